@@ -1,0 +1,41 @@
+# The project's commands. `make test` is what CI runs.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+GEN := -G Ninja
+
+.PHONY: deps test bench fuzz test-tsan clean
+
+deps:
+	@scripts/install-deps
+
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails the run.
+test: deps
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address
+	cmake --build build -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+# Thread-sanitizer build of the tests labelled tsan.
+test-tsan: deps
+	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
+
+# Release build; every benchmark prints beside its baseline.
+bench: deps
+	cmake -S . -B build-release $(GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
+	cmake --build build-release -j $(JOBS)
+	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# libFuzzer targets under clang, each run for FUZZ_SECONDS.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address -DFUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	@for f in build-fuzz/fuzz/*/fuzz_*; do \
+	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
+	  echo "== $$name"; \
+	  seeds=fuzz/corpus/$${name#fuzz_}; [ -d $$seeds ] || seeds=; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ $$corpus $$seeds || exit 1; \
+	done
+
+clean:
+	rm -rf build build-tsan build-release build-fuzz

@@ -1,0 +1,38 @@
+# Build-wide settings: sanitizers, linker, link parallelism, and the warning set
+# for our own targets.
+
+if(SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT SANITIZE STREQUAL "")
+  message(FATAL_ERROR "SANITIZE must be empty, address or thread")
+endif()
+
+find_program(LLD_PROGRAM ld.lld)
+if(LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Links of sanitized test binaries are the memory peaks: keep them few on small machines.
+cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_PHYSICAL_CORES)
+if(_cores LESS 4)
+  set_property(GLOBAL PROPERTY JOB_POOLS link_pool=1)
+else()
+  set_property(GLOBAL PROPERTY JOB_POOLS link_pool=4)
+endif()
+set(CMAKE_JOB_POOL_LINK link_pool)
+
+# Warnings for the project's own targets only; third-party headers come in as SYSTEM.
+function(project_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor)
+endfunction()
+
+if(FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "FUZZ=ON needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder's path, without a trailing '/'.
+    const std::string& path() const { return m_path; }
+
+    // path() + "/" + name.
+    std::string file(const std::string& name) const;
+
+    // Writes bytes to path() + "/" + name (creating the file), returns its path.
+    std::string write(const std::string& name, const std::string& bytes) const;
+
+    // The whole content of a file; fails the test when it cannot be read.
+    static std::string read(const std::string& path);
+
+private:
+    std::string m_path;
+};
+
+// The folder where tests leave output for a person to look at (frames, captures).
+std::string testOutputDir();
+
+// A file under tests/data.
+std::string testDataFile(const std::string& name);
+
+} // namespace testsupport
