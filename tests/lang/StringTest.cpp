@@ -44,6 +44,20 @@ TEST(String, GrowthLeavesInlineAtTwentyTwoAndNeverShrinks)
     EXPECT_EQ(fresh.length(), 40);
 }
 
+TEST(String, CopiesSizeTheirOwnStorage)
+{
+    const String sixteen("1234567890123456");
+    EXPECT_EQ(sixteen.capacity(), 22);
+    EXPECT_EQ(String(sixteen).capacity(), 22);
+
+    String shortened(std::string(40, 'z').c_str());
+    shortened = "tiny";
+    const String copy(shortened);
+    EXPECT_EQ(copy.capacity(), 15);
+    EXPECT_TRUE(isInline(copy));
+    EXPECT_EQ(copy, "tiny");
+}
+
 TEST(String, AssignFromItselfInlineAndOnTheHeap)
 {
     for (const char* text : {"abcdefg", "abcdefg and a tail long enough for the heap"}) {
