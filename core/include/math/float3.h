@@ -1,0 +1,30 @@
+#pragma once
+
+#include <math/float2.h>
+
+namespace math {
+
+// Three floats; a default-constructed vector leaves its components unset.
+class float3 {
+public:
+    float x;
+    float y;
+    float z;
+
+    float3() = default;
+    float3(float x0, float y0, float z0) : x(x0), y(y0), z(z0) {}
+
+    // The first two components, sharing this vector's storage.
+    float2& xy() { return *reinterpret_cast<float2*>(&x); }
+    const float2& xy() const { return *reinterpret_cast<const float2*>(&x); }
+
+    float3 operator+(const float3& o) const { return float3(x + o.x, y + o.y, z + o.z); }
+    float3 operator-(const float3& o) const { return float3(x - o.x, y - o.y, z - o.z); }
+    float3 operator*(float s) const { return float3(x * s, y * s, z * s); }
+};
+
+// v scaled to unit length; (0, 0, 0) when its length is below the smallest
+// normal float or is not a number.
+float3 normalize0(const float3& v);
+
+} // namespace math
