@@ -216,20 +216,24 @@ void Huffman16::decompress(const unsigned char* data, int size, unsigned short* 
         throwTruncated(size, needed);
 
     const unsigned char* bits = p + 4;
-    const HuffmanNode16* node = m_root;
+    const HuffmanNode16* const root = m_root;
+    const HuffmanNode16* node = root;
     int written = 0;
-    for (int32_t i = 0; i < bitCount; ++i) {
-        const HuffmanNode16* next = node->child[(bits[i >> 3] >> (i & 7)) & 1];
-        if (!next)
-            throwError(Exception(Format("Huffman code at bit {0} leads to a missing tree node", double(i))));
-        if (next->symbol == -1) {
-            node = next;
-            continue;
+    for (int32_t i = 0; i < bitCount;) {
+        // A byte at a time: the tree walk is the cost, not fetching the bits.
+        unsigned byte = bits[i >> 3];
+        const int32_t end = std::min<int32_t>(bitCount, i + 8);
+        for (; i < end; ++i, byte >>= 1) {
+            node = node->child[byte & 1];
+            if (!node)
+                throwError(Exception(Format("Huffman code at bit {0} leads to a missing tree node", double(i))));
+            if (node->symbol == -1)
+                continue;
+            if (written >= outSize)
+                throwError(Exception(Format("Huffman block decodes more than {0} symbols", double(outSize))));
+            out[written++] = static_cast<unsigned short>(node->symbol);
+            node = root;
         }
-        if (written >= outSize)
-            throwError(Exception(Format("Huffman block decodes more than {0} symbols", double(outSize))));
-        out[written++] = static_cast<unsigned short>(next->symbol);
-        node = m_root;
     }
 }
 
