@@ -58,6 +58,10 @@ private:
     int m_cap;
 
     void setNewCapacity(long long n);
+    // These take no array, so that an array's fields can stay in registers
+    // around a growth.
+    static int grownCapacity(int cap, long long n);
+    [[gnu::noinline]] static T* reallocate(T* a, int size, int cap, int newCap);
     static T* newArray(int count);
 };
 

@@ -111,7 +111,15 @@ void Array<T>::clear()
 template <class T>
 void Array<T>::setNewCapacity(long long n)
 {
-    long long c = 2LL * m_cap;
+    int cap = grownCapacity(m_cap, n);
+    m_a = reallocate(m_a, m_size, m_cap, cap);
+    m_cap = cap;
+}
+
+template <class T>
+int Array<T>::grownCapacity(int cap, long long n)
+{
+    long long c = 2LL * cap;
     // At least 32 bytes of elements, so small types get several slots at once.
     if (c <= 31 / static_cast<long long>(sizeof(T)))
         c = (32 + sizeof(T) - 1) / sizeof(T);
@@ -122,15 +130,18 @@ void Array<T>::setNewCapacity(long long n)
             throw_OutOfMemoryException();
         c = INT_MAX;
     }
+    return static_cast<int>(c);
+}
 
+template <class T>
+T* Array<T>::reallocate(T* a, int size, int cap, int newCap)
+{
     // The old elements are copied, not moved: a copy that throws leaves them intact.
-    Storage fresh{newArray(static_cast<int>(c)), static_cast<int>(c)};
-    for (int i = 0; i < m_size; ++i)
-        fresh.m_a[i] = m_a[i];
-
-    Storage old{m_a, m_cap};
-    m_a = fresh.release();
-    m_cap = static_cast<int>(c);
+    Storage fresh{newArray(newCap), newCap};
+    for (int i = 0; i < size; ++i)
+        fresh.m_a[i] = a[i];
+    Storage old{a, cap};
+    return fresh.release();
 }
 
 template <class T>
