@@ -13,7 +13,6 @@ GLContextTest::~GLContextTest() {
 }
 
 void GLContextTest::recreate(int width, int height, int orientation) {
-    m_recorder.reset();
     m_context = nullptr;
     m_gl.reset();
     m_gl = std::make_unique<HeadlessGL>(width, height);

@@ -23,7 +23,8 @@ protected:
     GLContextTest();
     ~GLContextTest() override;
 
-    // Makes the render context again with another size or orientation.
+    // Makes the GL and the render context again with another size or orientation
+    // (a recording in progress goes on).
     void recreate(int width, int height, int orientation);
 
     // A clone of the named render-state template.
