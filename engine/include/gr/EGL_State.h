@@ -56,6 +56,9 @@ public:
     void setClientState(unsigned array, bool enabled);
     // GL_TEXTURE_COORD_ARRAY of a set; makes the set's client unit active first.
     void setTexCoordArray(int set, bool enabled);
+    // Texturing on unit (0 to 7) with name bound, or off with nothing bound;
+    // makes the unit active only when something changes there.
+    void setUnitTexture(int unit, bool enabled, unsigned name);
     // GL_TEXTURE0 + unit.
     void setActiveTexture(unsigned unit);
     void setClientActiveTexture(unsigned unit);

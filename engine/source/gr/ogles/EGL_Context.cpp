@@ -74,9 +74,9 @@ SurfaceFormat convertToCompatibleSurfaceFormat(const SurfaceFormat& format) {
     }
 }
 
-EGL_Context::EGL_Context(int width, int height, OrientationType orientation, void (*present)())
+EGL_Context::EGL_Context(int width, int height, OrientationType orientation, void (*presentCallback)())
     : m_batcher(this), m_nativeWidth(width), m_nativeHeight(height), m_frontFace(GL_CW),
-      m_presentCallback(present) {
+      m_presentCallback(presentCallback) {
     EGL_State::sm_current.setFrontFace(GL_CW);
     EGL_State::sm_current.setEnabled(GL_DEPTH_TEST, true);
     reset(width, height);

@@ -100,25 +100,16 @@ int EGL_Shader_Default::begin() {
     }
 
     const bool textured = (sh.flags & FLAG_BASEMAP) != 0;
-    state.setActiveTexture(GL_TEXTURE0);
-    if (textured && m_baseMap) {
-        state.setEnabled(GL_TEXTURE_2D, true);
-        state.bindTexture(static_cast<EGL_Texture*>(m_baseMap)->textureName());
-    } else {
-        state.bindTexture(0);
-        state.setEnabled(GL_TEXTURE_2D, false);
-    }
-    state.setActiveTexture(GL_TEXTURE1);
+    const auto name = [](BaseTexture* t) { return t ? static_cast<EGL_Texture*>(t)->textureName() : 0u; };
+    state.setUnitTexture(0, textured && m_baseMap, name(m_baseMap));
+    state.setUnitTexture(1, textured && m_baseMap1, name(m_baseMap1));
     if (textured && m_baseMap1) {
-        state.setEnabled(GL_TEXTURE_2D, true);
-        state.bindTexture(static_cast<EGL_Texture*>(m_baseMap1)->textureName());
+        // The second map masks alpha (the combiner's default) and leaves colour alone.
+        state.setActiveTexture(GL_TEXTURE1);
         gl().glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         gl().glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
         gl().glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
         gl().glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    } else {
-        state.bindTexture(0);
-        state.setEnabled(GL_TEXTURE_2D, false);
     }
 
     state.setEnabled(GL_ALPHA_TEST, true);

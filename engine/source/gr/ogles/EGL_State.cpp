@@ -110,6 +110,21 @@ void EGL_State::setTexCoordArray(int set, bool enabled) {
         gl().glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
+void EGL_State::setUnitTexture(int unit, bool enabled, unsigned name) {
+    if (!enabled)
+        name = 0;
+    if (capabilities[GL_TEXTURE_2D + unit] == enabled && boundTextures[unit] == name && !bypass)
+        return;
+    setActiveTexture(GL_TEXTURE0 + unit);
+    if (enabled) {
+        setEnabled(GL_TEXTURE_2D, true);
+        bindTexture(name);
+    } else {
+        bindTexture(0);
+        setEnabled(GL_TEXTURE_2D, false);
+    }
+}
+
 void EGL_State::setActiveTexture(unsigned unit) {
     if (activeTexture == unit && !bypass)
         return;
