@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(SurfaceFormat, SurfaceMemory,
                                          MemoryRow{SurfaceFormat::ETC1_RGB_4BPP, 5, 5, 32},
                                          // An odd P4 pixel takes a whole byte.
                                          MemoryRow{SurfaceFormat::P4, 3, 1, 2},
+                                         MemoryRow{SurfaceFormat::P4, 3, 3, 6},
                                          MemoryRow{SurfaceFormat::R8G8B8, 3, 2, 18},
                                          MemoryRow{SurfaceFormat::A32B32G32R32F, 2, 1, 32}),
                          [](const testing::TestParamInfo<MemoryRow>& i) {

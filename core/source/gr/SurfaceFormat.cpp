@@ -200,7 +200,8 @@ int SurfaceFormat::getMemoryUsage(int width, int height) const {
         // Whole 4 x 4 blocks, also for sizes that are no multiple of 4.
         return ((atLeast(width, 4) + 3) / 4) * ((atLeast(height, 4) + 3) / 4) * 8;
     case P4:
-        return (width * height * 4 + 7) / 8;
+        // Rows start on whole bytes.
+        return (width * 4 + 7) / 8 * height;
     default:
         return width * height * bitsPerPixel() / 8;
     }
