@@ -23,6 +23,20 @@ F eglFunction(const char* name) {
     return f;
 }
 
+// Initialised once and never terminated: eglTerminate unloads Mesa's
+// driver, after which the leak checker can no longer tell its allocations
+// from ours.
+EGLDisplay surfacelessDisplay() {
+    static const EGLDisplay display = [] {
+        auto getPlatformDisplay = eglFunction<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
+        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr))
+            throw std::runtime_error("no surfaceless EGL display");
+        return d;
+    }();
+    return display;
+}
+
 } // namespace
 
 struct HeadlessGL::Egl {
@@ -49,19 +63,15 @@ HeadlessGL* HeadlessGL::sm_instance = nullptr;
 HeadlessGL::HeadlessGL(int width, int height) : m_egl(new Egl), m_width(width), m_height(height) {
     if (sm_instance)
         throw std::logic_error("one HeadlessGL at a time");
-    auto getPlatformDisplay = eglFunction<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
-    m_egl->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (m_egl->display == EGL_NO_DISPLAY || !eglInitialize(m_egl->display, nullptr, nullptr) ||
-        !eglBindAPI(EGL_OPENGL_ES_API)) {
-        delete m_egl;
-        throw std::runtime_error("no surfaceless EGL display");
-    }
+    m_egl->display = surfacelessDisplay();
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        throw std::runtime_error("EGL has no OpenGL ES");
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     m_egl->context = eglCreateContext(m_egl->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
     if (m_egl->context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(m_egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_egl->context)) {
-        eglTerminate(m_egl->display);
-        delete m_egl;
+        if (m_egl->context != EGL_NO_CONTEXT)
+            eglDestroyContext(m_egl->display, m_egl->context);
         throw std::runtime_error("cannot make an OpenGL ES 1.1 context current without a surface");
     }
 
@@ -95,9 +105,7 @@ void HeadlessGL::release() {
     m_egl->deleteFramebuffers(1, &m_frameBuffer);
     eglMakeCurrent(m_egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_egl->display, m_egl->context);
-    eglTerminate(m_egl->display);
-    delete m_egl;
-    m_egl = nullptr;
+    m_egl.reset();
     EAGLBackbufferFrameBuffer = 0;
     if (sm_instance == this)
         sm_instance = nullptr;

@@ -2,6 +2,8 @@
 
 #include "support/Pixels.h"
 
+#include <memory>
+
 // The frame buffer the render context binds for the screen; the application
 // shell owns it, and this fixture stands in for the shell.
 extern unsigned int EAGLBackbufferFrameBuffer;
@@ -43,7 +45,7 @@ private:
     void release();
 
     struct Egl;
-    Egl* m_egl;
+    std::unique_ptr<Egl> m_egl;
     int m_width;
     int m_height;
     unsigned m_frameBuffer = 0;
