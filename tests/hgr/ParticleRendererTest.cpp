@@ -6,6 +6,8 @@
 #include <hgr/ParticleSystem.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 using hgr::ParticleSystem;
@@ -241,13 +243,17 @@ TEST_F(ParticleRendererTest, DrawsThroughTheGLContext) {
     m_context->present();
     m_gl->saveLastFrame("hgr-particles");
 
+    // Green vertices times the texture bound as BASEMAP give half green.
     const testsupport::Pixels& frame = m_gl->lastFrame();
-    EXPECT_EQ(frame.at(32, 16), 0x00FF00FFu);
-    EXPECT_EQ(frame.at(25, 9), 0x00FF00FFu);
-    EXPECT_EQ(frame.at(22, 16), 0x000000FFu);
-    EXPECT_EQ(frame.at(32, 5), 0x000000FFu);
-    EXPECT_EQ(frame.at(60, 8), 0x00FF00FFu);
-    EXPECT_EQ(frame.at(50, 8), 0x000000FFu);
+    const auto green = [&](int x, int y) {
+        const std::uint32_t p = frame.at(x, y);
+        return (p & 0xFF00FFFFu) == 0xFFu && std::abs(static_cast<int>((p >> 16) & 0xFF) - 0x80) <= 1;
+    };
+    EXPECT_TRUE(green(32, 16));
+    EXPECT_TRUE(green(25, 9));
+    EXPECT_TRUE(green(60, 8));
+    for (const auto& xy : {std::make_pair(22, 16), std::make_pair(32, 5), std::make_pair(50, 8)})
+        EXPECT_EQ(frame.at(xy.first, xy.second), 0x000000FFu) << xy.first << ", " << xy.second;
 }
 
 } // namespace

@@ -42,7 +42,6 @@ TEST_F(ParticleSystemTest, LoadBindsTextureAndShaderAndStartsEmpty) {
     ASSERT_NE(d->texture, nullptr);
     EXPECT_STREQ(d->texture->getName().c_str(), m_dir.file("fire.png").c_str());
     EXPECT_STREQ(d->shader->name().c_str(), "sprite-alpha");
-    EXPECT_EQ(d->shader->getTexture("BASEMAP"), d->texture.ptr());
     EXPECT_EQ(ps->emissions().size(), 0);
     EXPECT_EQ(ps->sinceRender(), -lang::Float::MAX_VALUE);
     EXPECT_EQ(ps->primitive(), nullptr);

@@ -21,8 +21,11 @@ gr::Texture* FileTextureContext::createTexture(const lang::String& fileName) {
     if (!std::ifstream(fileName.c_str()))
         lang::throwError(gr::GraphicsException(lang::Format("Cannot open texture {0}", fileName)));
     gr::Texture* texture = createTexture(2, 2, 0, gr::SurfaceFormat::A8B8G8R8, nullptr, 0);
-    const unsigned white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    texture->blt(0, 0, white, 8, 0, 2, 2, gr::SurfaceFormat::A8B8G8R8, nullptr,
+    const unsigned char texel[4] = {0xFF, 0x80, 0xFF, 0xFF};
+    unsigned char texels[16];
+    for (int i = 0; i < 16; ++i)
+        texels[i] = texel[i % 4];
+    texture->blt(0, 0, texels, 8, 0, 2, 2, gr::SurfaceFormat::A8B8G8R8, nullptr,
                  gr::SurfaceFormat());
     texture->setName(fileName);
     return texture;

@@ -13,8 +13,9 @@
 #include <vector>
 
 // The OpenGL ES render context with its render-state templates, except that a
-// texture file exists when a file of its name does and becomes a 2 x 2 white
-// GL texture (the device reads no image files yet). Records every name asked.
+// texture file exists when a file of its name does and becomes a 2 x 2 GL
+// texture whose texels are red 255, green 128, blue 255, alpha 255 (the device
+// reads no image files yet). Records every name asked.
 class FileTextureContext : public gr::EGL_Context {
 public:
     FileTextureContext(int width, int height);

@@ -8,11 +8,41 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include <cctype>
 #include <cmath>
+#include <initializer_list>
 
 namespace hgr {
 
 namespace {
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// True when text, after white space, begins with a decimal number.
+bool startsNumber(const char* text) {
+    while (isSpace(*text))
+        ++text;
+    if (*text == '+' || *text == '-')
+        ++text;
+    if (*text == '.')
+        ++text;
+    return *text >= '0' && *text <= '9';
+}
+
+// Reads the white-space-delimited number at text and moves text past it.
+// lang::Float::parse reports neither a missing number nor, at the end of the
+// text, where the number ended, so both are found here.
+bool readNumber(const char*& text, float* value) {
+    if (!startsNumber(text))
+        return false;
+    int err = 0;
+    *value = lang::Float::parse(text, nullptr, &err);
+    while (isSpace(*text))
+        ++text;
+    while (*text && !isSpace(*text))
+        ++text;
+    return err == 0;
+}
 
 // Reads the typed values of a description's keys; every message names the key
 // and the description.
@@ -31,9 +61,8 @@ public:
             fail("Invalid value domain type string in variable {0} in file {1}", key);
         domain.setType(type);
         for (int i = 0; i < math::Domain::getParameterCount(type); ++i) {
-            int err = 0;
-            const float v = lang::Float::parse(end, &end, &err);
-            if (err)
+            float v;
+            if (!readNumber(end, &v))
                 fail("Failed to parse value domain {0} in file {1}", key);
             domain.setParameter(i, v);
         }
@@ -42,13 +71,22 @@ public:
     void read(math::float3& v, const char* key) const {
         const lang::String value = text(key);
         const char* end = value.c_str();
-        float* components[3] = {&v.x, &v.y, &v.z};
-        for (float* c : components) {
-            int err = 0;
-            *c = lang::Float::parse(end, &end, &err);
-            if (err)
+        for (float* c : {&v.x, &v.y, &v.z})
+            if (!readNumber(end, c))
                 fail("Failed to parse 3-vector {0} in file {1}", key);
-        }
+    }
+
+    // The parser reads a value without a number as 0; these keys must hold one.
+    float number(const char* key) const {
+        if (m_parser.hasKey(key) && !startsNumber(text(key).c_str()))
+            lang::throwError(io::IOException(lang::Format("Failed to parse number {0} from \"{1}\"", key, m_name)));
+        return m_parser.getFloat(key);
+    }
+
+    int integer(const char* key) const {
+        if (m_parser.hasKey(key) && !startsNumber(text(key).c_str()))
+            lang::throwError(io::IOException(lang::Format("Failed to parse integer {0} from \"{1}\"", key, m_name)));
+        return m_parser.getInt(key);
     }
 
     void readOpt(math::float3& v, const char* key, const math::float3& def) const {
@@ -129,11 +167,11 @@ void ParticleSystem::Description::read(io::InputStream* in) {
     const io::PropertyParser parser(text, name);
     const FieldReader r(parser, name);
 
-    systemMaxEmissions = parser.getInt("systemmaxemissions");
+    systemMaxEmissions = r.integer("systemmaxemissions");
     r.read(systemRate, "systemrate");
     r.read(systemStopTime, "systemstoptime");
     r.read(systemLifeTime, "systemlifetime");
-    emissionMaxParticles = parser.getInt("emissionmaxparticles");
+    emissionMaxParticles = r.integer("emissionmaxparticles");
     r.read(emissionRate, "emissionrate");
     r.read(emissionStopTime, "emissionstoptime");
     r.read(emissionLifeTime, "emissionlifetime");
@@ -154,10 +192,10 @@ void ParticleSystem::Description::read(io::InputStream* in) {
     r.read(particleSpriteRotation, "particlespriterotation");
     r.read(particleSpriteStartRotationSpeed, "particlespritestartrotationspeed");
     r.read(particleSpriteEndRotationSpeed, "particlespriteendrotationspeed");
-    gravity = parser.getFloat("gravity");
+    gravity = r.number("gravity");
     r.read(wind, "wind");
-    textureFrameRate = parser.getFloat("textureframerate");
-    textureFrames = parser.getInt("textureframes");
+    textureFrameRate = r.number("textureframerate");
+    textureFrames = r.integer("textureframes");
     r.read(textureAnimation, "textureanimation");
     r.read(particleView, "textureview");
     r.read(emissionLimitKill, "emissionlimitkill");
