@@ -1,6 +1,7 @@
 #include "SceneGL.h"
 #include "support/GLRecorder.h"
 
+#include <gr/GraphicsException.h>
 #include <gr/Primitive.h>
 #include <hgr/Camera.h>
 #include <hgr/ParticleSystem.h>
@@ -111,6 +112,14 @@ TEST_F(ParticleRendererTest, CameraSpaceQuadsAreIndexedShorts) {
     EXPECT_EQ(std::vector<int>(indices, indices + 6), (std::vector<int>{0, 2, 1, 0, 3, 2}));
 }
 
+TEST_F(ParticleRendererTest, CameraSpaceQuadsRefuseMoreIndicesThan16BitsHold) {
+    // 100 x 110 quads need 66000 indices.
+    Ptr<ParticleSystem> ps = load("systemmaxemissions = 100\nemissionmaxparticles = 110");
+    emit(ps, {particle(float3(10, 20, 30), 4)});
+    EXPECT_THROW(ps->renderN3D(m_context, m_camera), gr::GraphicsException);
+    EXPECT_EQ(ps->primitive(), nullptr);
+}
+
 TEST_F(ParticleRendererTest, CameraSpaceQuadsStretchAndAlign) {
     // Stretched along its velocity: R = elasticity x velocity, U across it.
     Ptr<ParticleSystem> ps = load();
@@ -155,6 +164,18 @@ TEST_F(ParticleRendererTest, ProjectedQuadsInDeviceCoordinatesWithColours) {
                              2));
     // Alpha and red limited to 255, green truncated to 127.
     EXPECT_EQ(colours(prim), std::vector<unsigned>(6, 0xFFFF7F00u));
+}
+
+TEST_F(ParticleRendererTest, DeviceCoordinatesKeepTheNativeAspectWhenTurned) {
+    // Turned a quarter, the logical viewport is 32 x 64, yet device coordinates
+    // still address the native 64 x 32 surface: the quad is the same.
+    m_context->setOrientation(1);
+    ASSERT_EQ(m_context->viewport(), gr::Rect(0, 0, HEIGHT, WIDTH));
+    Ptr<ParticleSystem> ps = load();
+    emit(ps, {particle(float3(0.25f, -0.5f, 0.5f), 0.5f)});
+    ps->renderGLES2(m_context, m_camera);
+    const float4 q1(0, 0, 0.5f, 1), q2(0.5f, 0, 0.5f, 1), q3(0.5f, -1, 0.5f, 1), q4(0, -1, 0.5f, 1);
+    EXPECT_TRUE(positionsAre(stream(ps->primitive(), gr::VertexFormat::POSITION), {q1, q2, q3, q1, q3, q4}, 4));
 }
 
 TEST_F(ParticleRendererTest, ProjectedQuadsInScreenPixels) {
