@@ -79,13 +79,13 @@ public:
     // The parser reads a value without a number as 0; these keys must hold one.
     float number(const char* key) const {
         if (m_parser.hasKey(key) && !startsNumber(text(key).c_str()))
-            lang::throwError(io::IOException(lang::Format("Failed to parse number {0} from \"{1}\"", key, m_name)));
+            fail("Failed to parse number {0} from \"{1}\"", key);
         return m_parser.getFloat(key);
     }
 
     int integer(const char* key) const {
         if (m_parser.hasKey(key) && !startsNumber(text(key).c_str()))
-            lang::throwError(io::IOException(lang::Format("Failed to parse integer {0} from \"{1}\"", key, m_name)));
+            fail("Failed to parse integer {0} from \"{1}\"", key);
         return m_parser.getInt(key);
     }
 
