@@ -42,6 +42,12 @@ public:
 
     Ptr& operator=(const Ptr& other) { return *this = other.m_o; }
 
+    template <class U>
+    Ptr& operator=(const Ptr<U>& other)
+    {
+        return *this = other.ptr();
+    }
+
     T* operator->() const { return m_o; }
     T& operator*() const { return *m_o; }
     T* ptr() const { return m_o; }

@@ -32,6 +32,8 @@ public:
 
     const char* c_str() const { return isHeap() ? m_data.m_ptr : m_data.m_buf; }
     int length() const { return m_size; }
+    // Bytes of text the storage holds without growing; 15 while inline.
+    int capacity() const { return m_capacity; }
     char operator[](int i) const { return c_str()[i]; }
 
     // h = h * 31 + byte over the bytes taken as signed, wrapping at 32 bits.
