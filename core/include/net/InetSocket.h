@@ -26,8 +26,8 @@ public:
     int send(const char* data, int len);
     int recv(char* buf, int len);
 
-    // How long connecting and each transfer may wait, in milliseconds
-    // (10000 unless set); read when a socket connects. Any thread may call it.
+    // How long connecting and each transfer may wait, in milliseconds (more
+    // than 0; 10000 unless set); read when a socket connects. Any thread may call it.
     static void setTimeout(int milliseconds);
     static int timeout();
 

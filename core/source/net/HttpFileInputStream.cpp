@@ -71,11 +71,12 @@ unsigned short HttpFileInputStream::parsePort(const lang::String& url) {
     if (slash < 0)
         slash = url.length();
     long port = 0;
-    for (int i = end + 1; i < slash && port <= 65535; ++i) {
+    bool valid = end + 1 < slash;
+    for (int i = end + 1; i < slash && valid; ++i) {
         char c = url[i];
-        port = c >= '0' && c <= '9' ? port * 10 + (c - '0') : 65536;
+        valid = c >= '0' && c <= '9' && (port = port * 10 + (c - '0')) <= 65535;
     }
-    if (port < 1 || port > 65535)
+    if (!valid || port == 0)
         lang::throwError(lang::Exception(lang::Format("Invalid port in url {0}", url)));
     return static_cast<unsigned short>(port);
 }
@@ -91,7 +92,7 @@ HttpFileInputStream::HttpFileInputStream(const lang::String& url) {
     if (port != HTTP_PORT) {
         char text[8];
         std::snprintf(text, sizeof text, ":%d", port);
-        hostField = hostField + text;
+        hostField += text;
     }
     lang::String request = lang::String("GET ") + path + " HTTP/1.1\r\nHost: " + hostField +
                            "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
