@@ -2,6 +2,7 @@
 #include <lang/Format.h>
 #include <lang/Functor.h>
 #include <lang/Mutex.h>
+#include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lang/Thread.h>
 #include <lang/ThreadInterruptedException.h>
@@ -147,6 +148,63 @@ TEST(MutexTest, ExcludesOtherThreads) {
         lang::Thread second(lang::Functor(new ProbeCall(&LockProbe::count, &probe)), true);
     }
     EXPECT_EQ(probe.m_count, 40000);
+}
+
+// The shape of the audio buffer pump: a joined thread that runs while its
+// owner holds the run lock, kept in a Ptr whose release joins it.
+class Pump {
+public:
+    ~Pump() {
+        if (m_thread)
+            stop();
+    }
+    void start() {
+        m_run.lock();
+        m_thread = new lang::Thread(lang::Functor(new PumpCall(&Pump::pumpThreadFunc, this)), true);
+        m_thread->setPriority(m_thread->priority() + 5);
+    }
+    void stop() {
+        m_run.unlock();
+        m_thread = nullptr;
+    }
+    int passes() {
+        m_buffers.lock();
+        int passes = m_passes;
+        m_buffers.unlock();
+        return passes;
+    }
+
+private:
+    typedef lang::Func1<void, void (Pump::*)(), Pump*> PumpCall;
+
+    void pumpThreadFunc() {
+        while (!m_run.tryLock()) {
+            lang::Thread::sleep(1);
+            m_buffers.lock();
+            ++m_passes;
+            m_buffers.unlock();
+        }
+        m_run.unlock();
+    }
+
+    lang::Mutex m_run;
+    lang::Mutex m_buffers;
+    int m_passes = 0;
+    lang::Ptr<lang::Thread> m_thread;
+};
+
+TEST(ThreadTest, PumpRunsUntilItsRunLockIsFreed) {
+    Pump pump;
+    pump.start();
+    for (int i = 0; i < 5000 && pump.passes() < 3; ++i)
+        lang::Thread::sleep(1);
+    ASSERT_GE(pump.passes(), 3);
+
+    pump.stop();
+
+    const int passes = pump.passes();
+    lang::Thread::sleep(5);
+    EXPECT_EQ(pump.passes(), passes);
 }
 
 } // namespace
