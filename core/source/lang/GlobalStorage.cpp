@@ -1,0 +1,7 @@
+#include <lang/GlobalStorage.h>
+
+namespace lang {
+
+GlobalStorage GlobalStorage::sm_instance = {nullptr, nullptr, nullptr, nullptr};
+
+} // namespace lang
