@@ -23,6 +23,7 @@ protected:
         s_dir = new testsupport::TempDir();
         s_stereo = make("stereo", 2, 44100, 44100);
         s_mono = make("mono", 1, 22050, 11025);
+        s_stereo22 = make("stereo22", 2, 22050, 22050);
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -42,7 +43,7 @@ protected:
     // The whole sound, read front to back in pieces of the given size.
     static std::string straightDecode(AudioReader& r, int piece) {
         std::string all;
-        std::vector<char> buf(size_t(piece));
+        std::vector<char> buf(static_cast<size_t>(piece));
         for (;;) {
             const int n = r.readData(buf.data(), int(all.size()), piece);
             if (n <= 0)
@@ -54,11 +55,13 @@ protected:
     static testsupport::TempDir* s_dir;
     static std::string s_stereo;
     static std::string s_mono;
+    static std::string s_stereo22;
 };
 
 testsupport::TempDir* Mp3Files::s_dir = nullptr;
 std::string Mp3Files::s_stereo;
 std::string Mp3Files::s_mono;
+std::string Mp3Files::s_stereo22;
 
 TEST_F(Mp3Files, ProbeReportsTheDecoderFormat) {
     io::FileInputStream in(s_stereo.c_str());
@@ -83,21 +86,23 @@ TEST_F(Mp3Files, SequentialDecodeRepeatsAfterRewind) {
     EXPECT_EQ(first, straightDecode(r, 4096));
 }
 
-// Two instances of one streamed clip share its reader: each read seeks to its own cursor.
+// Two instances of one streamed clip share its reader: each read seeks to its own
+// cursor. MPEG-1 and MPEG-2 streams, whose frames and bit reservoirs differ.
 TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
-    for (const std::string* file : {&s_stereo, &s_mono}) {
+    for (const std::string* file : {&s_stereo, &s_mono, &s_stereo22}) {
         SCOPED_TRACE(*file);
         std::string reference;
         {
             io::FileInputStream in(file->c_str());
             AudioReader r(&in, io::FILEFORMAT_MP3);
-            reference = straightDecode(r, 4410);
+            reference = straightDecode(r, 4400);
         }
         ASSERT_FALSE(reference.empty());
 
         io::FileInputStream in(file->c_str());
         AudioReader r(&in, io::FILEFORMAT_MP3);
-        const int piece = 4410;
+        // Whole sample frames, as the mixer asks for them.
+        const int piece = 4400;
         int cursorA = 0;
         int cursorB = 0;
         int steps = 0;
@@ -114,8 +119,9 @@ TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
                 << "at " << cursor;
             cursor += n;
         }
-        // A backward seek into the middle, and a read at frame 2205 of a 16-bit sound.
-        for (int offset : {4410 * 4, 4410, 4410 * 3}) {
+        // Backward and forward seeks into the middle; 8820 is frame 2205 of the
+        // stereo sound and frame 4410 of the mono one.
+        for (int offset : {17640, 4400, 8820, 13200}) {
             const int n = r.readData(buf.data(), offset, piece);
             ASSERT_GT(n, 0);
             EXPECT_EQ(reference.substr(size_t(offset), size_t(n)), std::string(buf.data(), size_t(n)));

@@ -59,7 +59,12 @@ TEST_P(WavLayoutTest, HeaderFieldsAndDataRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(AllLayouts, WavLayoutTest,
     ::testing::Combine(::testing::Values(Layout{1, 8}, Layout{2, 8}, Layout{1, 16}, Layout{2, 16}),
                        ::testing::Values(8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000,
-                                         88200, 96000)));
+                                         88200, 96000)),
+    [](const ::testing::TestParamInfo<WavLayoutTest::ParamType>& param) {
+        const Layout layout = std::get<0>(param.param);
+        return std::to_string(layout.channels) + "ch_" + std::to_string(layout.bits) + "bit_" +
+               std::to_string(std::get<1>(param.param));
+    });
 
 // Where the data starts, and how much of it there is, for the chunk layouts writers produce.
 struct ChunkCase {
@@ -99,8 +104,9 @@ TEST(WavChunks, DataOffsetAndSizeTable) {
         EXPECT_EQ(22050, r.sampleRate());
         const std::string data = readAll(r, 0, 64);
         ASSERT_EQ(size_t(row.dataSize), data.size());
-        if (row.dataOffset >= 0)
+        if (row.dataOffset >= 0) {
             EXPECT_EQ(row.file.substr(size_t(row.dataOffset), size_t(row.dataSize)), data);
+        }
     }
 }
 

@@ -67,6 +67,8 @@ private:
     void init_mp3();
     void readHeader_mp3();
     int readData_mp3(void* dst, int offset, int count);
+    int decode_mp3(void* dst, int count);
+    bool seek_mp3(long target, int frameSize);
     void deinit_mp3();
 };
 

@@ -85,30 +85,15 @@ void AudioReader::readHeader_mp3() {
     m_dataSize = -1;
 }
 
-int AudioReader::readData_mp3(void* dst, int offset, int count) {
+int AudioReader::decode_mp3(void* dst, int count) {
     mpg123_handle* mh = handleOf(m_mpgHandle);
-    const int frameSize = m_channels * (m_bitsPerSample / 8);
-    if (count <= 0 || offset < 0 || frameSize <= 0)
-        return 0;
-
-    const off_t target = offset / frameSize;
-    if (mpg123_tell(mh) != target) {
-        // One seek: the decoder names the input offset it must be fed from next.
-        // Feeding it the rest of the file until it reaches the frame corrupts
-        // libmpg123's state on backward seeks.
-        off_t inputOffset = 0;
-        if (mpg123_feedseek(mh, target, SEEK_SET, &inputOffset) < 0)
-            return 0;
-        if (!m_in->seek(int(inputOffset), io::InputStream::SEEKMODE_BEGIN))
-            return 0;
-    }
-
     unsigned char* out = static_cast<unsigned char*>(dst);
     size_t produced = 0;
     int result = mpg123_decode(mh, nullptr, 0, out, size_t(count), &produced);
     int total = int(produced);
     unsigned char block[BLOCK_SIZE];
-    while (result == MPG123_NEED_MORE && total < count) {
+    // A fresh feed announces its format again; it is the one the probe saw.
+    while ((result == MPG123_NEED_MORE || result == MPG123_NEW_FORMAT) && total < count) {
         const int got = m_in->read(block, BLOCK_SIZE);
         if (got <= 0)
             break;
@@ -117,6 +102,37 @@ int AudioReader::readData_mp3(void* dst, int offset, int count) {
         total += int(produced);
     }
     return total;
+}
+
+bool AudioReader::seek_mp3(long target, int frameSize) {
+    mpg123_handle* mh = handleOf(m_mpgHandle);
+    if (target < long(mpg123_tell(mh))) {
+        // Backwards: start the sound over on a fresh feed. libmpg123's feed seek
+        // lands near the frame but not on its samples (its warm-up leaves the
+        // synthesis state different; on MPEG-2 streams it can even start in the
+        // middle of the bit reservoir), and a loop of feed seeks corrupts its
+        // memory. Decoding from the start is the one exact way back.
+        if (mpg123_open_feed(mh) != MPG123_OK || !m_in->seek(0, io::InputStream::SEEKMODE_BEGIN))
+            return false;
+    }
+    unsigned char scratch[BLOCK_SIZE * 2];
+    const int step = int(sizeof(scratch)) / frameSize * frameSize;
+    for (long at = long(mpg123_tell(mh)); at < target; at = long(mpg123_tell(mh))) {
+        const long left = (target - at) * frameSize;
+        if (decode_mp3(scratch, left < step ? int(left) : step) <= 0)
+            return false;
+    }
+    return true;
+}
+
+int AudioReader::readData_mp3(void* dst, int offset, int count) {
+    const int frameSize = m_channels * (m_bitsPerSample / 8);
+    if (count <= 0 || offset < 0 || frameSize <= 0)
+        return 0;
+    const long target = offset / frameSize;
+    if (long(mpg123_tell(handleOf(m_mpgHandle))) != target && !seek_mp3(target, frameSize))
+        return 0;
+    return decode_mp3(dst, count);
 }
 
 } // namespace audio
