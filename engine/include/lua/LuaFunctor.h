@@ -11,9 +11,9 @@ public:
     LuaFunctor() : m_object(nullptr), m_method{nullptr, nullptr} {}
 
     template <class T, class M>
-    LuaFunctor(T* object, M method) : m_object(object) {
+    LuaFunctor(T* target, M member) : m_object(target) {
         static_assert(sizeof(M) == sizeof(m_method), "a member-function pointer must fill two words");
-        std::memcpy(m_method, &method, sizeof(m_method));
+        std::memcpy(m_method, &member, sizeof(m_method));
     }
 
     template <class T>
