@@ -11,11 +11,7 @@ namespace {
 
 class LuaErrorTest : public testsupport::LuaFixture {
 protected:
-    LuaErrorTest() : probe(state()) {
-        // Game scripts run in the object's table and still reach the globals.
-        state()->globals().setTable("probe", probe);
-        run("setmetatable(probe, {__index = _G}) probe = nil");
-    }
+    LuaErrorTest() : probe(state()) { inheritGlobals(probe); }
 
     // Runs the chunk in the probe's table, as game scripts run, and returns
     // the message of the LuaException it must throw.
@@ -112,8 +108,7 @@ TEST_F(LuaErrorTest, ErrorsCrossNestedScriptCalls) {
         using Probe::Probe;
         void callInner(lang::String name) { call(name.c_str()); }
     } outer(state());
-    state()->globals().setTable("outer", outer);
-    run("setmetatable(outer, {__index = _G}) outer = nil");
+    inheritGlobals(outer);
     outer.registerMethod("callInner", &outer, &Outer::callInner);
     try {
         run("callInner('missing')", &outer, "outer");

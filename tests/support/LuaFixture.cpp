@@ -24,6 +24,11 @@ void LuaFixture::run(const std::string& source, lua::LuaTable* env, const char* 
     m_state.compile(source.data(), static_cast<int>(source.size()), name, env);
 }
 
+void LuaFixture::inheritGlobals(lua::LuaTable& table) {
+    m_state.globals().setTable("inheriting", table);
+    run("setmetatable(inheriting, {__index = _G}) inheriting = nil");
+}
+
 std::string LuaFixture::write(const lua::LuaTable& table) {
     StringOutputStream out;
     table.write(&out, 0, false);

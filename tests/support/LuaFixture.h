@@ -22,6 +22,9 @@ protected:
     // Runs source text as a chunk with the given name and environment.
     void run(const std::string& source, lua::LuaTable* env = nullptr, const char* name = "test");
 
+    // Lets chunks run in the table read the globals, as game scripts do.
+    void inheritGlobals(lua::LuaTable& table);
+
     // The table text that LuaTable::write gives at the top level.
     static std::string write(const lua::LuaTable& table);
 
