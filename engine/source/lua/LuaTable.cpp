@@ -13,9 +13,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace lua {
@@ -51,56 +53,40 @@ int absoluteIndex(lua_State* lua, int index) {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(lua) + index + 1 : index;
 }
 
-// Writes tables as a chunk of assignments. The tables on the path from the top
-// are remembered, so that a table that contains itself is refused instead of
-// written forever.
+// Writes tables as a chunk of assignments. Named fields go in key order, not
+// in the interpreter's traversal order, so that text read back and written
+// again is the same text. The tables on the path from the top are remembered,
+// so that a table that contains itself is refused instead of written forever.
 class TableWriter {
 public:
     TableWriter(lua_State* lua, io::OutputStream* out) : m_lua(lua), m_out(out) {}
 
     void entries(int table, int indent, bool comma) {
         enter(table);
-        bool first = true;
-        bool named = false;
-        lua_pushnil(m_lua);
-        while (lua_next(m_lua, table)) {
-            int keyType = lua_type(m_lua, -2);
-            char const* name = keyType == LUA_TSTRING ? lua_tostring(m_lua, -2) : nullptr;
-            if (name && std::strcmp(name, "_G") == 0) {
-                // the globals never belong to a saved table
-            } else if (name && isName(name)) {
-                if (!first && !named)
-                    put(",\n");
-                spaces(indent);
-                put(name);
-                put(" = ");
-                value(-1, indent);
-                put(comma ? ",\n" : "\n");
-                first = false;
-                named = true;
-            } else if (!comma) {
-                // The top level is a chunk of assignments: nothing else has a place there.
-            } else if (!named && !name) {
-                if (first)
-                    spaces(indent);
-                else
-                    put(",");
-                value(-1, indent);
-                first = false;
-            } else if (hasKeyText(keyType)) {
-                if (!first && !named)
-                    put(",\n");
-                spaces(indent);
-                put("[");
-                value(-2, indent);
-                put("] = ");
-                value(-1, indent);
-                put(",\n");
-                first = false;
-                named = true;
+        Fields fields = survey(table);
+        Level level{table, indent, comma, false, false};
+        if (!comma) {
+            // The top level is a chunk of assignments: nothing but names has a place there.
+        } else if (!fields.hasStringKey) {
+            // A plain list: every value in traversal order, renumbered when read back.
+            lua_pushnil(m_lua);
+            while (lua_next(m_lua, table)) {
+                listValue(level);
+                lua_pop(m_lua, 1);
             }
-            lua_pop(m_lua, 1);
+        } else {
+            for (int i = 1; i <= fields.listLength; ++i) {
+                lua_rawgeti(m_lua, table, i);
+                listValue(level);
+                lua_pop(m_lua, 1);
+            }
         }
+        for (const std::string& name : fields.names) {
+            lua_pushlstring(m_lua, name.data(), name.size());
+            keyedValue(level, false);
+        }
+        if (comma)
+            bracketFields(level, fields);
         m_open.pop_back();
     }
 
@@ -130,8 +116,130 @@ public:
     }
 
 private:
-    static bool hasKeyText(int type) {
-        return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TTABLE;
+    struct Level {
+        int table;
+        int indent;
+        bool comma;
+        bool listWritten;
+        bool fieldWritten;
+    };
+
+    // The keys of one table, sorted where the text depends on their order.
+    struct Fields {
+        bool hasStringKey = false;
+        int listLength = 0;
+        std::vector<std::string> names;
+        std::vector<std::string> otherStrings;
+        std::vector<lua_Number> numbers;
+        bool hasBooleanKey = false;
+        bool hasTableKey = false;
+    };
+
+    Fields survey(int table) {
+        Fields fields;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, table)) {
+            switch (lua_type(m_lua, -2)) {
+            case LUA_TSTRING: {
+                size_t length = 0;
+                const char* key = lua_tolstring(m_lua, -2, &length);
+                fields.hasStringKey = true;
+                if (std::strlen(key) != length || std::strcmp(key, "_G") == 0)
+                    break;
+                (isName(key) ? fields.names : fields.otherStrings).push_back(std::string(key, length));
+                break;
+            }
+            case LUA_TNUMBER:
+                fields.numbers.push_back(lua_tonumber(m_lua, -2));
+                break;
+            case LUA_TBOOLEAN:
+                fields.hasBooleanKey = true;
+                break;
+            case LUA_TTABLE:
+                fields.hasTableKey = true;
+                break;
+            }
+            lua_pop(m_lua, 1);
+        }
+        std::sort(fields.names.begin(), fields.names.end());
+        std::sort(fields.otherStrings.begin(), fields.otherStrings.end());
+        for (;; ++fields.listLength) {
+            lua_rawgeti(m_lua, table, fields.listLength + 1);
+            bool present = !lua_isnil(m_lua, -1);
+            lua_pop(m_lua, 1);
+            if (!present)
+                break;
+        }
+        // The list run is written as plain values; the other numbers keep their keys.
+        fields.numbers.erase(std::remove_if(fields.numbers.begin(), fields.numbers.end(),
+                                            [&](lua_Number key) {
+                                                return key >= 1 && key <= fields.listLength && key == std::floor(key);
+                                            }),
+                             fields.numbers.end());
+        std::sort(fields.numbers.begin(), fields.numbers.end());
+        return fields;
+    }
+
+    // Keys that are no names, written with brackets after the named fields.
+    void bracketFields(Level& level, const Fields& fields) {
+        if (!fields.hasStringKey)
+            return;
+        for (lua_Number key : fields.numbers) {
+            lua_pushnumber(m_lua, key);
+            keyedValue(level, true);
+        }
+        if (fields.hasBooleanKey) {
+            for (int b = 0; b < 2; ++b) {
+                lua_pushboolean(m_lua, b);
+                keyedValue(level, true);
+            }
+        }
+        for (const std::string& key : fields.otherStrings) {
+            lua_pushlstring(m_lua, key.data(), key.size());
+            keyedValue(level, true);
+        }
+        if (fields.hasTableKey) {
+            lua_pushnil(m_lua);
+            while (lua_next(m_lua, level.table)) {
+                lua_pop(m_lua, 1);
+                if (lua_type(m_lua, -1) == LUA_TTABLE) {
+                    lua_pushvalue(m_lua, -1);
+                    keyedValue(level, true);
+                }
+            }
+        }
+    }
+
+    void listValue(Level& level) {
+        if (level.listWritten)
+            put(",");
+        else
+            spaces(level.indent);
+        value(-1, level.indent);
+        level.listWritten = true;
+    }
+
+    // Writes the field whose key is on top of the stack and pops the key.
+    void keyedValue(Level& level, bool bracket) {
+        lua_pushvalue(m_lua, -1);
+        lua_rawget(m_lua, level.table);
+        if (!lua_isnil(m_lua, -1)) {
+            if (level.listWritten && !level.fieldWritten)
+                put(",\n");
+            spaces(level.indent);
+            if (bracket) {
+                put("[");
+                value(-2, level.indent);
+                put("]");
+            } else {
+                put(lua_tostring(m_lua, -2));
+            }
+            put(" = ");
+            value(-1, level.indent);
+            put(level.comma ? ",\n" : "\n");
+            level.fieldWritten = true;
+        }
+        lua_pop(m_lua, 2);
     }
 
     void enter(int table) {
@@ -139,8 +247,8 @@ private:
         for (void const* open : m_open)
             if (open == id)
                 lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
-        // Each level holds a table, a key and a value on the script stack.
-        if (static_cast<int>(m_open.size()) >= MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 3))
+        // Each level holds a table, keys and a value on the script stack.
+        if (static_cast<int>(m_open.size()) >= MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 6))
             lang::throwError(LuaException(lang::Format("Cannot write tables nested deeper than {0} levels",
                                                        static_cast<double>(MAX_WRITE_DEPTH))));
         m_open.push_back(id);
