@@ -4,6 +4,10 @@
 
 namespace lang {
 
+class Converter;
+template <class T>
+class Array;
+
 // UTF-8 text value: every copy owns its bytes. Up to 15 bytes live inline;
 // longer texts take a heap block. Always NUL-terminated, but may hold NUL
 // bytes: length() is authoritative. Bytes are never validated.
@@ -14,9 +18,18 @@ class String {
 public:
     String() : m_size(0), m_capacity(INLINE_CAPACITY) { m_data.m_buf[0] = 0; }
 
-    String(const char* text) : String() { assign(text, static_cast<unsigned>(std::strlen(text))); }
-
-    String(const String& other) : String() { assign(other, 0, ~0u); }
+    // Both end as assign() into an empty string would leave them.
+    String(const char* text) { init(text, static_cast<int>(std::strlen(text))); }
+    String(const String& other)
+    {
+        if (other.isHeap()) {
+            init(other.m_data.m_ptr, other.m_size);
+        } else {
+            m_data = other.m_data;
+            m_size = other.m_size;
+            m_capacity = INLINE_CAPACITY;
+        }
+    }
 
     ~String()
     {
@@ -39,10 +52,17 @@ public:
     // h = h * 31 + byte over the bytes taken as signed, wrapping at 32 bits.
     int hashCode() const
     {
-        const char* s = c_str();
+        const signed char* s = reinterpret_cast<const signed char*>(c_str());
         unsigned h = 0;
-        for (int i = 0; i < m_size; ++i)
-            h = h * 31u + static_cast<unsigned>(static_cast<signed char>(s[i]));
+        int i = 0;
+        // Four bytes per step with the powers of 31 written out: the same sum
+        // modulo 2^32, with a quarter of the multiply chain.
+        for (; i + 4 <= m_size; i += 4) {
+            h = h * 923521u + static_cast<unsigned>(s[i]) * 29791u + static_cast<unsigned>(s[i + 1]) * 961u +
+                static_cast<unsigned>(s[i + 2]) * 31u + static_cast<unsigned>(s[i + 3]);
+        }
+        for (; i < m_size; ++i)
+            h = h * 31u + static_cast<unsigned>(s[i]);
         return static_cast<int>(h);
     }
 
@@ -83,6 +103,28 @@ public:
     // Overflow gives infinity of the number's sign. err and end may be null.
     static double scanDouble(const char* text, const char** end, int* err);
 
+    // Decodes len bytes with dec into UTF-8. Bytes that fail to decode are
+    // skipped and code points that UTF-8 can't hold dropped; never throws.
+    String(const void* bytes, int len, const Converter& dec);
+
+    // The text in enc's encoding, stored up to dstSize bytes (the last code
+    // point may be cut) without a terminator. Returns the full encoded length,
+    // which exceeds dstSize when the room was too small.
+    int getBytes(void* dst, int dstSize, const Converter& enc) const;
+
+    // Little-endian UTF-16 units and a 16-bit 0 in room for dstChars units;
+    // returns the units stored before the 0 (0 and nothing stored when
+    // dstChars < 1).
+    int getUTF16(short* dst, int dstChars) const;
+
+    // From little-endian UTF-16 units up to the first 0 unit.
+    static String fromUTF16(const short* text);
+
+    // The pieces between non-overlapping occurrences of sep, empty pieces
+    // included; an empty string or sep gives one piece, the whole string.
+    // Needs <lang/Array.h>.
+    Array<String> split(const String& sep) const;
+
     friend bool operator==(const String& a, const String& b)
     {
         return a.m_size == b.m_size && std::memcmp(a.c_str(), b.c_str(), a.m_size) == 0;
@@ -122,6 +164,17 @@ private:
             grow(n);
     }
     void grow(int n);
+    // Fills a string under construction with n bytes of text.
+    void init(const char* text, int n)
+    {
+        m_size = n;
+        m_capacity = INLINE_CAPACITY;
+        char* d = n > INLINE_CAPACITY ? allocate(n) : m_data.m_buf;
+        std::memcpy(d, text, n);
+        d[n] = 0;
+    }
+    // Heap block for n bytes of a string under construction, sized as growth from inline would.
+    char* allocate(int n);
 
     // Unsigned bytes over the common length, then the shorter first.
     static int compare(const String& a, const String& b)

@@ -1,0 +1,70 @@
+#pragma once
+
+namespace lang {
+
+// Growable array that owns its elements by value.
+// Every slot up to the capacity holds a constructed element: elements enter
+// and leave the used range by assignment, and a slot that leaves it is reset
+// to a default-constructed value at once, so a dropped reference is released
+// immediately. The capacity never shrinks; storage is freed only by the
+// destructor. Indices are not checked. Growth throws OutOfMemoryException
+// when the storage cannot be had or the count is negative or too large, and
+// then leaves the array as it was.
+template <class T>
+class Array {
+public:
+    Array();
+    Array(const Array& other);
+    ~Array();
+
+    Array& operator=(const Array& other);
+
+    // New slots take copies of fill, which may be an element of this array.
+    void resize(int size, const T& fill = T());
+
+    // Appends a copy; item may be an element of this array.
+    void add(const T& item);
+
+    // Inserts a copy before index (0 to size()); index size() appends.
+    void add(int index, const T& item);
+
+    // Removes the element at index, keeping the order of the rest.
+    void remove(int index);
+
+    // resize(0): keeps the storage.
+    void clear();
+
+    int size() const { return m_size; }
+
+    T& operator[](int index) { return m_a[index]; }
+    const T& operator[](int index) const { return m_a[index]; }
+
+    // The contiguous elements, for handing to platform calls; null without storage.
+    T* begin() { return m_a; }
+    const T* begin() const { return m_a; }
+
+private:
+    // Destroys the first m_built slots of a block, the last first, and frees it,
+    // unless released: keeps a failed construction or copy from leaking.
+    struct Storage {
+        T* m_a;
+        int m_built;
+        ~Storage();
+        T* release();
+    };
+
+    T* m_a;
+    int m_size;
+    int m_cap;
+
+    void setNewCapacity(long long n);
+    // These take no array, so that an array's fields can stay in registers
+    // around a growth.
+    static int grownCapacity(int cap, long long n);
+    [[gnu::noinline]] static T* reallocate(T* a, int size, int cap, int newCap);
+    static T* newArray(int count);
+};
+
+} // namespace lang
+
+#include <lang/Array.inl>

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <lang/throwError.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace lang {
+
+template <class T>
+Array<T>::Storage::~Storage()
+{
+    if (!m_a)
+        return;
+    while (m_built > 0)
+        m_a[--m_built].~T();
+    ::operator delete(m_a);
+}
+
+template <class T>
+T* Array<T>::Storage::release()
+{
+    T* a = m_a;
+    m_a = nullptr;
+    return a;
+}
+
+template <class T>
+Array<T>::Array() : m_a(nullptr), m_size(0), m_cap(0)
+{
+}
+
+template <class T>
+Array<T>::Array(const Array& other) : Array()
+{
+    *this = other;
+}
+
+template <class T>
+Array<T>::~Array()
+{
+    Storage old{m_a, m_cap};
+}
+
+template <class T>
+Array<T>& Array<T>::operator=(const Array& other)
+{
+    resize(other.m_size);
+    for (int i = 0; i < m_size; ++i)
+        m_a[i] = other.m_a[i];
+    return *this;
+}
+
+template <class T>
+void Array<T>::resize(int size, const T& fill)
+{
+    if (size < 0)
+        throw_OutOfMemoryException();
+    T item(fill);
+    if (m_cap < size)
+        setNewCapacity(size);
+    for (int i = m_size; i < size; ++i)
+        m_a[i] = item;
+    for (int i = size; i < m_size; ++i)
+        m_a[i] = T();
+    m_size = size;
+}
+
+template <class T>
+void Array<T>::add(const T& item)
+{
+    if (m_size >= m_cap) {
+        T copy(item);
+        setNewCapacity(m_size + 1LL);
+        m_a[m_size] = copy;
+    } else {
+        m_a[m_size] = item;
+    }
+    ++m_size;
+}
+
+template <class T>
+void Array<T>::add(int index, const T& item)
+{
+    T copy(item);
+    if (m_size >= m_cap)
+        setNewCapacity(m_size + 1LL);
+    for (int i = m_size; i > index; --i)
+        m_a[i] = m_a[i - 1];
+    m_a[index] = copy;
+    ++m_size;
+}
+
+template <class T>
+void Array<T>::remove(int index)
+{
+    for (int i = index; i < m_size - 1; ++i)
+        m_a[i] = m_a[i + 1];
+    --m_size;
+    m_a[m_size] = T();
+}
+
+template <class T>
+void Array<T>::clear()
+{
+    resize(0);
+}
+
+template <class T>
+void Array<T>::setNewCapacity(long long n)
+{
+    int cap = grownCapacity(m_cap, n);
+    m_a = reallocate(m_a, m_size, m_cap, cap);
+    m_cap = cap;
+}
+
+template <class T>
+int Array<T>::grownCapacity(int cap, long long n)
+{
+    long long c = 2LL * cap;
+    // At least 32 bytes of elements, so small types get several slots at once.
+    if (c <= 31 / static_cast<long long>(sizeof(T)))
+        c = (32 + sizeof(T) - 1) / sizeof(T);
+    if (n > c)
+        c = n;
+    if (c > INT_MAX) {
+        if (n > INT_MAX)
+            throw_OutOfMemoryException();
+        c = INT_MAX;
+    }
+    return static_cast<int>(c);
+}
+
+template <class T>
+T* Array<T>::reallocate(T* a, int size, int cap, int newCap)
+{
+    // The old elements are copied, not moved: a copy that throws leaves them intact.
+    Storage fresh{newArray(newCap), newCap};
+    for (int i = 0; i < size; ++i)
+        fresh.m_a[i] = a[i];
+    Storage old{a, cap};
+    return fresh.release();
+}
+
+template <class T>
+T* Array<T>::newArray(int count)
+{
+    if (static_cast<std::size_t>(count) > PTRDIFF_MAX / sizeof(T))
+        throw_OutOfMemoryException();
+    void* block = ::operator new(sizeof(T) * static_cast<std::size_t>(count), std::nothrow);
+    if (!block)
+        throw_OutOfMemoryException();
+    Storage storage{static_cast<T*>(block), 0};
+    for (; storage.m_built < count; ++storage.m_built)
+        new (storage.m_a + storage.m_built) T();
+    return storage.release();
+}
+
+} // namespace lang
