@@ -20,11 +20,17 @@ public:
     float m_sum = 0;
 };
 
-float rawSum = 0;
-
-// The limit: the same checks written by hand against the raw interface.
+// The limit: the same work written by hand against the raw interface: the
+// object from the closure, each argument exactly a number, then the call.
 int rawAdd(lua_State* lua) {
-    rawSum += static_cast<float>(luaL_checknumber(lua, 1) + luaL_checknumber(lua, 2) + luaL_checknumber(lua, 3));
+    Adder* adder = static_cast<Adder*>(lua_touserdata(lua, lua_upvalueindex(1)));
+    float args[3];
+    for (int i = 0; i < 3; ++i) {
+        if (lua_type(lua, i + 1) != LUA_TNUMBER)
+            return luaL_typerror(lua, i + 1, "number");
+        args[i] = static_cast<float>(lua_tonumber(lua, i + 1));
+    }
+    adder->add(args[0], args[1], args[2]);
     return 0;
 }
 
@@ -43,16 +49,17 @@ BENCHMARK(BM_ScriptCallsTypedMethod);
 
 void BM_ScriptCallsRawCFunction(benchmark::State& bench) {
     lua::LuaState state;
-    lua::LuaObject object(&state);
+    Adder adder(&state);
     lua_State* lua = state.lua();
-    lua::LuaState::pushTable(lua, &object);
-    lua_pushcfunction(lua, rawAdd);
+    lua::LuaState::pushTable(lua, &adder);
+    lua_pushlightuserdata(lua, &adder);
+    lua_pushcclosure(lua, rawAdd, 1);
     lua_setfield(lua, -2, "add");
     lua_pop(lua, 1);
-    state.compile(LOOP, sizeof(LOOP) - 1, "loop", &object);
+    state.compile(LOOP, sizeof(LOOP) - 1, "loop", &adder);
     for (auto _ : bench)
-        object.call("loop", static_cast<float>(CALLS));
-    benchmark::DoNotOptimize(rawSum);
+        adder.call("loop", static_cast<float>(CALLS));
+    benchmark::DoNotOptimize(adder.m_sum);
     bench.SetItemsProcessed(bench.iterations() * CALLS);
 }
 BENCHMARK(BM_ScriptCallsRawCFunction);

@@ -2,6 +2,7 @@
 #include "support/TempDir.h"
 
 #include <io/ByteArrayInputStream.h>
+#include <lua/LuaObject.h>
 #include <lua/LuaStackRestore.h>
 
 #include <lua.hpp>
@@ -71,6 +72,29 @@ TEST(LuaTypeNames, NamesEveryKindAndInvalidOtherwise) {
         EXPECT_STREQ(names[type], LuaState::toString(static_cast<LuaState::Type>(type)));
     EXPECT_STREQ("INVALID", LuaState::toString(LuaState::TYPE_NONE));
     EXPECT_STREQ("INVALID", LuaState::toString(static_cast<LuaState::Type>(9)));
+}
+
+struct DispatchProbe {
+    int method() { return 0; }
+} dispatchProbe;
+
+// A hand-written dispatcher: reports whether getDispatchData finds the state
+// and the bound method of its closure.
+int reportDispatchData(lua_State* lua) {
+    LuaState* found = nullptr;
+    lua::LuaFunctor functor;
+    LuaState::getDispatchData(lua, &found, &functor);
+    lua_pushboolean(lua, found && found->lua() == lua && functor.object<DispatchProbe>() == &dispatchProbe &&
+                             functor.method<int (DispatchProbe::*)()>() == &DispatchProbe::method);
+    return 1;
+}
+
+TEST_F(LuaStateTest, DispatchDataNamesTheStateAndTheBoundMethod) {
+    lua::LuaObject object(state());
+    lua::LuaFunctor functor(&dispatchProbe, &DispatchProbe::method);
+    object.registerClosure("report", &functor, reportDispatchData);
+    run("found = report()", &object);
+    EXPECT_TRUE(object.getBoolean("found"));
 }
 
 TEST_F(LuaStateTest, EmptyChunkRunsNothing) {

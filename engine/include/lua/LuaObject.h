@@ -52,8 +52,10 @@ public:
     void call(char const* name, A... args);
 
 private:
-    bool* m_alive;
-    int m_aliveRef;
+    // The liveness cell that every closure of this object carries as its
+    // fourth upvalue: the state while the object lives, null after.
+    LuaState** m_cell;
+    int m_cellRef;
 
     void push(float value) { m_state->pushNumber(value); }
     void push(bool value) { m_state->pushBoolean(value); }

@@ -138,6 +138,8 @@ private:
     int raise();
     int raiseNative(std::exception_ptr failure, char const* text);
 
+    [[noreturn]] void typeMismatch(int index, Type expected, Type found);
+    static void readFunctor(lua_State* lua, LuaFunctor* functor);
     static int scriptError(lua_State* lua);
     static int messageHandler(lua_State* lua);
     static LuaState* stateOf(lua_State* lua);

@@ -87,7 +87,11 @@ protected:
     int m_ref;
 
     // Throws LuaException for a handle that holds no table.
-    LuaState* checkedState() const;
+    LuaState* checkedState() const {
+        if (!m_state || m_ref < 0)
+            emptyHandle();
+        return m_state;
+    }
     void pushSelf() const;
 
 private:
@@ -103,6 +107,8 @@ private:
 
     int pushField(Key key) const;
     void checkField(Key key, int expected) const;
+    [[noreturn]] static void emptyHandle();
+    [[noreturn]] static void fieldMismatch(Key key, int found, int expected);
     void store(Key key);
     void release();
 };

@@ -2,18 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace lua {
-
-float toFloat(lua_Number value) {
-    // Narrowing a double beyond float range is undefined behaviour in C++.
-    if (value > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (value < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
 
 lua_Number toLuaNumber(float value) {
     // Small integers are their own shortest form; this keeps loop counters cheap.

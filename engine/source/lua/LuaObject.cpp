@@ -4,7 +4,7 @@
 
 namespace lua {
 
-LuaObject::LuaObject(LuaState* state) : LuaTable(state), m_alive(nullptr), m_aliveRef(-1) {
+LuaObject::LuaObject(LuaState* state) : LuaTable(state), m_cell(nullptr), m_cellRef(-1) {
     lua_State* lua = checkedState()->lua();
     LuaStackRestore guard(lua);
     pushSelf();
@@ -18,16 +18,15 @@ LuaObject::LuaObject(LuaState* state) : LuaTable(state), m_alive(nullptr), m_ali
     lua_pushvalue(lua, table);
     state->setTable(table);
 
-    // The liveness cell that the closures share; the registry keeps it for
-    // as long as this object needs to clear it.
-    m_alive = static_cast<bool*>(lua_newuserdata(lua, sizeof(bool)));
-    *m_alive = true;
-    m_aliveRef = luaL_ref(lua, LUA_REGISTRYINDEX);
+    // The registry keeps the cell for as long as this object needs to clear it.
+    m_cell = static_cast<LuaState**>(lua_newuserdata(lua, sizeof(LuaState*)));
+    *m_cell = state;
+    m_cellRef = luaL_ref(lua, LUA_REGISTRYINDEX);
 }
 
 LuaObject::~LuaObject() {
-    *m_alive = false;
-    luaL_unref(m_state->lua(), LUA_REGISTRYINDEX, m_aliveRef);
+    *m_cell = nullptr;
+    luaL_unref(m_state->lua(), LUA_REGISTRYINDEX, m_cellRef);
 }
 
 void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int (*dispatcher)(lua_State*)) {
@@ -39,7 +38,7 @@ void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int
     lua_pushlightuserdata(lua, functor->m_object);
     lua_pushlightuserdata(lua, functor->m_method[0]);
     lua_pushlightuserdata(lua, functor->m_method[1]);
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, m_aliveRef);
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, m_cellRef);
     lua_pushcclosure(lua, dispatcher, 4);
     m_state->setTable(table);
 }

@@ -283,36 +283,36 @@ void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* fun
     lua_rawget(lua, LUA_REGISTRYINDEX);
     *state = static_cast<LuaState*>(lua_touserdata(lua, -1));
     lua_pop(lua, 1);
+    readFunctor(lua, functor);
+}
+
+void LuaState::readFunctor(lua_State* lua, LuaFunctor* functor) {
     functor->m_object = lua_touserdata(lua, lua_upvalueindex(1));
     functor->m_method[0] = lua_touserdata(lua, lua_upvalueindex(2));
     functor->m_method[1] = lua_touserdata(lua, lua_upvalueindex(3));
 }
 
 int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&)) {
-    // Upvalue 4 is the liveness cell of the publishing object.
-    bool const* alive = static_cast<bool const*>(lua_touserdata(lua, lua_upvalueindex(4)));
-    if (!alive || !*alive)
+    // Upvalue 4 is the liveness cell of the publishing object; it names the
+    // state without the registry lookup of getDispatchData.
+    LuaState* const* cell = static_cast<LuaState* const*>(lua_touserdata(lua, lua_upvalueindex(4)));
+    if (!cell || !*cell)
         return 0;
-    LuaState* state;
-    LuaFunctor functor;
-    getDispatchData(lua, &state, &functor);
+    LuaState* state = *cell;
     // Coroutines have stacks of their own, which the stack operations of the
     // state do not address.
-    if (!state)
+    if (state->m_lua != lua)
         return luaL_error(lua, "Native methods cannot be called from a coroutine");
+    LuaFunctor functor;
+    readFunctor(lua, &functor);
 
-    std::exception_ptr failure;
-    lang::String text;
     try {
         return method(state, functor);
     } catch (lang::Throwable const& e) {
-        failure = std::current_exception();
-        text = e.getMessage().format();
+        return state->raiseNative(std::current_exception(), e.getMessage().format().c_str());
     } catch (std::exception const& e) {
-        failure = std::current_exception();
-        text = e.what();
+        return state->raiseNative(std::current_exception(), e.what());
     }
-    return state->raiseNative(failure, text.c_str());
 }
 
 void LuaState::compile(char const* buffer, int count, lang::String const& name, LuaTable* env) {
@@ -433,13 +433,16 @@ void LuaState::appendStackTrace(char* buffer, int size, lua_State* lua) { append
 
 void LuaState::checkType(int index, Type expected) {
     int found = lua_type(m_lua, index);
-    if (found == expected)
-        return;
+    if (found != expected)
+        typeMismatch(index, expected, static_cast<Type>(found));
+}
+
+void LuaState::typeMismatch(int index, Type expected, Type found) {
     char stack[TYPE_STACK_SIZE] = "";
     appendStackTrace(stack, sizeof(stack), m_lua);
     lang::throwError(LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
                                                toString(expected), static_cast<double>(index),
-                                               toString(static_cast<Type>(found)), stack)));
+                                               toString(found), stack)));
 }
 
 char const* LuaState::toString(Type type) {

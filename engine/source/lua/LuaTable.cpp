@@ -340,17 +340,17 @@ void LuaTable::release() {
     m_ref = -1;
 }
 
-LuaState* LuaTable::checkedState() const {
-    if (!m_state || m_ref < 0)
-        lang::throwError(LuaException(lang::Format("Tried to use a table handle that holds no table")));
-    return m_state;
+void LuaTable::emptyHandle() {
+    lang::throwError(LuaException(lang::Format("Tried to use a table handle that holds no table")));
 }
 
 void LuaTable::pushSelf() const { lua_rawgeti(checkedState()->lua(), LUA_REGISTRYINDEX, m_ref); }
 
-int LuaTable::pushField(Key key) const {
-    pushSelf();
-    lua_State* lua = m_state->lua();
+// Field reads are the hot path of native code reading script data: the table
+// comes from the registry and the field is read raw, nothing else.
+inline int LuaTable::pushField(Key key) const {
+    lua_State* lua = checkedState()->lua();
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, m_ref);
     if (key.name) {
         lua_pushstring(lua, key.name);
         lua_rawget(lua, -2);
@@ -360,10 +360,13 @@ int LuaTable::pushField(Key key) const {
     return lua_type(lua, -1);
 }
 
-void LuaTable::checkField(Key key, int expected) const {
+inline void LuaTable::checkField(Key key, int expected) const {
     int found = pushField(key);
-    if (found == expected)
-        return;
+    if (found != expected)
+        fieldMismatch(key, found, expected);
+}
+
+void LuaTable::fieldMismatch(Key key, int found, int expected) {
     lang::Formattable keyText = key.name ? lang::Formattable(key.name) : lang::Formattable(static_cast<double>(key.index));
     lang::throwError(LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}", keyText,
                                                LuaState::toString(static_cast<LuaState::Type>(found)),
