@@ -28,6 +28,12 @@ TEST_F(LuaStateTest, FreshStateHasTheGameLibrariesOnly) {
     state()->pop(1);
 }
 
+TEST_F(LuaStateTest, ScriptsLoadFilesAsSourceOnly) {
+    testsupport::TempDir dir;
+    state()->globals().setString("dir", dir.path().c_str());
+    run(testsupport::TempDir::read(testsupport::testDataFile("lua/loaders.lua")), nullptr, "loaders.lua");
+}
+
 TEST_F(LuaStateTest, RegistryMapsTheInterpreterToItsState) {
     lua_State* lua = state()->lua();
     lua_pushlightuserdata(lua, lua);

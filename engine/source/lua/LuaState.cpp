@@ -42,6 +42,87 @@ int const READ_BLOCK = 2048;
 
 char const NO_CALL_STACK[] = " (call stack not available)";
 
+// The library's loading functions accept precompiled chunks, which this
+// interpreter runs unchecked: scripts get versions that load source text only.
+char const SOURCE_ONLY_LOADERS[] = R"lua(
+local byte, open, type, tostring, error = string.byte, io.open, type, tostring, error
+local gsub, gmatch, concat = string.gsub, string.gmatch, table.concat
+local package = package
+local base = {load = load, loadstring = loadstring, loadfile = loadfile, dofile = dofile}
+
+local function refused(name)
+    return "Refused to load precompiled chunk " .. tostring(name)
+end
+
+local function precompiledFile(name)
+    local file = name and open(name, "rb")
+    if not file then
+        return false
+    end
+    local first = file:read(1)
+    file:close()
+    return first == "\27"
+end
+
+function loadstring(text, name)
+    if type(text) == "string" and byte(text, 1) == 27 then
+        return nil, refused(name or "=(loadstring)")
+    end
+    return base.loadstring(text, name)
+end
+
+function load(reader, name)
+    -- Refuses without raising: an error in the reader would meet the caller's message handler.
+    local first, refusing = true, false
+    local chunk, message = base.load(function()
+        local piece = not refusing and reader()
+        if first and type(piece) == "string" and piece ~= "" then
+            first = false
+            refusing = byte(piece, 1) == 27
+            return not refusing and piece or nil
+        end
+        return piece
+    end, name)
+    if refusing then
+        return nil, refused(name or "=(load)")
+    end
+    return chunk, message
+end
+
+function loadfile(name)
+    if precompiledFile(name) then
+        return nil, refused(name)
+    end
+    return base.loadfile(name)
+end
+
+function dofile(name)
+    if precompiledFile(name) then
+        error(refused(name), 2)
+    end
+    return base.dofile(name)
+end
+
+package.loaders[2] = function(module)
+    local file = gsub(module, "%.", "/")
+    local tried = {}
+    for template in gmatch(package.path, "[^;]+") do
+        local path = gsub(template, "%?", file)
+        local found = open(path, "rb")
+        if found then
+            found:close()
+            local chunk, message = loadfile(path)
+            if not chunk then
+                error("error loading module '" .. module .. "' from file '" .. path .. "':\n\t" .. message, 2)
+            end
+            return chunk
+        end
+        tried[#tried + 1] = "\n\tno file '" .. path .. "'"
+    end
+    return concat(tried)
+end
+)lua";
+
 // Appends while the text plus its terminator fits.
 void appendText(char* buffer, int size, char const* piece) {
     int n = static_cast<int>(std::strlen(buffer));
@@ -192,6 +273,9 @@ void LuaState::openLibraries() {
     lua_rawseti(m_lua, -2, 4);
     lua_pushnil(m_lua);
     lua_rawseti(m_lua, -2, 3);
+
+    luaL_loadbuffer(m_lua, SOURCE_ONLY_LOADERS, sizeof(SOURCE_ONLY_LOADERS) - 1, "=loaders");
+    lua_call(m_lua, 0, 0);
 }
 
 int LuaState::top() const { return lua_gettop(m_lua); }
