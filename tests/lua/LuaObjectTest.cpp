@@ -102,6 +102,18 @@ TEST_F(LuaObjectTest, MethodOfAGoneObjectDoesNothing) {
     EXPECT_EQ(0.0f, state()->globals().getNumber("two"));
 }
 
+TEST_F(LuaObjectTest, CoroutinesGetScriptErrorsInsteadOfNativeCalls) {
+    run("local function resume(f) return coroutine.resume(coroutine.create(f)) end\n"
+        "okNative, native = resume(function() note('x') end)\n"
+        "okError, raised = resume(function() error('inside') end)",
+        &probe);
+    EXPECT_FALSE(probe.getBoolean("okNative"));
+    EXPECT_NE(std::string::npos, std::string(probe.getString("native").c_str()).find("coroutine"));
+    EXPECT_EQ("", probe.log);
+    EXPECT_FALSE(probe.getBoolean("okError"));
+    EXPECT_EQ("inside", std::string(probe.getString("raised").c_str()));
+}
+
 TEST_F(LuaObjectTest, PublishingReplacesAndKeepsTheStackTop) {
     int top = state()->top();
     probe.registerMethod("tick", &probe, &Probe::yes);

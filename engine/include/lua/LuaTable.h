@@ -80,8 +80,6 @@ public:
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;
 
-    LuaState* state() const { return m_state; }
-
 protected:
     LuaState* m_state;
     int m_ref;
