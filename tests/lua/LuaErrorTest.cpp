@@ -132,6 +132,22 @@ TEST_F(LuaErrorTest, ErrorsCrossNestedScriptCalls) {
     EXPECT_THROW(run("relay('innerNative')", &relay, "outer"), ProbeFailure);
 }
 
+TEST_F(LuaErrorTest, RunawayRecursionIsAnError) {
+    struct Reentrant : Probe {
+        using Probe::Probe;
+        void again(lang::String name) { call(name.c_str()); }
+    } reentrant(state());
+    reentrant.registerMethod("again", &reentrant, &Reentrant::again);
+    run("function script() return 1 + script() end\n"
+        "function native() again('native') end\n",
+        &reentrant, "game");
+    EXPECT_THROW(reentrant.call("script"), LuaException);
+    EXPECT_THROW(reentrant.call("native"), LuaException);
+    LuaTable env(state());
+    run("x = 1", &env);
+    EXPECT_EQ(1.0f, env.getNumber("x"));
+}
+
 TEST_F(LuaErrorTest, ThousandCaughtErrorsLeaveTheStateSound) {
     run("function scriptError() error('boom') end\n"
         "function interpreterError() local t = nil; return t.x end\n"
