@@ -537,10 +537,4 @@ char const* LuaState::toString(Type type) {
     return names[type];
 }
 
-LuaStackRestore::LuaStackRestore(LuaState* state) : LuaStackRestore(state->lua()) {}
-
-LuaStackRestore::LuaStackRestore(lua_State* lua) : m_lua(lua), m_top(lua_gettop(lua)) {}
-
-LuaStackRestore::~LuaStackRestore() { lua_settop(m_lua, m_top); }
-
 } // namespace lua
