@@ -316,7 +316,9 @@ bool LuaState::toBoolean(int index) {
 }
 
 float LuaState::toNumber(int index) {
-    checkType(index, TYPE_NUMBER);
+    // Every float argument of a published method comes through here.
+    if (lua_type(m_lua, index) != LUA_TNUMBER)
+        typeMismatch(index, TYPE_NUMBER, type(index));
     return toFloat(lua_tonumber(m_lua, index));
 }
 
@@ -362,6 +364,12 @@ void LuaState::pushTable(lua_State* lua, LuaTable const* table) {
         lua_pushnil(lua);
 }
 
+inline void LuaState::readFunctor(lua_State* lua, LuaFunctor* functor) {
+    functor->m_object = lua_touserdata(lua, lua_upvalueindex(1));
+    functor->m_method[0] = lua_touserdata(lua, lua_upvalueindex(2));
+    functor->m_method[1] = lua_touserdata(lua, lua_upvalueindex(3));
+}
+
 void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
     lua_pushlightuserdata(lua, lua);
     lua_rawget(lua, LUA_REGISTRYINDEX);
@@ -370,11 +378,6 @@ void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* fun
     readFunctor(lua, functor);
 }
 
-void LuaState::readFunctor(lua_State* lua, LuaFunctor* functor) {
-    functor->m_object = lua_touserdata(lua, lua_upvalueindex(1));
-    functor->m_method[0] = lua_touserdata(lua, lua_upvalueindex(2));
-    functor->m_method[1] = lua_touserdata(lua, lua_upvalueindex(3));
-}
 
 int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&)) {
     // Upvalue 4 is the liveness cell of the publishing object; it names the
