@@ -115,7 +115,8 @@ public:
 
     // The one place where native exceptions meet the interpreter: runs a
     // published method and turns what it throws into a script error, carrying
-    // the exception itself across to the native caller.
+    // the exception itself across to the native caller. A method whose object
+    // is gone does nothing; called from a coroutine it raises a script error.
     static int dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&));
 
     lua_State* lua() const { return m_lua; }
@@ -123,9 +124,15 @@ public:
 private:
     lua_State* m_lua;
     LuaTable m_globals;
+    // Registry reference of the message handler of every protected call.
     int m_handlerRef;
+    // The binding's own errors (script "error", native failures) leave the
+    // raised value in this registry slot, so that the message handler tells
+    // them from the interpreter's even after a script's pcall kept one.
     int m_raisedRef;
     bool m_raisedPending;
+    // A native exception on its way through the scripts, and the one that the
+    // message handler confirmed for the protected call to rethrow.
     std::exception_ptr m_nativePending;
     std::exception_ptr m_nativeCaught;
 
@@ -142,7 +149,6 @@ private:
     static void readFunctor(lua_State* lua, LuaFunctor* functor);
     static int scriptError(lua_State* lua);
     static int messageHandler(lua_State* lua);
-    static LuaState* stateOf(lua_State* lua);
 };
 
 } // namespace lua

@@ -28,9 +28,10 @@ namespace {
 int const MAX_WRITE_DEPTH = 100;
 
 bool isReserved(char const* word) {
-    static char const* const reserved[] = {"and",   "break", "do",  "else", "elseif", "end",    "false",
-                                           "for",   "function", "if", "in", "local",  "nil",    "not",
-                                           "or",    "repeat", "return", "then", "true", "until", "while"};
+    static char const* const reserved[] = {
+        "and", "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",   "in",
+        "local", "nil", "not", "or",   "repeat", "return", "then",  "true", "until",    "while",
+    };
     for (char const* r : reserved)
         if (std::strcmp(word, r) == 0)
             return true;
