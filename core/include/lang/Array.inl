@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 namespace lang {
 
@@ -63,8 +64,7 @@ void Array<T>::resize(int size, const T& fill)
         setNewCapacity(size);
     for (int i = m_size; i < size; ++i)
         m_a[i] = item;
-    for (int i = size; i < m_size; ++i)
-        m_a[i] = T();
+    drop(size, m_size);
     m_size = size;
 }
 
@@ -99,13 +99,25 @@ void Array<T>::remove(int index)
     for (int i = index; i < m_size - 1; ++i)
         m_a[i] = m_a[i + 1];
     --m_size;
-    m_a[m_size] = T();
+    drop(m_size, m_size + 1);
 }
 
 template <class T>
 void Array<T>::clear()
 {
     resize(0);
+}
+
+template <class T>
+void Array<T>::drop(int from, int to)
+{
+    // Plain data holds nothing to release and nothing reads a slot beyond the
+    // count, so its slots are left as they are: emptying a vertex stream every
+    // frame then costs nothing.
+    if (std::is_trivially_copyable<T>::value)
+        return;
+    for (int i = from; i < to; ++i)
+        m_a[i] = T();
 }
 
 template <class T>
