@@ -75,7 +75,6 @@ void ImageReader::readHeader_ntx() {
     m_height = int(getUInt16LE(header, 4));
     m_format = stored;
     m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
-    m_ntxFlag0 = (flags & 1) != 0;
     m_mipLevels = 1;
     m_surfaceCount = 1;
     if (paletteEntries != 0) {
