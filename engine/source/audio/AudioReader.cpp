@@ -1,0 +1,178 @@
+#include <audio/AudioReader.h>
+
+#include <io/IOException.h>
+#include <io/InputStream.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <climits>
+#include <cstring>
+
+namespace audio {
+
+namespace {
+
+// The "fmt " fields this reader uses end at byte 16; longer bodies are skipped.
+constexpr int FMT_BUFFER_SIZE = 128;
+constexpr int FMT_FIELDS_SIZE = 16;
+
+unsigned uint32LE(const unsigned char* b) {
+    return unsigned(b[0]) | unsigned(b[1]) << 8 | unsigned(b[2]) << 16 | unsigned(b[3]) << 24;
+}
+
+// Skips a chunk body of any stored size; never passes a negative count to the stream.
+void skipBytes(io::InputStream* in, unsigned count) {
+    while (count > 0) {
+        int step = count > unsigned(INT_MAX) ? INT_MAX : int(count);
+        int skipped = in->skip(step);
+        if (skipped <= 0)
+            return;
+        count -= unsigned(skipped);
+    }
+}
+
+[[noreturn]] void throwUnsupported(io::InputStream* in) {
+    lang::throwError(io::IOException(lang::Format("Unsupported audio file format while reading {0}", in->toString())));
+}
+
+} // namespace
+
+AudioReader::AudioReader(io::InputStream* in, io::FileFormat format) {
+    reset(in, format, AudioConfiguration());
+}
+
+AudioReader::AudioReader(io::InputStream* in, const AudioConfiguration& config) {
+    reset(in, io::FILEFORMAT_NONE, config);
+}
+
+AudioReader::~AudioReader() {
+    if (m_fileFormat == io::FILEFORMAT_MP3)
+        deinit_mp3();
+}
+
+void AudioReader::reset(io::InputStream* in, io::FileFormat format, const AudioConfiguration& config) {
+    m_in = in;
+    m_fileFormat = format;
+    m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = 0;
+    m_bitsPerSample = m_dataSize = m_dataOffset = 0;
+    m_mpgHandle = nullptr;
+
+    switch (format) {
+    case io::FILEFORMAT_WAV:
+        readHeader_wav();
+        break;
+    case io::FILEFORMAT_MP3:
+        init_mp3();
+        try {
+            readHeader_mp3();
+        } catch (...) {
+            // The destructor does not run for a failed constructor: give back
+            // the decoder and the library count here, then let the error go on.
+            deinit_mp3();
+            throw;
+        }
+        break;
+    case io::FILEFORMAT_NONE:
+        readHeader_raw(config);
+        break;
+    default:
+        throwUnsupported(in);
+    }
+}
+
+int AudioReader::readData(void* dst, int offset, int count) {
+    if (m_fileFormat == io::FILEFORMAT_WAV)
+        return readData_wav(dst, offset, count);
+    if (m_fileFormat == io::FILEFORMAT_MP3)
+        return readData_mp3(dst, offset, count);
+    throwUnsupported(m_in);
+}
+
+void AudioReader::readFully(io::InputStream* in, void* dst, int count) {
+    if (in->read(dst, count) != count)
+        lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", count, in->toString())));
+}
+
+int AudioReader::getUInt16LE(const void* buf, int offset) {
+    const unsigned char* b = static_cast<const unsigned char*>(buf) + offset;
+    return b[0] + b[1] * 256;
+}
+
+int AudioReader::getUInt32LE(const void* buf, int offset) {
+    return int(uint32LE(static_cast<const unsigned char*>(buf) + offset));
+}
+
+void AudioReader::readHeader_wav() {
+    const int start = m_in->available();
+
+    unsigned char riff[12] = {};
+    readFully(m_in, riff, sizeof(riff));
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        lang::throwError(lang::Exception(lang::Format("Only RIFF/WAVE sounds are currently supported")));
+
+    bool haveFmt = false;
+    while (m_in->available() > 0) {
+        unsigned char chunk[8] = {};
+        readFully(m_in, chunk, sizeof(chunk));
+        const unsigned size = uint32LE(chunk + 4);
+
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char fmt[FMT_BUFFER_SIZE] = {};
+            const int want = size > unsigned(FMT_BUFFER_SIZE) ? FMT_BUFFER_SIZE : int(size);
+            const int got = m_in->read(fmt, want);
+            skipBytes(m_in, size - unsigned(want));
+
+            // A body too short to hold the fields would leave them undetermined.
+            if (got < FMT_FIELDS_SIZE)
+                lang::throwError(io::IOException(
+                    lang::Format("Failed to read {0} bytes from {1}", FMT_FIELDS_SIZE, m_in->toString())));
+
+            m_audioFormat = getUInt16LE(fmt, 0);
+            if (m_audioFormat != 1)
+                lang::throwError(lang::Exception(
+                    lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x}", m_audioFormat)));
+            m_channels = getUInt16LE(fmt, 2);
+            m_sampleRate = getUInt32LE(fmt, 4);
+            m_byteRate = getUInt32LE(fmt, 8);
+            m_blockAlign = getUInt16LE(fmt, 12);
+            m_bitsPerSample = getUInt16LE(fmt, 14);
+            haveFmt = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFmt)
+                lang::throwError(lang::Exception(lang::Format("Missing fmt chunk before data chunk in wav file")));
+            // Streamed WAV writers leave 0xFFFFFFFF here: the data runs to the end
+            // of the stream, and no size may claim more than the stream holds.
+            const int left = m_in->available();
+            m_dataSize = size > unsigned(left) ? left : int(size);
+            m_dataOffset = start - left;
+            return;
+        } else {
+            skipBytes(m_in, size);
+        }
+    }
+}
+
+void AudioReader::readHeader_raw(const AudioConfiguration& config) {
+    m_audioFormat = 1;
+    m_channels = config.channels;
+    m_sampleRate = config.samplesPerSec;
+    m_blockAlign = config.channels * config.bitsPerSample / 8;
+    m_byteRate = config.samplesPerSec * m_blockAlign;
+    m_bitsPerSample = config.bitsPerSample;
+    m_dataSize = m_in->available();
+    m_dataOffset = 0;
+    m_fileFormat = io::FILEFORMAT_WAV;
+}
+
+int AudioReader::readData_wav(void* dst, int offset, int count) {
+    if (offset < 0 || count <= 0 || offset >= m_dataSize)
+        return 0;
+    if (count > m_dataSize - offset)
+        count = m_dataSize - offset;
+    m_in->seek(m_dataOffset + offset, io::InputStream::SEEKMODE_BEGIN);
+    const int got = m_in->read(dst, count);
+    return got > 0 ? got : 0;
+}
+
+} // namespace audio

@@ -1,0 +1,74 @@
+#include "support/AudioFiles.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace testsupport {
+
+namespace {
+
+void putLE(std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        s.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+std::string fmtBody(int channels, int bits, int rate, int formatTag) {
+    std::string b;
+    putLE(b, uint32_t(formatTag), 2);
+    putLE(b, uint32_t(channels), 2);
+    putLE(b, uint32_t(rate), 4);
+    putLE(b, uint32_t(rate * channels * bits / 8), 4);
+    putLE(b, uint32_t(channels * bits / 8), 2);
+    putLE(b, uint32_t(bits), 2);
+    return b;
+}
+
+} // namespace
+
+WavBuilder& WavBuilder::fmt(int channels, int bits, int rate, int formatTag) {
+    return chunk("fmt ", fmtBody(channels, bits, rate, formatTag));
+}
+
+WavBuilder& WavBuilder::fmtSized(int channels, int bits, int rate, int bodySize) {
+    std::string body = fmtBody(channels, bits, rate, 1);
+    body.resize(size_t(bodySize), '\0');
+    return chunk("fmt ", body);
+}
+
+WavBuilder& WavBuilder::chunk(const std::string& id, const std::string& body, uint32_t storedSize) {
+    m_bytes += id.substr(0, 4);
+    putLE(m_bytes, storedSize, 4);
+    m_bytes += body;
+    return *this;
+}
+
+WavBuilder& WavBuilder::chunk(const std::string& id, const std::string& body) {
+    return chunk(id, body, uint32_t(body.size()));
+}
+
+WavBuilder& WavBuilder::data(const std::string& pcm) { return chunk("data", pcm); }
+
+std::string rampPcm16(int frames, int channels, int step) {
+    std::string s;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            putLE(s, uint32_t(uint16_t(int16_t(i * step + c * 1000))), 2);
+    return s;
+}
+
+std::string tonePcm16(int frames, int channels, int rate, double hz) {
+    std::string s;
+    for (int i = 0; i < frames; ++i) {
+        const double v = std::sin(2.0 * M_PI * hz * i / rate) * 12000.0;
+        for (int c = 0; c < channels; ++c)
+            putLE(s, uint32_t(uint16_t(int16_t(c ? v / 2 : v))), 2);
+    }
+    return s;
+}
+
+bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs) {
+    const std::string cmd = "lame --quiet " + extraArgs + " '" + wavPath + "' '" + mp3Path + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+} // namespace testsupport

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A RIFF/WAVE file in memory: "RIFF", "WAVE", then the chunks in the order added.
+class WavBuilder {
+public:
+    // A 16-byte PCM "fmt " chunk (format tag 1 unless given).
+    WavBuilder& fmt(int channels, int bits, int rate, int formatTag = 1);
+    // A "fmt " chunk with a body of the given size: the PCM fields, then zeros.
+    WavBuilder& fmtSized(int channels, int bits, int rate, int bodySize);
+    // Any chunk, its stored size given apart from its body (they may disagree on purpose).
+    WavBuilder& chunk(const std::string& id, const std::string& body, uint32_t storedSize);
+    WavBuilder& chunk(const std::string& id, const std::string& body);
+    WavBuilder& data(const std::string& pcm);
+
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes = std::string("RIFF\0\0\0\0WAVE", 12);
+};
+
+// count frames of 16-bit PCM, frame i holding (i * step + channel * 1000) per channel.
+std::string rampPcm16(int frames, int channels, int step = 1);
+
+// A sine tone as 16-bit PCM.
+std::string tonePcm16(int frames, int channels, int rate, double hz);
+
+// Encodes a WAV file into an MP3 file with the lame command line encoder.
+// Returns false when lame is missing or fails.
+bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs = "");
+
+} // namespace testsupport
