@@ -282,6 +282,21 @@ TEST_F(PrimitiveTest, BufferObjectsAndClientMemoryDrawTheSame) {
     EXPECT_EQ(frames[0].rgba, frames[1].rgba);
 }
 
+TEST_F(PrimitiveTest, DeletedBuffersLeaveTheCache) {
+    // GL unbinds a deleted buffer; a new buffer given the same name must be bound again.
+    unsigned name;
+    {
+        auto p = make(Primitive::PRIM_TRIANGLES, positions(), 3, 3);
+        render(p, false);
+        name = p->indexBuffer();
+        EXPECT_EQ(EGL_State::sm_current.elementArrayBuffer, name);
+    }
+    EXPECT_EQ(EGL_State::sm_current.elementArrayBuffer, 0u);
+    auto& rec = record();
+    EGL_State::sm_current.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    EXPECT_EQ(rec.count("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, double(name)}), 1);
+}
+
 TEST_F(PrimitiveTest, DynamicPoolRoundsUpAndReuses) {
     const VertexFormat f = texturedColoured();
     Primitive* a = m_context->getDynamicPrimitive(Primitive::PRIM_TRIANGLES, f, 6, 0);

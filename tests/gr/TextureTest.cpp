@@ -311,6 +311,20 @@ TEST_F(TextureTest, DestroyedTexturesLeaveTheContextsList) {
     EXPECT_EQ(rec.count("glDeleteTextures"), 0);
 }
 
+TEST_F(TextureTest, DeletedTexturesLeaveEveryUnitOfTheCache) {
+    {
+        auto t = make(2, 2, 0, SurfaceFormat::A8B8G8R8);
+        lang::Ptr<gr::Shader> s = shader("unlit-tex");
+        s->setTexture("BASEMAP", t);
+        s->setTexture("BASEMAP1", t);
+        s->begin();
+        EGL_State::sm_current.setActiveTexture(GL_TEXTURE0);
+        EXPECT_EQ(EGL_State::sm_current.boundTextures[1], t->textureName());
+    }
+    EXPECT_EQ(EGL_State::sm_current.boundTextures[0], 0u);
+    EXPECT_EQ(EGL_State::sm_current.boundTextures[1], 0u);
+}
+
 TEST_F(TextureTest, PalettesKeepEntriesAsA8R8G8B8) {
     lang::Ptr<gr::Palette> p = m_context->createPalette(256);
     EXPECT_EQ(p->entries(), 256);

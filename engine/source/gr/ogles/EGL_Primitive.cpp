@@ -89,15 +89,16 @@ void EGL_Primitive::allocate(const VertexFormat& format, int vertices, int indic
 void EGL_Primitive::deleteBuffers() {
     if (m_usage == USAGE_CLIENT_MEMORY)
         return;
-    if (m_indexBuffer) {
-        gl().glDeleteBuffers(1, &m_indexBuffer);
-        m_indexBuffer = 0;
-    }
+    const auto remove = [](unsigned& b) {
+        if (!b)
+            return;
+        gl().glDeleteBuffers(1, &b);
+        EGL_State::sm_current.bufferDeleted(b);
+        b = 0;
+    };
+    remove(m_indexBuffer);
     for (unsigned& b : m_vertexBuffers)
-        if (b) {
-            gl().glDeleteBuffers(1, &b);
-            b = 0;
-        }
+        remove(b);
 }
 
 void EGL_Primitive::deallocate() {
