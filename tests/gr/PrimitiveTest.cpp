@@ -226,6 +226,14 @@ TEST_F(PrimitiveTest, StreamsReachGLWithTheirComponentTypes) {
     EXPECT_EQ(rec.count("glColorPointer", {4, GL_UNSIGNED_BYTE, 4}), 1);
 }
 
+TEST_F(PrimitiveTest, PackedStreamsCannotBeDrawn) {
+    VertexFormat f = positions();
+    f.addDiffuse(VertexFormat::PACKED_5551);
+    auto p = make(Primitive::PRIM_TRIANGLES, f, 3, 0);
+    EXPECT_THROW(render(p), gr::GraphicsException);
+    EXPECT_EQ(m_recorder->total(), 0) << "refused before touching GL";
+}
+
 TEST_F(PrimitiveTest, TextureCoordinateArraysAreOnOnlyWhileDrawing) {
     VertexFormat f = positions();
     f.addTextureCoordinate(VertexFormat::FLOAT2);
