@@ -88,6 +88,15 @@ TEST_F(TextureTest, TooLargeTexturesAreRefusedWithTheLimit) {
     EXPECT_EQ(rec.count("glGenTextures"), 0);
 }
 
+TEST_F(TextureTest, FormatsWithoutAnyGLEquivalentAreRefused) {
+    try {
+        make(4, 4, 0, SurfaceFormat::D16);
+        FAIL() << "no exception";
+    } catch (const gr::GraphicsException& e) {
+        EXPECT_STREQ(e.getMessage().format().c_str(), "No GL texture format for D16");
+    }
+}
+
 TEST_F(TextureTest, CreationCountsTexturesAndMemory) {
     auto t = make(16, 8, 0, SurfaceFormat::R8G8B8);
     EXPECT_EQ(t->format(), SurfaceFormat(SurfaceFormat::B8G8R8));
