@@ -7,6 +7,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 unsigned int EAGLBackbufferFrameBuffer = 0;
@@ -114,8 +115,15 @@ void HeadlessGL::release() {
 void HeadlessGL::present() {
     if (!sm_instance)
         throw std::logic_error("present without a HeadlessGL");
-    ++sm_instance->m_frames;
-    sm_instance->m_lastFrame = sm_instance->readPixels();
+    HeadlessGL& gl = *sm_instance;
+    ++gl.m_frames;
+    gl.m_lastFrame = gl.readPixels();
+    // Every frame a test presents is kept for a person to look at.
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        writePng(gl.m_lastFrame, testOutputDir() + "/" + name + "-" + std::to_string(gl.m_frames) + ".png");
+    }
 }
 
 Pixels HeadlessGL::readPixels() const {
@@ -126,12 +134,6 @@ Pixels HeadlessGL::readPixels() const {
     for (int y = 0; y < m_height; ++y)
         std::copy_n(&bottomUp.rgba[(m_height - 1 - y) * row], row, &p.rgba[y * row]);
     return p;
-}
-
-std::string HeadlessGL::saveLastFrame(const std::string& name) const {
-    const std::string path = testOutputDir() + "/" + name + ".png";
-    writePng(m_lastFrame, path);
-    return path;
 }
 
 } // namespace testsupport

@@ -25,8 +25,9 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // The present callback for the render context: counts the frame and reads
-    // it back (see lastFrame).
+    // The present callback for the render context: counts the frame, reads it
+    // back (see lastFrame) and, inside a test, writes it to the test output
+    // folder as <suite>.<test>-<frame>.png.
     static void present();
 
     // Frames presented since construction.
@@ -37,9 +38,6 @@ public:
 
     // The frame buffer bound now, read back top row first.
     Pixels readPixels() const;
-
-    // Writes lastFrame() as <name>.png into the test output folder and returns its path.
-    std::string saveLastFrame(const std::string& name) const;
 
 private:
     void release();
