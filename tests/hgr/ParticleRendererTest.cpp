@@ -262,7 +262,6 @@ TEST_F(ParticleRendererTest, DrawsThroughTheGLContext) {
     m_context->clear(0xFF000000, true, true, false);
     ps->renderGLES2(m_context, m_camera);
     m_context->present();
-    m_gl->saveLastFrame("hgr-particles");
 
     // Green vertices times the texture bound as BASEMAP give half green.
     const testsupport::Pixels& frame = m_gl->lastFrame();
