@@ -226,7 +226,8 @@ TEST_F(ParticleRendererTest, WorldUpRollTurnsTheQuads) {
     ps->renderDX(m_context, m_camera);
     // The roll is a quarter turn, so R points down the screen and U left.
     const float4 q1(40, 8, 0.5f, 1), q2(40, 24, 0.5f, 1), q3(24, 24, 0.5f, 1), q4(24, 8, 0.5f, 1);
-    EXPECT_TRUE(positionsAre(stream(ps->primitive(), gr::VertexFormat::TRANSFORMED_POSITION), {q1, q2, q3, q1, q3, q4}, 4));
+    EXPECT_TRUE(
+        positionsAre(stream(ps->primitive(), gr::VertexFormat::TRANSFORMED_POSITION), {q1, q2, q3, q1, q3, q4}, 4));
 
     // Looking straight up, the roll is measured against the camera's up axis: none.
     math::float3x4 up(1);
@@ -237,7 +238,8 @@ TEST_F(ParticleRendererTest, WorldUpRollTurnsTheQuads) {
     m_camera->m_worldTransform = up;
     ps->renderDX(m_context, m_camera);
     const float4 s1(24, 8, 0.5f, 1), s2(40, 8, 0.5f, 1), s3(40, 24, 0.5f, 1), s4(24, 24, 0.5f, 1);
-    EXPECT_TRUE(positionsAre(stream(ps->primitive(), gr::VertexFormat::TRANSFORMED_POSITION), {s1, s2, s3, s1, s3, s4}, 4));
+    EXPECT_TRUE(
+        positionsAre(stream(ps->primitive(), gr::VertexFormat::TRANSFORMED_POSITION), {s1, s2, s3, s1, s3, s4}, 4));
 }
 
 TEST_F(ParticleRendererTest, DroppedParticlesDrawNothing) {

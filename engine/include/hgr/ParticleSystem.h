@@ -30,7 +30,12 @@ class ParticleSystem : public Visual {
 public:
     enum KillType { KILLTYPE_NONE = 0, KILLTYPE_OLDEST = 1, KILLTYPE_RANDOM = 2, KILLTYPE_UNSET = 3 };
     enum ViewType { VIEWTYPE_CAMERAUP = 0, VIEWTYPE_WORLDUP = 1, VIEWTYPE_UNSET = 2 };
-    enum AnimationType { ANIMATIONTYPE_LOOP = 0, ANIMATIONTYPE_LIFE = 1, ANIMATIONTYPE_RANDOM = 2, ANIMATIONTYPE_UNSET = 3 };
+    enum AnimationType {
+        ANIMATIONTYPE_LOOP = 0,
+        ANIMATIONTYPE_LIFE = 1,
+        ANIMATIONTYPE_RANDOM = 2,
+        ANIMATIONTYPE_UNSET = 3
+    };
 
     // What a description file says, shared by every copy of the system loaded
     // from it.
@@ -138,7 +143,12 @@ public:
     // A particle system keeps the bound that contains everything.
     void computeBound() override {}
 
-    // Positions in camera space as 16-bit integers, indexed quads.
+    // The renderers make their primitive on first use, sized for every
+    // particle the description allows, and refill it on each call; the
+    // context's failure to make it passes.
+    // Positions in camera space as 16-bit integers, indexed quads: more than
+    // 65535 indices (systemMaxEmissions x emissionMaxParticles x 6) cannot be
+    // made.
     void renderN3D(gr::Context* context, Camera* camera);
     // Positions in normalised device coordinates, with colours.
     void renderGLES2(gr::Context* context, Camera* camera);

@@ -77,7 +77,9 @@ short toShort(float v) { return static_cast<short>(static_cast<int>(v)); }
 // One vertex stream of a locked primitive.
 class Stream {
 public:
-    Stream(gr::Primitive* primitive, gr::VertexFormat::DataType type) { primitive->getVertexDataPtr(type, &m_data, &m_pitch); }
+    Stream(gr::Primitive* primitive, gr::VertexFormat::DataType type) {
+        primitive->getVertexDataPtr(type, &m_data, &m_pitch);
+    }
 
     template <class T, int N>
     void put(int vertex, const T (&values)[N]) {
@@ -171,10 +173,10 @@ void ParticleSystem::renderN3D(gr::Context* context, Camera* camera) {
                     positions.put(vertices + k, xyz);
                     coords.put(vertices + k, st);
                 }
-                const auto b = static_cast<unsigned short>(vertices);
-                const unsigned short quad[6] = {b, static_cast<unsigned short>(b + 2), static_cast<unsigned short>(b + 1),
-                                                b, static_cast<unsigned short>(b + 3), static_cast<unsigned short>(b + 2)};
-                std::memcpy(indexData + indices, quad, sizeof(quad));
+                // Triangles Q1 Q3 Q2 and Q1 Q4 Q3.
+                static const int order[6] = {0, 2, 1, 0, 3, 2};
+                for (int k = 0; k < 6; ++k)
+                    indexData[indices + k] = static_cast<unsigned short>(vertices + order[k]);
                 vertices += 4;
                 indices += 6;
             }
