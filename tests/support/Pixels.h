@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// An 8-bit RGBA picture, top row first.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    Pixels() = default;
+    Pixels(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4) {}
+
+    // The pixel at (x, y) (y down) as 0xRRGGBBAA.
+    std::uint32_t at(int x, int y) const;
+};
+
+// Writes a PNG file; throws std::runtime_error when it cannot.
+void writePng(const Pixels& p, const std::string& path);
+
+// Reads a PNG file as RGBA; throws std::runtime_error when it cannot.
+Pixels readPng(const std::string& path);
+
+// Compares with the golden image tests/data/<name>.png, allowing each channel
+// to differ by tolerance. On a mismatch it writes <name>-actual.png and
+// <name>-diff.png to the test output folder. With the environment variable
+// UPDATE_GOLDEN set it (re)writes the golden image instead.
+::testing::AssertionResult matchesGolden(const Pixels& p, const std::string& name, int tolerance);
+
+} // namespace testsupport
