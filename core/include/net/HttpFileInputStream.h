@@ -1,0 +1,44 @@
+#pragma once
+
+#include <io/InputStream.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+
+#include <memory>
+
+namespace net {
+
+class HttpReply;
+class InetStream;
+
+// One file fetched over plain HTTP/1.1 ("http://" or no scheme; a port in the
+// URL is honoured, 80 otherwise). The constructor connects, sends the request
+// and reads the reply up to the body; reads then deliver the body. Every
+// failure is a lang::Exception: a refused URL, the socket's failures, a
+// status outside 2xx, a malformed reply. Made, read and destroyed on one thread.
+class HttpFileInputStream : public io::InputStream {
+public:
+    explicit HttpFileInputStream(const lang::String& url);
+    ~HttpFileInputStream() override;
+
+    // Waits for size body bytes; returns fewer only at the end of the body.
+    int read(void* data, int size) override;
+    // Does nothing: the stream cannot be rewound.
+    bool seek(int offset, io::InputStream::SeekMode mode) override;
+    // The body's length as the header gives it (decoded, for a chunked body),
+    // 0 when unknown; reads do not count it down.
+    int available() const override;
+    lang::String toString() const override;
+
+    static lang::String parseHost(const lang::String& url);
+    // Throws "Missing filename in url {0}" when no '/' follows the host.
+    static lang::String parsePath(const lang::String& url);
+    // Throws "Invalid port in url {0}" for a port that is not 1 to 65535.
+    static unsigned short parsePort(const lang::String& url);
+
+private:
+    lang::Ptr<InetStream> m_connection;
+    std::unique_ptr<HttpReply> m_reply;
+};
+
+} // namespace net

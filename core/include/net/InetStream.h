@@ -1,0 +1,27 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/String.h>
+#include <net/InetSocket.h>
+
+namespace net {
+
+// One TCP connection, made by the constructor and closed by the destructor.
+// The socket's exceptions pass through every call.
+class InetStream : public lang::Object {
+public:
+    InetStream(const lang::String& host, unsigned short port);
+
+    // Sends all len bytes; returns the count sent.
+    int send(const char* data, int len);
+    // Waits for len bytes; returns fewer only when the peer has closed.
+    int recv(char* buf, int len);
+    // One receive: whatever has arrived, at most len bytes; 0 when the peer
+    // has closed.
+    int recvSome(char* buf, int len);
+
+private:
+    InetSocket m_socket;
+};
+
+} // namespace net

@@ -1,0 +1,123 @@
+#include <net/HttpFileInputStream.h>
+
+#include "HttpReply.h"
+
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+#include <net/InetStream.h>
+
+#include <cstdio>
+
+namespace net {
+
+namespace {
+
+const unsigned short HTTP_PORT = 80;
+
+lang::String substring(const lang::String& text, int start, int end) {
+    lang::String part;
+    part.assign(text, start, static_cast<unsigned>(end - start));
+    return part;
+}
+
+// The host starts behind "://", or at the start when there is none.
+int hostStart(const lang::String& url) {
+    int scheme = url.indexOf("://", 0);
+    return scheme < 0 ? 0 : scheme + 3;
+}
+
+// Where the host ends: at the first ':' or '/' behind its start.
+int hostEnd(const lang::String& url) {
+    int start = hostStart(url);
+    int colon = url.indexOf(":", start);
+    int slash = url.indexOf("/", start);
+    if (colon < 0)
+        return slash < 0 ? url.length() : slash;
+    return slash < 0 || colon < slash ? colon : slash;
+}
+
+// The URL comes from a server's reply: only plain HTTP, and no bytes that
+// could split or bend the request line.
+void checkUrl(const lang::String& url) {
+    int scheme = url.indexOf("://", 0);
+    if (scheme >= 0 && substring(url, 0, scheme).toUpperCase() != lang::String("HTTP"))
+        lang::throwError(lang::Exception(lang::Format("Unsupported protocol in url {0}", url)));
+    for (int i = 0; i < url.length(); ++i) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c <= ' ' || c == 0x7f)
+            lang::throwError(lang::Exception(lang::Format("Invalid character in url {0}", url)));
+    }
+}
+
+} // namespace
+
+lang::String HttpFileInputStream::parseHost(const lang::String& url) {
+    return substring(url, hostStart(url), hostEnd(url));
+}
+
+lang::String HttpFileInputStream::parsePath(const lang::String& url) {
+    int slash = url.indexOf("/", hostStart(url));
+    if (slash < 0)
+        lang::throwError(lang::Exception(lang::Format("Missing filename in url {0}", url)));
+    return substring(url, slash, url.length());
+}
+
+unsigned short HttpFileInputStream::parsePort(const lang::String& url) {
+    int end = hostEnd(url);
+    if (end >= url.length() || url[end] != ':')
+        return HTTP_PORT;
+    int slash = url.indexOf("/", end);
+    if (slash < 0)
+        slash = url.length();
+    long port = 0;
+    bool valid = end + 1 < slash;
+    for (int i = end + 1; i < slash && valid; ++i) {
+        char c = url[i];
+        valid = c >= '0' && c <= '9' && (port = port * 10 + (c - '0')) <= 65535;
+    }
+    if (!valid || port == 0)
+        lang::throwError(lang::Exception(lang::Format("Invalid port in url {0}", url)));
+    return static_cast<unsigned short>(port);
+}
+
+HttpFileInputStream::HttpFileInputStream(const lang::String& url) {
+    checkUrl(url);
+    lang::String host = parseHost(url);
+    unsigned short port = parsePort(url);
+    m_connection = new InetStream(host, port);
+    lang::String path = parsePath(url);
+
+    lang::String hostField = host;
+    if (port != HTTP_PORT) {
+        char text[8];
+        std::snprintf(text, sizeof text, ":%d", port);
+        hostField += text;
+    }
+    lang::String request = lang::String("GET ") + path + " HTTP/1.1\r\nHost: " + hostField +
+                           "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    m_connection->send(request.c_str(), request.length());
+
+    InetStream* connection = m_connection;
+    m_reply.reset(new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url));
+}
+
+HttpFileInputStream::~HttpFileInputStream() {}
+
+int HttpFileInputStream::read(void* data, int size) {
+    return m_reply->read(data, size);
+}
+
+bool HttpFileInputStream::seek(int, io::InputStream::SeekMode) {
+    return false;
+}
+
+int HttpFileInputStream::available() const {
+    return m_reply->available();
+}
+
+lang::String HttpFileInputStream::toString() const {
+    return lang::String();
+}
+
+} // namespace net

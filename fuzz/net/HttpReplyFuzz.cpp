@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to the HTTP reply reader as if they came off a socket.
+#include "HttpReply.h"
+
+#include <lang/Exception.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    // The first byte sets how much each transfer delivers, so replies split everywhere.
+    const size_t step = data[0] % 64 + 1;
+    ++data;
+    --size;
+    size_t pos = 0;
+    net::HttpReply::Receive receive = [&](char* buf, int len) {
+        size_t n = std::min({step, size - pos, static_cast<size_t>(len)});
+        std::memcpy(buf, data + pos, n);
+        pos += n;
+        return static_cast<int>(n);
+    };
+    try {
+        net::HttpReply reply(receive, "http://fuzz.invalid/f");
+        char buffer[300];
+        int total = 0;
+        for (int n; (n = reply.read(buffer, sizeof buffer)) > 0;)
+            total += n;
+        // A known length is never exceeded.
+        if (reply.available() > 0 && total > reply.available())
+            __builtin_trap();
+    } catch (const lang::Exception&) {
+    }
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "ThrownMessage.h"
+
+#include <lang/Ptr.h>
+#include <net/HttpFileInputStream.h>
+#include <net/InetSocket.h>
+#include <net/InetStream.h>
+
+#include "support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using testsupport::LoopbackHttpServer;
+
+class InetSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override { net::InetSocket::setTimeout(2000); }
+    void TearDown() override { net::InetSocket::setTimeout(10000); }
+
+    LoopbackHttpServer m_server;
+};
+
+// A port on 127.0.0.1 that nobody listens on.
+unsigned short closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+int openDescriptors() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
+TEST_F(InetSocketTest, TransfersBeforeConnectAreRefused) {
+    net::InetSocket socket;
+    char byte = 0;
+    EXPECT_EQ(thrownMessage([&] { socket.send(&byte, 1); }), "Trying to send to unconnected socket");
+    EXPECT_EQ(thrownMessage([&] { socket.recv(&byte, 1); }), "Trying to recv from unconnected socket");
+}
+
+TEST_F(InetSocketTest, ClosedPortCannotBeReached) {
+    EXPECT_EQ(thrownMessage([&] { net::InetStream("127.0.0.1", closedPort()); }),
+              "Could not connect to host 127.0.0.1");
+}
+
+TEST_F(InetSocketTest, ReceiveEndsWhenThePeerCloses) {
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::whole("0123456789");
+    reply.readRequest = false;
+    m_server.push(reply);
+    net::InetStream stream("127.0.0.1", m_server.port());
+    std::vector<char> buffer(100);
+
+    ASSERT_EQ(stream.recv(buffer.data(), 100), 10);
+    EXPECT_EQ(std::string(buffer.data(), 10), "0123456789");
+    EXPECT_EQ(stream.recv(buffer.data(), 100), 0);
+}
+
+TEST_F(InetSocketTest, SilentPeerTimesOut) {
+    net::InetSocket::setTimeout(200);
+    LoopbackHttpServer::Reply reply;
+    reply.readRequest = false;
+    reply.holdOpen = true;
+    m_server.push(reply);
+    net::InetStream stream("127.0.0.1", m_server.port());
+    char byte = 0;
+
+    EXPECT_EQ(thrownMessage([&] { stream.recv(&byte, 1); }), "Receive failed, error: " + std::to_string(EAGAIN));
+}
+
+// Without care the broken pipe's signal would end the process.
+TEST_F(InetSocketTest, PeerClosingWhileWeSendIsAnError) {
+    LoopbackHttpServer::Reply reply;
+    reply.readRequest = false;
+    m_server.push(reply);
+    net::InetStream stream("127.0.0.1", m_server.port());
+    m_server.request(0);
+    std::vector<char> block(1 << 20, 'x');
+
+    std::string message = thrownMessage([&] {
+        for (int i = 0; i < 64; ++i)
+            stream.send(block.data(), static_cast<int>(block.size()));
+    });
+    EXPECT_TRUE(message == "Send failed, error: " + std::to_string(EPIPE) ||
+                message == "Send failed, error: " + std::to_string(ECONNRESET))
+        << message;
+}
+
+TEST_F(InetSocketTest, NoDescriptorOutlivesAConnection) {
+    m_server.push(LoopbackHttpServer::ok("body"));
+    const int before = openDescriptors();
+    {
+        net::HttpFileInputStream stream(m_server.url("/file").c_str());
+        char buffer[16];
+        // The server closes before we see the end, so its side is gone too.
+        while (stream.read(buffer, sizeof buffer) > 0) {
+        }
+    }
+    thrownMessage([&] { net::InetStream("127.0.0.1", closedPort()); });
+    thrownMessage([&] { net::InetSocket().connect("127.0.0.1", closedPort()); });
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+} // namespace

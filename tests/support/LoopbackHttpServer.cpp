@@ -1,0 +1,153 @@
+#include "support/LoopbackHttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+// Long enough for any test, short enough that a broken client cannot hang the run.
+const int LIMIT_SECONDS = 5;
+
+} // namespace
+
+LoopbackHttpServer::Reply LoopbackHttpServer::whole(const std::string& bytes) {
+    Reply reply;
+    reply.parts.push_back(bytes);
+    return reply;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::bytewise(const std::string& bytes) {
+    Reply reply;
+    for (char c : bytes)
+        reply.parts.push_back(std::string(1, c));
+    reply.pauseMs = 1;
+    return reply;
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& body) {
+    return whole("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+LoopbackHttpServer::LoopbackHttpServer() {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(m_listen, 16) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        pipe2(m_wake, O_CLOEXEC) != 0)
+        throw std::runtime_error("loopback server: cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+    char stop = 1;
+    (void)!write(m_wake[1], &stop, 1);
+    m_thread.join();
+    close(m_listen);
+    close(m_wake[0]);
+    close(m_wake[1]);
+}
+
+std::string LoopbackHttpServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void LoopbackHttpServer::push(const Reply& reply) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(reply);
+}
+
+void LoopbackHttpServer::setStandingReply(const Reply& reply) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_standing = reply;
+}
+
+std::string LoopbackHttpServer::request(std::size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_served.wait_for(lock, std::chrono::seconds(LIMIT_SECONDS), [&] { return m_requests.size() > n; }))
+        throw std::runtime_error("loopback server: no such request");
+    return m_requests[n];
+}
+
+// False when the server is stopping.
+bool LoopbackHttpServer::waitReadable(int fd) {
+    pollfd entries[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    return poll(entries, 2, LIMIT_SECONDS * 1000) > 0 && !(entries[1].revents & POLLIN);
+}
+
+void LoopbackHttpServer::run() {
+    for (;;) {
+        pollfd entries[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (poll(entries, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (entries[1].revents & POLLIN)
+            return;
+        int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            continue;
+        serve(fd);
+        close(fd);
+    }
+}
+
+void LoopbackHttpServer::serve(int fd) {
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.empty()) {
+            reply = m_standing;
+        } else {
+            reply = m_queue.front();
+            m_queue.pop_front();
+        }
+    }
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+
+    std::string request;
+    char buffer[4096];
+    while (reply.readRequest && request.find("\r\n\r\n") == std::string::npos && waitReadable(fd)) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        request.append(buffer, n);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(request);
+    }
+    m_served.notify_all();
+
+    for (const std::string& part : reply.parts) {
+        if (reply.pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));
+        for (size_t sent = 0; sent < part.size();) {
+            pollfd entries[2] = {{fd, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+            if (poll(entries, 2, LIMIT_SECONDS * 1000) <= 0 || (entries[1].revents & POLLIN))
+                return;
+            ssize_t n = send(fd, part.data() + sent, part.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN)
+                return; // the client has gone
+            if (n > 0)
+                sent += n;
+        }
+    }
+    while (reply.holdOpen && waitReadable(fd) && recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// An HTTP server on 127.0.0.1 and a free port, for tests and benchmarks. One
+// thread answers the connections in turn with scripted replies and records
+// the bytes of each request.
+class LoopbackHttpServer {
+public:
+    struct Reply {
+        // Each part goes out with its own send, after pauseMs.
+        std::vector<std::string> parts;
+        int pauseMs = 0;
+        // Read the request (up to its blank line or the client's close) first.
+        bool readRequest = true;
+        // After the last part, wait for the client to close rather than close.
+        bool holdOpen = false;
+    };
+
+    // The bytes in one send.
+    static Reply whole(const std::string& bytes);
+    // One byte per send, each after a short pause, so each is its own segment.
+    static Reply bytewise(const std::string& bytes);
+    // Status line, Content-Length and body.
+    static Reply ok(const std::string& body);
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    unsigned short port() const { return m_port; }
+    // "http://127.0.0.1:<port>" followed by path.
+    std::string url(const std::string& path) const;
+
+    // Replies go to the next connections in order. With none queued, a
+    // connection gets the standing reply, which closes at once unless set.
+    void push(const Reply& reply);
+    void setStandingReply(const Reply& reply);
+
+    // The bytes of the request of connection n (from 0), waiting a few
+    // seconds for that connection to have been served.
+    std::string request(std::size_t n);
+
+private:
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    unsigned short m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_served;
+    std::deque<Reply> m_queue;
+    Reply m_standing;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+
+    void run();
+    void serve(int fd);
+    bool waitReadable(int fd);
+};
+
+} // namespace testsupport
