@@ -13,6 +13,16 @@ struct AudioConfiguration {
     AudioConfiguration() = default;
     AudioConfiguration(int channelCount, int bits, int rate)
         : channels(channelCount), bitsPerSample(bits), samplesPerSec(rate) {}
+
+    // One of the twelve rates from 8000 to 96000 that outputs and inputs accept.
+    static bool isSupportedRate(int rate)
+    {
+        static const int rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+        for (int r : rates)
+            if (r == rate)
+                return true;
+        return false;
+    }
 };
 
 } // namespace audio
