@@ -22,7 +22,9 @@ public:
     virtual void setGain(float gain) = 0;
     // Copies bytes of PCM into the next free buffer and queues it.
     virtual void queue(const void* data, int bytes) = 0;
-    // Buffers played and not yet unqueued, 0 to BUFFER_COUNT.
+    // Buffers played and not yet unqueued, 0 to BUFFER_COUNT. While the
+    // source is stopped every queued buffer counts as played, and play()
+    // starts again from the head of the queue.
     virtual int processed() = 0;
     // Takes the first count played buffers off the queue, freeing them.
     virtual void unqueue(int count) = 0;

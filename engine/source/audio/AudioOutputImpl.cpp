@@ -137,9 +137,18 @@ void AudioOutputImpl::threadFunc()
         m_device->unqueue(processed);
         for (int i = 0; i < processed; ++i)
             mixAndQueue();
-        // The queue ran dry while the feeder was late.
-        if (m_device->isStopped())
+        if (m_device->isStopped()) {
+            // The queue ran dry while the feeder was late. A stopped source
+            // plays again from the head of its queue, where the buffers heard
+            // while we mixed still wait: take them off and refill them too.
+            const int heard = m_device->processed() - processed;
+            if (heard > 0) {
+                m_device->unqueue(heard);
+                for (int i = 0; i < heard; ++i)
+                    mixAndQueue();
+            }
             m_device->play();
+        }
     }
 }
 
