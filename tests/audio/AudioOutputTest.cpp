@@ -110,8 +110,8 @@ TEST_F(Feeder, StartQueuesSixBlocksThenPlays)
     expected.push_back("play");
     EXPECT_EQ(expected, device->calls());
     EXPECT_EQ(1.0f, output->getMasterVolume());
-    EXPECT_EQ(std::string(512 * 6, '\0'), device->queued().size() == 6 ? device->queued()[0] + device->queued()[1] +
-              device->queued()[2] + device->queued()[3] + device->queued()[4] + device->queued()[5] : "");
+    // Nothing was playing yet: six blocks of silence.
+    EXPECT_EQ(std::vector<std::string>(6, std::string(512, '\0')), device->queued());
     output->stopOutput();
     EXPECT_EQ("stop", device->calls().back());
     EXPECT_FALSE(output->isStarted());
