@@ -8,23 +8,13 @@
 
 namespace audio {
 
-namespace {
-
-[[noreturn]] void throwUnsupported(const char* message)
-{
-    lang::throwError(lang::Exception(lang::Format(message)));
-}
-
-} // namespace
-
 AudioInputImpl::AudioInputImpl(const AudioConfiguration& config) : m_config(config)
 {
-    if (config.channels != 1 && config.channels != 2)
-        throwUnsupported("Unsupported count of channels while creating AudioInput");
-    if (config.bitsPerSample != 8 && config.bitsPerSample != 16)
-        throwUnsupported("Unsupported bits per sample while creating AudioInput");
-    if (!AudioConfiguration::isSupportedRate(config.samplesPerSec))
-        throwUnsupported("Unsupported samples per second while creating AudioInput");
+    static const char* const messages[] = {nullptr, "Unsupported count of channels while creating AudioInput",
+                                           "Unsupported bits per sample while creating AudioInput",
+                                           "Unsupported samples per second while creating AudioInput"};
+    if (const AudioConfiguration::Field field = config.unsupportedField())
+        lang::throwError(lang::Exception(lang::Format(messages[field])));
 }
 
 AudioInput::AudioInput(const AudioConfiguration& config) : m_impl(new AudioInputImpl(config)) {}

@@ -12,24 +12,14 @@ namespace audio {
 
 int AudioOutputImpl::s_outputStartedCount = 0;
 
-namespace {
-
-[[noreturn]] void throwUnsupported(const char* message)
-{
-    lang::throwError(lang::Exception(lang::Format(message)));
-}
-
-} // namespace
-
 AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& config, AudioDevice* device)
     : m_config(config), m_device(device), m_masterVolume(-1.0f), m_maxGain(1.0f), m_bufferSize(0), m_started(false)
 {
-    if (config.channels != 1 && config.channels != 2)
-        throwUnsupported("Unsupported count of channels while creating AudioOutput");
-    if (config.bitsPerSample != 8 && config.bitsPerSample != 16)
-        throwUnsupported("Unsupported bits per sample while creating AudioOutput");
-    if (!AudioConfiguration::isSupportedRate(config.samplesPerSec))
-        throwUnsupported("Unsupported samples per second while creating AudioOutput");
+    static const char* const messages[] = {nullptr, "Unsupported count of channels while creating AudioOutput",
+                                           "Unsupported bits per sample while creating AudioOutput",
+                                           "Unsupported samples per second while creating AudioOutput"};
+    if (const AudioConfiguration::Field field = config.unsupportedField())
+        lang::throwError(lang::Exception(lang::Format(messages[field])));
     m_device->open(config);
     m_bufferSize = bufferSizeFor(config);
     m_mixBuffer.resize(m_bufferSize, 0);
