@@ -46,9 +46,12 @@ float2 RandomUtil::getPointInBox(const float2& low, const float2& high) {
     return float2(x, y);
 }
 
-float3 RandomUtil::getPointOnTriangle(const float3& corner, const float3& edge1, const float3& edge2) {
-    float u = random();
-    float v = random();
+namespace {
+
+template <class V>
+V pointOnTriangle(const V& corner, const V& edge1, const V& edge2) {
+    float u = RandomUtil::random();
+    float v = RandomUtil::random();
     // Reflecting the far half of the parallelogram keeps the spread uniform.
     if (u + v >= 1.f) {
         u = 1.f - u;
@@ -57,14 +60,14 @@ float3 RandomUtil::getPointOnTriangle(const float3& corner, const float3& edge1,
     return corner + edge1 * u + edge2 * v;
 }
 
+} // namespace
+
+float3 RandomUtil::getPointOnTriangle(const float3& corner, const float3& edge1, const float3& edge2) {
+    return pointOnTriangle(corner, edge1, edge2);
+}
+
 float2 RandomUtil::getPointOnTriangle(const float2& corner, const float2& edge1, const float2& edge2) {
-    float u = random();
-    float v = random();
-    if (u + v >= 1.f) {
-        u = 1.f - u;
-        v = 1.f - v;
-    }
-    return corner + edge1 * u + edge2 * v;
+    return pointOnTriangle(corner, edge1, edge2);
 }
 
 float3 RandomUtil::getPointOnRectangle(const float3& corner, const float3& edge1, const float3& edge2) {

@@ -51,6 +51,8 @@ void AudioReader::readHeader_mp3() {
     m_mpgHandle = mh;
     if (!mh || error != MPG123_OK)
         throwMp3("Failed to allocate MPG123 while reading {0}", m_in);
+    // libmpg123 would print its decoding complaints on stderr.
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     if (mpg123_open_feed(mh) != MPG123_OK)
         throwMp3("Failed to open MPG123 feed while reading {0}", m_in);
 

@@ -1,0 +1,132 @@
+#include <lua/LuaObject.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace {
+
+const int CALLS = 1000;
+
+class Adder : public lua::LuaObject {
+public:
+    explicit Adder(lua::LuaState* state) : lua::LuaObject(state) { registerMethod("add", this, &Adder::add); }
+    void add(float a, float b, float c) { m_sum += a + b + c; }
+
+    float m_sum = 0;
+};
+
+// The limit: the same work written by hand against the raw interface: the
+// object from the closure, each argument exactly a number, then the call.
+int rawAdd(lua_State* lua) {
+    Adder* adder = static_cast<Adder*>(lua_touserdata(lua, lua_upvalueindex(1)));
+    float args[3];
+    for (int i = 0; i < 3; ++i) {
+        if (lua_type(lua, i + 1) != LUA_TNUMBER)
+            return luaL_typerror(lua, i + 1, "number");
+        args[i] = static_cast<float>(lua_tonumber(lua, i + 1));
+    }
+    adder->add(args[0], args[1], args[2]);
+    return 0;
+}
+
+const char LOOP[] = "function loop(n) for i = 1, n do add(i, 2, 3) end end";
+
+void BM_ScriptCallsTypedMethod(benchmark::State& bench) {
+    lua::LuaState state;
+    Adder adder(&state);
+    state.compile(LOOP, sizeof(LOOP) - 1, "loop", &adder);
+    for (auto _ : bench)
+        adder.call("loop", static_cast<float>(CALLS));
+    benchmark::DoNotOptimize(adder.m_sum);
+    bench.SetItemsProcessed(bench.iterations() * CALLS);
+}
+BENCHMARK(BM_ScriptCallsTypedMethod);
+
+void BM_ScriptCallsRawCFunction(benchmark::State& bench) {
+    lua::LuaState state;
+    Adder adder(&state);
+    lua_State* lua = state.lua();
+    lua::LuaState::pushTable(lua, &adder);
+    lua_pushlightuserdata(lua, &adder);
+    lua_pushcclosure(lua, rawAdd, 1);
+    lua_setfield(lua, -2, "add");
+    lua_pop(lua, 1);
+    state.compile(LOOP, sizeof(LOOP) - 1, "loop", &adder);
+    for (auto _ : bench)
+        adder.call("loop", static_cast<float>(CALLS));
+    benchmark::DoNotOptimize(adder.m_sum);
+    bench.SetItemsProcessed(bench.iterations() * CALLS);
+}
+BENCHMARK(BM_ScriptCallsRawCFunction);
+
+const char NUMBERS[] = "t = {} for i = 1, 100 do t[i] = i * 0.5 end";
+
+void BM_TableHandleReads100Numbers(benchmark::State& bench) {
+    lua::LuaState state;
+    lua::LuaTable env(&state);
+    state.compile(NUMBERS, sizeof(NUMBERS) - 1, "numbers", &env);
+    lua::LuaTable table = env.getTable("t");
+    for (auto _ : bench) {
+        float sum = 0;
+        for (int i = 1; i <= 100; ++i)
+            sum += table.getNumber(i);
+        benchmark::DoNotOptimize(sum);
+    }
+    bench.SetItemsProcessed(bench.iterations() * 100);
+}
+BENCHMARK(BM_TableHandleReads100Numbers);
+
+// The same work by hand: fetch the table by its reference, read, check, restore.
+void BM_RawApiReads100Numbers(benchmark::State& bench) {
+    lua::LuaState state;
+    lua::LuaTable env(&state);
+    state.compile(NUMBERS, sizeof(NUMBERS) - 1, "numbers", &env);
+    lua_State* lua = state.lua();
+    lua::LuaState::pushTable(lua, &env);
+    lua_getfield(lua, -1, "t");
+    int ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+    lua_pop(lua, 1);
+    for (auto _ : bench) {
+        float sum = 0;
+        for (int i = 1; i <= 100; ++i) {
+            lua_rawgeti(lua, LUA_REGISTRYINDEX, ref);
+            lua_rawgeti(lua, -1, i);
+            if (lua_type(lua, -1) == LUA_TNUMBER)
+                sum += static_cast<float>(lua_tonumber(lua, -1));
+            lua_pop(lua, 2);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    luaL_unref(lua, LUA_REGISTRYINDEX, ref);
+    bench.SetItemsProcessed(bench.iterations() * 100);
+}
+BENCHMARK(BM_RawApiReads100Numbers);
+
+// The floor: the table kept on the stack across all hundred reads.
+void BM_RawApiReads100NumbersTableOnStack(benchmark::State& bench) {
+    lua::LuaState state;
+    lua::LuaTable env(&state);
+    state.compile(NUMBERS, sizeof(NUMBERS) - 1, "numbers", &env);
+    lua_State* lua = state.lua();
+    lua::LuaState::pushTable(lua, &env);
+    lua_getfield(lua, -1, "t");
+    for (auto _ : bench) {
+        float sum = 0;
+        for (int i = 1; i <= 100; ++i) {
+            lua_rawgeti(lua, -1, i);
+            sum += static_cast<float>(lua_tonumber(lua, -1));
+            lua_pop(lua, 1);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    lua_pop(lua, 2);
+    bench.SetItemsProcessed(bench.iterations() * 100);
+}
+BENCHMARK(BM_RawApiReads100NumbersTableOnStack);
+
+} // namespace

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/String.h>
+#include <lua/LuaException.h>
+#include <lua/LuaTable.h>
+
+#include <exception>
+
+struct lua_State;
+
+namespace io {
+class InputStream;
+}
+
+namespace lua {
+
+class LuaFunctor;
+
+// One interpreter with its standard libraries. Every table handle, script
+// object and stack guard made on a state must be gone before the state.
+// Main thread only.
+//
+// Script numbers are doubles inside the interpreter; every number that crosses
+// this interface is a float.
+//
+// Native code enters scripts only through protected calls (compile, call,
+// LuaObject::call, LuaTable::read), so a script error leaves the interpreter
+// sound: it arrives as lua::LuaException carrying the script's text and call
+// stack, and an exception that a native method threw arrives as itself.
+class LuaState : public lang::Object {
+public:
+    // The interpreter's own type codes.
+    enum Type {
+        TYPE_NONE = -1,
+        TYPE_NIL = 0,
+        TYPE_BOOLEAN = 1,
+        TYPE_LIGHTUSERDATA = 2,
+        TYPE_NUMBER = 3,
+        TYPE_STRING = 4,
+        TYPE_TABLE = 5,
+        TYPE_FUNCTION = 6,
+        TYPE_USERDATA = 7,
+        TYPE_THREAD = 8,
+    };
+
+    // Throws LuaException when no interpreter can be created.
+    LuaState();
+    ~LuaState();
+
+    LuaState(LuaState const&) = delete;
+    LuaState& operator=(LuaState const&) = delete;
+
+    LuaTable& globals() { return m_globals; }
+
+    int top() const;
+    void pop(int n);
+    Type type(int index);
+    bool isBoolean(int index);
+    bool isNumber(int index);
+    bool isString(int index);
+
+    void push(int index);
+    void pushNil();
+    void pushBoolean(bool value);
+    void pushNumber(float value);
+    // A null text pushes nil.
+    void pushString(char const* text);
+    // The text up to its first NUL byte.
+    void pushString(lang::String const& text);
+    void pushLightUserData(void* pointer);
+    void pushCClosure(int (*function)(lua_State*), int upvalues);
+    void newTable();
+
+    // Calls the function below the arguments, protected; the results stay on
+    // the stack. Throws as described above, with the function and arguments
+    // gone from the stack.
+    void call(int args, int results);
+
+    // The kind-tested reads throw LuaException "Excepted type ..." when the
+    // value at the index is not exactly of that kind.
+    bool toBoolean(int index);
+    float toNumber(int index);
+    // Valid while the value stays on the stack.
+    char const* toString(int index);
+    LuaTable toTable(int index);
+    bool next(int index);
+    void setTable(int index);
+    void rawSetI(int index, int n);
+
+    static void pushString(lua_State* lua, char const* text);
+    static void pushString(lua_State* lua, lang::String const& text);
+    // Nil for a null pointer or an empty handle.
+    static void pushTable(lua_State* lua, LuaTable const* table);
+
+    // The state and the bound method of the running published closure.
+    static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
+
+    // Compiles count bytes as one chunk named name, gives it env as its
+    // environment when env is not null, and runs it. A chunk that does not
+    // compile throws "Error while compiling Lua: {0}"; precompiled chunks are
+    // refused. Stream errors pass through unchanged.
+    void compile(char const* buffer, int count, lang::String const& name, LuaTable* env);
+    void compile(io::InputStream* in, int count, lang::String const& name, LuaTable* env);
+
+    void checkType(int index, Type expected);
+    static char const* toString(Type type);
+
+    // The panic function: throws LuaException with the text on top of the
+    // stack and the call-stack text.
+    [[noreturn]] static int handleError(lua_State* lua);
+    // Appends the call-stack text of the running calls to the NUL-terminated
+    // text in buffer, never past size bytes.
+    static void appendStackTrace(char* buffer, int size, lua_State* lua);
+
+    // The one place where native exceptions meet the interpreter: runs a
+    // published method and turns what it throws into a script error, carrying
+    // the exception itself across to the native caller. A method whose object
+    // is gone does nothing; called from a coroutine it raises a script error.
+    static int dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&));
+
+    lua_State* lua() const { return m_lua; }
+
+private:
+    lua_State* m_lua;
+    LuaTable m_globals;
+    // Registry reference of the message handler of every protected call.
+    int m_handlerRef;
+    // The binding's own errors (script "error", native failures) leave the
+    // raised value in this registry slot, so that the message handler tells
+    // them from the interpreter's even after a script's pcall kept one.
+    int m_raisedRef;
+    bool m_raisedPending;
+    // A native exception on its way through the scripts, and the one that the
+    // message handler confirmed for the protected call to rethrow.
+    std::exception_ptr m_nativePending;
+    std::exception_ptr m_nativeCaught;
+
+    class ChunkReader;
+
+    void openLibraries();
+    void load(ChunkReader& reader, lang::String const& name, LuaTable* env);
+    void protectedCall(int args, int results);
+    // Raise a script error with the value on top; they never return.
+    int raise();
+    int raiseNative(std::exception_ptr failure, char const* text);
+
+    [[noreturn]] void typeMismatch(int index, Type expected, Type found);
+    static void readFunctor(lua_State* lua, LuaFunctor* functor);
+    static int scriptError(lua_State* lua);
+    static int messageHandler(lua_State* lua);
+};
+
+} // namespace lua

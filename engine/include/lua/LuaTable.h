@@ -1,0 +1,114 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/String.h>
+
+namespace io {
+class InputStream;
+class OutputStream;
+}
+
+namespace lua {
+
+class LuaState;
+
+// A handle of one script table, held in the interpreter's registry for as
+// long as the handle exists; each copy holds its own reference. Field access
+// is raw: metatables are neither consulted nor triggered. The getters throw
+// LuaException "Tried to get value {0} from table, but type was {1} instead of
+// {2}" when the value is not exactly of the kind asked for; the is-tests never
+// throw. Using an empty handle for anything but assignment throws LuaException.
+class LuaTable : public lang::Object {
+public:
+    LuaTable();
+    // A new empty table; a null state gives an empty handle.
+    explicit LuaTable(LuaState* state);
+    LuaTable(LuaTable const& other);
+    ~LuaTable();
+    LuaTable& operator=(LuaTable const& other);
+
+    bool isBoolean(int index) const;
+    bool isBoolean(char const* name) const;
+    bool isTable(int index) const;
+    bool isTable(lang::String const& name) const;
+    bool isTable(char const* name) const;
+    bool isNumber(int index) const;
+    bool isNumber(lang::String const& name) const;
+    bool isNumber(char const* name) const;
+    bool isString(char const* name) const;
+
+    bool getBoolean(int index) const;
+    bool getBoolean(char const* name) const;
+    float getNumber(int index) const;
+    float getNumber(lang::String const& name) const;
+    float getNumber(char const* name) const;
+    lang::String getString(int index) const;
+    lang::String getString(char const* name) const;
+    LuaTable getTable(int index) const;
+    LuaTable getTable(lang::String const& name) const;
+    LuaTable getTable(char const* name) const;
+
+    void setBoolean(char const* name, bool value);
+    void setBoolean(lang::String const& name, bool value);
+    void setNumber(char const* name, float value);
+    void setNumber(int index, float value);
+    // A null text stores nil.
+    void setString(char const* name, char const* value);
+    void setString(char const* name, lang::String const& value);
+    void setString(int index, lang::String const& value);
+    // A null pointer or an empty handle stores nil.
+    void setTable(char const* name, LuaTable const* value);
+    void setTable(char const* name, LuaTable const& value);
+    void setTable(lang::String const& name, LuaTable const& value);
+    void setTable(int index, LuaTable const& value);
+    void remove(lang::String const& name);
+
+    // Number of key-value pairs, all keys counted.
+    int size() const;
+
+    // Pushes the value under the name (nil when absent); the caller pops it.
+    void pushMember(char const* name) const;
+
+    // Runs the rest of the stream as one source chunk with this table as its
+    // environment, so its assignments land here. Throws as LuaState::compile.
+    void read(io::InputStream* in);
+
+    // Writes the table as a chunk of assignments that read() turns back into
+    // the same fields. Top level: indent 0, comma off. Throws LuaException for
+    // a table that contains itself or nests too deep; stream errors pass.
+    void write(io::OutputStream* out, int indent, bool comma) const;
+    // Writes the value at a stack index of the handle's state as value text.
+    void writeValue(io::OutputStream* out, int index, int indent) const;
+
+protected:
+    LuaState* m_state;
+    int m_ref;
+
+    // Throws LuaException for a handle that holds no table.
+    LuaState* checkedState() const {
+        if (!m_state || m_ref < 0)
+            emptyHandle();
+        return m_state;
+    }
+    void pushSelf() const;
+
+private:
+    friend class LuaState;
+
+    // A string key, or the integer key when name is null.
+    struct Key {
+        char const* name;
+        int index;
+    };
+
+    LuaTable(LuaState* state, int ref) : m_state(state), m_ref(ref) {}
+
+    int pushField(Key key) const;
+    void checkField(Key key, int expected) const;
+    [[noreturn]] static void emptyHandle();
+    [[noreturn]] static void fieldMismatch(Key key, int found, int expected);
+    void store(Key key);
+    void release();
+};
+
+} // namespace lua

@@ -1,0 +1,208 @@
+#include "support/LuaFixture.h"
+#include "support/TempDir.h"
+
+#include <io/ByteArrayInputStream.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaStackRestore.h>
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <limits>
+
+using lua::LuaException;
+using lua::LuaStackRestore;
+using lua::LuaState;
+using lua::LuaTable;
+using testsupport::messageOf;
+
+namespace {
+
+class LuaStateTest : public testsupport::LuaFixture {};
+
+TEST_F(LuaStateTest, FreshStateHasTheGameLibrariesOnly) {
+    std::string source = testsupport::TempDir::read(testsupport::testDataFile("lua/libraries.lua"));
+    run(source, nullptr, "libraries.lua");
+    state()->globals().pushMember("error");
+    EXPECT_TRUE(lua_iscfunction(state()->lua(), -1));
+    state()->pop(1);
+}
+
+TEST_F(LuaStateTest, ScriptsLoadFilesAsSourceOnly) {
+    testsupport::TempDir dir;
+    state()->globals().setString("dir", dir.path().c_str());
+    run(testsupport::TempDir::read(testsupport::testDataFile("lua/loaders.lua")), nullptr, "loaders.lua");
+}
+
+TEST_F(LuaStateTest, RegistryMapsTheInterpreterToItsState) {
+    lua_State* lua = state()->lua();
+    lua_pushlightuserdata(lua, lua);
+    lua_rawget(lua, LUA_REGISTRYINDEX);
+    EXPECT_EQ(state(), lua_touserdata(lua, -1));
+    lua_pop(lua, 1);
+}
+
+TEST_F(LuaStateTest, KindTestsAreExact) {
+    LuaStackRestore guard(state());
+    state()->pushString("12");
+    EXPECT_TRUE(state()->isNumber(-1));
+    EXPECT_THROW(state()->toNumber(-1), LuaException);
+    state()->pushNumber(12);
+    EXPECT_TRUE(state()->isString(-1));
+    EXPECT_THROW(state()->toString(-1), LuaException);
+    state()->pushBoolean(false);
+    EXPECT_TRUE(state()->isBoolean(-1));
+    EXPECT_FALSE(state()->isNumber(-1));
+    EXPECT_EQ(LuaState::TYPE_NONE, state()->type(state()->top() + 1));
+    int top = state()->top();
+    state()->pop(0);
+    state()->pushString(static_cast<const char*>(nullptr));
+    EXPECT_EQ(top + 1, state()->top());
+    EXPECT_EQ(LuaState::TYPE_NIL, state()->type(-1));
+}
+
+TEST_F(LuaStateTest, StackGuardRestoresTheTop) {
+    int top = state()->top();
+    {
+        lua::LuaStackRestore guard(state());
+        state()->pushNil();
+        state()->pushNumber(1);
+        state()->newTable();
+    }
+    EXPECT_EQ(top, state()->top());
+}
+
+TEST(LuaTypeNames, NamesEveryKindAndInvalidOtherwise) {
+    const char* names[] = {"NIL", "BOOLEAN", "LIGHTUSERDATA", "NUMBER", "STRING", "TABLE", "FUNCTION", "USERDATA", "THREAD"};
+    for (int type = 0; type <= 8; ++type)
+        EXPECT_STREQ(names[type], LuaState::toString(static_cast<LuaState::Type>(type)));
+    EXPECT_STREQ("INVALID", LuaState::toString(LuaState::TYPE_NONE));
+    EXPECT_STREQ("INVALID", LuaState::toString(static_cast<LuaState::Type>(9)));
+}
+
+struct DispatchProbe {
+    int method() { return 0; }
+} dispatchProbe;
+
+// A hand-written dispatcher: reports whether getDispatchData finds the state
+// and the bound method of its closure.
+int reportDispatchData(lua_State* lua) {
+    LuaState* found = nullptr;
+    lua::LuaFunctor functor;
+    LuaState::getDispatchData(lua, &found, &functor);
+    lua_pushboolean(lua, found && found->lua() == lua && functor.object<DispatchProbe>() == &dispatchProbe &&
+                             functor.method<int (DispatchProbe::*)()>() == &DispatchProbe::method);
+    return 1;
+}
+
+TEST_F(LuaStateTest, DispatchDataNamesTheStateAndTheBoundMethod) {
+    lua::LuaObject object(state());
+    lua::LuaFunctor functor(&dispatchProbe, &DispatchProbe::method);
+    object.registerClosure("report", &functor, reportDispatchData);
+    run("found = report()", &object);
+    EXPECT_TRUE(object.getBoolean("found"));
+}
+
+TEST_F(LuaStateTest, EmptyChunkRunsNothing) {
+    state()->compile("", 0, "empty", nullptr);
+}
+
+TEST_F(LuaStateTest, ChunkAssignsIntoItsEnvironment) {
+    LuaTable env(state());
+    run("x = 5", &env);
+    EXPECT_EQ(5.0f, env.getNumber("x"));
+    EXPECT_FALSE(state()->globals().isNumber("x"));
+}
+
+TEST_F(LuaStateTest, SyntaxErrorThrowsAndRunsNothing) {
+    LuaTable env(state());
+    try {
+        run("x = 1\ny = = 2", &env, "broken");
+        FAIL() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Error while compiling Lua: [string \"broken\"]:2: unexpected symbol near '='", messageOf(e));
+    }
+    EXPECT_FALSE(env.isNumber("x"));
+}
+
+TEST_F(LuaStateTest, EnvironmentHandleWithoutTableIsRefused) {
+    LuaTable empty;
+    try {
+        run("x = 1", &empty);
+        FAIL() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Excepted type TABLE at stack position -1 but found NIL (call stack not available)", messageOf(e));
+    }
+}
+
+TEST_F(LuaStateTest, LongStreamReadsInBlocksLikeTheBuffer) {
+    std::string source;
+    for (int i = 0; source.size() < 5000; ++i)
+        source += "v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    LuaTable fromBuffer(state());
+    LuaTable fromStream(state());
+    run(source, &fromBuffer);
+    io::ByteArrayInputStream in(source.data(), static_cast<int>(source.size()));
+    state()->compile(&in, in.available(), "stream", &fromStream);
+    EXPECT_EQ(fromBuffer.size(), fromStream.size());
+    EXPECT_EQ(fromBuffer.getNumber("v400"), fromStream.getNumber("v400"));
+    EXPECT_EQ(400.0f, fromStream.getNumber("v400"));
+}
+
+TEST_F(LuaStateTest, PrecompiledChunksAreRefused) {
+    run("bytecode = string.dump(function() leaked = true end)");
+    LuaStackRestore guard(state());
+    state()->globals().pushMember("bytecode");
+    size_t size = 0;
+    const char* bytes = lua_tolstring(state()->lua(), -1, &size);
+    ASSERT_EQ(0x1B, bytes[0]);
+
+    EXPECT_THROW(state()->compile(bytes, static_cast<int>(size), "dumped", nullptr), LuaException);
+    io::ByteArrayInputStream in(bytes, static_cast<int>(size));
+    try {
+        state()->compile(&in, in.available(), "dumped", nullptr);
+        FAIL() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Refused to load precompiled chunk dumped", messageOf(e));
+    }
+    EXPECT_FALSE(state()->globals().isBoolean("leaked"));
+}
+
+// Numbers cross as floats: script doubles narrow, native floats widen to
+// their shortest decimal form.
+struct NumberRow {
+    const char* script;
+    float native;
+    // What a script sees of the float; null when it cannot come back.
+    const char* widened;
+};
+
+class LuaNumberTest : public testsupport::LuaFixture, public ::testing::WithParamInterface<NumberRow> {};
+
+TEST_P(LuaNumberTest, ScriptValueNarrowsToTheFloat) {
+    LuaTable env(state());
+    run(std::string("n = ") + GetParam().script, &env);
+    EXPECT_EQ(GetParam().native, env.getNumber("n"));
+}
+
+TEST_P(LuaNumberTest, FloatWidensToTheScriptValue) {
+    if (!GetParam().widened)
+        return;
+    LuaTable env(state());
+    env.setNumber("n", GetParam().native);
+    run(std::string("same = n == ") + GetParam().widened, &env);
+    EXPECT_TRUE(env.getBoolean("same"));
+}
+
+const float INF = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Rows, LuaNumberTest,
+                         ::testing::Values(NumberRow{"0.1", 0.1f, "0.1"}, NumberRow{"-3.25", -3.25f, "-3.25"},
+                                           NumberRow{"16777217", 16777216.0f, "16777216"},
+                                           NumberRow{"123456789", 123456792.0f, "123456790"},
+                                           NumberRow{"1e10", 1e10f, "1e10"}, NumberRow{"1/3", 1.0f / 3.0f, "0.33333334"},
+                                           NumberRow{"3.4028234663852886e38", std::numeric_limits<float>::max(), "3.4028235e38"},
+                                           NumberRow{"1e39", INF, nullptr}, NumberRow{"-1e39", -INF, nullptr},
+                                           NumberRow{"-1/0", -INF, "-1/0"}));
+
+} // namespace
