@@ -224,6 +224,14 @@ TEST_F(Feeder, AFailedStartIsUndone)
     EXPECT_TRUE(output->isStarted());
 }
 
+TEST(Output, EightBitOutputMixesEightBits)
+{
+    lang::Ptr<RecordingAudioDevice> device = new RecordingAudioDevice;
+    lang::Ptr<AudioOutputImpl> output = new AudioOutputImpl(AudioConfiguration(1, 8, 8000), device);
+    output->startOutput();
+    EXPECT_EQ(std::vector<std::string>(6, std::string(256, char(128))), device->queued());
+}
+
 TEST(Output, DeviceThatFailsToOpen)
 {
     lang::Ptr<RecordingAudioDevice> device = new RecordingAudioDevice;

@@ -78,6 +78,8 @@ private:
     // Sizes the scratch arrays, zeroes the first samples accumulator entries
     // and brings the lists up to date.
     void beginMix(int bytes, int samples);
+    // The instance's next bytes into the sample scratch; a clip that throws
+    // ends its instance and gives nothing.
     int fetch(AudioClipInstance& instance, int count);
 };
 

@@ -16,7 +16,8 @@ struct AudioConfiguration;
 class AudioOutput : public lang::Object {
 public:
     // Throws lang::Exception for a layout it can't play (channels first, then
-    // bits, then rate) and "Failed to open audio device" when there is none.
+    // bits, then rate), "Failed to open audio device" when there is none and
+    // "Failed to create audio context" when it takes no context.
     explicit AudioOutput(const AudioConfiguration& config);
     ~AudioOutput() override;
 
