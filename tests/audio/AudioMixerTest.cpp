@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Mixer, MixerNumbers, ::testing::Values(
     // (0.7 * 4096) * 0.5 = 1433.6, truncated; a sample of 4096 gives the gain itself.
     MixRow{"Gain1433", 1, 16, 0.5f, {{1, {4096, -4096, -1}, 0.7f}}, {1433, -1433, -1}},
     MixRow{"LoudVolumeExact", 1, 16, 0.5f, {{1, {4096, 2}, 4.0f}}, {8192, 4}},
+    // 15.9 * 4096 = 65126.4 -> 65126, still below the saturation at 65535.
+    MixRow{"NearlySixteenExact", 1, 16, 1.0f, {{1, {100, -100}, 15.9f}}, {1589, -1590}},
     MixRow{"GainSaturates16", 1, 16, 1.0f, {{1, {4096, -32768, 32767}, 1e9f}}, {32767, -32768, 32767}},
     MixRow{"GainSaturatesExactly16", 1, 16, 1.0f, {{1, {1, -1}, 1e9f}}, {15, -16}},
     MixRow{"NaNVolumeSilent", 1, 16, 1.0f, {{1, {4096}, NaN}}, {0}},
