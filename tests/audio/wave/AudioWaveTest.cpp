@@ -7,7 +7,7 @@
 #include <lang/Exception.h>
 #include <lang/Thread.h>
 
-#include "AudioTestClips.h"
+#include "../AudioTestClips.h"
 #include "support/OpenALCapture.h"
 
 #include <gtest/gtest.h>
