@@ -1,0 +1,38 @@
+#pragma once
+
+#include <lang/Object.h>
+
+namespace audio {
+
+struct AudioConfiguration;
+
+// The sound device under an output: one source fed by a queue of six buffers.
+// Everything above it (mixer, clips, feeder) works without a real one.
+// Called by the main thread and the output's feeder, never at once (the
+// feeder alone while it runs), except setGain from the main thread.
+class AudioDevice : public lang::Object {
+public:
+    enum { BUFFER_COUNT = 6 };
+
+    // Opens the device for this layout. Throws lang::Exception when it can't.
+    virtual void open(const AudioConfiguration& config) = 0;
+    // Makes the source and its buffers, placed at the listener without
+    // attenuation. Returns the largest gain the source accepts.
+    virtual float start() = 0;
+    virtual void setGain(float gain) = 0;
+    // Copies bytes of PCM into the next free buffer and queues it.
+    virtual void queue(const void* data, int bytes) = 0;
+    // Buffers played and not yet unqueued, 0 to BUFFER_COUNT. While the
+    // source is stopped every queued buffer counts as played, and play()
+    // starts again from the head of the queue.
+    virtual int processed() = 0;
+    // Takes the first count played buffers off the queue, freeing them.
+    virtual void unqueue(int count) = 0;
+    virtual void play() = 0;
+    // True when the source has run out of queued buffers (or never played).
+    virtual bool isStopped() = 0;
+    // Stops the source and deletes it with its buffers.
+    virtual void stop() = 0;
+};
+
+} // namespace audio

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+
+namespace audio {
+
+class AudioClip;
+class AudioOutputImpl;
+struct AudioConfiguration;
+
+// The engine's sound output: clips mixed in software in the given layout and
+// played through the platform's device, fed by a thread of its own while
+// started. Main thread only. The clip operations are the mixer's, with its
+// results and exceptions.
+class AudioOutput : public lang::Object {
+public:
+    // Throws lang::Exception for a layout it can't play (channels first, then
+    // bits, then rate), "Failed to open audio device" when there is none and
+    // "Failed to create audio context" when it takes no context.
+    explicit AudioOutput(const AudioConfiguration& config);
+    ~AudioOutput() override;
+
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Always true; nothing when already started.
+    bool startOutput();
+    void stopOutput();
+    bool isStarted() const;
+
+    // -1 when the output is stopped or the track is full.
+    int playClip(AudioClip* clip, float volume, bool loop, int track);
+    void stopClip(AudioClip* clip);
+    void stopClips();
+    bool isClipPlaying(int id);
+    bool isClipPlaying(AudioClip* clip);
+    void setClipVolume(int id, float volume);
+    void setClipCountLimit(int track, int limit);
+    void setTrackVolume(float volume, int track);
+    float getTrackVolume(int track) const;
+
+    // The source's gain, not clamped.
+    void setMasterVolume(float volume);
+    // -1 until set or until the first start.
+    float getMasterVolume() const;
+
+private:
+    lang::Ptr<AudioOutputImpl> m_impl;
+};
+
+} // namespace audio

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioDevice.h>
+#include <audio/AudioMixer.h>
+#include <lang/Array.h>
+#include <lang/Mutex.h>
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+#include <lang/Thread.h>
+
+#include <atomic>
+
+namespace audio {
+
+// Plays the mixer's output through a device: while started, six buffers of
+// mixed PCM queue on the device's source and a feeder thread refills them as
+// they are played. The mutex serialises start, stop and destruction; the
+// feeder never takes it.
+class AudioOutputImpl : public lang::Object {
+public:
+    // Checks the layout (throwing lang::Exception "Unsupported count of
+    // channels while creating AudioOutput", "... bits per sample ..." or
+    // "... samples per second ...", in that order), then opens the device,
+    // whose exception passes.
+    AudioOutputImpl(const AudioConfiguration& config, AudioDevice* device);
+    ~AudioOutputImpl() override;
+
+    AudioOutputImpl(const AudioOutputImpl&) = delete;
+    AudioOutputImpl& operator=(const AudioOutputImpl&) = delete;
+
+    // Always true. A failure on the way is undone before it passes.
+    bool startOutput();
+    void stopOutput();
+    bool isStarted() const { return m_started; }
+
+    // Applied to the source at once while started, else at the next start.
+    void setMasterVolume(float volume);
+    // -1 until set or until the first start sets the source's largest gain.
+    float getMasterVolume() const { return m_masterVolume; }
+
+    AudioMixer& mixer() { return m_mixer; }
+    const AudioMixer& mixer() const { return m_mixer; }
+    const AudioConfiguration& configuration() const { return m_config; }
+    // Bytes of one buffer: a fortieth of a second, whole frames, raised to a
+    // power of two.
+    int bufferSize() const { return m_bufferSize; }
+
+    // Outputs started in this process.
+    static int startedCount() { return s_outputStartedCount; }
+
+    // The feeder's loop; runs until the output stops.
+    void threadFunc();
+
+    // Bytes per buffer for a supported layout.
+    static int bufferSizeFor(const AudioConfiguration& config);
+
+private:
+    AudioConfiguration m_config;
+    AudioMixer m_mixer;
+    lang::Ptr<lang::Thread> m_feeder;
+    lang::Mutex m_mutex;
+    lang::Ptr<AudioDevice> m_device;
+    float m_masterVolume;
+    float m_maxGain;
+    int m_bufferSize;
+    lang::Array<unsigned char> m_mixBuffer;
+    std::atomic<bool> m_started;
+
+    static int s_outputStartedCount;
+
+    void mixAndQueue();
+    void stopLocked();
+};
+
+} // namespace audio

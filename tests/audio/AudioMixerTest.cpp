@@ -1,0 +1,267 @@
+#include <audio/AudioClip.h>
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioMixer.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include "AudioTestClips.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using audio::AudioConfiguration;
+using audio::AudioMixer;
+using audiotest::clip16;
+using audiotest::clip8;
+
+namespace {
+
+struct Voice {
+    int channels;
+    std::vector<int> samples;  // 16-bit samples, or bytes for 8 bits
+    float volume;
+};
+
+struct MixRow {
+    const char* name;
+    int outChannels;
+    int bits;
+    float trackVolume;
+    std::vector<Voice> voices;
+    std::vector<int> expected;  // every output sample of the block
+};
+
+std::vector<int> mix(AudioMixer& mixer, const AudioConfiguration& config, int samples)
+{
+    std::vector<char> out(size_t(samples * config.bitsPerSample / 8), 'x');
+    std::vector<int> result;
+    if (config.bitsPerSample == 16) {
+        mixer.mixUnlimited16(config, out.data(), int(out.size()));
+        for (int16_t s : audiotest::toSamples16(out))
+            result.push_back(s);
+    } else {
+        mixer.mixUnlimited8(config, out.data(), int(out.size()));
+        for (char b : out)
+            result.push_back(uint8_t(b));
+    }
+    return result;
+}
+
+class MixerNumbers : public ::testing::TestWithParam<MixRow> {};
+
+TEST_P(MixerNumbers, OneBlock)
+{
+    const MixRow& row = GetParam();
+    const AudioConfiguration config(row.outChannels, row.bits, 44100);
+    AudioMixer mixer;
+    mixer.start();
+    mixer.setTrackVolume(row.trackVolume, 3);
+    for (const Voice& v : row.voices) {
+        lang::Ptr<audio::AudioClip> clip;
+        if (row.bits == 16)
+            clip = clip16(v.channels, std::vector<int16_t>(v.samples.begin(), v.samples.end()));
+        else
+            clip = clip8(std::vector<uint8_t>(v.samples.begin(), v.samples.end()));
+        ASSERT_GE(mixer.playClip(clip, v.volume, false, 3), 0);
+    }
+    EXPECT_EQ(row.expected, mix(mixer, config, int(row.expected.size())));
+}
+
+const float NaN = std::nanf("");
+
+INSTANTIATE_TEST_SUITE_P(Mixer, MixerNumbers, ::testing::Values(
+    MixRow{"Unity16", 2, 16, 1.0f, {{2, {1000, -1000, 32767, -32768}, 1.0f}}, {1000, -1000, 32767, -32768}},
+    // (s * 2048) >> 12 rounds toward minus infinity.
+    MixRow{"HalfRoundsDown", 1, 16, 1.0f, {{1, {-3, 3, -1, 1}, 0.5f}}, {-2, 1, -1, 0}},
+    // (0.7 * 4096) * 0.5 = 1433.6, truncated; a sample of 4096 gives the gain itself.
+    MixRow{"Gain1433", 1, 16, 0.5f, {{1, {4096, -4096, -1}, 0.7f}}, {1433, -1433, -1}},
+    MixRow{"LoudVolumeExact", 1, 16, 0.5f, {{1, {4096, 2}, 4.0f}}, {8192, 4}},
+    // 15.9 * 4096 = 65126.4 -> 65126, still below the saturation at 65535.
+    MixRow{"NearlySixteenExact", 1, 16, 1.0f, {{1, {100, -100}, 15.9f}}, {1589, -1590}},
+    MixRow{"GainSaturates16", 1, 16, 1.0f, {{1, {4096, -32768, 32767}, 1e9f}}, {32767, -32768, 32767}},
+    MixRow{"GainSaturatesExactly16", 1, 16, 1.0f, {{1, {1, -1}, 1e9f}}, {15, -16}},
+    MixRow{"NaNVolumeSilent", 1, 16, 1.0f, {{1, {4096}, NaN}}, {0}},
+    MixRow{"NegativeVolumeSilent", 1, 16, 1.0f, {{1, {4096}, -1.0f}}, {0}},
+    MixRow{"ShortClipLeavesSilence", 1, 16, 1.0f, {{1, {7}, 1.0f}}, {7, 0, 0}},
+    MixRow{"MonoOnStereoDuplicates", 2, 16, 1.0f, {{1, {100, -200}, 1.0f}}, {100, 100, -200, -200, 0, 0, 0, 0}},
+    MixRow{"StereoOnMonoSampleForSample", 1, 16, 1.0f, {{2, {1, 2, 3, 4}, 1.0f}}, {1, 2, 3, 4}},
+    MixRow{"SumClampsHigh", 1, 16, 1.0f, {{1, {20000}, 1.0f}, {1, {20000}, 1.0f}}, {32767}},
+    MixRow{"SumClampsLow", 1, 16, 1.0f, {{1, {-20000}, 1.0f}, {1, {-20000}, 1.0f}}, {-32768}},
+    // 30000 + 30000 - 30000: only the sum is clamped, not each step.
+    MixRow{"ClampOnceOnTheSum", 1, 16, 1.0f,
+           {{1, {30000}, 1.0f}, {1, {30000}, 1.0f}, {1, {-30000}, 1.0f}}, {30000}},
+    MixRow{"Unity8", 1, 8, 1.0f, {{1, {0, 128, 255, 17}, 1.0f}}, {0, 128, 255, 17}},
+    // (0.7 * 256) * 0.5 = 89.6 -> 89; (100 * 89) >> 8 = 34, (-100 * 89) >> 8 = -35.
+    MixRow{"Gain89", 1, 8, 0.5f, {{1, {228, 28, 255}, 0.7f}}, {162, 93, 172}},
+    MixRow{"GainSaturates8", 1, 8, 1.0f, {{1, {129, 127, 128}, 1e9f}}, {255, 0, 128}},
+    MixRow{"Sum8Clamps", 1, 8, 1.0f, {{1, {250, 5}, 1.0f}, {1, {250, 5}, 1.0f}}, {255, 0, 128}},
+    // No duplication on the 8-bit path: the mono clip's bytes go one for one.
+    MixRow{"Mono8OnStereo", 2, 8, 1.0f, {{1, {1, 2, 3, 4}, 1.0f}}, {1, 2, 3, 4}}),
+    [](const ::testing::TestParamInfo<MixRow>& param) { return param.param.name; });
+
+TEST(Mixer, IdsCountUpAndRefusalsUseNone)
+{
+    AudioMixer mixer;
+    auto clip = clip16(1, {1, 2, 3});
+    EXPECT_EQ(-1, mixer.playClip(clip, 1.0f, false, 0));
+    // Stopped, no track check is made.
+    EXPECT_EQ(-1, mixer.playClip(clip, 1.0f, false, 99));
+    mixer.start();
+    EXPECT_EQ(0, mixer.playClip(clip, 1.0f, false, 0));
+    EXPECT_EQ(1, mixer.playClip(clip, 1.0f, false, 5));
+    mixer.setClipCountLimit(2, 0);
+    EXPECT_EQ(-1, mixer.playClip(clip, 1.0f, false, 2));
+    EXPECT_EQ(2, mixer.playClip(clip, 1.0f, true, 7));
+}
+
+struct LimitRow {
+    int limit;
+    int accepted;  // of six requests
+};
+
+class MixerLimits : public ::testing::TestWithParam<LimitRow> {};
+
+TEST_P(MixerLimits, ComparedUnsigned)
+{
+    AudioMixer mixer;
+    mixer.start();
+    mixer.setClipCountLimit(1, GetParam().limit);
+    auto clip = clip16(1, {1});
+    int accepted = 0;
+    for (int i = 0; i < 6; ++i)
+        accepted += mixer.playClip(clip, 1.0f, false, 1) >= 0;
+    EXPECT_EQ(GetParam().accepted, accepted);
+    EXPECT_EQ(GetParam().accepted, mixer.getPlayingClipCount(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixer, MixerLimits,
+                         ::testing::Values(LimitRow{0, 0}, LimitRow{4, 4}, LimitRow{-1, 6}, LimitRow{-5, 6}));
+
+TEST(Mixer, StoppingFreesALimitedPlaceAtOnce)
+{
+    AudioMixer mixer;
+    mixer.start();
+    mixer.setClipCountLimit(1, 4);
+    auto a = clip16(1, {1});
+    auto b = clip16(1, {2});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(mixer.playClip(a, 1.0f, true, 1), 0);
+    ASSERT_GE(mixer.playClip(b, 1.0f, true, 1), 0);
+    EXPECT_EQ(-1, mixer.playClip(a, 1.0f, true, 1));
+    mixer.stopClip(b);
+    EXPECT_FALSE(mixer.isClipPlaying(b));
+    EXPECT_TRUE(mixer.isClipPlaying(a));
+    EXPECT_EQ(4, mixer.playClip(b, 1.0f, true, 1));
+}
+
+TEST(Mixer, TrackOutOfBounds)
+{
+    AudioMixer mixer;
+    mixer.start();
+    auto clip = clip16(1, {1});
+    const std::vector<std::pair<int, const char*>> rows = {{8, "Track 8 out of bounds! Range [0-7]"},
+                                                           {-1, "Track -1 out of bounds! Range [0-7]"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        for (int op = 0; op < 5; ++op) {
+            try {
+                switch (op) {
+                case 0: mixer.getTrackVolume(row.first); break;
+                case 1: mixer.setTrackVolume(0.5f, row.first); break;
+                case 2: mixer.setClipCountLimit(row.first, 3); break;
+                case 3: mixer.getPlayingClipCount(row.first); break;
+                case 4: mixer.playClip(clip, 1.0f, false, row.first); break;
+                }
+                ADD_FAILURE() << "operation " << op << " did not throw";
+            } catch (const lang::Exception& e) {
+                EXPECT_EQ(row.second, audiotest::messageOf(e));
+            }
+        }
+    }
+    // The refused play used no id.
+    EXPECT_EQ(0, mixer.playClip(clip, 1.0f, false, 0));
+}
+
+TEST(Mixer, TrackVolumeClamps)
+{
+    AudioMixer mixer;
+    EXPECT_EQ(1.0f, mixer.getTrackVolume(2));
+    mixer.setTrackVolume(1.5f, 2);
+    EXPECT_EQ(1.0f, mixer.getTrackVolume(2));
+    mixer.setTrackVolume(-0.2f, 2);
+    EXPECT_EQ(0.0f, mixer.getTrackVolume(2));
+    mixer.setTrackVolume(NaN, 2);
+    EXPECT_EQ(0.0f, mixer.getTrackVolume(2));
+    mixer.setTrackVolume(0.25f, 2);
+    EXPECT_EQ(0.25f, mixer.getTrackVolume(2));
+}
+
+TEST(Mixer, SilentInstanceStillAdvances)
+{
+    const AudioConfiguration config(1, 16, 44100);
+    AudioMixer mixer;
+    mixer.start();
+    const int id = mixer.playClip(clip16(1, {1, 2, 3, 4}), 0.0f, false, 0);
+    EXPECT_EQ(std::vector<int>({0, 0}), mix(mixer, config, 2));
+    mixer.setClipVolume(id, 1.0f);
+    EXPECT_EQ(std::vector<int>({3, 4}), mix(mixer, config, 2));
+    mix(mixer, config, 2);
+    EXPECT_FALSE(mixer.isClipPlaying(id));
+}
+
+TEST(Mixer, StoppedWhilePendingIsNeverMixed)
+{
+    const AudioConfiguration config(1, 16, 44100);
+    AudioMixer mixer;
+    mixer.start();
+    auto clip = clip16(1, {500, 500});
+    const int id = mixer.playClip(clip, 1.0f, true, 0);
+    EXPECT_TRUE(mixer.isClipPlaying(id));
+    mixer.stopClips();
+    EXPECT_FALSE(mixer.isClipPlaying(id));
+    EXPECT_EQ(0, mixer.getPlayingClipCount(0));
+    EXPECT_EQ(std::vector<int>({0, 0}), mix(mixer, config, 2));
+    // Gone from the lists: the mixer holds no reference to the clip anymore.
+    EXPECT_EQ(1, clip->referenceCount());
+}
+
+TEST(Mixer, StopKeepsInstancesWhereTheyAre)
+{
+    const AudioConfiguration config(1, 16, 44100);
+    AudioMixer mixer;
+    mixer.start();
+    mixer.playClip(clip16(1, {1, 2, 3, 4}), 1.0f, false, 0);
+    EXPECT_EQ(std::vector<int>({1, 2}), mix(mixer, config, 2));
+    mixer.stop();
+    EXPECT_EQ(1, mixer.getPlayingClipCount(0));
+    mixer.start();
+    EXPECT_EQ(std::vector<int>({3, 4}), mix(mixer, config, 2));
+}
+
+// A clip whose reads fail, as a file that breaks while streaming would.
+class BrokenClip : public audio::AudioClip {
+public:
+    BrokenClip() : audio::AudioClip(nullptr, "\1\0", 2, AudioConfiguration(1, 16, 44100)) {}
+    int getData(void*, int, audio::AudioClipCursor*) override
+    {
+        lang::throwError(lang::Exception(lang::Format("read failed")));
+    }
+};
+
+TEST(Mixer, ABrokenClipEndsAloneAndTheMixGoesOn)
+{
+    const AudioConfiguration config(1, 16, 44100);
+    AudioMixer mixer;
+    mixer.start();
+    const int broken = mixer.playClip(new BrokenClip, 1.0f, true, 0);
+    const int good = mixer.playClip(clip16(1, {9, 8, 7}), 1.0f, true, 0);
+    EXPECT_EQ(std::vector<int>({9, 8, 7, 9}), mix(mixer, config, 4));
+    EXPECT_FALSE(mixer.isClipPlaying(broken));
+    EXPECT_TRUE(mixer.isClipPlaying(good));
+}
+
+} // namespace
