@@ -154,7 +154,9 @@ TEST_F(Feeder, ReplaysTheSourceWhenTheQueueRanDry)
     output->startOutput();
     device->played(6);
     ASSERT_TRUE(device->waitForQueued(12));
-    ASSERT_TRUE(device->waitForPolls(1));
+    // The feeder asks once more before it restarts the dry source; the next
+    // pass's question comes after the restart.
+    ASSERT_TRUE(device->waitForPolls(2));
     std::vector<std::string> expected = {"unqueue 6"};
     for (const std::string& call : repeat("queue", 6))
         expected.push_back(call);
