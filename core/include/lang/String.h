@@ -4,6 +4,10 @@
 
 namespace lang {
 
+class Converter;
+template <class T>
+class Array;
+
 // UTF-8 text value: every copy owns its bytes. Up to 15 bytes live inline;
 // longer texts take a heap block. Always NUL-terminated, but may hold NUL
 // bytes: length() is authoritative. Bytes are never validated.
@@ -82,6 +86,28 @@ public:
     // number, or the number's last character when the text ends there.
     // Overflow gives infinity of the number's sign. err and end may be null.
     static double scanDouble(const char* text, const char** end, int* err);
+
+    // Decodes len bytes with dec into UTF-8. Bytes that fail to decode are
+    // skipped and code points that UTF-8 can't hold dropped; never throws.
+    String(const void* bytes, int len, const Converter& dec);
+
+    // The text in enc's encoding, stored up to dstSize bytes (the last code
+    // point may be cut) without a terminator. Returns the full encoded length,
+    // which exceeds dstSize when the room was too small.
+    int getBytes(void* dst, int dstSize, const Converter& enc) const;
+
+    // Little-endian UTF-16 units and a 16-bit 0 in room for dstChars units;
+    // returns the units stored before the 0 (0 and nothing stored when
+    // dstChars < 1).
+    int getUTF16(short* dst, int dstChars) const;
+
+    // From little-endian UTF-16 units up to the first 0 unit.
+    static String fromUTF16(const short* text);
+
+    // The pieces between non-overlapping occurrences of sep, empty pieces
+    // included; an empty string or sep gives one piece, the whole string.
+    // Needs <lang/Array.h>.
+    Array<String> split(const String& sep) const;
 
     friend bool operator==(const String& a, const String& b)
     {

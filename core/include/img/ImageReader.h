@@ -1,0 +1,105 @@
+#pragma once
+
+#include <gr/SurfaceFormat.h>
+#include <io/FileFormat.h>
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+
+#include <vector>
+
+namespace io {
+class InputStream;
+class ByteArrayInputStream;
+} // namespace io
+
+namespace img {
+
+// Reads a BMP, TGA, PNG, PVR or NTX image from a stream and delivers its
+// surfaces (one per mip level and face) into caller memory, in a format of the
+// caller's choosing. Every failure is an io::IOException naming the stream.
+//
+// Use: construct (the header is read at once); ask format() and mipLevels();
+// then for each level read surfaceWidth() and surfaceHeight() and call
+// readSurface once. The stream is not owned and must stay open until the last
+// surface has been delivered. Main thread only (scratch memory).
+class ImageReader : public lang::Object {
+public:
+    // One decoded surface of a PNG or PVR file.
+    struct Surface {
+        std::vector<unsigned char> data;
+        int width = 0;
+        int height = 0;
+    };
+
+    // Throws io::IOException for an unsupported file kind or a bad header.
+    ImageReader(io::InputStream* in, io::FileFormat fileFormat);
+    ~ImageReader() override;
+
+    // Starts over on another stream; throws as the constructor does.
+    void reset(io::InputStream* in, io::FileFormat fileFormat);
+
+    int mipLevels() const { return m_mipLevels; }
+    gr::SurfaceFormat format() const { return m_format; }
+    // Size of the surface that readSurface delivers next.
+    int surfaceWidth() const { return m_width; }
+    int surfaceHeight() const { return m_height; }
+
+    // Delivers the current surface into dst, rows dstPitch bytes apart, in
+    // dstFormat, then moves to the next surface. dst must hold height rows of
+    // the surface's size. Compressed surfaces arrive as stored when dstFormat
+    // is their own format and are decoded otherwise. A file cut short inside
+    // its rows throws io::IOException here.
+    void readSurface(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
+                     const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
+
+    // Reads exactly n bytes; throws io::IOException "Failed to read {0} bytes from {1}".
+    static void readFully(io::InputStream* in, void* buffer, int n);
+
+    // Reads entries of 1 to 4 bytes stored blue, green, red (alpha) into
+    // 4-byte entries laid out red, green, blue, alpha.
+    static void readColorMap(io::InputStream* in, int bytesPerEntry, int entries, unsigned char* out);
+
+    static unsigned getUInt16LE(const void* buffer, int offset);
+    static unsigned getUInt32LE(const void* buffer, int offset);
+
+private:
+    enum { COLORMAP_ENTRIES = 256, COLORMAP_BYTES = COLORMAP_ENTRIES * 4 };
+
+    io::InputStream* m_in;
+    int m_width;
+    int m_height;
+    int m_bitsPerPixel;
+    int m_bytesPerScanline;
+    int m_mipLevels;
+    int m_surfaceCount;
+    int m_surfaceIndex;
+    unsigned char m_colorMap[COLORMAP_BYTES];
+    gr::SurfaceFormat m_format;
+    gr::SurfaceFormat m_paletteFormat;
+    io::FileFormat m_fileFormat;
+    bool m_bottomUp;
+    bool m_rle;
+    bool m_cubeMap;
+    bool m_ntxFlag0;
+    std::vector<Surface> m_surfaces;
+    // The decompressed body of a compressed NTX file, read instead of m_in.
+    lang::Ptr<io::ByteArrayInputStream> m_decompressed;
+
+    void readScanlines(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
+                       const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
+    void readSurfaceFromSurfaceBuffer(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
+                                      const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
+    void readScanline_tgaRLE(unsigned char* row);
+    [[noreturn]] void throwUnsupported() const;
+
+    void readHeader_bmp();
+    void readHeader_tga();
+    void readHeader_png();
+    void readHeader_pvr();
+    void readHeader_ntx();
+
+    ImageReader(const ImageReader&) = delete;
+    ImageReader& operator=(const ImageReader&) = delete;
+};
+
+} // namespace img

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <io/FileInputStream.h>
+
+namespace io {
+
+// Reads a file of the application's own writable folder: the name is joined
+// below the root with io::PathName and never looked up in a bundle. A name
+// whose join leaves the root (through "..") is refused like a missing file.
+class AppDataInputStream : public FileInputStream {
+public:
+    explicit AppDataInputStream(const lang::String& name);
+
+    // Empty means no root: names resolve against the working folder. Set
+    // only while no other thread opens these streams.
+    static void setRootPath(const lang::String& path);
+
+private:
+    static lang::String m_rootPath;
+};
+
+} // namespace io

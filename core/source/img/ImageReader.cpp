@@ -1,0 +1,181 @@
+#include <img/ImageReader.h>
+
+#include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
+#include <io/InputStream.h>
+#include <lang/ByteTempBuffer.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <cstring>
+
+namespace img {
+
+ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat)
+    : m_in(nullptr),
+      m_width(0),
+      m_height(0),
+      m_bitsPerPixel(0),
+      m_bytesPerScanline(0),
+      m_mipLevels(1),
+      m_surfaceCount(0),
+      m_surfaceIndex(0),
+      m_colorMap(),
+      m_format(gr::SurfaceFormat::UNKNOWN),
+      m_paletteFormat(gr::SurfaceFormat::UNKNOWN),
+      m_fileFormat(fileFormat),
+      m_bottomUp(false),
+      m_rle(false),
+      m_cubeMap(false),
+      m_ntxFlag0(false) {
+    reset(in, fileFormat);
+}
+
+ImageReader::~ImageReader() = default;
+
+void ImageReader::reset(io::InputStream* in, io::FileFormat fileFormat) {
+    m_in = in;
+    m_fileFormat = fileFormat;
+    m_width = 0;
+    m_height = 0;
+    m_bitsPerPixel = 0;
+    m_bytesPerScanline = 0;
+    m_mipLevels = 1;
+    m_surfaceCount = 0;
+    m_surfaceIndex = 0;
+    m_bottomUp = false;
+    m_rle = false;
+    m_cubeMap = false;
+    m_ntxFlag0 = false;
+    // No index can then reach colours left from an earlier file or never set.
+    std::memset(m_colorMap, 0, sizeof(m_colorMap));
+
+    switch (fileFormat) {
+    case io::FILEFORMAT_BMP:
+        readHeader_bmp();
+        break;
+    case io::FILEFORMAT_TGA:
+        readHeader_tga();
+        break;
+    case io::FILEFORMAT_PNG:
+        readHeader_png();
+        break;
+    case io::FILEFORMAT_NTX:
+        readHeader_ntx();
+        break;
+    case io::FILEFORMAT_PVR:
+        readHeader_pvr();
+        break;
+    default:
+        throwUnsupported();
+    }
+}
+
+void ImageReader::throwUnsupported() const {
+    lang::throwError(
+        io::IOException(lang::Format("Unsupported image file format while reading {0}", m_in->toString())));
+}
+
+void ImageReader::readSurface(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
+                              const void* dstPalette, gr::SurfaceFormat dstPaletteFormat) {
+    if (m_fileFormat == io::FILEFORMAT_BMP || m_fileFormat == io::FILEFORMAT_TGA || m_fileFormat == io::FILEFORMAT_NTX)
+        readScanlines(dst, dstPitch, width, height, dstFormat, dstPalette, dstPaletteFormat);
+    else
+        readSurfaceFromSurfaceBuffer(dst, dstPitch, width, height, dstFormat, dstPalette, dstPaletteFormat);
+}
+
+void ImageReader::readScanlines(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
+                                const void* dstPalette, gr::SurfaceFormat dstPaletteFormat) {
+    unsigned char* out = static_cast<unsigned char*>(dst);
+    const int bytesPerPixel = m_format.bitsPerPixel() / 8;
+
+    if (m_fileFormat == io::FILEFORMAT_NTX && dstFormat == m_format &&
+        dstPaletteFormat == gr::SurfaceFormat::UNKNOWN && dstPitch == width * bytesPerPixel) {
+        readFully(m_in, out, width * height * bytesPerPixel);
+        return;
+    }
+
+    const int entryBytes = m_paletteFormat.bitsPerPixel() / 8;
+    if (m_fileFormat == io::FILEFORMAT_NTX && dstFormat == m_paletteFormat && m_format == gr::SurfaceFormat::P8 &&
+        dstPitch == width * entryBytes) {
+        const int CHUNK_ROWS = 16;
+        lang::ByteTempBuffer indices(width * CHUNK_ROWS);
+        for (int y = 0; y < height; y += CHUNK_ROWS) {
+            const int rows = height - y < CHUNK_ROWS ? height - y : CHUNK_ROWS;
+            readFully(m_in, indices.m_buf, width * rows);
+            unsigned char* d = out;
+            for (int i = 0; i < width * rows; ++i, d += entryBytes)
+                std::memcpy(d, m_colorMap + indices.m_buf[i] * entryBytes, size_t(entryBytes));
+            out += dstPitch * rows;
+        }
+        return;
+    }
+
+    lang::ByteTempBuffer row(m_bytesPerScanline * 2);
+    for (int y = 0; y < m_height; ++y) {
+        if (m_rle)
+            readScanline_tgaRLE(row.m_buf);
+        else if (m_fileFormat == io::FILEFORMAT_BMP || m_fileFormat == io::FILEFORMAT_TGA ||
+                 m_fileFormat == io::FILEFORMAT_NTX)
+            readFully(m_in, row.m_buf, m_bytesPerScanline);
+        else
+            throwUnsupported();
+
+        unsigned char* target = out + dstPitch * (m_bottomUp ? m_height - 1 - y : y);
+        if (dstFormat.type() == m_format.type())
+            std::memcpy(target, row.m_buf, size_t((m_width * m_bitsPerPixel + 7) / 8));
+        else
+            dstFormat.copyPixels(target, dstPaletteFormat, dstPalette, m_format, row.m_buf, m_paletteFormat,
+                                 m_colorMap, m_width);
+    }
+}
+
+void ImageReader::readSurfaceFromSurfaceBuffer(void* dst, int dstPitch, int width, int height,
+                                               gr::SurfaceFormat dstFormat, const void* dstPalette,
+                                               gr::SurfaceFormat dstPaletteFormat) {
+    if (m_surfaceIndex >= int(m_surfaces.size()))
+        return;
+    const Surface& s = m_surfaces[size_t(m_surfaceIndex)];
+    if (m_format.compressed() && dstFormat == m_format) {
+        std::memcpy(dst, s.data.data(), s.data.size());
+    } else {
+        // Never read beyond the stored surface, whatever size is asked for.
+        const int w = width < s.width ? width : s.width;
+        const int h = height < s.height ? height : s.height;
+        dstFormat.copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, m_format, s.data.data(),
+                             s.width * m_format.bitsPerPixel() / 8, m_paletteFormat, m_colorMap, w, h);
+    }
+    ++m_surfaceIndex;
+    if (m_surfaceIndex < int(m_surfaces.size())) {
+        m_width = m_surfaces[size_t(m_surfaceIndex)].width;
+        m_height = m_surfaces[size_t(m_surfaceIndex)].height;
+    }
+}
+
+void ImageReader::readFully(io::InputStream* in, void* buffer, int n) {
+    if (in->read(buffer, n) != n)
+        lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, in->toString())));
+}
+
+void ImageReader::readColorMap(io::InputStream* in, int bytesPerEntry, int entries, unsigned char* out) {
+    for (int i = 0; i < entries; ++i, out += 4) {
+        unsigned char entry[4] = {0, 0, 0, 0};
+        readFully(in, entry, bytesPerEntry);
+        out[0] = entry[2];
+        out[1] = entry[1];
+        out[2] = entry[0];
+        out[3] = entry[3];
+    }
+}
+
+unsigned ImageReader::getUInt16LE(const void* buffer, int offset) {
+    const unsigned char* p = static_cast<const unsigned char*>(buffer) + offset;
+    return unsigned(p[0]) | unsigned(p[1]) << 8;
+}
+
+unsigned ImageReader::getUInt32LE(const void* buffer, int offset) {
+    const unsigned char* p = static_cast<const unsigned char*>(buffer) + offset;
+    return unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | unsigned(p[3]) << 24;
+}
+
+} // namespace img

@@ -1,0 +1,14 @@
+#include <io/AppDataInputStream.h>
+
+#include "AppDataPath.h"
+#include "OpenFailure.h"
+
+namespace io {
+
+lang::String AppDataInputStream::m_rootPath;
+
+AppDataInputStream::AppDataInputStream(const lang::String& name) : FileInputStream(joinBelowRoot(m_rootPath, name, throwOpenFailure), nullptr) {}
+
+void AppDataInputStream::setRootPath(const lang::String& path) { m_rootPath = path; }
+
+} // namespace io

@@ -1,0 +1,107 @@
+#include "ReaderFixture.h"
+
+using namespace testsupport;
+using gr::SurfaceFormat;
+
+namespace {
+
+struct PngRow {
+    const char* name;
+    PngImage image;
+    SurfaceFormat::SurfaceFormatType stored;
+    Bytes pixels; // as stored, rows top to bottom
+};
+
+PngImage png(int w, int h, int colorType, int bitDepth, std::string rows, std::string palette = "",
+             std::string trns = "") {
+    PngImage p;
+    p.width = w;
+    p.height = h;
+    p.colorType = colorType;
+    p.bitDepth = bitDepth;
+    p.rows = std::move(rows);
+    p.palette = std::move(palette);
+    p.trns = std::move(trns);
+    return p;
+}
+
+std::string str(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values)
+        s += char(v);
+    return s;
+}
+
+const std::string PALETTE = str({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
+
+class PngFormats : public ReaderTest, public testing::WithParamInterface<PngRow> {};
+
+} // namespace
+
+TEST_P(PngFormats, decodeToTheStoredFormat) {
+    const PngRow& row = GetParam();
+    lang::Ptr<io::FileInputStream> in = open(std::string(row.name) + ".png", makePng(row.image));
+    img::ImageReader reader(in, io::FILEFORMAT_PNG);
+    EXPECT_EQ(reader.format(), row.stored);
+    EXPECT_EQ(reader.mipLevels(), 1);
+    EXPECT_EQ(reader.surfaceWidth(), row.image.width);
+    EXPECT_EQ(reader.surfaceHeight(), row.image.height);
+    EXPECT_EQ(deliver(reader), row.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageReader, PngFormats,
+    testing::Values(
+        PngRow{"grey", png(2, 1, 0, 8, str({0x11, 0xEE})), SurfaceFormat::L8, {0x11, 0xEE}},
+        PngRow{"grey_1bit", png(3, 2, 0, 1, str({0xA0, 0x40})), SurfaceFormat::L8, {255, 0, 255, 0, 255, 0}},
+        PngRow{"rgb", png(2, 1, 2, 8, str({1, 2, 3, 4, 5, 6})), SurfaceFormat::B8G8R8, {1, 2, 3, 4, 5, 6}},
+        PngRow{"rgba", png(1, 2, 6, 8, str({1, 2, 3, 4, 5, 6, 7, 8})), SurfaceFormat::A8B8G8R8,
+               {1, 2, 3, 4, 5, 6, 7, 8}},
+        PngRow{"grey_alpha", png(2, 1, 4, 8, str({9, 200, 10, 100})), SurfaceFormat::A8L8, {9, 200, 10, 100}},
+        PngRow{"palette_8bit", png(3, 1, 3, 8, str({2, 0, 1}), PALETTE), SurfaceFormat::P8, {2, 0, 1}},
+        PngRow{"palette_4bit", png(3, 1, 3, 4, str({0x20, 0x30}), PALETTE), SurfaceFormat::B8G8R8,
+               {70, 80, 90, 10, 20, 30, 100, 110, 120}},
+        PngRow{"palette_4bit_trns", png(2, 1, 3, 4, str({0x12}), PALETTE, str({0, 128})),
+               SurfaceFormat::A8B8G8R8,
+               {40, 50, 60, 128, 70, 80, 90, 255}},
+        PngRow{"rgb_16bit", png(1, 1, 2, 16, str({0xAB, 0xFF, 0x12, 0x00, 0x80, 0x80})), SurfaceFormat::B8G8R8,
+               {0xAB, 0x12, 0x80}},
+        PngRow{"rgba_16bit", png(1, 1, 6, 16, str({1, 0, 2, 0, 3, 0, 4, 0})), SurfaceFormat::A8B8G8R8, {1, 2, 3, 4}},
+        PngRow{"grey_16bit", png(2, 1, 0, 16, str({0x12, 0x34, 0xFE, 0xDC})), SurfaceFormat::L8, {0x12, 0xFE}}),
+    [](const testing::TestParamInfo<PngRow>& i) { return std::string(i.param.name); });
+
+TEST_F(ReaderTest, pngPaletteTakesAlphasFromTheTransparencyChunk) {
+    lang::Ptr<io::FileInputStream> in =
+        open("a.png", makePng(png(4, 1, 3, 8, str({0, 1, 2, 3}), PALETTE + str({1, 2, 3}), str({0, 64, 128}))));
+    img::ImageReader reader(in, io::FILEFORMAT_PNG);
+    EXPECT_EQ(reader.format(), SurfaceFormat::P8);
+    EXPECT_EQ(deliver(reader, SurfaceFormat::A8B8G8R8),
+              (Bytes{10, 20, 30, 0, 40, 50, 60, 64, 70, 80, 90, 128, 100, 110, 120, 255}));
+}
+
+TEST_F(ReaderTest, pngInterlacedDecodesWhole) {
+    std::string rows;
+    for (int i = 0; i < 8 * 8; ++i)
+        rows += char(i * 3);
+    Bytes expected(rows.begin(), rows.end());
+    PngImage image = png(8, 8, 0, 8, rows);
+    image.interlaced = true;
+    EXPECT_EQ(load("interlaced.png", makePng(image), io::FILEFORMAT_PNG), expected);
+}
+
+TEST_F(ReaderTest, damagedPngFailsWithAnIOException) {
+    const std::string good = makePng(png(4, 4, 2, 8, std::string(48, 'x')));
+    std::string badCrc = good;
+    const size_t idat = badCrc.find("IDAT");
+    const size_t length = size_t(uint8_t(badCrc[idat - 2])) << 8 | uint8_t(badCrc[idat - 1]);
+    badCrc[idat + 4 + length] ^= 0x55; // first CRC byte
+
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {{"crc.png", badCrc}, {"cut.png", good.substr(0, idat + 6)}, {"header-only.png", good.substr(0, 20)}};
+    for (const auto& c : cases) {
+        const std::string message = failure(c.name, c.file, io::FILEFORMAT_PNG);
+        EXPECT_EQ(message.rfind("PNG " + path(c.name) + " could not be read: ", 0), 0u) << c.name << ": " << message;
+    }
+}

@@ -1,0 +1,161 @@
+#include <io/FileFormat.h>
+#include <io/IOException.h>
+#include <io/PathName.h>
+
+#include "ThrownMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using io::PathName;
+
+namespace {
+
+struct Parts {
+    std::string path, drive, dir, base, suffix;
+};
+
+Parts partsOf(const PathName& p) { return {p.m_path, p.m_drv, p.m_dir, p.m_basename, p.m_suffix}; }
+
+void expectParts(const Parts& want, const PathName& p) {
+    const Parts got = partsOf(p);
+    EXPECT_EQ(want.path, got.path);
+    EXPECT_EQ(want.drive, got.drive);
+    EXPECT_EQ(want.dir, got.dir);
+    EXPECT_EQ(want.base, got.base);
+    EXPECT_EQ(want.suffix, got.suffix);
+}
+
+struct ParseRow {
+    std::string input;
+    Parts parts;
+};
+
+class PathParse : public testing::TestWithParam<ParseRow> {};
+
+TEST_P(PathParse, NormalisesAndSplits) { expectParts(GetParam().parts, PathName(GetParam().input.c_str())); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathParse,
+    testing::Values(ParseRow{"a/b/c.txt", {"a/b/c.txt", "", "a/b/", "c", ".txt"}},
+                    ParseRow{"a\\b\\c.txt", {"a/b/c.txt", "", "a/b/", "c", ".txt"}},
+                    ParseRow{"x/a/../b", {"x/b", "", "x/", "b", ""}},
+                    ParseRow{"a/../b", {"b", "", "", "b", ""}},
+                    ParseRow{"/a/../b", {"/b", "", "/", "b", ""}},
+                    ParseRow{"/../b", {"b", "", "", "b", ""}},
+                    ParseRow{"a/b/../../c", {"c", "", "", "c", ""}},
+                    ParseRow{"a/b/../../../c", {"../c", "", "../", "c", ""}},
+                    ParseRow{"../b/x/../y", {"../b/x/../y", "", "../b/x/../", "y", ""}},
+                    ParseRow{"a/./b", {"a/b", "", "a/", "b", ""}},
+                    ParseRow{"./b", {"b", "", "", "b", ""}},
+                    ParseRow{"x/a/b/./../c", {"x/a/c", "", "x/a/", "c", ""}},
+                    ParseRow{"a/x./b", {"a/b", "", "a/", "b", ""}},
+                    ParseRow{"a/x../b", {"b", "", "", "b", ""}},
+                    ParseRow{"a/b/..", {"a/b/..", "", "a/b/", ".", "."}},
+                    ParseRow{"a/b/.", {"a/b/.", "", "a/b/", "", "."}},
+                    ParseRow{"a//b", {"a//b", "", "a//", "b", ""}},
+                    ParseRow{"c:/dir/file.tar.gz", {"c:/dir/file.tar.gz", "c:", "/dir/", "file.tar", ".gz"}},
+                    ParseRow{"dir/a:b/c", {"dir/a:b/c", "dir/a:", "b/", "c", ""}},
+                    ParseRow{".hidden", {".hidden", "", "", "", ".hidden"}},
+                    ParseRow{"dir/", {"dir/", "", "dir/", "", ""}},
+                    ParseRow{"", {"", "", "", "", ""}}));
+
+struct JoinRow {
+    std::string dir, name, path;
+};
+
+class PathJoin : public testing::TestWithParam<JoinRow> {};
+
+TEST_P(PathJoin, JoinsWithOneSeparatorAndNormalises) {
+    EXPECT_EQ(GetParam().path, PathName(GetParam().dir.c_str(), GetParam().name.c_str()).m_path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathJoin,
+                         testing::Values(JoinRow{"a/b", "c.d", "a/b/c.d"}, JoinRow{"a/b/", "c.d", "a/b/c.d"},
+                                         JoinRow{"a/b", "/c.d", "a/b/c.d"}, JoinRow{"a\\", "b", "a/b"},
+                                         JoinRow{"a", "//b", "a//b"}, JoinRow{"data/../x", "../y", "y"},
+                                         JoinRow{"a/b/c/../", "d", "a/b/d"}, JoinRow{"a", "", "a/"},
+                                         JoinRow{"", "/c.d", "/c.d"}));
+
+struct ParentRow {
+    std::string path, parent, drive;
+};
+
+class PathParent : public testing::TestWithParam<ParentRow> {};
+
+TEST_P(PathParent, DropsTheLastComponent) {
+    const PathName parent = PathName(GetParam().path.c_str()).parent();
+    EXPECT_EQ(GetParam().parent, parent.m_path);
+    EXPECT_EQ(GetParam().drive, parent.m_drv);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathParent,
+                         testing::Values(ParentRow{"a/b/c.txt", "a/b", ""}, ParentRow{"a/b/", "a", ""},
+                                         ParentRow{"a//b", "a/", ""}, ParentRow{"c:/x", "c:", "c:"},
+                                         ParentRow{"/x", "", ""}, ParentRow{"x", "", ""}));
+
+TEST(PathName, FilenameCopyAndAssignmentPointIntoTheirOwnBuffer) {
+    const PathName source("dir/sub/file.tar.gz");
+    EXPECT_STREQ("file.tar.gz", source.filename().c_str());
+    PathName copy(source);
+    PathName assigned;
+    assigned = source;
+    for (const PathName* p : {&copy, &assigned}) {
+        expectParts({"dir/sub/file.tar.gz", "", "dir/sub/", "file.tar", ".gz"}, *p);
+        EXPECT_TRUE(p->m_path >= reinterpret_cast<const char*>(p) &&
+                    p->m_path < reinterpret_cast<const char*>(p) + sizeof(PathName));
+    }
+    expectParts({"", "", "", "", ""}, PathName());
+}
+
+std::string letters(int n) { return std::string(n, 'x'); }
+
+TEST(PathName, LengthLimitsAndTheirMessages) {
+    const std::string p250 = letters(250);
+    EXPECT_EQ("Too long path name: \"" + p250 + "\"",
+              thrownMessage<io::IOException>([&] { PathName p(p250.c_str()); }));
+
+    const std::string p249 = letters(249);
+    EXPECT_EQ("Path name buffer overflow, 502 bytes. Initial path name was \"" + p249 + "\".",
+              thrownMessage<io::IOException>([&] { PathName p(p249.c_str()); }));
+
+    // 1 + 254 for the path, 202 for the directory, then 53 for the base name.
+    EXPECT_EQ("Path name buffer overflow, 510 bytes. Initial path name was \"" + letters(200) + "/" + letters(52) +
+                  "\".",
+              thrownMessage<io::IOException>([&] { PathName p(letters(200).c_str(), letters(52).c_str()); }));
+
+    const std::string dir = letters(200);
+    const std::string name = letters(53);
+    EXPECT_EQ("Too long path name: \"" + dir + "\" and \"" + name + "\"",
+              thrownMessage<io::IOException>([&] { PathName p(dir.c_str(), name.c_str()); }));
+    EXPECT_THROW(PathName(letters(250).c_str(), ""), io::IOException);
+    EXPECT_NO_THROW(PathName("", letters(2).c_str()));
+    EXPECT_THROW(PathName("", letters(253).c_str()), io::IOException);
+
+    // d/ + 241 letters + .txt fills the 500 bytes exactly; two more letters don't fit.
+    EXPECT_EQ(247u, std::string(PathName(("d/" + letters(241) + ".txt").c_str()).m_path).size());
+    EXPECT_THROW(PathName(("d/" + letters(243) + ".txt").c_str()), io::IOException);
+    EXPECT_THROW(PathName((letters(244) + ".txt").c_str()), io::IOException);
+}
+
+struct FormatRow {
+    const char* name;
+    io::FileFormat format;
+};
+
+class GuessFormat : public testing::TestWithParam<FormatRow> {};
+
+TEST_P(GuessFormat, ByTheLastThreeCharacters) { EXPECT_EQ(GetParam().format, io::guessFileFormat(GetParam().name)); }
+
+INSTANTIATE_TEST_SUITE_P(Table, GuessFormat,
+                         testing::Values(FormatRow{"a.bmp", io::FILEFORMAT_BMP}, FormatRow{"x.BMP", io::FILEFORMAT_BMP},
+                                         FormatRow{".bmp", io::FILEFORMAT_NONE}, FormatRow{"song.Mp3", io::FILEFORMAT_MP3},
+                                         FormatRow{"level.hgr", io::FILEFORMAT_HGR}, FormatRow{"a.jpeg", io::FILEFORMAT_NONE},
+                                         FormatRow{"texture.PNG", io::FILEFORMAT_PNG}, FormatRow{"abcbmp", io::FILEFORMAT_BMP},
+                                         FormatRow{"xpng", io::FILEFORMAT_NONE}, FormatRow{"s.wav", io::FILEFORMAT_WAV},
+                                         FormatRow{"t.tga", io::FILEFORMAT_TGA}, FormatRow{"u.pvr", io::FILEFORMAT_PVR},
+                                         FormatRow{"v.ntx", io::FILEFORMAT_NTX}, FormatRow{"w.tif", io::FILEFORMAT_TIF},
+                                         FormatRow{"", io::FILEFORMAT_NONE}));
+
+} // namespace
