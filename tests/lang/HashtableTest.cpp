@@ -165,6 +165,19 @@ TEST(HashtableTest, InsertionsAfterClearReuseTheChainFromItsEnd)
     EXPECT_EQ(keysInOrder(table), (std::vector<unsigned int>{223, 186, 149}));
 }
 
+TEST(HashtableTest, PairLinkedByAMissedLookupShapesLaterInsertions)
+{
+    IntTable table;
+    for (unsigned int key : {1u, 38u, 75u})
+        table[key] = 1;
+    EXPECT_EQ(table.get(112), 0);
+    table.remove(1);
+    // The vacant pair behind the head is the last vacant one; then the head.
+    table[149] = 1;
+    table[186] = 1;
+    EXPECT_EQ(keysInOrder(table), (std::vector<unsigned int>{186, 149, 75, 38}));
+}
+
 TEST_F(CountedKeyTest, LookupOfAMissingKeyLeavesAVacantPairForReuse)
 {
     CountedTable table;

@@ -71,12 +71,15 @@ TEST(Object, UnheldObjectsLiveLikeValues)
     {
         Tracked local(&destroyed);
         EXPECT_EQ(local.referenceCount(), 0);
-        // A release below 1 only counts down.
-        local.release();
-        EXPECT_EQ(local.referenceCount(), -1);
-        local.addReference();
     }
     EXPECT_EQ(destroyed, 1);
+
+    // A release below 1 only counts down.
+    Tracked* unheld = new Tracked(&destroyed);
+    unheld->release();
+    EXPECT_EQ(unheld->referenceCount(), -1);
+    EXPECT_EQ(destroyed, 1);
+    delete unheld;
 }
 
 TEST(Object, CountsStayExactAcrossThreads)

@@ -44,6 +44,20 @@ TEST(String, GrowthLeavesInlineAtTwentyTwoAndNeverShrinks)
     EXPECT_EQ(fresh.length(), 40);
 }
 
+TEST(String, CopiesSizeTheirOwnStorage)
+{
+    const String sixteen("1234567890123456");
+    EXPECT_EQ(sixteen.capacity(), 22);
+    EXPECT_EQ(String(sixteen).capacity(), 22);
+
+    String shortened(std::string(40, 'z').c_str());
+    shortened = "tiny";
+    const String copy(shortened);
+    EXPECT_EQ(copy.capacity(), 15);
+    EXPECT_TRUE(isInline(copy));
+    EXPECT_EQ(copy, "tiny");
+}
+
 TEST(String, AssignFromItselfInlineAndOnTheHeap)
 {
     for (const char* text : {"abcdefg", "abcdefg and a tail long enough for the heap"}) {
@@ -96,6 +110,16 @@ TEST(String, HashTakesBytesAsSigned)
     EXPECT_EQ(String("abc").hashCode(), 96354);
     EXPECT_EQ(String("hello world").hashCode(), 1794106052);  // wraps past 2^31
     EXPECT_EQ(String("\xC3\xA9").hashCode(), -61 * 31 - 87);
+
+    // Every length against the byte-by-byte definition, high bytes included.
+    std::string bytes;
+    for (int n = 0; n < 40; ++n) {
+        unsigned expected = 0;
+        for (char c : bytes)
+            expected = expected * 31u + static_cast<unsigned>(static_cast<signed char>(c));
+        EXPECT_EQ(String(bytes.c_str()).hashCode(), static_cast<int>(expected)) << n;
+        bytes += static_cast<char>(n % 2 ? 0x80 + n * 3 : 'A' + n);
+    }
 }
 
 TEST(String, ComparesBytesUnsigned)

@@ -6,7 +6,7 @@ namespace lang {
 // Every slot up to the capacity holds a constructed element: elements enter
 // and leave the used range by assignment, and a slot that leaves it is reset
 // to a default-constructed value at once, so a dropped reference is released
-// immediately. The capacity never shrinks; storage is freed only by the
+// immediately (plain data keeps its bytes). The capacity never shrinks; storage is freed only by the
 // destructor. Indices are not checked. Growth throws OutOfMemoryException
 // when the storage cannot be had or the count is negative or too large, and
 // then leaves the array as it was.
@@ -57,7 +57,13 @@ private:
     int m_size;
     int m_cap;
 
+    // Slots [from, to) leave the used range: each takes a default value at once.
+    void drop(int from, int to);
     void setNewCapacity(long long n);
+    // These take no array, so that an array's fields can stay in registers
+    // around a growth.
+    static int grownCapacity(int cap, long long n);
+    [[gnu::noinline]] static T* reallocate(T* a, int size, int cap, int newCap);
     static T* newArray(int count);
 };
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 namespace lang {
 
@@ -63,8 +64,7 @@ void Array<T>::resize(int size, const T& fill)
         setNewCapacity(size);
     for (int i = m_size; i < size; ++i)
         m_a[i] = item;
-    for (int i = size; i < m_size; ++i)
-        m_a[i] = T();
+    drop(size, m_size);
     m_size = size;
 }
 
@@ -99,7 +99,7 @@ void Array<T>::remove(int index)
     for (int i = index; i < m_size - 1; ++i)
         m_a[i] = m_a[i + 1];
     --m_size;
-    m_a[m_size] = T();
+    drop(m_size, m_size + 1);
 }
 
 template <class T>
@@ -109,9 +109,29 @@ void Array<T>::clear()
 }
 
 template <class T>
+void Array<T>::drop(int from, int to)
+{
+    // Plain data holds nothing to release and nothing reads a slot beyond the
+    // count, so its slots are left as they are: emptying a vertex stream every
+    // frame then costs nothing.
+    if (std::is_trivially_copyable<T>::value)
+        return;
+    for (int i = from; i < to; ++i)
+        m_a[i] = T();
+}
+
+template <class T>
 void Array<T>::setNewCapacity(long long n)
 {
-    long long c = 2LL * m_cap;
+    int cap = grownCapacity(m_cap, n);
+    m_a = reallocate(m_a, m_size, m_cap, cap);
+    m_cap = cap;
+}
+
+template <class T>
+int Array<T>::grownCapacity(int cap, long long n)
+{
+    long long c = 2LL * cap;
     // At least 32 bytes of elements, so small types get several slots at once.
     if (c <= 31 / static_cast<long long>(sizeof(T)))
         c = (32 + sizeof(T) - 1) / sizeof(T);
@@ -122,15 +142,18 @@ void Array<T>::setNewCapacity(long long n)
             throw_OutOfMemoryException();
         c = INT_MAX;
     }
+    return static_cast<int>(c);
+}
 
+template <class T>
+T* Array<T>::reallocate(T* a, int size, int cap, int newCap)
+{
     // The old elements are copied, not moved: a copy that throws leaves them intact.
-    Storage fresh{newArray(static_cast<int>(c)), static_cast<int>(c)};
-    for (int i = 0; i < m_size; ++i)
-        fresh.m_a[i] = m_a[i];
-
-    Storage old{m_a, m_cap};
-    m_a = fresh.release();
-    m_cap = static_cast<int>(c);
+    Storage fresh{newArray(newCap), newCap};
+    for (int i = 0; i < size; ++i)
+        fresh.m_a[i] = a[i];
+    Storage old{a, cap};
+    return fresh.release();
 }
 
 template <class T>

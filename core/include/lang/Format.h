@@ -6,8 +6,8 @@
 namespace lang {
 
 // A message pattern with numbered placeholders and up to four arguments,
-// formatted only when the text is asked for. "{0}" is argument 0; "{0,x}" gives
-// a number a spec (x X d i for integers, 0 # . for fixed-point); a backslash
+// formatted only when the text is asked for. "{0}" is argument 0; "{0,x}"
+// shapes a number (x X d i as integers, 0 # . as fixed-point); a backslash
 // makes the next character literal. Outside text belongs in an argument, never
 // in the pattern.
 class Format {

@@ -20,8 +20,8 @@ public:
     Formattable(const String& text) : m_number(0), m_string(text), m_type(TYPE_STRING) {}
 
     // Writes the argument's text into dst, cut to dstSize - 1 bytes and a NUL
-    // when it does not fit (nothing at all when dstSize is 0). A number uses the
-    // spec that starts at specStart in pattern and ends at the next '}'.
+    // when it does not fit (nothing at all when dstSize is 0). A number is shaped by
+    // the characters of pattern from specStart up to the next '}'.
     // Returns the full length of the text, also when it was cut.
     int format(char* dst, int dstSize, const String& pattern, int specStart) const;
 

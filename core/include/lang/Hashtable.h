@@ -84,7 +84,12 @@ private:
     void defaults();
     void grow();
     void vacate(Pair* pair);
+    // The pair in use that holds key, or else a vacant pair of its bucket
+    // filled with key and the default value.
     Pair* getPair(Pair* table, int cap, const K& key) const;
+    // The pair in use that holds key, or else the last vacant pair of its
+    // bucket, linked directly behind the head when the chain has none.
+    static Pair* findPair(Pair* table, int cap, const K& key);
     Pair* copyEntries(const Pair* table, int cap, int newCap) const;
     static Pair* head(Pair* table, int cap, const K& key);
 };

@@ -78,7 +78,10 @@ template <class K, class V, class H>
 const V& Hashtable<K, V, H>::get(const K& key) const
 {
     if (m_cap > 0) {
-        const Pair* pair = getPair(m_table, m_cap, key);
+        // The vacant pair is linked as an insertion would link it, since later
+        // insertions reuse it, but nothing is copied into it: vacant pairs are
+        // never read.
+        const Pair* pair = findPair(m_table, m_cap, key);
         if (pair->used)
             return pair->value;
     }
@@ -165,6 +168,17 @@ void Hashtable<K, V, H>::vacate(Pair* pair)
 template <class K, class V, class H>
 HashtablePair<K, V>* Hashtable<K, V, H>::getPair(Pair* table, int cap, const K& key) const
 {
+    Pair* pair = findPair(table, cap, key);
+    if (!pair->used) {
+        pair->key = key;
+        pair->value = m_defaultValue;
+    }
+    return pair;
+}
+
+template <class K, class V, class H>
+HashtablePair<K, V>* Hashtable<K, V, H>::findPair(Pair* table, int cap, const K& key)
+{
     Pair* first = head(table, cap, key);
     Pair* vacant = nullptr;
     for (Pair* pair = first; pair; pair = pair->next) {
@@ -178,8 +192,6 @@ HashtablePair<K, V>* Hashtable<K, V, H>::getPair(Pair* table, int cap, const K& 
         vacant->next = first->next;
         first->next = vacant;
     }
-    vacant->key = key;
-    vacant->value = m_defaultValue;
     return vacant;
 }
 

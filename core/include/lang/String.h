@@ -18,9 +18,18 @@ class String {
 public:
     String() : m_size(0), m_capacity(INLINE_CAPACITY) { m_data.m_buf[0] = 0; }
 
-    String(const char* text) : String() { assign(text, static_cast<unsigned>(std::strlen(text))); }
-
-    String(const String& other) : String() { assign(other, 0, ~0u); }
+    // Both end as assign() into an empty string would leave them.
+    String(const char* text) { init(text, static_cast<int>(std::strlen(text))); }
+    String(const String& other)
+    {
+        if (other.isHeap()) {
+            init(other.m_data.m_ptr, other.m_size);
+        } else {
+            m_data = other.m_data;
+            m_size = other.m_size;
+            m_capacity = INLINE_CAPACITY;
+        }
+    }
 
     ~String()
     {
@@ -43,10 +52,17 @@ public:
     // h = h * 31 + byte over the bytes taken as signed, wrapping at 32 bits.
     int hashCode() const
     {
-        const char* s = c_str();
+        const signed char* s = reinterpret_cast<const signed char*>(c_str());
         unsigned h = 0;
-        for (int i = 0; i < m_size; ++i)
-            h = h * 31u + static_cast<unsigned>(static_cast<signed char>(s[i]));
+        int i = 0;
+        // Four bytes per step with the powers of 31 written out: the same sum
+        // modulo 2^32, with a quarter of the multiply chain.
+        for (; i + 4 <= m_size; i += 4) {
+            h = h * 923521u + static_cast<unsigned>(s[i]) * 29791u + static_cast<unsigned>(s[i + 1]) * 961u +
+                static_cast<unsigned>(s[i + 2]) * 31u + static_cast<unsigned>(s[i + 3]);
+        }
+        for (; i < m_size; ++i)
+            h = h * 31u + static_cast<unsigned>(s[i]);
         return static_cast<int>(h);
     }
 
@@ -148,6 +164,17 @@ private:
             grow(n);
     }
     void grow(int n);
+    // Fills a string under construction with n bytes of text.
+    void init(const char* text, int n)
+    {
+        m_size = n;
+        m_capacity = INLINE_CAPACITY;
+        char* d = n > INLINE_CAPACITY ? allocate(n) : m_data.m_buf;
+        std::memcpy(d, text, n);
+        d[n] = 0;
+    }
+    // Heap block for n bytes of a string under construction, sized as growth from inline would.
+    char* allocate(int n);
 
     // Unsigned bytes over the common length, then the shorter first.
     static int compare(const String& a, const String& b)

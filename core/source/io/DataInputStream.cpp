@@ -85,7 +85,7 @@ lang::String DataInputStream::readChars(int count) {
         block[used++] = static_cast<char>(readChar());
         if (used == 249 || i == count - 1) {
             block[used] = 0;
-            result = result + lang::String(block);
+            result += block;
             used = 0;
         }
     }

@@ -41,6 +41,14 @@ void String::grow(int n)
     m_capacity = cap;
 }
 
+char* String::allocate(int n)
+{
+    const int grown = INLINE_CAPACITY + INLINE_CAPACITY / 2;
+    m_capacity = n > grown ? n : grown;
+    m_data.m_ptr = new char[m_capacity + 1];
+    return m_data.m_ptr;
+}
+
 int String::indexOf(const String& s, int from) const
 {
     if (m_size == 0 || s.m_size == 0)
