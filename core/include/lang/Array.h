@@ -6,10 +6,10 @@ namespace lang {
 // Every slot up to the capacity holds a constructed element: elements enter
 // and leave the used range by assignment, and a slot that leaves it is reset
 // to a default-constructed value at once, so a dropped reference is released
-// immediately (plain data keeps its bytes). The capacity never shrinks; storage is freed only by the
-// destructor. Indices are not checked. Growth throws OutOfMemoryException
-// when the storage cannot be had or the count is negative or too large, and
-// then leaves the array as it was.
+// immediately (plain data keeps its bytes). The capacity never shrinks;
+// storage is freed only by the destructor. Indices are not checked. Growth
+// throws OutOfMemoryException when the storage cannot be had or the count is
+// negative or too large, and then leaves the array as it was.
 template <class T>
 class Array {
 public:
@@ -60,8 +60,8 @@ private:
     // Slots [from, to) leave the used range: each takes a default value at once.
     void drop(int from, int to);
     void setNewCapacity(long long n);
-    // These take no array, so that an array's fields can stay in registers
-    // around a growth.
+    // These take no array, and the copying stays out of line, so that an
+    // appending loop keeps the array's fields in registers.
     static int grownCapacity(int cap, long long n);
     [[gnu::noinline]] static T* reallocate(T* a, int size, int cap, int newCap);
     static T* newArray(int count);
