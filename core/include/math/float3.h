@@ -5,23 +5,24 @@
 namespace math {
 
 // Three floats; a default-constructed vector leaves its components unset.
-class float3 {
+// Built on float2 so that xy() can share the storage without type punning.
+class float3 : public float2 {
 public:
-    float x;
-    float y;
     float z;
 
     float3() = default;
-    float3(float x0, float y0, float z0) : x(x0), y(y0), z(z0) {}
+    float3(float x0, float y0, float z0) : float2(x0, y0), z(z0) {}
 
     // The first two components, sharing this vector's storage.
-    float2& xy() { return *reinterpret_cast<float2*>(&x); }
-    const float2& xy() const { return *reinterpret_cast<const float2*>(&x); }
+    float2& xy() { return *this; }
+    const float2& xy() const { return *this; }
 
     float3 operator+(const float3& o) const { return float3(x + o.x, y + o.y, z + o.z); }
     float3 operator-(const float3& o) const { return float3(x - o.x, y - o.y, z - o.z); }
     float3 operator*(float s) const { return float3(x * s, y * s, z * s); }
 };
+
+static_assert(sizeof(float3) == 3 * sizeof(float), "float3 must be three packed floats");
 
 // v scaled to unit length; (0, 0, 0) when its length is below the smallest
 // normal float or is not a number.
