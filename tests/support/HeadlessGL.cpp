@@ -7,6 +7,10 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <stdexcept>
 
 unsigned int EAGLBackbufferFrameBuffer = 0;
@@ -21,6 +25,19 @@ F eglFunction(const char* name) {
     if (!f)
         throw std::runtime_error(std::string("EGL does not know ") + name);
     return f;
+}
+
+// Mesa unloads its driver when the display is terminated; the leak checker
+// can then no longer name the driver's allocations to suppress them. Keeping
+// the driver loaded for the process lets the suppressions apply.
+void keepDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 } // namespace
@@ -56,6 +73,7 @@ HeadlessGL::HeadlessGL(int width, int height) : m_egl(new Egl), m_width(width), 
         delete m_egl;
         throw std::runtime_error("no surfaceless EGL display");
     }
+    keepDriverLoaded();
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     m_egl->context = eglCreateContext(m_egl->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
     if (m_egl->context == EGL_NO_CONTEXT ||
