@@ -138,7 +138,6 @@ TEST_F(ContextTest, ClearStaysInsideTheClipRectAndLeavesDepthWritesOff) {
     m_context->getRenderState2D().clipRect = Rect(0, 0, 10, 10);
     m_context->clear(0xFF00FF00, true, false, false);
     m_context->present();
-    m_gl->saveLastFrame("ContextTest-clear");
     EXPECT_EQ(m_gl->lastFrame().at(5, 5), GREEN);
     EXPECT_EQ(m_gl->lastFrame().at(20, 20), RED);
 }
@@ -214,7 +213,6 @@ TEST_P(ContextOrientation, LogicalTopLeftLandsOnTheTurnedCorner) {
     // A quarter of each side at the logical top left.
     drawQuad(shader("sprite-plain"), -1, 0.5f, -0.5f, 1, &red, false);
     m_context->present();
-    m_gl->saveLastFrame("ContextTest-orientation" + std::to_string(orientation));
     const testsupport::Pixels& f = m_gl->lastFrame();
     // The logical origin in surface pixels: transformPointToScreen maps it back to (0, 0).
     const int cx[] = {0, WIDTH - 1, WIDTH - 1, 0};
@@ -257,6 +255,32 @@ TEST_F(ContextTest, RenderSceneEndsTheSceneOnceAlsoWhenDrawingThrows) {
 
 TEST_F(ContextTest, CubeTexturesAreRefused) {
     EXPECT_THROW(m_context->createCubeTexture("any.dds"), gr::GraphicsException);
+}
+
+namespace {
+
+class CountingObject : public gr::ContextObject {
+public:
+    CountingObject() : gr::ContextObject(CLASSID_PRIMITIVE) {}
+    void lock(LockType type) override { locks += type; }
+    void unlock() override { ++unlocks; }
+    int locks = 0;
+    int unlocks = 0;
+};
+
+} // namespace
+
+TEST(ContextObjectLock, UnlocksOnceAndKeepsTheObjectAliveAlsoWhenFillingThrows) {
+    lang::Ptr<CountingObject> object = new CountingObject;
+    try {
+        gr::ContextObject::Lock lock(object, gr::ContextObject::LOCK_READWRITE);
+        EXPECT_EQ(object->referenceCount(), 2);
+        throw std::runtime_error("filling failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(object->locks, gr::ContextObject::LOCK_READWRITE);
+    EXPECT_EQ(object->unlocks, 1);
+    EXPECT_EQ(object->referenceCount(), 1);
 }
 
 TEST(Rect, EqualOnlyWhenAllEdgesMatch) {

@@ -226,6 +226,14 @@ TEST_F(PrimitiveTest, StreamsReachGLWithTheirComponentTypes) {
     EXPECT_EQ(rec.count("glColorPointer", {4, GL_UNSIGNED_BYTE, 4}), 1);
 }
 
+TEST_F(PrimitiveTest, PackedStreamsCannotBeDrawn) {
+    VertexFormat f = positions();
+    f.addDiffuse(VertexFormat::PACKED_5551);
+    auto p = make(Primitive::PRIM_TRIANGLES, f, 3, 0);
+    EXPECT_THROW(render(p), gr::GraphicsException);
+    EXPECT_EQ(m_recorder->total(), 0) << "refused before touching GL";
+}
+
 TEST_F(PrimitiveTest, TextureCoordinateArraysAreOnOnlyWhileDrawing) {
     VertexFormat f = positions();
     f.addTextureCoordinate(VertexFormat::FLOAT2);
@@ -280,6 +288,21 @@ TEST_F(PrimitiveTest, BufferObjectsAndClientMemoryDrawTheSame) {
     EXPECT_EQ(frames[0].at(WIDTH / 2, HEIGHT / 2), 0x00FF00FFu);
     EXPECT_EQ(frames[0].at(1, 1), 0x000000FFu);
     EXPECT_EQ(frames[0].rgba, frames[1].rgba);
+}
+
+TEST_F(PrimitiveTest, DeletedBuffersLeaveTheCache) {
+    // GL unbinds a deleted buffer; a new buffer given the same name must be bound again.
+    unsigned name;
+    {
+        auto p = make(Primitive::PRIM_TRIANGLES, positions(), 3, 3);
+        render(p, false);
+        name = p->indexBuffer();
+        EXPECT_EQ(EGL_State::sm_current.elementArrayBuffer, name);
+    }
+    EXPECT_EQ(EGL_State::sm_current.elementArrayBuffer, 0u);
+    auto& rec = record();
+    EGL_State::sm_current.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    EXPECT_EQ(rec.count("glBindBuffer", {GL_ELEMENT_ARRAY_BUFFER, double(name)}), 1);
 }
 
 TEST_F(PrimitiveTest, DynamicPoolRoundsUpAndReuses) {

@@ -224,7 +224,6 @@ TEST_F(ShaderTest, EveryTemplateBlendsAsNamed) {
         drawQuad(s, x0, -1, x0 + 2.f / 12, 1, &blue, true);
     }
     m_context->present();
-    m_gl->saveLastFrame("ShaderTest-templates");
     EXPECT_TRUE(testsupport::matchesGolden(m_gl->lastFrame(), "gr/templates", 2));
 
     const testsupport::Pixels& f = m_gl->lastFrame();

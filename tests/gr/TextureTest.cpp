@@ -88,6 +88,15 @@ TEST_F(TextureTest, TooLargeTexturesAreRefusedWithTheLimit) {
     EXPECT_EQ(rec.count("glGenTextures"), 0);
 }
 
+TEST_F(TextureTest, FormatsWithoutAnyGLEquivalentAreRefused) {
+    try {
+        make(4, 4, 0, SurfaceFormat::D16);
+        FAIL() << "no exception";
+    } catch (const gr::GraphicsException& e) {
+        EXPECT_STREQ(e.getMessage().format().c_str(), "No GL texture format for D16");
+    }
+}
+
 TEST_F(TextureTest, CreationCountsTexturesAndMemory) {
     auto t = make(16, 8, 0, SurfaceFormat::R8G8B8);
     EXPECT_EQ(t->format(), SurfaceFormat(SurfaceFormat::B8G8R8));
@@ -130,7 +139,6 @@ TEST_P(TextureFormats, UploadShowsTheRightColours) {
     t->blt(0, 0, pixels, f.getMemoryUsage(4, 1), 0, 4, 4, f, paletted ? argb : nullptr,
            paletted ? SurfaceFormat::A8R8G8B8 : SurfaceFormat::UNKNOWN);
     show(t);
-    m_gl->saveLastFrame(std::string("TextureTest-") + f.toString());
 
     // What the format keeps of each colour, as 8-bit A8B8G8R8 (R, G, B, A in
     // memory); GL widens narrow channels by repeating their bits, so those
@@ -180,7 +188,6 @@ TEST_F(TextureTest, EtcConvertedInSoftwareMatchesTheDriver) {
     EXPECT_EQ(rec.count("glCompressedTexImage2D"), 0);
     stopRecording();
     show(converted);
-    m_gl->saveLastFrame("TextureTest-etc1");
     for (int y = 2; y < HEIGHT; y += 8)
         for (int x = 4; x < WIDTH; x += 16)
             for (int c = 0; c < 3; ++c)
@@ -227,7 +234,6 @@ TEST_F(TextureTest, RenderTargetsStartMagentaAndTakeDrawing) {
     drawQuad(shader("sprite-plain"), 0, -1, 1, 1, &green, false);
     m_context->setRenderTarget(nullptr);
     show(target);
-    m_gl->saveLastFrame("TextureTest-renderTarget");
     EXPECT_EQ(m_gl->lastFrame().at(WIDTH / 4, HEIGHT / 2), 0xFF00FFFFu);
     EXPECT_EQ(m_gl->lastFrame().at(3 * WIDTH / 4, HEIGHT / 2), 0x00FF00FFu);
 }
@@ -314,6 +320,20 @@ TEST_F(TextureTest, DestroyedTexturesLeaveTheContextsList) {
     EXPECT_EQ(rec.count("glDeleteTextures"), 0);
 }
 
+TEST_F(TextureTest, DeletedTexturesLeaveEveryUnitOfTheCache) {
+    {
+        auto t = make(2, 2, 0, SurfaceFormat::A8B8G8R8);
+        lang::Ptr<gr::Shader> s = shader("unlit-tex");
+        s->setTexture("BASEMAP", t);
+        s->setTexture("BASEMAP1", t);
+        s->begin();
+        EGL_State::sm_current.setActiveTexture(GL_TEXTURE0);
+        EXPECT_EQ(EGL_State::sm_current.boundTextures[1], t->textureName());
+    }
+    EXPECT_EQ(EGL_State::sm_current.boundTextures[0], 0u);
+    EXPECT_EQ(EGL_State::sm_current.boundTextures[1], 0u);
+}
+
 TEST_F(TextureTest, PalettesKeepEntriesAsA8R8G8B8) {
     lang::Ptr<gr::Palette> p = m_context->createPalette(256);
     EXPECT_EQ(p->entries(), 256);
@@ -329,4 +349,6 @@ TEST_F(TextureTest, PalettesKeepEntriesAsA8R8G8B8) {
     unsigned char back[1024];
     p->getEntries(0, back, SurfaceFormat::A8R8G8B8, 256);
     EXPECT_EQ(std::memcmp(back, stored, 1024), 0);
+    p->getEntries(10, back, SurfaceFormat::A8R8G8B8, 2);
+    EXPECT_EQ(std::memcmp(back, want, 8), 0) << "the first entry counts in the table, as for setEntries";
 }

@@ -193,6 +193,8 @@ const CorruptRow ROWS[] = {
     {"ntx_format_dxt1", NTX,
      [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = gr::SurfaceFormat::DXT1; }), false); },
      "NTX file {file} has unsupported format (26)"},
+    {"ntx_format_d16", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = gr::SurfaceFormat::D16; }), false); },
+     "NTX file {file} has unsupported format (42)"},
     {"ntx_format_beyond_table", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = 44; }), false); },
      "NTX file {file} has unsupported format (44)"},
     {"ntx_palette_of_halves", NTX,

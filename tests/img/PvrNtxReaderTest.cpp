@@ -244,3 +244,26 @@ TEST_F(ReaderTest, ntxDecodedBodyTooShortNamesTheByteArray) {
     EXPECT_EQ(failure("short.ntx", makeNtx(n, true), io::FILEFORMAT_NTX),
               "Failed to read 64 bytes from ByteArrayInputStream");
 }
+
+// Whatever format code an NTX file carries, with or without a palette, the
+// reader either refuses it or delivers something the GL ES back end uploads.
+TEST_F(ReaderTest, everyAcceptedNtxFormatHasAnUploadFormat) {
+    const SurfaceFormat::SurfaceFormatType uploadable[] = {
+        SurfaceFormat::B8G8R8, SurfaceFormat::A8B8G8R8,  SurfaceFormat::R5G6B5,   SurfaceFormat::L8,
+        SurfaceFormat::A8L8,   SurfaceFormat::R4G4B4A4, SurfaceFormat::R5G5B5A1};
+    for (unsigned code = 0; code < SurfaceFormat::SURFACEFORMAT_COUNT; ++code) {
+        for (unsigned entries : {0u, 1u}) {
+            const std::string body(64, '\0');
+            lang::Ptr<io::FileInputStream> in =
+                open("f.ntx", makeNtx(ntx(1, 1, SurfaceFormat::SurfaceFormatType(code), entries, body), false));
+            try {
+                img::ImageReader reader(in, io::FILEFORMAT_NTX);
+                const SurfaceFormat upload = reader.format().uploadFormat(false, false);
+                EXPECT_NE(std::find(std::begin(uploadable), std::end(uploadable), upload.type()), std::end(uploadable))
+                    << SurfaceFormat(SurfaceFormat::SurfaceFormatType(code)).toString() << " palette " << entries;
+                deliver(reader, upload);
+            } catch (const io::IOException&) {
+            }
+        }
+    }
+}

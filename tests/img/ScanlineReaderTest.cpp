@@ -90,6 +90,12 @@ TEST_F(ReaderTest, bmpEveryDepthDecodesToThePicture) {
     os2.palette = bgrPalette(3) + std::string(250 * 3, '\0');
     cases.push_back({"8 OS/2", os2});
 
+    BmpImage os2rgb;
+    os2rgb.infoSize = 12;
+    os2rgb.bits = 24;
+    os2rgb.rows = bgrRow(1) + std::string(3, '\0') + bgrRow(0) + std::string(3, '\0');
+    cases.push_back({"24 OS/2", os2rgb});
+
     BmpImage p4;
     p4.bits = 4;
     p4.colorsUsed = 6;

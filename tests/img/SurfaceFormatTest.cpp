@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(SurfaceFormat, SurfaceMemory,
                                          MemoryRow{SurfaceFormat::ETC1_RGB_4BPP, 5, 5, 32},
                                          // An odd P4 pixel takes a whole byte.
                                          MemoryRow{SurfaceFormat::P4, 3, 1, 2},
+                                         MemoryRow{SurfaceFormat::P4, 3, 3, 6},
                                          MemoryRow{SurfaceFormat::R8G8B8, 3, 2, 18},
                                          MemoryRow{SurfaceFormat::A32B32G32R32F, 2, 1, 32}),
                          [](const testing::TestParamInfo<MemoryRow>& i) {
@@ -236,4 +237,41 @@ TEST(SurfaceFormat, compressedFormatsStayWhenTheDriverDecodesThem) {
               SurfaceFormat::ETC1_RGB_4BPP);
     EXPECT_EQ(SurfaceFormat(SurfaceFormat::RGB_PVRTC_GL_4BPP).uploadFormat(false, true).type(),
               SurfaceFormat::RGB_PVRTC_GL_4BPP);
+}
+
+// Whole-byte integer formats convert through a folded fast path; a palette
+// source goes through the general pixel loop. Both must give the same bytes
+// for every pair of formats.
+TEST(SurfaceFormat, packedConversionsMatchThePaletteRoute) {
+    const SurfaceFormat::SurfaceFormatType formats[] = {
+        SurfaceFormat::R8G8B8,   SurfaceFormat::B8G8R8,   SurfaceFormat::A8R8G8B8, SurfaceFormat::X8R8G8B8,
+        SurfaceFormat::X8B8G8R8, SurfaceFormat::A8B8G8R8, SurfaceFormat::R5G6B5,   SurfaceFormat::R5G5B5,
+        SurfaceFormat::R6G6B6,   SurfaceFormat::L8,       SurfaceFormat::A8L8,     SurfaceFormat::A1R5G5B5,
+        SurfaceFormat::X4R4G4B4, SurfaceFormat::A4R4G4B4, SurfaceFormat::A4B4G4R4, SurfaceFormat::R4G4B4A4,
+        SurfaceFormat::A1B5G5R5, SurfaceFormat::R5G5B5A1, SurfaceFormat::R3G3B2,   SurfaceFormat::R3G2B3,
+        SurfaceFormat::A8,       SurfaceFormat::A8R3G3B2, SurfaceFormat::A8R3G2B3};
+    Bytes indices(256);
+    for (int i = 0; i < 256; ++i)
+        indices[size_t(i)] = uint8_t(i);
+    for (SurfaceFormat::SurfaceFormatType from : formats) {
+        const int fromBytes = SurfaceFormat(from).bitsPerPixel() / 8;
+        Bytes samples(size_t(256 * fromBytes));
+        uint32_t x = 0x9E3779B9;
+        for (uint8_t& b : samples) {
+            x = x * 1664525u + 1013904223u;
+            b = uint8_t(x >> 24);
+        }
+        for (SurfaceFormat::SurfaceFormatType to : formats) {
+            if (to == from)
+                continue; // copied verbatim, unused bits included
+            const SurfaceFormat dst(to);
+            const size_t outSize = size_t(256 * dst.bitsPerPixel() / 8);
+            Bytes direct(outSize, 0xCD), viaPalette(outSize, 0xCD);
+            dst.copyPixels(direct.data(), SurfaceFormat::UNKNOWN, nullptr, from, samples.data(), SurfaceFormat::UNKNOWN,
+                           nullptr, 256);
+            dst.copyPixels(viaPalette.data(), SurfaceFormat::UNKNOWN, nullptr, SurfaceFormat::P8, indices.data(), from,
+                           samples.data(), 256);
+            EXPECT_EQ(direct, viaPalette) << SurfaceFormat(from).toString() << " to " << dst.toString();
+        }
+    }
 }

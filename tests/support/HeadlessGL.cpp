@@ -7,10 +7,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
-#include <cstring>
+#include <algorithm>
 #include <stdexcept>
 
 unsigned int EAGLBackbufferFrameBuffer = 0;
@@ -27,17 +24,18 @@ F eglFunction(const char* name) {
     return f;
 }
 
-// Mesa unloads its driver when the display is terminated; the leak checker
-// can then no longer name the driver's allocations to suppress them. Keeping
-// the driver loaded for the process lets the suppressions apply.
-void keepDriverLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
+// Initialised once and never terminated: eglTerminate unloads Mesa's
+// driver, after which the leak checker can no longer tell its allocations
+// from ours.
+EGLDisplay surfacelessDisplay() {
+    static const EGLDisplay display = [] {
+        auto getPlatformDisplay = eglFunction<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
+        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr))
+            throw std::runtime_error("no surfaceless EGL display");
+        return d;
+    }();
+    return display;
 }
 
 } // namespace
@@ -66,20 +64,15 @@ HeadlessGL* HeadlessGL::sm_instance = nullptr;
 HeadlessGL::HeadlessGL(int width, int height) : m_egl(new Egl), m_width(width), m_height(height) {
     if (sm_instance)
         throw std::logic_error("one HeadlessGL at a time");
-    auto getPlatformDisplay = eglFunction<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
-    m_egl->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (m_egl->display == EGL_NO_DISPLAY || !eglInitialize(m_egl->display, nullptr, nullptr) ||
-        !eglBindAPI(EGL_OPENGL_ES_API)) {
-        delete m_egl;
-        throw std::runtime_error("no surfaceless EGL display");
-    }
-    keepDriverLoaded();
+    m_egl->display = surfacelessDisplay();
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        throw std::runtime_error("EGL has no OpenGL ES");
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     m_egl->context = eglCreateContext(m_egl->display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
     if (m_egl->context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(m_egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_egl->context)) {
-        eglTerminate(m_egl->display);
-        delete m_egl;
+        if (m_egl->context != EGL_NO_CONTEXT)
+            eglDestroyContext(m_egl->display, m_egl->context);
         throw std::runtime_error("cannot make an OpenGL ES 1.1 context current without a surface");
     }
 
@@ -113,9 +106,7 @@ void HeadlessGL::release() {
     m_egl->deleteFramebuffers(1, &m_frameBuffer);
     eglMakeCurrent(m_egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_egl->display, m_egl->context);
-    eglTerminate(m_egl->display);
-    delete m_egl;
-    m_egl = nullptr;
+    m_egl.reset();
     EAGLBackbufferFrameBuffer = 0;
     if (sm_instance == this)
         sm_instance = nullptr;
@@ -124,8 +115,15 @@ void HeadlessGL::release() {
 void HeadlessGL::present() {
     if (!sm_instance)
         throw std::logic_error("present without a HeadlessGL");
-    ++sm_instance->m_frames;
-    sm_instance->m_lastFrame = sm_instance->readPixels();
+    HeadlessGL& gl = *sm_instance;
+    ++gl.m_frames;
+    gl.m_lastFrame = gl.readPixels();
+    // Every frame a test presents is kept for a person to look at.
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        writePng(gl.m_lastFrame, testOutputDir() + "/" + name + "-" + std::to_string(gl.m_frames) + ".png");
+    }
 }
 
 Pixels HeadlessGL::readPixels() const {
@@ -136,12 +134,6 @@ Pixels HeadlessGL::readPixels() const {
     for (int y = 0; y < m_height; ++y)
         std::copy_n(&bottomUp.rgba[(m_height - 1 - y) * row], row, &p.rgba[y * row]);
     return p;
-}
-
-std::string HeadlessGL::saveLastFrame(const std::string& name) const {
-    const std::string path = testOutputDir() + "/" + name + ".png";
-    writePng(m_lastFrame, path);
-    return path;
 }
 
 } // namespace testsupport

@@ -2,6 +2,8 @@
 
 #include "support/Pixels.h"
 
+#include <memory>
+
 // The frame buffer the render context binds for the screen; the application
 // shell owns it, and this fixture stands in for the shell.
 extern unsigned int EAGLBackbufferFrameBuffer;
@@ -23,8 +25,9 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // The present callback for the render context: counts the frame and reads
-    // it back (see lastFrame).
+    // The present callback for the render context: counts the frame, reads it
+    // back (see lastFrame) and, inside a test, writes it to the test output
+    // folder as <suite>.<test>-<frame>.png.
     static void present();
 
     // Frames presented since construction.
@@ -36,14 +39,11 @@ public:
     // The frame buffer bound now, read back top row first.
     Pixels readPixels() const;
 
-    // Writes lastFrame() as <name>.png into the test output folder and returns its path.
-    std::string saveLastFrame(const std::string& name) const;
-
 private:
     void release();
 
     struct Egl;
-    Egl* m_egl;
+    std::unique_ptr<Egl> m_egl;
     int m_width;
     int m_height;
     unsigned m_frameBuffer = 0;

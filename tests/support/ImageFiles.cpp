@@ -1,9 +1,9 @@
 #include "support/ImageFiles.h"
 
+#include "support/HuffmanEncoder.h"
+
 #include <png.h>
 
-#include <algorithm>
-#include <set>
 #include <stdexcept>
 
 namespace testsupport {
@@ -103,33 +103,6 @@ std::string makePvr(const PvrImage& image) {
     return h + image.data;
 }
 
-std::string huffman16Block(const std::vector<uint16_t>& symbols) {
-    std::set<uint16_t> distinct(symbols.begin(), symbols.end());
-    std::vector<uint16_t> sorted(distinct.begin(), distinct.end());
-    unsigned level = 1;
-    while ((size_t(1) << level) < sorted.size())
-        ++level;
-    std::string block;
-    block += char(1);
-    block += char(level);
-    block += le16(unsigned(sorted.size()));
-    for (uint16_t s : sorted)
-        block += le16(s);
-    // Canonical codes of one length are the symbols' ranks, most significant bit first.
-    std::string bits;
-    int bitCount = 0;
-    for (uint16_t s : symbols) {
-        unsigned code = unsigned(std::lower_bound(sorted.begin(), sorted.end(), s) - sorted.begin());
-        for (int k = int(level) - 1; k >= 0; --k, ++bitCount) {
-            if (bitCount % 8 == 0)
-                bits += '\0';
-            if ((code >> k) & 1)
-                bits.back() = char(bits.back() | (1 << (bitCount % 8)));
-        }
-    }
-    return block + le32(unsigned(bitCount)) + bits;
-}
-
 std::string makeNtx(const NtxImage& image, bool compress) {
     const unsigned flags = compress ? (image.flags | 2) : (image.flags & ~2u);
     std::string h = le16(image.version) + le16(image.width) + le16(image.height) + le16(image.format) +
@@ -142,7 +115,8 @@ std::string makeNtx(const NtxImage& image, bool compress) {
     std::vector<uint16_t> words(body.size() / 2);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = uint16_t(uint8_t(body[2 * i]) | uint8_t(body[2 * i + 1]) << 8);
-    return h + le32(unsigned(words.size())) + huffman16Block(words);
+    std::vector<unsigned char> block = encodeHuffman16(words);
+    return h + le32(unsigned(words.size())) + std::string(block.begin(), block.end());
 }
 
 } // namespace testsupport

@@ -82,7 +82,4 @@ struct NtxImage {
 // coded for the core library's 16-bit Huffman decoder.
 std::string makeNtx(const NtxImage& image, bool compress);
 
-// A canonical Huffman block of the given 16-bit symbols (all codes of one length).
-std::string huffman16Block(const std::vector<uint16_t>& symbols);
-
 } // namespace testsupport

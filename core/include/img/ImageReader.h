@@ -79,8 +79,6 @@ private:
     io::FileFormat m_fileFormat;
     bool m_bottomUp;
     bool m_rle;
-    bool m_cubeMap;
-    bool m_ntxFlag0;
     std::vector<Surface> m_surfaces;
     // The decompressed body of a compressed NTX file, read instead of m_in.
     lang::Ptr<io::ByteArrayInputStream> m_decompressed;

@@ -166,6 +166,65 @@ void writeElement(uint8_t* p, int bitsPerChannel, int index, float value) {
 
 int paletteEntries(SurfaceFormat::SurfaceFormatType t) { return t == SurfaceFormat::P4 ? 16 : 256; }
 
+void writeColour(uint8_t* d, uint32_t value, int bits) {
+    switch (bits) {
+    case 32:
+        d[3] = uint8_t(value >> 24);
+        [[fallthrough]];
+    case 24:
+        d[2] = uint8_t(value >> 16);
+        [[fallthrough]];
+    case 16:
+        d[1] = uint8_t(value >> 8);
+        [[fallthrough]];
+    case 8:
+        d[0] = uint8_t(value);
+        break;
+    default:
+        break;
+    }
+}
+
+// Integer pixels of whole bytes on both sides without palettes, the common case
+// of the readers and texture uploads: the channel rules of the general loop
+// folded into one mask-shift-shift step per channel, worked out once per call.
+void convertPacked(uint8_t* d, int dstBits, const Channels& dstCh, const uint8_t* s, int srcBits,
+                   const Channels& srcCh, int count) {
+    struct Move {
+        uint32_t mask;
+        int right;
+        int left;
+        uint32_t keep;
+    };
+    Move moves[4];
+    int n = 0;
+    uint32_t base = 0xFFFFFFFF;
+    for (int c = 0; c < 4; ++c) {
+        const uint32_t m = dstCh.mask[c];
+        if (m == 0)
+            continue;
+        if (srcCh.width[c] == 0) {
+            base |= m;
+            continue;
+        }
+        // A later channel on the same bits overwrites an earlier one (L8 keeps blue).
+        for (int k = 0; k < n; ++k)
+            moves[k].keep &= ~m;
+        base &= ~m;
+        const int sw = srcCh.width[c], dw = dstCh.width[c];
+        moves[n++] = {srcCh.mask[c], srcCh.shift[c] + (sw > dw ? sw - dw : 0), dstCh.shift[c] + (dw > sw ? dw - sw : 0),
+                      m};
+    }
+    const int srcBytes = srcBits / 8, dstBytes = dstBits / 8;
+    for (int i = 0; i < count; ++i, s += srcBytes, d += dstBytes) {
+        const uint32_t colour = readColour(s, uint32_t(srcBits));
+        uint32_t value = base;
+        for (int k = 0; k < n; ++k)
+            value |= (((colour & moves[k].mask) >> moves[k].right) << moves[k].left) & moves[k].keep;
+        writeColour(d, value, dstBits);
+    }
+}
+
 } // namespace
 
 int SurfaceFormat::bitsPerPixel() const { return int(desc(m_type).bits); }
@@ -200,7 +259,8 @@ int SurfaceFormat::getMemoryUsage(int width, int height) const {
         // Whole 4 x 4 blocks, also for sizes that are no multiple of 4.
         return ((atLeast(width, 4) + 3) / 4) * ((atLeast(height, 4) + 3) / 4) * 8;
     case P4:
-        return (width * height * 4 + 7) / 8;
+        // Rows start on whole bytes.
+        return (width * 4 + 7) / 8 * height;
     default:
         return width * height * bitsPerPixel() / 8;
     }
@@ -280,10 +340,15 @@ void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat,
 
     const uint8_t* s = static_cast<const uint8_t*>(src);
     uint8_t* d = static_cast<uint8_t*>(dst);
-    const uint8_t* srcPal = static_cast<const uint8_t*>(srcPalette);
-    const uint8_t* dstPal = static_cast<const uint8_t*>(dstPalette);
     const int srcBits = srcFormat.bitsPerPixel();
     const int dstBits = bitsPerPixel();
+    if (!srcPaletted && !dstPaletted && !srcFloat && !dstFloat && srcBits >= 8 && srcBits <= 32 &&
+        srcBits % 8 == 0 && dstBits >= 8 && dstBits <= 32 && dstBits % 8 == 0) {
+        convertPacked(d, dstBits, dstCh, s, srcBits, srcCh, count);
+        return;
+    }
+    const uint8_t* srcPal = static_cast<const uint8_t*>(srcPalette);
+    const uint8_t* dstPal = static_cast<const uint8_t*>(dstPalette);
     const int srcEntries = paletteEntries(srcFormat.m_type);
     const int dstEntries = paletteEntries(m_type);
     int srcBit = 0;
@@ -353,26 +418,11 @@ void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat,
                     }
                 }
             }
-            switch (dstBits) {
-            case 32:
-                d[3] = uint8_t(value >> 24);
-                [[fallthrough]];
-            case 24:
-                d[2] = uint8_t(value >> 16);
-                [[fallthrough]];
-            case 16:
-                d[1] = uint8_t(value >> 8);
-                [[fallthrough]];
-            case 8:
-                d[0] = uint8_t(value);
-                break;
-            case 4:
+            if (dstBits == 4)
                 d[0] = dstBit == 0 ? uint8_t((d[0] & 0xF0) | (value & 0xF))
                                    : uint8_t((d[0] & 0x0F) | ((value & 0xF) << 4));
-                break;
-            default:
-                break;
-            }
+            else
+                writeColour(d, value, dstBits);
         }
 
         srcBit += srcBits;

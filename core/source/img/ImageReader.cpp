@@ -25,9 +25,7 @@ ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat)
       m_paletteFormat(gr::SurfaceFormat::UNKNOWN),
       m_fileFormat(fileFormat),
       m_bottomUp(false),
-      m_rle(false),
-      m_cubeMap(false),
-      m_ntxFlag0(false) {
+      m_rle(false) {
     reset(in, fileFormat);
 }
 
@@ -45,8 +43,6 @@ void ImageReader::reset(io::InputStream* in, io::FileFormat fileFormat) {
     m_surfaceIndex = 0;
     m_bottomUp = false;
     m_rle = false;
-    m_cubeMap = false;
-    m_ntxFlag0 = false;
     // No index can then reach colours left from an earlier file or never set.
     std::memset(m_colorMap, 0, sizeof(m_colorMap));
 

@@ -18,8 +18,11 @@ const unsigned NTX_VERSION_FIRST = 259;
 const unsigned NTX_VERSION_LAST = 260;
 const unsigned NTX_FLAG_COMPRESSED = 2;
 
-// Rows and palette entries need a whole number of bytes per pixel.
-bool wholeBytes(gr::SurfaceFormat f) { return f.bitsPerPixel() != 0 && f.bitsPerPixel() % 8 == 0; }
+// Rows and palette entries need a whole number of bytes per pixel, and a
+// colour to show: depth formats have none.
+bool isTextureFormat(gr::SurfaceFormat f) {
+    return f.bitsPerPixel() != 0 && f.bitsPerPixel() % 8 == 0 && f.type() < gr::SurfaceFormat::D32;
+}
 
 } // namespace
 
@@ -38,7 +41,7 @@ void ImageReader::readHeader_ntx() {
         formatCode < gr::SurfaceFormat::SURFACEFORMAT_COUNT ? gr::SurfaceFormat::SurfaceFormatType(formatCode)
                                                             : gr::SurfaceFormat::UNKNOWN;
     // A palette entry must fit the 4 bytes of a colour-map entry.
-    if (!wholeBytes(stored) || (paletteEntries != 0 && stored.bitsPerPixel() > 32))
+    if (!isTextureFormat(stored) || (paletteEntries != 0 && stored.bitsPerPixel() > 32))
         lang::throwError(io::IOException(
             lang::Format("NTX file {0} has unsupported format ({1})", m_in->toString(), formatCode)));
     if (paletteEntries > COLORMAP_ENTRIES)
@@ -75,7 +78,6 @@ void ImageReader::readHeader_ntx() {
     m_height = int(getUInt16LE(header, 4));
     m_format = stored;
     m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
-    m_ntxFlag0 = (flags & 1) != 0;
     m_mipLevels = 1;
     m_surfaceCount = 1;
     if (paletteEntries != 0) {

@@ -72,7 +72,6 @@ void ImageReader::readHeader_pvr() {
     m_height = int(height & 0x7FFFFFFF);
     m_mipLevels = int((mipMapCount + 1) & 0x7FFFFFFF);
     m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
-    m_cubeMap = (flags & 0x1000) != 0;
     m_surfaceCount = int(((mipMapCount + 1) * faces) & 0x7FFFFFFF);
 
     const unsigned pixelType = flags & 0xFF;

@@ -63,11 +63,15 @@ public:
     // Textures keep CPU copies of their contents so the GL objects can be rebuilt.
     bool textureShadowing = false;
 
+    // A clone of the render-state template named by the base name of name;
+    // throws GraphicsException when there is none. flags is not used.
     virtual Shader* createShader(const lang::String& name, int flags) = 0;
     virtual Palette* createPalette(int entries) = 0;
     virtual Texture* createTexture(const lang::String& fileName) = 0;
+    // Levels 0 to mipLevels; throws GraphicsException when the device cannot hold it.
     virtual Texture* createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette,
                                    UsageFlags usage) = 0;
+    // Throws GraphicsException where cube textures are not supported.
     virtual CubeTexture* createCubeTexture(const lang::String& fileName) = 0;
     virtual Image* createImage(const lang::String& fileName) = 0;
     virtual Image* createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) = 0;

@@ -67,6 +67,10 @@ public:
     unsigned boundTexture() const;
     // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
     void bindBuffer(unsigned target, unsigned name);
+    // GL unbinds a deleted texture or buffer everywhere; the shadow must too,
+    // or a new object given the same name would be taken for bound.
+    void textureDeleted(unsigned name);
+    void bufferDeleted(unsigned name);
     // GL_MODELVIEW, GL_PROJECTION or GL_TEXTURE (of the active unit); m is row-major.
     void loadMatrix(unsigned mode, const math::float4x4& m);
     void setViewport(int x, int y, int width, int height);

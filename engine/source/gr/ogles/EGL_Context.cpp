@@ -7,6 +7,7 @@
 #include <gr/EGL_State.h>
 #include <gr/EGL_Texture.h>
 #include <gr/GraphicsException.h>
+#include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
 #include <lang/Math.h>
@@ -29,19 +30,6 @@ math::float4x4 rotationZ(float angle) {
 const math::float4x4 rot90 = rotationZ(-lang::Math::PI / 2);
 const math::float4x4 rot180 = rotationZ(lang::Math::PI);
 const math::float4x4 rot270 = rotationZ(lang::Math::PI / 2);
-
-// The last path component without its suffix ("shaders/sprite-alpha.fx" gives "sprite-alpha").
-lang::String baseName(const lang::String& path) {
-    const char* s = path.c_str();
-    const char* start = s;
-    for (const char* p = s; *p; ++p)
-        if (*p == '/' || *p == '\\')
-            start = p + 1;
-    const char* dot = std::strrchr(start, '.');
-    lang::String base;
-    base.assign(start, static_cast<unsigned>(dot ? dot - start : std::strlen(start)));
-    return base;
-}
 
 } // namespace
 
@@ -304,7 +292,7 @@ void EGL_Context::resumeContext() {
 }
 
 Shader* EGL_Context::createShader(const lang::String& name, int) {
-    const lang::String base = baseName(name);
+    const lang::String base(io::PathName(name).m_basename);
     for (int i = 0; i < m_templates.size(); ++i)
         if (m_templates[i]->name() == base)
             return m_templates[i]->clone();

@@ -3,7 +3,10 @@
 #include <gr/EGL_Context.h>
 #include <gr/EGL_GL.h>
 #include <gr/EGL_State.h>
+#include <gr/GraphicsException.h>
 #include <gr/Shader.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
 
 #include <GLES/gl.h>
 
@@ -89,15 +92,16 @@ void EGL_Primitive::allocate(const VertexFormat& format, int vertices, int indic
 void EGL_Primitive::deleteBuffers() {
     if (m_usage == USAGE_CLIENT_MEMORY)
         return;
-    if (m_indexBuffer) {
-        gl().glDeleteBuffers(1, &m_indexBuffer);
-        m_indexBuffer = 0;
-    }
+    const auto remove = [](unsigned& b) {
+        if (!b)
+            return;
+        gl().glDeleteBuffers(1, &b);
+        EGL_State::sm_current.bufferDeleted(b);
+        b = 0;
+    };
+    remove(m_indexBuffer);
     for (unsigned& b : m_vertexBuffers)
-        if (b) {
-            gl().glDeleteBuffers(1, &b);
-            b = 0;
-        }
+        remove(b);
 }
 
 void EGL_Primitive::deallocate() {
@@ -136,6 +140,12 @@ void EGL_Primitive::setShader(Shader* shader) { m_shader = shader; }
 Shader* EGL_Primitive::shader() const { return m_shader; }
 
 void EGL_Primitive::render() {
+    const VertexFormat& format = vertexFormat();
+    for (int t = 0; t < DATA_TYPES; ++t) {
+        const auto f = format.getDataFormat(VertexFormat::DataType(t));
+        if (f != VertexFormat::NONE && !componentType(VertexFormat::DataType(t), f))
+            lang::throwError(GraphicsException(lang::Format("Vertex data type {0} in format {1} cannot be drawn", t, f)));
+    }
     EGL_State& state = EGL_State::sm_current;
     const bool clientMemory = m_usage == USAGE_CLIENT_MEMORY;
 
@@ -164,7 +174,6 @@ void EGL_Primitive::render() {
 
     if (clientMemory)
         state.bindBuffer(GL_ARRAY_BUFFER, 0);
-    const VertexFormat& format = vertexFormat();
     for (int t = 0; t < DATA_TYPES; ++t) {
         const auto type = VertexFormat::DataType(t);
         const auto f = format.getDataFormat(type);

@@ -157,6 +157,19 @@ void EGL_State::bindBuffer(unsigned target, unsigned name) {
     gl().glBindBuffer(target, name);
 }
 
+void EGL_State::textureDeleted(unsigned name) {
+    for (unsigned& t : boundTextures)
+        if (t == name)
+            t = 0;
+}
+
+void EGL_State::bufferDeleted(unsigned name) {
+    if (arrayBuffer == name)
+        arrayBuffer = 0;
+    if (elementArrayBuffer == name)
+        elementArrayBuffer = 0;
+}
+
 void EGL_State::loadMatrix(unsigned mode, const math::float4x4& m) {
     selectedMatrixMode = mode;
     const int slot = mode == GL_MODELVIEW ? 0 : mode == GL_PROJECTION ? 1 : 2 + int(activeTexture - GL_TEXTURE0);

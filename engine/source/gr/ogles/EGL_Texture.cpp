@@ -108,6 +108,7 @@ void EGL_Texture::deleteGLObjects() {
     if (m_tex) {
         unbindFromActiveUnit();
         gl().glDeleteTextures(1, &m_tex);
+        EGL_State::sm_current.textureDeleted(m_tex);
         m_tex = 0;
     }
     if (m_depthBuffer) {
