@@ -365,7 +365,6 @@ TEST_F(Draw2DTest, TexturizedRectangleMapsTheTextureInScreenSpace) {
     // The texture spans 32 x 32 screen pixels from (-16, 0): blue over 0-16, red from 16 repeated.
     m_context->texturizeRect2D(image, math::float4(32, 32, 16, 0), 0, 0, 16, 16);
     m_context->present();
-    m_gl->saveLastFrame("Draw2DTest-texturize");
     EXPECT_EQ(m_gl->lastFrame().at(4, 4), 0x0000FFFFu);
     EXPECT_EQ(m_gl->lastFrame().at(20, 4), BLACK);
 }

@@ -103,7 +103,6 @@ TEST_P(Scene2D, FrameMatchesTheGoldenInEachOrientation) {
     m_context->statistics.reset();
     drawScene(sheet);
     const std::string name = "scene2d-" + std::to_string(orientation);
-    m_gl->saveLastFrame("Scene2DTest-" + name);
     EXPECT_TRUE(testsupport::matchesGolden(m_gl->lastFrame(), "gr/" + name, 2));
 
     // Sheet, sheet, two fills (shader change), two lines (width change), turned sheet, clipped sheet.
