@@ -88,7 +88,9 @@ TEST_F(Draw2DTest, TranslucentColourOrFadeChooseTheBlendingShader) {
         unsigned colour;
         float alphaFactor;
         const char* shader;
-    } rows[] = {{0xFFFFFFFF, 1, "sprite-plain"}, {0x80FFFFFF, 1, "sprite-alphaplain"}, {0xFFFFFFFF, 0.5f, "sprite-alphaplain"}};
+    } rows[] = {{0xFFFFFFFF, 1, "sprite-plain"},
+                {0x80FFFFFF, 1, "sprite-alphaplain"},
+                {0xFFFFFFFF, 0.5f, "sprite-alphaplain"}};
     for (const auto& row : rows) {
         state().alphaFactor = row.alphaFactor;
         m_context->fillRect2D(row.colour, 0, 0, 10, 10);
