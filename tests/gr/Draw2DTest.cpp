@@ -381,3 +381,15 @@ TEST_F(Draw2DTest, ReleasedImageStaysAliveUntilItsBatchIsDrawn) {
     EXPECT_EQ(frameAt(2, 2), 0x00FF00FFu);
     EXPECT_EQ(m_context->getBatcher().getImage(), nullptr);
 }
+
+TEST_F(Draw2DTest, SharedImageShaderForgetsTheTextureOfADrawnImage) {
+    lang::Ptr<gr::Image> image = solidImage(4, 4, SurfaceFormat::A8B8G8R8, 0x00FF00FF);
+    gr::Shader* shader = image->getShader();
+    image->draw(m_context, 0, 0, 0, 0, 4, 4, 8, 8);
+    m_context->present();
+    image = nullptr;
+    // Beginning it now must not reach the dead texture.
+    shader->begin();
+    shader->end();
+    EXPECT_EQ(shader, m_context->imageShader(true));
+}

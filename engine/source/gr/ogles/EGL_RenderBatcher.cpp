@@ -110,6 +110,9 @@ void EGL_RenderBatcher::flush() {
         m_shader->endPass();
     }
     m_shader->end();
+    // The shader keeps the texture without a reference and outlives the image.
+    if (m_image)
+        m_shader->setTexture("BASEMAP", nullptr);
     reset();
     m_ready = true;
 }
