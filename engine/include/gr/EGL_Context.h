@@ -123,9 +123,17 @@ public:
     const lang::Array<math::float4x4>& boneMatrices() const { return m_boneMatrices; }
     Texture* renderTarget() const { return m_renderTarget; }
 
+    // The shaders all 2D drawing shares, made on first use from the shader
+    // path and kept for the context's life: untextured shapes ("sprite-plain",
+    // "sprite-alphaplain") and images ("sprite", "sprite-alpha"). Throw
+    // GraphicsException when the template is missing.
+    Shader* plainShader(bool alpha);
+    Shader* imageShader(bool alpha);
+
 private:
     // Maps a logical rectangle to GL's (x, y, width, height) on the current target.
     void toGLRect(const Rect& r, int* x, int* y, int* w, int* h) const;
+    Shader* sharedShader(lang::Ptr<Shader>& slot, const char* name);
 
     lang::Array<math::float4x4> m_boneMatrices;
     math::float4 m_cameraPosition = math::float4(0, 0, 0, 1);
@@ -155,6 +163,10 @@ private:
     lang::String m_shaderPath;
     lang::Array<BaseTexture*> m_textures;
     void (*m_presentCallback)();
+    lang::Ptr<Shader> m_plainShader;
+    lang::Ptr<Shader> m_alphaPlainShader;
+    lang::Ptr<Shader> m_imageShader;
+    lang::Ptr<Shader> m_alphaImageShader;
 };
 
 } // namespace gr

@@ -340,29 +340,4 @@ Primitive* EGL_Context::getDynamicPrimitive(Primitive::PrimType type, const Vert
     return p;
 }
 
-// Loading files, images and the 2D shapes come with the 2D batcher.
-Texture* EGL_Context::createTexture(const lang::String& fileName) {
-    lang::throwError(GraphicsException(lang::Format("Cannot load texture {0}: no image loading yet", fileName)));
-}
-
-Image* EGL_Context::createImage(const lang::String& fileName) {
-    lang::throwError(GraphicsException(lang::Format("Cannot load image {0}: no image loading yet", fileName)));
-}
-
-Image* EGL_Context::createImage(int, int, int, const SurfaceFormat&, Palette*) {
-    lang::throwError(GraphicsException(lang::Format("Images are not available yet")));
-}
-
-void EGL_Context::drawLine2D(unsigned, int, int, int, int, int) {
-    lang::throwError(GraphicsException(lang::Format("2D lines are not available yet")));
-}
-
-void EGL_Context::fillRect2D(unsigned, int, int, int, int) {
-    lang::throwError(GraphicsException(lang::Format("2D rectangles are not available yet")));
-}
-
-void EGL_Context::texturizeRect2D(Image*, const math::float4&, int, int, int, int) {
-    lang::throwError(GraphicsException(lang::Format("2D textured rectangles are not available yet")));
-}
-
 } // namespace gr

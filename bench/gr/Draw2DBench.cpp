@@ -1,0 +1,100 @@
+#include "support/HeadlessGL.h"
+
+#include <gr/EGL_Context.h>
+#include <gr/EGL_createContext.h>
+#include <gr/Image.h>
+#include <gr/RenderState2D.h>
+#include <gr/Shader.h>
+#include <gr/Texture.h>
+
+#include <GLES/gl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int SIZE = 512;
+
+struct Scene {
+    testsupport::HeadlessGL gl{SIZE, SIZE};
+    lang::Ptr<gr::EGL_Context> context{
+        static_cast<gr::EGL_Context*>(gr::EGL_createContext(SIZE, SIZE, 0, testsupport::HeadlessGL::present))};
+    lang::Ptr<gr::Image> image{context->createImage(16, 16, 0, gr::SurfaceFormat::A8B8G8R8, nullptr)};
+};
+
+// Sprite i's place and turn, the same for the context and the raw baseline.
+struct Placement {
+    float x, y, angle;
+};
+
+Placement placement(int i) {
+    return {static_cast<float>(i * 37 % (SIZE - 32)), static_cast<float>(i * 53 % (SIZE - 32)), 0.001f * (i % 628)};
+}
+
+// Args: sprites, side in pixels (0: no fragments, the CPU cost alone).
+void BM_SpritesThroughContext(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const float side = static_cast<float>(state.range(1));
+    Scene scene;
+    gr::RenderState2D& s = scene.context->getRenderState2D();
+    s.pivot = math::float2(side / 2, side / 2);
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            const Placement p = placement(i);
+            s.rotation = p.angle;
+            s.transform[0] = std::cos(p.angle);
+            s.transform[1] = std::sin(p.angle);
+            s.transform[2] = -s.transform[1];
+            s.transform[3] = s.transform[0];
+            scene.image->draw(scene.context, p.x, p.y, 0, 0, 16, 16, side, side);
+        }
+        scene.context->getBatcher().flush();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The limit: the same quads, built once, in one raw draw call.
+void BM_RawDrawArraysSprites(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const float side = static_cast<float>(state.range(1));
+    Scene scene;
+    std::vector<float> positions;
+    std::vector<float> uvs;
+    const float corner[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+    for (int i = 0; i < n; ++i) {
+        const Placement p = placement(i);
+        const float c = std::cos(p.angle), sn = std::sin(p.angle), h = side / 2;
+        for (const auto& k : corner) {
+            const float dx = k[0] * side - h, dy = k[1] * side - h;
+            const float x = p.x + h + c * dx - sn * dy, y = p.y + h + sn * dx + c * dy;
+            positions.insert(positions.end(), {x * 2 / SIZE - 1, 1 - y * 2 / SIZE, 0.001f});
+            uvs.insert(uvs.end(), {k[0], k[1]});
+        }
+    }
+    lang::Ptr<gr::Shader> shader = scene.context->createShader("sprite-alpha", 0);
+    shader->setTexture("BASEMAP", scene.image->getTexture());
+    scene.context->setOrthographicProjection();
+    shader->begin();
+    shader->beginPass(0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, uvs.data());
+    for (auto _ : state) {
+        glDrawArrays(GL_TRIANGLES, 0, 6 * n);
+        glFinish();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    shader->end();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_SpritesThroughContext)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawDrawArraysSprites)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
