@@ -209,7 +209,7 @@ TEST_P(Batching, FlushesWhereTheBatchCannotGoOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Batching, ::testing::ValuesIn(BATCH_ROWS),
-                         [](const ::testing::TestParamInfo<BatchRow>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<BatchRow>& param) { return param.param.name; });
 
 TEST_F(Draw2DTest, ThousandsOfQuadsDrawInOneCallAndCoverEveryPixel) {
     lang::Ptr<gr::Image> red = solidImage(1, 1, SurfaceFormat::A8B8G8R8, 0xFF0000FF);

@@ -143,8 +143,8 @@ TEST_P(ImageLoad, ImageDrawsTheFilesColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ImageLoad, ::testing::ValuesIn(FILES),
-                         [](const ::testing::TestParamInfo<FileRow>& info) {
-                             std::string n = info.param.name;
+                         [](const ::testing::TestParamInfo<FileRow>& param) {
+                             std::string n = param.param.name;
                              n[n.find('.')] = '_';
                              return n;
                          });

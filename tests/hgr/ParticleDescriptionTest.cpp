@@ -1,4 +1,4 @@
-#include "io/ThrownMessage.h"
+#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
 
 #include <hgr/ParticleSystem.h>

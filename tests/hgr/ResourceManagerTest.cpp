@@ -1,5 +1,5 @@
 #include "SceneGL.h"
-#include "io/ThrownMessage.h"
+#include "support/ThrownMessage.h"
 
 #include <gr/GraphicsException.h>
 #include <gr/Shader.h>

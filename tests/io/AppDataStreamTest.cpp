@@ -3,7 +3,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

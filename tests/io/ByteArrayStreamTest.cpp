@@ -3,7 +3,7 @@
 #include <io/FilterInputStream.h>
 #include <io/IOException.h>
 
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <io/DataInputStream.h>
 #include <io/IOException.h>
 
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

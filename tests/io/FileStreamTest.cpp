@@ -2,7 +2,7 @@
 #include <io/FileNotFoundException.h>
 #include <io/FileOutputStream.h>
 
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 

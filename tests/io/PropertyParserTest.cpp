@@ -1,7 +1,7 @@
 #include <io/IOException.h>
 #include <io/PropertyParser.h>
 
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ThrownMessage.h"
+#include "support/ThrownMessage.h"
 
 #include <lang/Ptr.h>
 #include <net/HttpFileInputStream.h>

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <lang/Exception.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 // Runs f and returns the formatted message of the E it throws; fails the test
 // when it throws nothing (any other exception escapes and fails it too).
-template <class E, class F>
+template <class E = lang::Exception, class F>
 std::string thrownMessage(F f) {
     try {
         f();
