@@ -91,6 +91,8 @@ private:
     [[noreturn]] void throwUnsupported() const;
 
     void readHeader_bmp();
+    // 16, 24 or more bits per pixel straight from the file, without a palette.
+    void setDirectColourFormat(int bits, gr::SurfaceFormat wideFormat);
     void readHeader_tga();
     void readHeader_png();
     void readHeader_pvr();

@@ -88,19 +88,15 @@ void ImageReader::readHeader_bmp() {
         m_format = gr::SurfaceFormat::P8;
         m_paletteFormat = gr::SurfaceFormat::X8B8G8R8;
         break;
-    case 16:
-        m_format = gr::SurfaceFormat::R5G5B5;
-        m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
-        break;
-    case 24:
-        m_format = gr::SurfaceFormat::R8G8B8;
-        m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
-        break;
     default:
-        m_format = gr::SurfaceFormat::X8R8G8B8;
-        m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
+        setDirectColourFormat(bits, gr::SurfaceFormat::X8R8G8B8);
         break;
     }
+}
+
+void ImageReader::setDirectColourFormat(int bits, gr::SurfaceFormat wideFormat) {
+    m_format = bits == 16 ? gr::SurfaceFormat::R5G5B5 : bits == 24 ? gr::SurfaceFormat::R8G8B8 : wideFormat;
+    m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
 }
 
 } // namespace img

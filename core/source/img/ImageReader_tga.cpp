@@ -63,17 +63,8 @@ void ImageReader::readHeader_tga() {
         m_format = grey ? gr::SurfaceFormat::L8 : gr::SurfaceFormat::P8;
         m_paletteFormat = grey ? gr::SurfaceFormat::UNKNOWN : gr::SurfaceFormat::X8B8G8R8;
         break;
-    case 16:
-        m_format = gr::SurfaceFormat::R5G5B5;
-        m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
-        break;
-    case 24:
-        m_format = gr::SurfaceFormat::R8G8B8;
-        m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
-        break;
     default:
-        m_format = gr::SurfaceFormat::A8R8G8B8;
-        m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
+        setDirectColourFormat(depth, gr::SurfaceFormat::A8R8G8B8);
         break;
     }
 }
