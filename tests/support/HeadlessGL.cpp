@@ -8,6 +8,7 @@
 #include <GLES/glext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 unsigned int EAGLBackbufferFrameBuffer = 0;
@@ -29,6 +30,10 @@ F eglFunction(const char* name) {
 // from ours.
 EGLDisplay surfacelessDisplay() {
     static const EGLDisplay display = [] {
+        // llvmpipe's worker threads outlive the tests; the leak checker's scan
+        // at exit crashes stopping them. Rasterising on the calling thread
+        // avoids them (and keeps frames deterministic).
+        setenv("LP_NUM_THREADS", "0", 0);
         auto getPlatformDisplay = eglFunction<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
         EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr))
