@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -125,27 +126,34 @@ TEST(Domain, SpherePointsStayInside) {
     }
 }
 
-TEST(Domain, TrianglePointsStayInside) {
+TEST(Domain, TriangleAndRectanglePointsStayInside) {
+    // Corner (1, 1), edges (2, 0) and (0, 3) in x and y: u = (x - 1) / 2, v = (y - 1) / 3.
+    struct Row {
+        Domain::DomainType type;
+        float params[9];
+        bool triangle;
+    };
+    const Row rows[] = {
+        {Domain::DOMAINTYPE_TRIANGLE_2D, {1, 1, 2, 0, 0, 3}, true},
+        {Domain::DOMAINTYPE_TRIANGLE, {1, 1, 5, 2, 0, 1, 0, 3, -1}, true},
+        {Domain::DOMAINTYPE_RECTANGLE_2D, {1, 1, 2, 0, 0, 3}, false},
+        {Domain::DOMAINTYPE_RECTANGLE, {1, 1, 5, 2, 0, 1, 0, 3, -1}, false},
+    };
     std::srand(SEED);
-    // Corner (1, 1), edges (2, 0) and (0, 3): u = (x - 1) / 2, v = (y - 1) / 3.
-    Domain flat;
-    flat.setType(Domain::DOMAINTYPE_TRIANGLE_2D);
-    Domain solid;
-    solid.setType(Domain::DOMAINTYPE_TRIANGLE);
-    const float flatParams[6] = {1, 1, 2, 0, 0, 3};
-    const float solidParams[9] = {1, 1, 5, 2, 0, 1, 0, 3, -1};
-    for (int i = 0; i < 6; ++i)
-        flat.setParameter(i, flatParams[i]);
-    for (int i = 0; i < 9; ++i)
-        solid.setParameter(i, solidParams[i]);
-    for (const Domain* d : {&flat, &solid})
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        Domain d;
+        d.setType(row.type);
+        for (int i = 0; i < 9; ++i)
+            d.setParameter(i, row.params[i]);
         for (int i = 0; i < 2000; ++i) {
-            float2 p = d->getRandomFloat2();
+            float2 p = d.getRandomFloat2();
             float u = (p.x - 1.f) / 2.f, v = (p.y - 1.f) / 3.f;
             EXPECT_GE(u, -1e-6f);
             EXPECT_GE(v, -1e-6f);
-            EXPECT_LE(u + v, 1.f + 1e-6f);
+            EXPECT_LE(row.triangle ? u + v : std::max(u, v), 1.f + 1e-6f);
         }
+    }
 }
 
 TEST(RandomUtil, RandomStaysInUnitInterval) {

@@ -60,6 +60,13 @@ V pointOnTriangle(const V& corner, const V& edge1, const V& edge2) {
     return corner + edge1 * u + edge2 * v;
 }
 
+template <class V>
+V pointOnRectangle(const V& corner, const V& edge1, const V& edge2) {
+    float u = RandomUtil::random();
+    float v = RandomUtil::random();
+    return corner + (edge1 * u + edge2 * v);
+}
+
 } // namespace
 
 float3 RandomUtil::getPointOnTriangle(const float3& corner, const float3& edge1, const float3& edge2) {
@@ -71,15 +78,11 @@ float2 RandomUtil::getPointOnTriangle(const float2& corner, const float2& edge1,
 }
 
 float3 RandomUtil::getPointOnRectangle(const float3& corner, const float3& edge1, const float3& edge2) {
-    float u = random();
-    float v = random();
-    return corner + (edge1 * u + edge2 * v);
+    return pointOnRectangle(corner, edge1, edge2);
 }
 
 float2 RandomUtil::getPointOnRectangle(const float2& corner, const float2& edge1, const float2& edge2) {
-    float u = random();
-    float v = random();
-    return corner + (edge1 * u + edge2 * v);
+    return pointOnRectangle(corner, edge1, edge2);
 }
 
 void RandomUtil::getPointOnDisk(float a, float b, float* x, float* y) {
