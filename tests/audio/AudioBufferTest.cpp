@@ -105,6 +105,16 @@ TEST(Buffer, ShortFillPausesUntilTheNextGetData)
     EXPECT_TRUE(isPattern(out, 500, 700));
 }
 
+TEST(Buffer, GetBeyondTheCapacityHandsOutOneRingful)
+{
+    lang::Ptr<LoggingClip> clip = new LoggingClip(100000);
+    lang::Ptr<AudioBuffer> buffer = new AudioBuffer(clip, 128);
+    std::vector<unsigned char> out(200);
+    EXPECT_EQ(128, buffer->get(out.data(), 200));
+    EXPECT_TRUE(isPattern(out, 0, 128));
+    EXPECT_EQ(std::vector<int>({128}), clip->requests());
+}
+
 TEST(Buffer, LargeRequestsGoInPiecesOfTheCapacity)
 {
     lang::Ptr<LoggingClip> clip = new LoggingClip(100000);

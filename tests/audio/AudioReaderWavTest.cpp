@@ -3,6 +3,7 @@
 #include <io/IOException.h>
 #include <lang/Exception.h>
 
+#include "AudioTestClips.h"
 #include "support/AudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,10 @@
 #include <vector>
 
 using audio::AudioReader;
+using audiotest::messageOf;
 using testsupport::WavBuilder;
 
 namespace {
-
-std::string messageOf(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
 
 struct Stream {
     explicit Stream(const std::string& bytes) : in(bytes.data(), int(bytes.size())) {}

@@ -28,7 +28,8 @@ public:
     // Tops the ring up from the clip, unless the clip's data has run out since
     // the last getData.
     void fillBuffer();
-    // Hands out up to count bytes, filling first when fewer are stored.
+    // Hands out up to count bytes, filling first when fewer are stored; at
+    // most the capacity at once.
     int get(void* dst, int count);
     // Hands out up to count bytes in pieces of at most the capacity, then lets
     // filling go on. Returns the total.

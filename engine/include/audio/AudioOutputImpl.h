@@ -40,8 +40,6 @@ public:
     float getMasterVolume() const { return m_masterVolume; }
 
     AudioMixer& mixer() { return m_mixer; }
-    const AudioMixer& mixer() const { return m_mixer; }
-    const AudioConfiguration& configuration() const { return m_config; }
     // Bytes of one buffer: a fortieth of a second, whole frames, raised to a
     // power of two.
     int bufferSize() const { return m_bufferSize; }

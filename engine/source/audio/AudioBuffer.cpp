@@ -53,8 +53,9 @@ void AudioBuffer::fillBuffer()
 
 int AudioBuffer::get(void* dst, int count)
 {
-    // Unlocked peeks: both values are checked again under the lock below.
-    while (m_filled < count && !m_endOfData)
+    // Unlocked peeks: the values are checked again under the lock below. A
+    // full ring cannot take more, whatever count asks for.
+    while (m_filled < count && m_filled < m_capacity && !m_endOfData)
         fillBuffer();
 
     std::lock_guard<lang::Mutex> lock(m_mutex);
