@@ -310,6 +310,20 @@ TEST_F(TextureTest, ShadowCopiesRebuildTexturesAfterHibernation) {
     EXPECT_EQ(m_gl->lastFrame().rgba, before.rgba);
 }
 
+TEST_F(TextureTest, ShadowCopyOfAPaddedConvertedUploadReplaysItsOwnRows) {
+    auto t = make(2, 2, 0, SurfaceFormat::A8B8G8R8);
+    m_context->textureShadowing = true;
+    // A8R8G8B8 rows of two texels and one texel of padding: red, green / blue, white.
+    const std::uint32_t texels[6] = {0xFFFF0000, 0xFF00FF00, 0, 0xFF0000FF, 0xFFFFFFFF, 0};
+    t->blt(0, 0, texels, 12, 0, 2, 2, SurfaceFormat::A8R8G8B8, nullptr, SurfaceFormat());
+    show(t);
+    const testsupport::Pixels before = m_gl->lastFrame();
+    m_context->hibernateContext();
+    m_context->resumeContext();
+    show(t);
+    EXPECT_EQ(m_gl->lastFrame().rgba, before.rgba);
+}
+
 TEST_F(TextureTest, DestroyedTexturesLeaveTheContextsList) {
     m_context->textureShadowing = true;
     {

@@ -23,7 +23,7 @@ constexpr float PI = 3.14159265f;
 class ParticleRendererTest : public SceneGLTest {
 protected:
     ParticleRendererTest() {
-        m_dir.write("fire.png", "x");
+        writeTexture("fire.png");
         m_camera->setFront(0.1f);
         m_context->setProjection(math::float4x4(1));
     }

@@ -1,11 +1,11 @@
 #include "SceneGL.h"
 #include "support/GLRecorder.h"
 
-#include <gr/GraphicsException.h>
 #include <gr/Shader.h>
 #include <hgr/Camera.h>
 #include <hgr/DefaultResourceManager.h>
 #include <hgr/ParticleSystem.h>
+#include <io/IOException.h>
 #include <lang/Float.h>
 
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 
 class ParticleSystemTest : public SceneGLTest {
 protected:
-    ParticleSystemTest() { m_dir.write("fire.png", "x"); }
+    ParticleSystemTest() { writeTexture("fire.png"); }
 
     // A system loaded from the valid description with the given changes,
     // through the installed resource manager.
@@ -53,14 +53,14 @@ TEST_F(ParticleSystemTest, LoadBindsTextureAndShaderAndStartsEmpty) {
 
 TEST_F(ParticleSystemTest, TextureFolderIsJoinedWithTheTextureName) {
     ASSERT_EQ(mkdir(m_dir.file("textures").c_str(), 0700), 0);
-    m_dir.write("textures/fire.png", "x");
+    writeTexture("textures/fire.png");
     Ptr<ParticleSystem> ps = load("", (m_dir.file("textures") + "/").c_str(), "shaders");
     EXPECT_STREQ(ps->description()->texture->getName().c_str(), m_dir.file("textures/fire.png").c_str());
     EXPECT_STREQ(ps->description()->shader->name().c_str(), "sprite-alpha");
 }
 
 TEST_F(ParticleSystemTest, MissingTextureFails) {
-    EXPECT_THROW(load("texturename = smoke.png"), gr::GraphicsException);
+    EXPECT_THROW(load("texturename = smoke.png"), io::IOException);
 }
 
 TEST_F(ParticleSystemTest, FrameTableIsASquareGrid) {

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(ResourceManagerTest, TextureIsMadeOnceAndCached) {
-    const std::string file = m_dir.write("fire.png", "x");
+    const std::string file = writeTexture("fire.png");
     gr::Texture* first = m_manager->getTexture(file.c_str());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(m_manager->getTexture(file.c_str()), first);
@@ -36,13 +36,13 @@ TEST_F(ResourceManagerTest, FailedTextureIsAnsweredFromItsBaseNameEntry) {
     const std::string other = m_dir.file("b/smoke.tga");
 
     // Both attempts fail; the entries stay, empty.
-    EXPECT_EQ(thrownMessage<gr::GraphicsException>([&] { m_manager->getTexture(first.c_str()); }),
-              "Cannot open texture " + first);
+    EXPECT_EQ(thrownMessage<io::IOException>([&] { m_manager->getTexture(first.c_str()); }),
+              "Failed to open " + first);
     EXPECT_EQ(m_context->textureRequests, (std::vector<std::string>{first, first}));
 
     // The base-name entry remembers the first name and makes it once it exists.
     ASSERT_EQ(mkdir(m_dir.file("a").c_str(), 0700), 0);
-    m_dir.write("a/smoke.png", "x");
+    writeTexture("a/smoke.png");
     m_context->textureRequests.clear();
     gr::Texture* texture = m_manager->getTexture(other.c_str());
     ASSERT_NE(texture, nullptr);
@@ -89,7 +89,7 @@ TEST_F(ResourceManagerTest, CubeTextureFailureIsTriedAgain) {
 }
 
 TEST_F(ResourceManagerTest, ParticleSystemIsCachedThenCopied) {
-    m_dir.write("fire.png", "x");
+    writeTexture("fire.png");
     const std::string path = writeDescription("fire.txt");
     ParticleSystem* cached = m_manager->getParticleSystem(path.c_str(), "", "");
     ASSERT_NE(cached, nullptr);
@@ -111,7 +111,7 @@ TEST_F(ResourceManagerTest, MissingDescriptionIsReportedAndTriedAgain) {
     const std::string path = m_dir.file("spark.txt");
     EXPECT_EQ(thrownMessage<io::IOException>([&] { m_manager->getParticleSystem(path.c_str(), "", ""); }),
               "Failed to open " + path);
-    m_dir.write("fire.png", "x");
+    writeTexture("fire.png");
     writeDescription("spark.txt");
     EXPECT_NE(m_manager->getParticleSystem(path.c_str(), "", ""), nullptr);
 }

@@ -1,38 +1,24 @@
 #include "SceneGL.h"
 
-#include <gr/EGL_createContext.h>
-#include <gr/GraphicsException.h>
-#include <gr/SurfaceFormat.h>
-#include <gr/Texture.h>
-#include <hgr/Globals.h>
-#include <lang/Format.h>
-#include <lang/throwError.h>
+#include "support/ImageFiles.h"
 
-#include <fstream>
+#include <gr/EGL_createContext.h>
+#include <hgr/Globals.h>
+
 #include <sstream>
 
-FileTextureContext::FileTextureContext(int width, int height)
+RecordingContext::RecordingContext(int width, int height)
     : gr::EGL_Context(width, height, 0, testsupport::HeadlessGL::present) {
     gr::createShaders(this);
 }
 
-gr::Texture* FileTextureContext::createTexture(const lang::String& fileName) {
+gr::Texture* RecordingContext::createTexture(const lang::String& fileName) {
     textureRequests.push_back(fileName.c_str());
-    if (!std::ifstream(fileName.c_str()))
-        lang::throwError(gr::GraphicsException(lang::Format("Cannot open texture {0}", fileName)));
-    gr::Texture* texture = createTexture(2, 2, 0, gr::SurfaceFormat::A8B8G8R8, nullptr, 0);
-    const unsigned char texel[4] = {0xFF, 0x80, 0xFF, 0xFF};
-    unsigned char texels[16];
-    for (int i = 0; i < 16; ++i)
-        texels[i] = texel[i % 4];
-    texture->blt(0, 0, texels, 8, 0, 2, 2, gr::SurfaceFormat::A8B8G8R8, nullptr,
-                 gr::SurfaceFormat());
-    texture->setName(fileName);
-    return texture;
+    return gr::EGL_Context::createTexture(fileName);
 }
 
 SceneGLTest::SceneGLTest()
-    : m_gl(new testsupport::HeadlessGL(WIDTH, HEIGHT)), m_context(new FileTextureContext(WIDTH, HEIGHT)) {}
+    : m_gl(new testsupport::HeadlessGL(WIDTH, HEIGHT)), m_context(new RecordingContext(WIDTH, HEIGHT)) {}
 
 SceneGLTest::~SceneGLTest() {
     hgr::Globals::cleanup();
@@ -61,4 +47,14 @@ std::string SceneGLTest::writeDescription(const std::string& name, const std::st
     for (const std::string& line : lines)
         text += line + "\n";
     return m_dir.write(name, text);
+}
+
+std::string SceneGLTest::writeTexture(const std::string& name) const {
+    testsupport::PngImage png;
+    png.width = 2;
+    png.height = 2;
+    png.colorType = 6;
+    for (int i = 0; i < 4; ++i)
+        png.rows += "\xFF\x80\xFF\xFF";
+    return m_dir.write(name, testsupport::makePng(png));
 }

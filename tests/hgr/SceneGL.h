@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
-// The OpenGL ES render context with its render-state templates, except that a
-// texture file exists when a file of its name does and becomes a 2 x 2 GL
-// texture whose texels are red 255, green 128, blue 255, alpha 255 (the device
-// reads no image files yet). Records every name asked.
-class FileTextureContext : public gr::EGL_Context {
+// The OpenGL ES render context with its render-state templates, recording
+// every texture file name asked of it.
+class RecordingContext : public gr::EGL_Context {
 public:
-    FileTextureContext(int width, int height);
+    RecordingContext(int width, int height);
 
     using gr::EGL_Context::createTexture;
     gr::Texture* createTexture(const lang::String& fileName) override;
@@ -26,7 +24,7 @@ public:
     std::vector<std::string> textureRequests;
 };
 
-// A headless GL context of 64 x 32 pixels, a FileTextureContext on it and a
+// A headless GL context of 64 x 32 pixels, a RecordingContext on it and a
 // temporary folder for description files. The scene-graph globals are
 // released after each test.
 class SceneGLTest : public ::testing::Test {
@@ -42,7 +40,11 @@ protected:
     // line of its key or, for a new key, added. Returns its path.
     std::string writeDescription(const std::string& name, const std::string& changes = "") const;
 
+    // Writes a 2 x 2 PNG into the temporary folder whose texels are red 255,
+    // green 128, blue 255, alpha 255. Returns its path.
+    std::string writeTexture(const std::string& name) const;
+
     std::unique_ptr<testsupport::HeadlessGL> m_gl;
-    lang::Ptr<FileTextureContext> m_context;
+    lang::Ptr<RecordingContext> m_context;
     testsupport::TempDir m_dir;
 };

@@ -198,7 +198,6 @@ void EGL_Texture::blt(int x, int y, const void* data, int pitch, int level, int 
         lang::Ptr<ShadowingSurfaceData> s = new ShadowingSurfaceData;
         s->m_x = x;
         s->m_y = y;
-        s->m_pitch = pitch;
         s->m_level = level;
         s->m_width = width;
         s->m_height = height;
@@ -206,7 +205,17 @@ void EGL_Texture::blt(int x, int y, const void* data, int pitch, int level, int 
         s->m_paletteFormat = paletteFormat;
         const int bytes = format.getMemoryUsage(width, height);
         s->m_data.resize(bytes, 0);
-        std::memcpy(s->m_data.begin(), data, static_cast<size_t>(bytes));
+        // The copy is packed, so a padded source pitch must not be replayed over it.
+        const int rowBytes = format.getMemoryUsage(width, 1);
+        if (format.compressed() || pitch == rowBytes) {
+            s->m_pitch = pitch;
+            std::memcpy(s->m_data.begin(), data, static_cast<size_t>(bytes));
+        } else {
+            s->m_pitch = rowBytes;
+            for (int row = 0; row < height; ++row)
+                std::memcpy(s->m_data.begin() + row * rowBytes, static_cast<const unsigned char*>(data) + row * pitch,
+                            static_cast<size_t>(rowBytes));
+        }
         m_shadows.add(s);
     }
     if (format == m_storageFormat) {
