@@ -3,6 +3,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 
+#include "support/StreamText.h"
 #include "support/ThrownMessage.h"
 #include "support/TempDir.h"
 
@@ -13,14 +14,9 @@
 
 using io::AppDataInputStream;
 using io::AppDataOutputStream;
+using testsupport::readString;
 
 namespace {
-
-std::string readString(io::InputStream& in, int size) {
-    std::string s(size, '\0');
-    s.resize(in.read(&s[0], size));
-    return s;
-}
 
 // Both roots point into a fresh folder and are emptied afterwards.
 class AppData : public testing::Test {

@@ -3,6 +3,7 @@
 #include <io/FilterInputStream.h>
 #include <io/IOException.h>
 
+#include "support/StreamText.h"
 #include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,19 @@
 
 using io::ByteArrayInputStream;
 using io::InputStream;
+using testsupport::readString;
 
 namespace {
 
 const char TEN[] = "0123456789";
 
-std::string readAll(InputStream& in, int size) {
-    std::string s(size, '\0');
-    s.resize(in.read(&s[0], size));
-    return s;
-}
-
 TEST(ByteArrayInputStream, ReadsSeeksAndEndsWithZero) {
     ByteArrayInputStream in(TEN, 10);
-    EXPECT_EQ("0123", readAll(in, 4));
+    EXPECT_EQ("0123", readString(in, 4));
     EXPECT_EQ(6, in.available());
     EXPECT_TRUE(in.seek(-2, InputStream::SEEKMODE_END));
-    EXPECT_EQ("89", readAll(in, 5));
-    EXPECT_EQ("", readAll(in, 5));
+    EXPECT_EQ("89", readString(in, 5));
+    EXPECT_EQ("", readString(in, 5));
     EXPECT_EQ(0, in.available());
     EXPECT_EQ(0, in.skip(3));
 }
@@ -48,7 +44,7 @@ TEST_P(ByteArraySeek, SetsPositionAndKeepsItInsideTheBytes) {
     in.skip(r.from);
     EXPECT_TRUE(in.seek(r.offset, static_cast<InputStream::SeekMode>(r.mode)));
     EXPECT_EQ(10 - r.position, in.available());
-    EXPECT_EQ(std::string(TEN + r.position), readAll(in, 20));
+    EXPECT_EQ(std::string(TEN + r.position), readString(in, 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ByteArraySeek,
@@ -65,16 +61,16 @@ TEST(ByteArrayInputStream, NullDataGivesZerosToFillThroughData) {
     EXPECT_EQ(16, in.available());
     EXPECT_EQ(std::string(16, '\0'), std::string(in.data(), 16));
     in.data()[3] = 'x';
-    EXPECT_EQ(std::string("\0\0\0x", 4), readAll(in, 4));
+    EXPECT_EQ(std::string("\0\0\0x", 4), readString(in, 4));
 }
 
 TEST(ByteArrayInputStream, ResetReplacesBytesAndRewinds) {
     ByteArrayInputStream in(TEN, 10);
-    readAll(in, 5);
+    readString(in, 5);
     in.reset("abc", 3);
-    EXPECT_EQ("abc", readAll(in, 10));
+    EXPECT_EQ("abc", readString(in, 10));
     in.reset(nullptr, 4);
-    EXPECT_EQ(std::string(4, '\0'), readAll(in, 10)) << "old bytes must not show through";
+    EXPECT_EQ(std::string(4, '\0'), readString(in, 10)) << "old bytes must not show through";
 }
 
 TEST(ByteArrayInputStream, NegativeCountsAreRejectedOrDoNothing) {
@@ -118,7 +114,7 @@ TEST(FilterInputStream, ForwardsToTheWrappedStream) {
     io::FilterInputStream filter(&in);
     EXPECT_STREQ("ByteArrayInputStream", filter.toString().c_str());
     EXPECT_EQ(2, filter.skip(2));
-    EXPECT_EQ("23", readAll(filter, 2));
+    EXPECT_EQ("23", readString(filter, 2));
     EXPECT_TRUE(filter.seek(-1, InputStream::SEEKMODE_END));
     EXPECT_EQ(1, in.available());
     EXPECT_EQ(1, filter.available());

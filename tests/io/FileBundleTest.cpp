@@ -4,6 +4,7 @@
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 
+#include "support/StreamText.h"
 #include "support/ThrownMessage.h"
 #include "support/TempDir.h"
 
@@ -16,14 +17,9 @@
 using io::FileBundle;
 using io::FileInputStream;
 using io::InputStream;
+using testsupport::readString;
 
 namespace {
-
-std::string readString(InputStream& in, int size) {
-    std::string s(size, '\0');
-    s.resize(in.read(&s[0], size));
-    return s;
-}
 
 // Installs a bundle for the stream constructors and uninstalls it again.
 class Installed {

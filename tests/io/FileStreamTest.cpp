@@ -2,6 +2,7 @@
 #include <io/FileNotFoundException.h>
 #include <io/FileOutputStream.h>
 
+#include "support/StreamText.h"
 #include "support/ThrownMessage.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 
 using io::FileInputStream;
 using io::InputStream;
+using testsupport::readString;
 
 namespace {
 
@@ -18,12 +20,6 @@ std::string hundredBytes() {
     std::string s;
     for (int i = 0; i < 100; ++i)
         s += static_cast<char>('a' + i % 26);
-    return s;
-}
-
-std::string readString(InputStream& in, int size) {
-    std::string s(size, '\0');
-    s.resize(in.read(&s[0], size));
     return s;
 }
 
