@@ -113,6 +113,8 @@ TEST_F(InetSocketTest, NoDescriptorOutlivesAConnection) {
         while (stream.read(buffer, sizeof buffer) > 0) {
         }
     }
+    // The server's descriptor for the connection counts too until it closes it.
+    ASSERT_TRUE(m_server.waitClosed(1));
     thrownMessage([&] { net::InetStream("127.0.0.1", closedPort()); });
     thrownMessage([&] { net::InetSocket().connect("127.0.0.1", closedPort()); });
     EXPECT_EQ(openDescriptors(), before);

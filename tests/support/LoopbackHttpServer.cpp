@@ -83,6 +83,11 @@ std::string LoopbackHttpServer::request(std::size_t n) {
     return m_requests[n];
 }
 
+bool LoopbackHttpServer::waitClosed(std::size_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_served.wait_for(lock, std::chrono::seconds(LIMIT_SECONDS), [&] { return m_closed >= count; });
+}
+
 // False when the server is stopping.
 bool LoopbackHttpServer::waitReadable(int fd) {
     pollfd entries[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
@@ -101,6 +106,11 @@ void LoopbackHttpServer::run() {
             continue;
         serve(fd);
         close(fd);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_closed;
+        }
+        m_served.notify_all();
     }
 }
 

@@ -50,6 +50,10 @@ public:
     // seconds for that connection to have been served.
     std::string request(std::size_t n);
 
+    // Waits a few seconds until the server has closed its side of count
+    // connections in all.
+    bool waitClosed(std::size_t count);
+
 private:
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
@@ -57,6 +61,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_served;
     std::deque<Reply> m_queue;
+    std::size_t m_closed = 0;
     Reply m_standing;
     std::vector<std::string> m_requests;
     std::thread m_thread;

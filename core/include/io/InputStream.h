@@ -6,7 +6,8 @@
 namespace io {
 
 // A source of bytes. The end of the data shows as short counts, never as an
-// exception; failures of the device underneath throw io::IOException.
+// exception; failures of the device underneath throw: io::IOException for files,
+// lang::Exception for sockets and HTTP.
 class InputStream : public lang::Object {
 public:
     enum SeekMode {
