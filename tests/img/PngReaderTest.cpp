@@ -25,14 +25,7 @@ PngImage png(int w, int h, int colorType, int bitDepth, std::string rows, std::s
     return p;
 }
 
-std::string str(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values)
-        s += char(v);
-    return s;
-}
-
-const std::string PALETTE = str({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
+const std::string PALETTE = bytes({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
 
 class PngFormats : public ReaderTest, public testing::WithParamInterface<PngRow> {};
 
@@ -52,27 +45,27 @@ TEST_P(PngFormats, decodeToTheStoredFormat) {
 INSTANTIATE_TEST_SUITE_P(
     ImageReader, PngFormats,
     testing::Values(
-        PngRow{"grey", png(2, 1, 0, 8, str({0x11, 0xEE})), SurfaceFormat::L8, {0x11, 0xEE}},
-        PngRow{"grey_1bit", png(3, 2, 0, 1, str({0xA0, 0x40})), SurfaceFormat::L8, {255, 0, 255, 0, 255, 0}},
-        PngRow{"rgb", png(2, 1, 2, 8, str({1, 2, 3, 4, 5, 6})), SurfaceFormat::B8G8R8, {1, 2, 3, 4, 5, 6}},
-        PngRow{"rgba", png(1, 2, 6, 8, str({1, 2, 3, 4, 5, 6, 7, 8})), SurfaceFormat::A8B8G8R8,
+        PngRow{"grey", png(2, 1, 0, 8, bytes({0x11, 0xEE})), SurfaceFormat::L8, {0x11, 0xEE}},
+        PngRow{"grey_1bit", png(3, 2, 0, 1, bytes({0xA0, 0x40})), SurfaceFormat::L8, {255, 0, 255, 0, 255, 0}},
+        PngRow{"rgb", png(2, 1, 2, 8, bytes({1, 2, 3, 4, 5, 6})), SurfaceFormat::B8G8R8, {1, 2, 3, 4, 5, 6}},
+        PngRow{"rgba", png(1, 2, 6, 8, bytes({1, 2, 3, 4, 5, 6, 7, 8})), SurfaceFormat::A8B8G8R8,
                {1, 2, 3, 4, 5, 6, 7, 8}},
-        PngRow{"grey_alpha", png(2, 1, 4, 8, str({9, 200, 10, 100})), SurfaceFormat::A8L8, {9, 200, 10, 100}},
-        PngRow{"palette_8bit", png(3, 1, 3, 8, str({2, 0, 1}), PALETTE), SurfaceFormat::P8, {2, 0, 1}},
-        PngRow{"palette_4bit", png(3, 1, 3, 4, str({0x20, 0x30}), PALETTE), SurfaceFormat::B8G8R8,
+        PngRow{"grey_alpha", png(2, 1, 4, 8, bytes({9, 200, 10, 100})), SurfaceFormat::A8L8, {9, 200, 10, 100}},
+        PngRow{"palette_8bit", png(3, 1, 3, 8, bytes({2, 0, 1}), PALETTE), SurfaceFormat::P8, {2, 0, 1}},
+        PngRow{"palette_4bit", png(3, 1, 3, 4, bytes({0x20, 0x30}), PALETTE), SurfaceFormat::B8G8R8,
                {70, 80, 90, 10, 20, 30, 100, 110, 120}},
-        PngRow{"palette_4bit_trns", png(2, 1, 3, 4, str({0x12}), PALETTE, str({0, 128})),
+        PngRow{"palette_4bit_trns", png(2, 1, 3, 4, bytes({0x12}), PALETTE, bytes({0, 128})),
                SurfaceFormat::A8B8G8R8,
                {40, 50, 60, 128, 70, 80, 90, 255}},
-        PngRow{"rgb_16bit", png(1, 1, 2, 16, str({0xAB, 0xFF, 0x12, 0x00, 0x80, 0x80})), SurfaceFormat::B8G8R8,
+        PngRow{"rgb_16bit", png(1, 1, 2, 16, bytes({0xAB, 0xFF, 0x12, 0x00, 0x80, 0x80})), SurfaceFormat::B8G8R8,
                {0xAB, 0x12, 0x80}},
-        PngRow{"rgba_16bit", png(1, 1, 6, 16, str({1, 0, 2, 0, 3, 0, 4, 0})), SurfaceFormat::A8B8G8R8, {1, 2, 3, 4}},
-        PngRow{"grey_16bit", png(2, 1, 0, 16, str({0x12, 0x34, 0xFE, 0xDC})), SurfaceFormat::L8, {0x12, 0xFE}}),
+        PngRow{"rgba_16bit", png(1, 1, 6, 16, bytes({1, 0, 2, 0, 3, 0, 4, 0})), SurfaceFormat::A8B8G8R8, {1, 2, 3, 4}},
+        PngRow{"grey_16bit", png(2, 1, 0, 16, bytes({0x12, 0x34, 0xFE, 0xDC})), SurfaceFormat::L8, {0x12, 0xFE}}),
     [](const testing::TestParamInfo<PngRow>& i) { return std::string(i.param.name); });
 
 TEST_F(ReaderTest, pngPaletteTakesAlphasFromTheTransparencyChunk) {
     lang::Ptr<io::FileInputStream> in =
-        open("a.png", makePng(png(4, 1, 3, 8, str({0, 1, 2, 3}), PALETTE + str({1, 2, 3}), str({0, 64, 128}))));
+        open("a.png", makePng(png(4, 1, 3, 8, bytes({0, 1, 2, 3}), PALETTE + bytes({1, 2, 3}), bytes({0, 64, 128}))));
     img::ImageReader reader(in, io::FILEFORMAT_PNG);
     EXPECT_EQ(reader.format(), SurfaceFormat::P8);
     EXPECT_EQ(deliver(reader, SurfaceFormat::A8B8G8R8),

@@ -7,13 +7,6 @@ using gr::SurfaceFormat;
 
 namespace {
 
-std::string str(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values)
-        s += char(v);
-    return s;
-}
-
 // Bytes 0, 1, 2 ... n - 1 (mod 256) starting at first.
 std::string ramp(size_t n, int first = 0) {
     std::string s;
@@ -123,7 +116,7 @@ TEST_F(ReaderTest, etc1IsCopiedAsItselfAndDecodedOtherwise) {
     p.height = 4;
     p.flags = 0x36;
     // Individual mode, both halves base 15 (255), codeword 0, every index 3 (-8).
-    p.data = str({0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF});
+    p.data = bytes({0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF});
     const std::string file = makePvr(p);
     EXPECT_EQ(load("a.pvr", file, io::FILEFORMAT_PVR), bytesOf(p.data));
     Bytes expected;
@@ -186,7 +179,7 @@ TEST_P(NtxCompression, plainRowsArriveAtAnyPitch) {
     EXPECT_EQ(Bytes(padded.begin() + 20, padded.begin() + 36), bytesOf(rows.substr(16)));
 
     EXPECT_EQ(load("c.ntx", file, io::FILEFORMAT_NTX, SurfaceFormat::A8B8G8R8),
-              bytesOf(str({2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 18, 17, 16, 19, 22, 21, 20, 23, 26,
+              bytesOf(bytes({2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 18, 17, 16, 19, 22, 21, 20, 23, 26,
                            25, 24, 27, 30, 29, 28, 31})));
 }
 
@@ -195,7 +188,7 @@ TEST_P(NtxCompression, palettedRowsExpandThroughTheirPalette) {
     std::string palette;
     for (unsigned i = 0; i < 16; ++i)
         palette += le16(0x1000 * i + 1);
-    const std::string file = makeNtx(ntx(3, 2, SurfaceFormat::R5G6B5, 16, palette + str({15, 0, 7, 1, 2, 3})), GetParam());
+    const std::string file = makeNtx(ntx(3, 2, SurfaceFormat::R5G6B5, 16, palette + bytes({15, 0, 7, 1, 2, 3})), GetParam());
 
     lang::Ptr<io::FileInputStream> in = open("p.ntx", file);
     img::ImageReader reader(in, io::FILEFORMAT_NTX);
@@ -211,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(ImageReader, NtxCompression, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "compressed" : "plain"; });
 
 TEST_F(ReaderTest, ntxPaletteOfThreeBytesCopiesEntriesAsStored) {
-    const std::string palette = str({1, 2, 3, 4, 5, 6});
-    const std::string file = makeNtx(ntx(2, 1, SurfaceFormat::R8G8B8, 2, palette + str({1, 0})), false);
+    const std::string palette = bytes({1, 2, 3, 4, 5, 6});
+    const std::string file = makeNtx(ntx(2, 1, SurfaceFormat::R8G8B8, 2, palette + bytes({1, 0})), false);
     EXPECT_EQ(load("a.ntx", file, io::FILEFORMAT_NTX, SurfaceFormat::R8G8B8), (Bytes{4, 5, 6, 1, 2, 3}));
 }
 

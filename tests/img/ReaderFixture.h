@@ -11,12 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<unsigned char>;
 
 inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Bytes written as numbers, for header fields and pixel rows.
+inline std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values)
+        s += char(v);
+    return s;
+}
 
 // Image files written to a temporary folder and read back through a real file
 // stream, as the render context reads them.
