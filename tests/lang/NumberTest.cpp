@@ -24,6 +24,22 @@ TEST(Float, Limits)
     EXPECT_EQ(lang::Math::PI, 3.1415927f);
 }
 
+TEST(Math, SaturatedInt)
+{
+    struct Row {
+        double value;
+        int expected;
+    };
+    const Row rows[] = {
+        {0.0, 0},          {1.9, 1},           {-1.9, -1},        {2147483646.0, 2147483646},
+        {2147483647.0, INT_MAX}, {1e20, INT_MAX}, {HUGE_VAL, INT_MAX}, {-2147483648.0, INT_MIN},
+        {-1e20, INT_MIN},  {-HUGE_VAL, INT_MIN}, {NAN, 0},         {-0.5, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(lang::Math::saturatedInt(r.value), r.expected) << r.value;
+    EXPECT_EQ(lang::Math::saturatedInt(3.5f), 3);
+}
+
 TEST(Float, Parse)
 {
     struct Row {
