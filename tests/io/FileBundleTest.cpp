@@ -60,6 +60,8 @@ TEST_F(BundleFiles, ListedNameReadsExactlyItsSliceAndUnlistedTheFile) {
     EXPECT_TRUE(in.seek(-3, InputStream::SEEKMODE_END));
     EXPECT_EQ(3, in.available());
     EXPECT_EQ("ice", readString(in, 100));
+    EXPECT_TRUE(in.seek(11, InputStream::SEEKMODE_BEGIN));
+    EXPECT_EQ(0, in.available());
     EXPECT_TRUE(in.seek(5, InputStream::SEEKMODE_BEGIN));
     EXPECT_TRUE(in.seek(2, InputStream::SEEKMODE_CURRENT));
     EXPECT_EQ(4, in.available());
