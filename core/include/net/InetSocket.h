@@ -52,9 +52,10 @@ private:
     int m_deadlineMs;
 
     void closeSocket();
-    void waitUntilReady(short events, const char* timedOutPattern);
     int waitLimit(int timeoutMs) const;
+    void waitUntilReady(short events, int limit, int timeoutMs, const char* timedOutPattern);
     [[noreturn]] void failTransfer(const char* pattern, int error) const;
+    static bool wouldBlock(int error);
 };
 
 } // namespace net

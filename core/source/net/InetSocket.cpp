@@ -124,24 +124,21 @@ void InetSocket::connect(const lang::String& host, unsigned short port, const la
 int InetSocket::waitLimit(int timeoutMs) const {
     const long long left = m_deadline - nowMs();
     if (left <= 0)
-        lang::throwError(lang::Exception(lang::Format("Connection to {0} took longer than {1,d} ms", m_name, m_deadlineMs)));
+        lang::throwError(
+            lang::Exception(lang::Format("Connection to {0} took longer than {1,d} ms", m_name, m_deadlineMs)));
     return static_cast<int>(std::min<long long>(timeoutMs, left));
 }
 
-void InetSocket::waitUntilReady(short events, const char* timedOutPattern) {
-    const int timeoutMs = timeout();
-    for (;;) {
-        const int limit = waitLimit(timeoutMs);
-        pollfd entry = {m_socket, events, 0};
-        const int n = poll(&entry, 1, limit);
-        if (n > 0)
-            return;
-        if (n < 0 && errno != EINTR)
-            failTransfer("Failed to wait for {0}: {1}", errno);
-        // A wait cut short by the deadline comes back to waitLimit, which throws.
-        if (n == 0 && limit == timeoutMs)
-            lang::throwError(lang::Exception(lang::Format(timedOutPattern, m_name, timeoutMs)));
-    }
+// Waits at most limit for the socket to be ready. Throws when nothing moved
+// for the whole time-out; after a wait cut short by the deadline the caller's
+// next waitLimit throws.
+void InetSocket::waitUntilReady(short events, int limit, int timeoutMs, const char* timedOutPattern) {
+    pollfd entry = {m_socket, events, 0};
+    const int n = poll(&entry, 1, limit);
+    if (n < 0 && errno != EINTR)
+        failTransfer("Failed to wait for {0}: {1}", errno);
+    if (n == 0 && limit == timeoutMs)
+        lang::throwError(lang::Exception(lang::Format(timedOutPattern, m_name, timeoutMs)));
 }
 
 void InetSocket::failTransfer(const char* pattern, int error) const {
@@ -150,31 +147,40 @@ void InetSocket::failTransfer(const char* pattern, int error) const {
     lang::throwError(lang::Exception(lang::Format(pattern, m_name, lang::String(reason))));
 }
 
-// Both transfers wait with poll, so the time-out and the deadline hold alike
-// and the platform's own socket time-outs are never needed.
+bool InetSocket::wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// Both transfers try first and wait with poll only when nothing can move, so
+// the time-out and the deadline hold alike and the platform's own socket
+// time-outs are never needed.
 int InetSocket::send(const char* data, int len) {
     if (!m_connected)
         lang::throwError(lang::Exception(lang::Format("Trying to send to unconnected socket")));
+    const int timeoutMs = timeout();
     for (;;) {
-        waitUntilReady(POLLOUT, "Timed out sending to {0} after {1,d} ms");
+        const int limit = waitLimit(timeoutMs);
         const ssize_t n = ::send(m_socket, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0)
             return static_cast<int>(n);
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        if (!wouldBlock(errno))
             failTransfer("Failed to send to {0}: {1}", errno);
+        waitUntilReady(POLLOUT, limit, timeoutMs, "Timed out sending to {0} after {1,d} ms");
     }
 }
 
 int InetSocket::recv(char* buf, int len) {
     if (!m_connected)
         lang::throwError(lang::Exception(lang::Format("Trying to recv from unconnected socket")));
+    const int timeoutMs = timeout();
     for (;;) {
-        waitUntilReady(POLLIN, "Timed out receiving from {0} after {1,d} ms");
+        const int limit = waitLimit(timeoutMs);
         const ssize_t n = ::recv(m_socket, buf, len, MSG_DONTWAIT);
         if (n >= 0)
             return static_cast<int>(n);
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        if (!wouldBlock(errno))
             failTransfer("Failed to receive from {0}: {1}", errno);
+        waitUntilReady(POLLIN, limit, timeoutMs, "Timed out receiving from {0} after {1,d} ms");
     }
 }
 
