@@ -59,6 +59,7 @@ struct AudioReader::Mp3Decoders {
         // last frame of a gapless stream.
         int produced;
         unsigned lastUse;
+        bool finished;  // gave less than asked: the sound (or the stream) ended
     };
 
     io::InputStream* in;
@@ -86,34 +87,41 @@ struct AudioReader::Mp3Decoders {
         return mpg123_format_none(mh) == MPG123_OK && mpg123_format(mh, rate, channels, encoding) == MPG123_OK;
     }
 
-    // The decoder to read at offset: one standing there, else the nearest one
-    // before it, else a new one, else the least recently used one, started over.
+    // The decoder to read at offset: the one standing there, where each play
+    // finds its own; else the nearest one before it; else, for a play that
+    // starts (or starts over), one that has reached the end, or a new one while
+    // there is room, or the least recently used one, started over.
     Decoder* decoderFor(int offset) {
         Decoder* before = nullptr;
+        Decoder* finished = nullptr;
         for (Decoder& d : decoders) {
             if (d.produced == offset)
                 return &d;
             if (d.produced < offset && (!before || d.produced > before->produced))
                 before = &d;
+            if (d.finished)
+                finished = &d;
         }
         if (before)
             return before;
-        if (decoders.size() < MAX_DECODERS) {
+        if (!finished && decoders.size() < MAX_DECODERS) {
             const char* failure = nullptr;
             if (mpg123_handle* mh = openFeed(failure)) {
                 if (fixLayout(mh)) {
-                    decoders.push_back({mh, 0, 0, 0});
+                    decoders.push_back({mh, 0, 0, 0, false});
                     return &decoders.back();
                 }
                 mpg123_delete(mh);
             }
         }
-        Decoder& oldest = *std::min_element(decoders.begin(), decoders.end(),
-            [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
-        if (mpg123_open_feed(oldest.handle) != MPG123_OK)
+        Decoder& restart = finished ? *finished
+                                    : *std::min_element(decoders.begin(), decoders.end(),
+                                          [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
+        if (mpg123_open_feed(restart.handle) != MPG123_OK)
             return nullptr;
-        oldest.fed = oldest.produced = 0;
-        return &oldest;
+        restart.fed = restart.produced = 0;
+        restart.finished = false;
+        return &restart;
     }
 
     // Up to count output bytes from d, feeding it from where it left the stream.
@@ -139,6 +147,7 @@ struct AudioReader::Mp3Decoders {
             total += int(done);
         }
         d.produced += total;
+        d.finished = total < count;
         return total;
     }
 };
@@ -164,7 +173,7 @@ void AudioReader::readHeader_mp3() {
     mpg123_handle* mh = openFeed(failure);
     if (!mh)
         throwMp3(failure, m_in);
-    m_mp3->decoders.push_back({mh, 0, 0, 0});
+    m_mp3->decoders.push_back({mh, 0, 0, 0, false});
 
     unsigned char block[BLOCK_SIZE];
     for (;;) {
