@@ -126,25 +126,28 @@ struct AudioReader::Mp3Decoders {
 
     // Up to count output bytes from d, feeding it from where it left the stream.
     int decode(Decoder& d, unsigned char* out, int count) {
-        size_t done = 0;
-        int result = mpg123_decode(d.handle, nullptr, 0, out, size_t(count), &done);
-        int total = int(done);
         unsigned char block[BLOCK_SIZE];
-        // A fresh feed announces its format; it is the one the probe fixed.
-        while ((result == MPG123_NEED_MORE || result == MPG123_NEW_FORMAT) && total < count) {
+        int total = 0;
+        while (total < count) {
+            size_t done = 0;
+            const int result = mpg123_decode(d.handle, nullptr, 0, out + total, size_t(count - total), &done);
+            total += int(done);
+            // A fresh feed announces its format, the one the probe fixed; the
+            // output follows at the next call.
+            if (result == MPG123_NEW_FORMAT)
+                continue;
+            if (result != MPG123_NEED_MORE)
+                break;
             if (streamAt != d.fed) {
                 streamAt = in->seek(d.fed, io::InputStream::SEEKMODE_BEGIN) ? d.fed : -1;
                 if (streamAt < 0)
                     break;
             }
             const int got = in->read(block, BLOCK_SIZE);
-            if (got <= 0)
+            if (got <= 0 || mpg123_feed(d.handle, block, size_t(got)) != MPG123_OK)
                 break;
             d.fed += got;
             streamAt += got;
-            done = 0;
-            result = mpg123_decode(d.handle, block, size_t(got), out + total, size_t(count - total), &done);
-            total += int(done);
         }
         d.produced += total;
         d.finished = total < count;
