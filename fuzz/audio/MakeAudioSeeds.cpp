@@ -34,7 +34,8 @@ std::vector<Seed> wavSeeds() {
         {"mono-8bit", WavBuilder().fmt(1, 8, 8000).data("\x80\x90\xa0\x70").bytes()},
         {"stereo-16bit", WavBuilder().fmt(2, 16, 44100).data(pcm).bytes()},
         {"fmt-18-bytes", WavBuilder().fmtSized(2, 16, 22050, 18).data(pcm).bytes()},
-        {"odd-list-padded", WavBuilder().chunk("LIST", std::string("INFOa\0", 6), 5).fmt(2, 16, 22050).data(pcm).bytes()},
+        {"odd-list-padded",
+         WavBuilder().chunk("LIST", std::string("INFOa\0", 6), 5).fmt(2, 16, 22050).data(pcm).bytes()},
         {"odd-chunk-unpadded", WavBuilder().fmt(2, 16, 22050).chunk("junk", "abcde").data(pcm).bytes()},
         {"streamed-size", WavBuilder().fmt(2, 16, 22050).chunk("data", pcm, 0xFFFFFFFFu).bytes()},
     };

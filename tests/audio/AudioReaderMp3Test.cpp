@@ -111,9 +111,9 @@ TEST_F(Mp3Files, SequentialDecodeRepeatsAfterRewind) {
     EXPECT_EQ(first, straightDecode(r, 4096));
 }
 
-// Two instances of one streamed clip share its reader: each read asks for its own
-// cursor, and costs about one decode each, not a decode from the start for every
-// turn. MPEG-1 and MPEG-2 streams, whose frames and bit reservoirs differ.
+// Two instances of one streamed clip share its reader: each reads at its own
+// cursor, and the two cost about one decode each, not a decode from the start
+// at every turn. MPEG-1 and MPEG-2 streams, whose frames and bit reservoirs differ.
 TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
     for (const std::string* file : {&s_stereo, &s_mono, &s_stereo22}) {
         SCOPED_TRACE(*file);
@@ -223,8 +223,8 @@ TEST_F(Mp3Files, LaterLayoutsAreConvertedToTheFirst) {
         for (int offset : {int(all.size()) - 8192, 4096, int(firstDecode.size()) + 2048}) {
             std::vector<char> buf(4096);
             const int n = r.readData(buf.data(), offset, int(buf.size()));
-            EXPECT_EQ("", difference(all.substr(size_t(offset), buf.size()), std::string(buf.data(), size_t(n > 0 ? n : 0))))
-                << "at " << offset;
+            const std::string got(buf.data(), size_t(n > 0 ? n : 0));
+            EXPECT_EQ("", difference(all.substr(size_t(offset), buf.size()), got)) << "at " << offset;
         }
     }
 }

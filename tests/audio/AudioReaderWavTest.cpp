@@ -89,7 +89,7 @@ std::vector<ChunkCase> chunkCases() {
     rows.push_back({"odd list chunk and its pad byte first",
                     WavBuilder().chunk("LIST", std::string("INFOa\0", 6), 5).fmt(2, 16, 22050).data(pcm).bytes(), 58,
                     32});
-    rows.push_back({"1-byte chunk before fmt",
+    rows.push_back({"1-byte unknown chunk before fmt",
                     WavBuilder().chunk("junk", "x").fmt(2, 16, 22050).data(pcm).bytes(), 53, 32});
     rows.push_back({"fmt longer than 128 bytes", WavBuilder().fmtSized(2, 16, 22050, 300).data(pcm).bytes(),
                     12 + 8 + 300 + 8, 32});
