@@ -1,0 +1,19 @@
+#pragma once
+
+#include <lang/String.h>
+
+namespace game {
+
+class Sprite;
+
+// Resolves sprite names for composite sprite sets.
+class SpriteProvider {
+public:
+    // The plain sprite of that name, or null.
+    virtual Sprite* getSprite(const lang::String& name) = 0;
+
+protected:
+    ~SpriteProvider() = default;
+};
+
+} // namespace game
