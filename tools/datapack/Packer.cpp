@@ -149,6 +149,9 @@ public:
             writeFile(dataPath(), writeComposites(m_compos, m_options));
             break;
         case TEXTS:
+            // The readers refuse texts before any ids.
+            if (!m_texts.languages.empty() && m_texts.ids.empty())
+                fail(m_start, "a text set with languages needs a text line");
             writeFile(dataPath(), writeTexts(m_texts, m_options));
             break;
         case NONE:

@@ -195,7 +195,8 @@ std::string writeComposites(const game::CompoFile& compos, const WriteOptions& o
 }
 
 std::string writeTexts(const TextTable& texts, const WriteOptions& options) {
-    if (texts.texts.size() != texts.languages.size())
+    const bool allTexts = texts.texts.size() == texts.languages.size();
+    if (!(allTexts || (texts.texts.size() < texts.languages.size() && !options.older)))
         lang::throwError(lang::Exception(lang::Format("{0} languages but texts for {1}",
                                                       static_cast<double>(texts.languages.size()),
                                                       static_cast<double>(texts.texts.size()))));

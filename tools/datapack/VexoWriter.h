@@ -32,7 +32,8 @@ struct WriteOptions {
 struct TextTable {
     std::vector<lang::String> languages;
     std::vector<lang::String> ids;
-    // texts[language][id].
+    // texts[language][id]. In the container the last languages may lack
+    // their texts, as in a file that the readers must cope with.
     std::vector<std::vector<lang::String>> texts;
 };
 
