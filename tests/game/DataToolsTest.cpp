@@ -64,7 +64,7 @@ TEST(DataTools, ManifestMistakesNameTheirLine) {
     } rows[] = {
         {"unknown line", "sheets a.dat a.png\n", "1: unknown line \"sheets\""},
         {"sprite outside a sheet", "font f.dat f.png 1 1\nsprite a 0 0 1 1 0 0\n",
-         "2: sprite outside a sheet line's file"},
+         "2: sprite outside a sheet"},
         {"missing words", "sheet a.dat a.png\nsprite a 0 0 1 1 0\n",
          "2: expected: sprite NAME X Y WIDTH HEIGHT PIVOTX PIVOTY"},
         {"name twice", "sheet a.dat a.png\nsprite a 0 0 1 1 0 0\nsprite a 1 1 1 1 0 0\n",

@@ -171,9 +171,9 @@ private:
 
     // Fails unless the line belongs to the file under way and has its words.
     void expect(const Line& l, Kind kind, size_t words, const char* usage) const {
-        const char* const owners[] = {"", "sheet", "font", "composites", "texts"};
+        const char* const owners[] = {"", "sheet", "font", "composite set", "text set"};
         if (m_kind != kind)
-            fail(l, l.words[0] + " outside a " + owners[kind] + " line's file");
+            fail(l, l.words[0] + " outside a " + owners[kind]);
         if (l.words.size() != words)
             fail(l, std::string("expected: ") + usage);
     }

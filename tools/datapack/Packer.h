@@ -6,7 +6,7 @@
 
 namespace datapack {
 
-// Writes every file that a manifest describes (README.md, "Data files")
+// Writes every file that a manifest describes (README.md, "2D data files")
 // below outDir: sprite sheets with the images packed from loose PNGs, fonts
 // with the built-in pixel font's image, composite sets and text sets. Files
 // named in the manifest must stay below outDir; loose PNGs are read relative

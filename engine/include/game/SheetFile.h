@@ -2,6 +2,7 @@
 
 #include <lang/String.h>
 
+#include <deque>
 #include <vector>
 
 namespace game {
@@ -28,7 +29,8 @@ struct SheetFile {
         std::vector<Record> sprites;
     };
 
-    std::vector<Chunk> chunks;
+    // A deque: a chunk read later never moves the sprites of earlier ones.
+    std::deque<Chunk> chunks;
 
     // Throws VexoFile's io::IOException for a malformed container and the
     // streams' for data that ends inside a value.

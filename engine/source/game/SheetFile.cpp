@@ -2,14 +2,17 @@
 
 #include <game/VexoFile.h>
 
+#include <algorithm>
+
 namespace game {
 
 namespace {
 
-SheetFile::Chunk readChunk(io::DataInputStream& in) {
-    SheetFile::Chunk chunk;
+void readChunk(io::DataInputStream& in, SheetFile::Chunk& chunk) {
     chunk.image = in.readUTF();
     const int count = in.readShort();
+    // A record takes at least 14 bytes, so the data bounds the room taken.
+    chunk.sprites.reserve(static_cast<size_t>(std::clamp(count, 0, in.available() / 14)));
     for (int i = 0; i < count; ++i) {
         SheetFile::Record r;
         r.name = in.readUTF();
@@ -21,7 +24,6 @@ SheetFile::Chunk readChunk(io::DataInputStream& in) {
         r.pivotY = in.readShort();
         chunk.sprites.push_back(r);
     }
-    return chunk;
 }
 
 } // namespace
@@ -29,11 +31,11 @@ SheetFile::Chunk readChunk(io::DataInputStream& in) {
 SheetFile SheetFile::read(VexoFile& file) {
     SheetFile sheet;
     if (!file.readHeader()) {
-        sheet.chunks.push_back(readChunk(file.in()));
+        readChunk(file.in(), sheet.chunks.emplace_back());
         return sheet;
     }
     file.readChunks(VexoFile::TAG_SPRT, [&] {
-        sheet.chunks.push_back(readChunk(file.in()));
+        readChunk(file.in(), sheet.chunks.emplace_back());
         return true;
     });
     return sheet;
