@@ -30,16 +30,6 @@ protected:
         writeColumns("fonts/f.png", 32, 16, {0xFFFFFFFF});
         return new BitmapFont(m_context, (pack(manifest) + "/fonts/f.dat").c_str());
     }
-
-    // Where each glyph went: (x, y) of its top-left corner.
-    std::vector<std::pair<float, float>> drawn() const {
-        std::vector<std::pair<float, float>> at;
-        for (const ImageDraw& d : m_context->draws)
-            at.emplace_back(d.x, d.y);
-        return at;
-    }
-
-    using Places = std::vector<std::pair<float, float>>;
 };
 
 } // namespace
@@ -97,10 +87,10 @@ TEST_F(BitmapFontTest, AnchorPlacesTheBaselineAndTheLine) {
     for (const auto& row : rows) {
         m_context->draws.clear();
         font->drawString(m_context, "ABC", 100, 100, row.anchor);
-        const Places want = {{row.penX, row.baselineY - 10},
+        const Corners want = {{row.penX, row.baselineY - 10},
                              {row.penX + 12, row.baselineY - 12},
                              {row.penX + 21, row.baselineY - 12}};
-        EXPECT_EQ(drawn(), want) << row.name;
+        EXPECT_EQ(drawnCorners(), want) << row.name;
     }
 }
 
@@ -108,17 +98,17 @@ TEST_F(BitmapFontTest, MissingGlyphThrowsAfterTheGlyphsBeforeIt) {
     lang::Ptr<BitmapFont> font = load(FONT);
     EXPECT_EQ(thrownMessage([&] { font->drawString(m_context, "ABxC", 0, 0, Anchor(3, 3)); }),
               "Trying to draw character not present in font: 120");
-    EXPECT_EQ(drawn(), (Places{{0, -10}, {12, -12}}));
+    EXPECT_EQ(drawnCorners(), (Corners{{0, -10}, {12, -12}}));
 }
 
 TEST_F(BitmapFontTest, RangeAndSurrogatesDrawUnitByUnit) {
     lang::Ptr<BitmapFont> font = load(FONT);
     font->drawString(m_context, "ABCDA", 2, 100, 0, 0, Anchor(3, 3));
-    EXPECT_EQ(drawn(), (Places{{0, -12}, {10, -10}, {18, -10}}));
+    EXPECT_EQ(drawnCorners(), (Corners{{0, -12}, {10, -10}, {18, -10}}));
 
     m_context->draws.clear();
     font->drawString(m_context, std::string("A").append(GRIN).c_str(), 0, 0, Anchor(3, 3));
-    EXPECT_EQ(drawn(), (Places{{0, -10}, {12, -10}, {17, -10}}));
+    EXPECT_EQ(drawnCorners(), (Corners{{0, -10}, {12, -10}, {17, -10}}));
 
     m_context->draws.clear();
     font->drawString(m_context, "", 0, 0, Anchor());

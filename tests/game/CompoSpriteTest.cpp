@@ -14,10 +14,6 @@ using game::SpriteSheet;
 
 namespace {
 
-constexpr std::uint32_t RED = 0xFF0000FF;
-constexpr std::uint32_t BLUE = 0x0000FFFF;
-constexpr std::uint32_t GREY = 0x404040FF;
-
 // Sprites by name from one sheet, as the resources object resolves them.
 class SheetProvider : public game::SpriteProvider {
 public:
@@ -50,15 +46,6 @@ protected:
     lang::Ptr<CompoSpriteSet> loadSet(const std::string& manifest) {
         return new CompoSpriteSet((pack(manifest) + "/set.dat").c_str(), &m_provider);
     }
-
-    std::vector<std::pair<float, float>> drawn() const {
-        std::vector<std::pair<float, float>> at;
-        for (const ImageDraw& d : m_context->draws)
-            at.emplace_back(d.x, d.y);
-        return at;
-    }
-
-    using Places = std::vector<std::pair<float, float>>;
 
     SheetProvider m_provider;
 };
@@ -103,10 +90,10 @@ TEST_F(CompoSpriteTest, AnchorPlacesTheUnionOrTheOriginAndPartsDrawInOrder) {
     for (const auto& row : rows) {
         m_context->draws.clear();
         c->draw(m_context, 100, 100, row.anchor);
-        EXPECT_EQ(drawn(), (Places{{row.ox - 5, row.oy - 5}, {row.ox + 10, row.oy - 2}})) << row.name;
+        EXPECT_EQ(drawnCorners(), (Corners{{row.ox - 5, row.oy - 5}, {row.ox + 10, row.oy - 2}})) << row.name;
     }
 
-    m_context->clear(0xFF404040, true, true, false);
+    m_context->clear(CLEAR_GREY, true, true, false);
     c->draw(m_context, 10, 10, Anchor());
     m_context->present();
     const testsupport::Pixels& f = m_gl->lastFrame();
@@ -159,7 +146,7 @@ TEST_F(CompoSpriteTest, SetOutlivesTheSheetItsPartsComeFrom) {
                                             "part bar 10 -2\n");
     // The resources object releases the sheet; the composite still draws its parts.
     m_provider.sheet = nullptr;
-    m_context->clear(0xFF404040, true, true, false);
+    m_context->clear(CLEAR_GREY, true, true, false);
     set->getCompoSprites().get("house")->draw(m_context, 10, 10, Anchor());
     m_context->present();
     EXPECT_EQ(m_gl->lastFrame().at(12, 12), RED);

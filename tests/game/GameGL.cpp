@@ -67,3 +67,10 @@ std::string GameGLTest::writeColumns(const std::string& name, int width, int hei
         }
     return m_dir.write(name, testsupport::makePng(png));
 }
+
+GameGLTest::Corners GameGLTest::drawnCorners() const {
+    Corners corners;
+    for (const ImageDraw& d : m_context->draws)
+        corners.emplace_back(d.x, d.y);
+    return corners;
+}

@@ -11,9 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Colours as frames read back (0xRRGGBBAA), and the clear colour that gives GREY.
+constexpr std::uint32_t RED = 0xFF0000FF;
+constexpr std::uint32_t GREEN = 0x00FF00FF;
+constexpr std::uint32_t BLUE = 0x0000FFFF;
+constexpr std::uint32_t GREY = 0x404040FF;
+constexpr unsigned CLEAR_GREY = 0xFF404040;
 
 // One draw of an image: where and how large, and which part of it (the
 // texture coordinates, or the source rectangle in texels).
@@ -55,6 +63,11 @@ protected:
     // x has the colour columns[x * columns.size() / width] (0xRRGGBBAA).
     std::string writeColumns(const std::string& name, int width, int height,
                              const std::vector<std::uint32_t>& columns) const;
+
+    using Corners = std::vector<std::pair<float, float>>;
+
+    // The top-left corners of the draws recorded so far, in order.
+    Corners drawnCorners() const;
 
     std::unique_ptr<testsupport::HeadlessGL> m_gl;
     lang::Ptr<DrawRecordingContext> m_context;

@@ -12,11 +12,6 @@ using game::SpriteSheet;
 
 namespace {
 
-constexpr std::uint32_t RED = 0xFF0000FF;
-constexpr std::uint32_t GREEN = 0x00FF00FF;
-constexpr std::uint32_t BLUE = 0x0000FFFF;
-constexpr std::uint32_t GREY = 0x404040FF;
-
 class SpriteSheetTest : public GameGLTest {
 protected:
     // A sheet of one sprite over a 32 x 32 image.
@@ -51,7 +46,7 @@ TEST_F(SpriteSheetTest, SpriteOfA48PixelImageHasItsTexelColumnsInAPaddedTexture)
     EXPECT_FLOAT_EQ(uv[3].x, 0.5f);
     EXPECT_FLOAT_EQ(uv[3].y, 1.0f);
 
-    m_context->clear(0xFF404040, true, true, false);
+    m_context->clear(CLEAR_GREY, true, true, false);
     middle->draw(m_context, 0, 0, Anchor());
     middle->draw(m_context, 20, 10, 32, 16, Anchor());
     m_context->present();
@@ -80,7 +75,7 @@ TEST_F(SpriteSheetTest, LoosePngsArePackedIntoTheSheetImage) {
     EXPECT_EQ(blue->getPositionInSheetY(), 0);
     EXPECT_EQ(blue->getPivotY(), 20);
 
-    m_context->clear(0xFF404040, true, true, false);
+    m_context->clear(CLEAR_GREY, true, true, false);
     sheet->getSprite("red")->draw(m_context, 10, 10, Anchor(Anchor::VERTICAL_VPIVOT, Anchor::HORIZONTAL_HPIVOT));
     blue->draw(m_context, 30, 40, Anchor(Anchor::VERTICAL_VPIVOT, Anchor::HORIZONTAL_HPIVOT));
     m_context->present();

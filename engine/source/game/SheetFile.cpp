@@ -2,8 +2,6 @@
 
 #include <game/VexoFile.h>
 
-#include <algorithm>
-
 namespace game {
 
 namespace {
@@ -11,8 +9,6 @@ namespace {
 void readChunk(io::DataInputStream& in, SheetFile::Chunk& chunk) {
     chunk.image = in.readUTF();
     const int count = in.readShort();
-    // A record takes at least 14 bytes, so the data bounds the room taken.
-    chunk.sprites.reserve(static_cast<size_t>(std::clamp(count, 0, in.available() / 14)));
     for (int i = 0; i < count; ++i) {
         SheetFile::Record r;
         r.name = in.readUTF();
