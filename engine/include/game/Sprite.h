@@ -30,7 +30,7 @@ public:
     int getHeight() const { return m_height; }
     int getPivotX() const { return m_pivotX; }
     int getPivotY() const { return m_pivotY; }
-    // Top-left, top-right, bottom-left, bottom-right; set only when the
+    // Top-left, top-right, bottom-left, bottom-right; all (0, 0) unless the
     // sheet's image had a texture.
     const math::float2* getTextureCoordinates() const { return m_uv; }
 
@@ -47,7 +47,7 @@ private:
     int16_t m_height;
     int16_t m_pivotX;
     int16_t m_pivotY;
-    math::float2 m_uv[4];
+    math::float2 m_uv[4] = {};
 };
 
 } // namespace game
