@@ -5,6 +5,7 @@
 #include <lua/LuaState.h>
 
 #include "LuaNumber.h"
+#include "SourceReader.h"
 
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
@@ -14,8 +15,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +57,61 @@ int absoluteIndex(lua_State* lua, int index) {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(lua) + index + 1 : index;
 }
 
+bool isSavable(int type) {
+    return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TTABLE;
+}
+
+// The shortest "%g" text of at least six digits that reads back as the same
+// number; infinity and NaN as expressions, since the reader has no literal
+// for them.
+std::string numberText(lua_Number n) {
+    if (std::isnan(n))
+        return "0/0";
+    if (std::isinf(n))
+        return n > 0 ? "1/0" : "-1/0";
+    char shortest[32];
+    std::to_chars_result end = std::to_chars(shortest, shortest + sizeof(shortest), n, std::chars_format::scientific);
+    int digits = 0;
+    for (char const* c = shortest; c < end.ptr && *c != 'e'; ++c)
+        digits += *c >= '0' && *c <= '9';
+    char text[40];
+    for (int precision = std::max(digits, 6);; ++precision) {
+        std::snprintf(text, sizeof(text), "%.*g", precision, n);
+        if (precision >= 17 || std::strtod(text, nullptr) == n)
+            return text;
+    }
+}
+
+// A string literal that gives back every byte and whose bytes never act as
+// text of the chunk.
+std::string quotedText(char const* text, size_t length) {
+    std::string quoted = "\"";
+    for (size_t i = 0; i < length; ++i) {
+        switch (text[i]) {
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\0':
+            // Three digits, so that a digit after it is not taken into the escape.
+            quoted += "\\000";
+            break;
+        default:
+            quoted += text[i];
+            break;
+        }
+    }
+    return quoted + "\"";
+}
+
 // Writes tables as a chunk of assignments. Named fields go in key order, not
 // in the interpreter's traversal order, so that text read back and written
 // again is the same text. The tables on the path from the top are remembered,
@@ -62,32 +120,25 @@ class TableWriter {
 public:
     TableWriter(lua_State* lua, io::OutputStream* out) : m_lua(lua), m_out(out) {}
 
+    // Inside braces: the list run 1..n as bare values, then names, then every
+    // other key in brackets. The top level (comma off) is a chunk of
+    // assignments, where only names have a place.
     void entries(int table, int indent, bool comma) {
         enter(table);
         Fields fields = survey(table);
+        if (!comma)
+            refuseUnnamed(fields);
         Level level{table, indent, comma, false, false};
-        if (!comma) {
-            // The top level is a chunk of assignments: nothing but names has a place there.
-        } else if (!fields.hasStringKey) {
-            // A plain list: every value in traversal order, renumbered when read back.
-            lua_pushnil(m_lua);
-            while (lua_next(m_lua, table)) {
-                listValue(level);
-                lua_pop(m_lua, 1);
-            }
-        } else {
-            for (int i = 1; i <= fields.listLength; ++i) {
-                lua_rawgeti(m_lua, table, i);
-                listValue(level);
-                lua_pop(m_lua, 1);
-            }
+        for (int i = 1; i <= fields.listLength; ++i) {
+            lua_rawgeti(m_lua, table, i);
+            listValue(level);
+            lua_pop(m_lua, 1);
         }
         for (const std::string& name : fields.names) {
             lua_pushlstring(m_lua, name.data(), name.size());
             keyedValue(level, false);
         }
-        if (comma)
-            bracketFields(level, fields);
+        bracketFields(level, fields);
         m_open.pop_back();
     }
 
@@ -98,11 +149,14 @@ public:
             put(lua_toboolean(m_lua, index) ? "true" : "false");
             break;
         case LUA_TNUMBER:
-            number(lua_tonumber(m_lua, index));
+            put(numberText(lua_tonumber(m_lua, index)));
             break;
-        case LUA_TSTRING:
-            quoted(lua_tostring(m_lua, index));
+        case LUA_TSTRING: {
+            size_t length = 0;
+            char const* text = lua_tolstring(m_lua, index, &length);
+            put(quotedText(text, length));
             break;
+        }
         case LUA_TTABLE:
             put("{\n");
             entries(index, indent + 4, true);
@@ -125,72 +179,91 @@ private:
         bool fieldWritten;
     };
 
-    // The keys of one table, sorted where the text depends on their order.
+    // The keys of one table whose values can be saved, sorted where the text
+    // depends on their order.
     struct Fields {
-        bool hasStringKey = false;
         int listLength = 0;
         std::vector<std::string> names;
         std::vector<std::string> otherStrings;
         std::vector<lua_Number> numbers;
-        bool hasBooleanKey = false;
+        bool booleans[2] = {false, false};
         bool hasTableKey = false;
     };
 
     Fields survey(int table) {
         Fields fields;
+        for (;; ++fields.listLength) {
+            lua_rawgeti(m_lua, table, fields.listLength + 1);
+            bool savable = isSavable(lua_type(m_lua, -1));
+            lua_pop(m_lua, 1);
+            if (!savable)
+                break;
+        }
         lua_pushnil(m_lua);
         while (lua_next(m_lua, table)) {
-            switch (lua_type(m_lua, -2)) {
-            case LUA_TSTRING: {
-                size_t length = 0;
-                const char* key = lua_tolstring(m_lua, -2, &length);
-                fields.hasStringKey = true;
-                if (std::strlen(key) != length || std::strcmp(key, "_G") == 0)
-                    break;
-                (isName(key) ? fields.names : fields.otherStrings).push_back(std::string(key, length));
-                break;
-            }
-            case LUA_TNUMBER:
-                fields.numbers.push_back(lua_tonumber(m_lua, -2));
-                break;
-            case LUA_TBOOLEAN:
-                fields.hasBooleanKey = true;
-                break;
-            case LUA_TTABLE:
-                fields.hasTableKey = true;
-                break;
-            }
+            if (isSavable(lua_type(m_lua, -1)))
+                surveyKey(fields);
             lua_pop(m_lua, 1);
         }
         std::sort(fields.names.begin(), fields.names.end());
         std::sort(fields.otherStrings.begin(), fields.otherStrings.end());
-        for (;; ++fields.listLength) {
-            lua_rawgeti(m_lua, table, fields.listLength + 1);
-            bool present = !lua_isnil(m_lua, -1);
-            lua_pop(m_lua, 1);
-            if (!present)
-                break;
-        }
-        // The list run is written as plain values; the other numbers keep their keys.
-        fields.numbers.erase(std::remove_if(fields.numbers.begin(), fields.numbers.end(),
-                                            [&](lua_Number key) {
-                                                return key >= 1 && key <= fields.listLength && key == std::floor(key);
-                                            }),
-                             fields.numbers.end());
         std::sort(fields.numbers.begin(), fields.numbers.end());
         return fields;
     }
 
-    // Keys that are no names, written with brackets after the named fields.
-    void bracketFields(Level& level, const Fields& fields) {
-        if (!fields.hasStringKey)
+    // The key below the value on top of the stack.
+    void surveyKey(Fields& fields) {
+        switch (lua_type(m_lua, -2)) {
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* key = lua_tolstring(m_lua, -2, &length);
+            if (std::strcmp(key, "_G") == 0 && length == 2)
+                break;
+            bool name = std::strlen(key) == length && isName(key);
+            (name ? fields.names : fields.otherStrings).push_back(std::string(key, length));
+            break;
+        }
+        case LUA_TNUMBER: {
+            lua_Number key = lua_tonumber(m_lua, -2);
+            if (!(key >= 1 && key <= fields.listLength && key == std::floor(key)))
+                fields.numbers.push_back(key);
+            break;
+        }
+        case LUA_TBOOLEAN:
+            fields.booleans[lua_toboolean(m_lua, -2)] = true;
+            break;
+        case LUA_TTABLE:
+            fields.hasTableKey = true;
+            break;
+        }
+    }
+
+    void refuseUnnamed(const Fields& fields) {
+        std::string key;
+        if (fields.listLength > 0)
+            key = "1";
+        else if (!fields.numbers.empty())
+            key = numberText(fields.numbers.front());
+        else if (!fields.otherStrings.empty())
+            key = quotedText(fields.otherStrings.front().data(), fields.otherStrings.front().size());
+        else if (fields.booleans[0] || fields.booleans[1])
+            key = fields.booleans[0] ? "false" : "true";
+        else if (fields.hasTableKey)
+            key = "(a table)";
+        else
             return;
+        lang::throwError(LuaException(lang::Format(
+            "Cannot write the key {0} at the top level of a saved table, where only names can stand",
+            lang::String(key.c_str()))));
+    }
+
+    void bracketFields(Level& level, const Fields& fields) {
         for (lua_Number key : fields.numbers) {
             lua_pushnumber(m_lua, key);
             keyedValue(level, true);
         }
-        if (fields.hasBooleanKey) {
-            for (int b = 0; b < 2; ++b) {
+        for (int b = 0; b < 2; ++b) {
+            if (fields.booleans[b]) {
                 lua_pushboolean(m_lua, b);
                 keyedValue(level, true);
             }
@@ -224,7 +297,7 @@ private:
     void keyedValue(Level& level, bool bracket) {
         lua_pushvalue(m_lua, -1);
         lua_rawget(m_lua, level.table);
-        if (!lua_isnil(m_lua, -1)) {
+        if (isSavable(lua_type(m_lua, -1))) {
             if (level.listWritten && !level.fieldWritten)
                 put(",\n");
             spaces(level.indent);
@@ -255,41 +328,13 @@ private:
         m_open.push_back(id);
     }
 
-    void number(lua_Number n) {
-        // Saved text carries the float that native code sees; infinity and NaN
-        // as expressions, since the reader knows no literal for them.
-        float value = toFloat(n);
-        if (std::isnan(value)) {
-            put("0/0");
-        } else if (std::isinf(value)) {
-            put(value > 0 ? "1/0" : "-1/0");
-        } else {
-            char text[32];
-            std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-            put(text);
-        }
-    }
-
-    void quoted(char const* text) {
-        put("\"");
-        char const* run = text;
-        for (char const* c = text; *c; ++c) {
-            char const* escape = *c == '\\' ? "\\\\" : *c == '"' ? "\\\"" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
-            if (escape) {
-                put(run, c - run);
-                put(escape);
-                run = c + 1;
-            }
-        }
-        put(run, std::strlen(run));
-        put("\"");
-    }
-
     void spaces(int n) {
         static char const blanks[] = "                                ";
         for (; n > 0; n -= 32)
             put(blanks, n < 32 ? n : 32);
     }
+
+    void put(const std::string& text) { put(text.data(), text.size()); }
 
     void put(char const* text) { put(text, std::strlen(text)); }
 
@@ -562,6 +607,18 @@ void LuaTable::pushMember(char const* name) const {
 }
 
 void LuaTable::read(io::InputStream* in) { checkedState()->compile(in, in->available(), in->toString(), this); }
+
+void LuaTable::readData(io::InputStream* in, LuaLimits const& limits) {
+    LuaState* state = checkedState();
+    StreamReader reader(in, in->available());
+    state->loadData(reader, in->toString(), this, limits);
+}
+
+void LuaTable::readData(char const* text, int size, lang::String const& name, LuaLimits const& limits) {
+    LuaState* state = checkedState();
+    BufferReader reader(text, size > 0 ? static_cast<size_t>(size) : 0);
+    state->loadData(reader, name, this, limits);
+}
 
 void LuaTable::write(io::OutputStream* out, int indent, bool comma) const {
     LuaStackRestore guard(checkedState());
