@@ -115,9 +115,14 @@ TEST_P(LuaTableSavedTest, ReadBackLosesNothing) {
     inheritGlobals(back);
     run("local function same(a, b)\n"
         "    if type(a) ~= 'table' or type(b) ~= 'table' then return a == b or (a ~= a and b ~= b) end\n"
-        "    for k, v in pairs(a) do if not same(v, b[k]) then return false end end\n"
-        "    for k in pairs(b) do if a[k] == nil then return false end end\n"
-        "    return true\n"
+        "    local function find(k)\n"
+        "        if type(k) ~= 'table' then return b[k] end\n"
+        "        for bk, bv in pairs(b) do if type(bk) == 'table' and same(k, bk) then return bv end end\n"
+        "    end\n"
+        "    local count = 0\n"
+        "    for k, v in pairs(a) do count = count + 1 if not same(v, find(k)) then return false end end\n"
+        "    for k in pairs(b) do count = count - 1 end\n"
+        "    return count == 0\n"
         "end\n"
         "ok = same(written, t)",
         &back);
@@ -134,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         SavedRow{"SparseIntegerKeysKeepTheirNumbers", "t = {[1] = 'a', [3] = 'c', [10] = 'j'}"},
         SavedRow{"ListWithNamedFieldsAndHoles", "t = {1, 2, nil, 4, x = 5, [-1] = 'n', [0] = 0}"},
         SavedRow{"KeysThatAreNoNames", "t = {['a b'] = 1, [''] = 2, ['end'] = 3, ['1x'] = 4, [true] = 5, [false] = 6}"},
+        SavedRow{"ManySubtablesAndShared", "t = {} local s = {1} for i = 1, 300 do t[i] = {i, s, {s}} end"},
+        SavedRow{"TableKeys", "t = {[{1}] = 'one', [{2}] = 'two', [{3, x = {}}] = 'three', [{}] = {}}"},
         SavedRow{"NulBytes", "t = {s = 'a\\0b\\0' .. '1', ['k\\0'] = '\\0\\0', ['\\0'] = {['\\0\\0'] = 1}}"}),
     testsupport::rowName<SavedRow>);
 
@@ -222,6 +229,16 @@ TEST_F(LuaTableWriteTest, TableThatContainsItselfIsRefused) {
     }
     run("shared = {v = 1} t = {a = shared, b = shared}", &env);
     EXPECT_NO_THROW(write(env.getTable("t")));
+}
+
+TEST_F(LuaTableWriteTest, SharingThatWouldWriteWithoutEndIsRefused) {
+    run("shared = {} for i = 1, 40 do shared = {shared, shared} end", &env);
+    try {
+        write(env);
+        FAIL() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Cannot write more than 4194304 values of a table", messageOf(e));
+    }
 }
 
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {

@@ -7,6 +7,7 @@
 #include "LuaNumber.h"
 #include "SourceReader.h"
 
+#include <io/ByteArrayOutputStream.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Format.h>
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lua {
@@ -29,6 +32,9 @@ namespace {
 
 // Deeper text would exceed the nesting that the interpreter's parser accepts.
 int const MAX_WRITE_DEPTH = 100;
+// A table shared at every level of a few dozen is written out in full each
+// time it appears: a few hundred bytes of data text would make text without end.
+int const MAX_WRITE_VALUES = 1 << 22;
 
 bool isReserved(char const* word) {
     static char const* const reserved[] = {
@@ -118,12 +124,19 @@ std::string quotedText(char const* text, size_t length) {
 // so that a table that contains itself is refused instead of written forever.
 class TableWriter {
 public:
-    TableWriter(lua_State* lua, io::OutputStream* out) : m_lua(lua), m_out(out) {}
+    TableWriter(lua_State* lua, io::OutputStream* out, std::vector<void const*> open = {})
+        : m_lua(lua), m_out(out), m_open(std::move(open)) {}
 
     // Inside braces: the list run 1..n as bare values, then names, then every
     // other key in brackets. The top level (comma off) is a chunk of
     // assignments, where only names have a place.
     void entries(int table, int indent, bool comma) {
+        if (m_open.empty()) {
+            std::unordered_map<void const*, long long> sizes;
+            if (countValues(table, 0, sizes) > MAX_WRITE_VALUES)
+                lang::throwError(LuaException(lang::Format("Cannot write more than {0,d} values of a table",
+                                                           static_cast<double>(MAX_WRITE_VALUES))));
+        }
         enter(table);
         Fields fields = survey(table);
         if (!comma)
@@ -272,16 +285,35 @@ private:
             lua_pushlstring(m_lua, key.data(), key.size());
             keyedValue(level, true);
         }
-        if (fields.hasTableKey) {
-            lua_pushnil(m_lua);
-            while (lua_next(m_lua, level.table)) {
-                lua_pop(m_lua, 1);
-                if (lua_type(m_lua, -1) == LUA_TTABLE) {
-                    lua_pushvalue(m_lua, -1);
-                    keyedValue(level, true);
-                }
+        if (fields.hasTableKey)
+            tableKeyFields(level);
+    }
+
+    // In the order of the keys' text, since their addresses order them
+    // differently in every run.
+    void tableKeyFields(Level& level) {
+        lua_newtable(m_lua);
+        int keys = lua_gettop(m_lua);
+        std::vector<std::pair<std::string, int>> order;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, level.table)) {
+            bool savable = isSavable(lua_type(m_lua, -1));
+            lua_pop(m_lua, 1);
+            if (savable && lua_type(m_lua, -1) == LUA_TTABLE) {
+                int n = static_cast<int>(order.size()) + 1;
+                lua_pushvalue(m_lua, -1);
+                lua_rawseti(m_lua, keys, n);
+                io::ByteArrayOutputStream text(0);
+                TableWriter(m_lua, &text, m_open).value(-1, 0);
+                order.emplace_back(std::string(text.buffer().begin(), text.buffer().size()), n);
             }
         }
+        std::sort(order.begin(), order.end());
+        for (const std::pair<std::string, int>& key : order) {
+            lua_rawgeti(m_lua, keys, key.second);
+            keyedValue(level, true);
+        }
+        lua_pop(m_lua, 1);
     }
 
     void listValue(Level& level) {
@@ -320,12 +352,50 @@ private:
         void const* id = lua_topointer(m_lua, table);
         for (void const* open : m_open)
             if (open == id)
-                lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
-        // Each level holds a table, keys and a value on the script stack.
-        if (static_cast<int>(m_open.size()) >= MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 6))
+                containsItself();
+        checkRoom(static_cast<int>(m_open.size()));
+        m_open.push_back(id);
+    }
+
+    [[noreturn]] static void containsItself() {
+        lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
+    }
+
+    // Each level holds a table, keys and a value on the script stack.
+    void checkRoom(int depth) {
+        if (depth >= MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 6))
             lang::throwError(LuaException(lang::Format("Cannot write tables nested deeper than {0} levels",
                                                        static_cast<double>(MAX_WRITE_DEPTH))));
-        m_open.push_back(id);
+    }
+
+    // How many values writing the table gives, a shared table counted each
+    // time it appears, found without writing anything: once per table.
+    long long countValues(int table, int depth, std::unordered_map<void const*, long long>& sizes) {
+        void const* id = lua_topointer(m_lua, table);
+        auto known = sizes.find(id);
+        if (known != sizes.end()) {
+            if (known->second < 0)
+                containsItself();
+            return known->second;
+        }
+        checkRoom(depth);
+        sizes[id] = -1;
+        long long count = 0;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, table)) {
+            bool globals = lua_type(m_lua, -2) == LUA_TSTRING && std::strcmp(lua_tostring(m_lua, -2), "_G") == 0;
+            if (isSavable(lua_type(m_lua, -2)) && isSavable(lua_type(m_lua, -1)) && !globals) {
+                for (int index = -2; index <= -1; ++index) {
+                    count += 1;
+                    if (lua_type(m_lua, index) == LUA_TTABLE)
+                        count += countValues(absoluteIndex(m_lua, index), depth + 1, sizes);
+                }
+                count = std::min(count, static_cast<long long>(MAX_WRITE_VALUES) + 1);
+            }
+            lua_pop(m_lua, 1);
+        }
+        sizes[id] = count;
+        return count;
     }
 
     void spaces(int n) {
