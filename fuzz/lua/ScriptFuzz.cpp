@@ -1,0 +1,96 @@
+// Script text run with the game's own globals. Whatever road a chunk takes to
+// load another (loadstring, load, loadfile, dofile, require), bytecode must be
+// refused: the interpreter runs it unchecked, and a mutated chunk soon crashes.
+// Each input runs within limits, so that slow scripts do not pass for hangs.
+// Files are kept to a scratch folder, and what would end the process, start
+// other processes or recurse without bound in the string library is taken away.
+#include <lang/Throwable.h>
+#include <lua/LuaLimits.h>
+#include <lua/LuaState.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace {
+
+const lua::LuaLimits LIMITS{200000, 16 << 20};
+
+const char CONFINE[] = R"lua(
+local open, loadfile, dofile, require = io.open, loadfile, dofile, require
+local match, find, gmatch, gsub, rep = string.match, string.find, string.gmatch, string.gsub, string.rep
+local type, error = type, error
+
+-- Plain names only: files stay in the scratch folder, and standard input is never read.
+local function plain(name)
+    if type(name) ~= "string" or not match(name, "^[%w_]+%.?[%w_]*$") then
+        error("not a plain name", 3)
+    end
+    return name
+end
+
+getmetatable(io.stdout).__metatable = false
+io = {open = function(name, mode) return open(plain(name), mode) end}
+loadfile = function(name) return loadfile(plain(name)) end
+dofile = function(name) return dofile(plain(name)) end
+require = function(name) return require(plain(name)) end
+package.path = "./?.lua"
+os = {time = os.time, clock = os.clock, date = os.date}
+print, newproxy, coroutine = function() end, nil, nil
+
+-- The matcher recurses once per pattern item without a limit, and an empty
+-- string repeats without asking for memory.
+local function short(f)
+    return function(s, pattern, ...)
+        if type(pattern) == "string" and #pattern > 200 then
+            error("pattern too long", 2)
+        end
+        return f(s, pattern, ...)
+    end
+end
+string.match, string.find, string.gmatch, string.gsub = short(match), short(find), short(gmatch), short(gsub)
+string.rep = function(s, n) return s == "" and "" or rep(s, n) end
+)lua";
+
+// A fresh folder to work in, removed when the process ends.
+void enterScratchFolder() {
+    static std::filesystem::path folder;
+    if (!folder.empty())
+        return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "lua_script_fuzz_XXXXXX").string();
+    if (!mkdtemp(&pattern[0]) || chdir(pattern.c_str()) != 0)
+        std::abort();
+    folder = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::current_path(folder.parent_path(), ignored);
+        std::filesystem::remove_all(folder, ignored);
+    });
+}
+
+void emptyScratchFolder() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    enterScratchFolder();
+    {
+        lua::LuaState state;
+        state.compile(CONFINE, sizeof(CONFINE) - 1, "=confine", nullptr);
+        try {
+            state.compile(reinterpret_cast<const char*>(data), static_cast<int>(size), "fuzz", nullptr, &LIMITS);
+        } catch (const lang::Throwable&) {
+        }
+    }
+    emptyScratchFolder();
+    return 0;
+}
