@@ -331,7 +331,7 @@ int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const
 class LuaState::LimitedRun {
 public:
     LimitedRun(LuaState* state, LuaLimits const* limits, lang::String const& name)
-        : m_state(state), m_saved(state->m_usage) {
+        : m_state(state), m_saved(state->m_usage), m_limited(limits != nullptr) {
         if (!limits)
             return;
         Usage& usage = state->m_usage;
@@ -345,9 +345,9 @@ public:
     }
 
     ~LimitedRun() {
-        Usage& usage = m_state->m_usage;
-        if (usage.limits == m_saved.limits)
+        if (!m_limited)
             return;
+        Usage& usage = m_state->m_usage;
         size_t memory = usage.memory;
         usage = m_saved;
         usage.memory = memory;
@@ -367,6 +367,7 @@ public:
 private:
     LuaState* m_state;
     Usage m_saved;
+    bool m_limited;
 };
 
 void* LuaState::allocate(void* self, void* block, size_t oldSize, size_t newSize) {
