@@ -1,5 +1,6 @@
 #include "Probe.h"
 #include "support/LuaFixture.h"
+#include "support/RowName.h"
 
 #include <lua/LuaException.h>
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LuaRaisedValueTest,
                                            RaisedRow{"Table", "{}", "(error object is a table value)"},
                                            RaisedRow{"Boolean", "true", "(error object is a boolean value)"},
                                            RaisedRow{"Number", "1.5", "1.5"}),
-                         testsupport::rowName<RaisedRow>);
+                         testsupport::RowName());
 
 TEST_F(LuaErrorTest, UnknownNativeExceptionGetsAClearText) {
     EXPECT_EQ("Unknown native exception in odd\nCall stack:\ngame(2)\n(end)\n", failure("local x = 1\nodd()"));

@@ -1,4 +1,5 @@
 #include "support/LuaFixture.h"
+#include "support/RowName.h"
 
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaException.h>
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"SyntaxError", "x = = 1",
                    "Error while compiling Lua: [string \"saved.lua\"]:1: unexpected symbol near '='"},
         HostileRow{"Precompiled", "\033LuaQ x = 1", "Refused to load precompiled chunk saved.lua"}),
-    testsupport::rowName<HostileRow>);
+    testsupport::RowName());
 
 TEST_F(LuaTableDataTest, DefaultLimitsStopAnEndlessLoop) {
     EXPECT_EQ("Running saved.lua took more than 20000000 instructions", readData("x = 1 while true do end"));

@@ -1,4 +1,5 @@
 #include "support/LuaFixture.h"
+#include "support/RowName.h"
 
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaException.h>
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LuaTableNumberTest,
                                            NumberRow{"Infinity", "1/0", "1/0"},
                                            NumberRow{"NegativeInfinity", "-1/0", "-1/0"},
                                            NumberRow{"NotANumber", "0/0", "0/0"}),
-                         testsupport::rowName<NumberRow>);
+                         testsupport::RowName());
 
 TEST_F(LuaTableWriteTest, NativeFloatsComeBackAsTheSameFloats) {
     const float values[] = {0.1f, 1234567.0f, 16777216.0f, 123456792.0f, 3.4028235e38f, 1e-30f};
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         SavedRow{"ManySubtablesAndShared", "t = {} local s = {1} for i = 1, 300 do t[i] = {i, s, {s}} end"},
         SavedRow{"TableKeys", "t = {[{1}] = 'one', [{2}] = 'two', [{3, x = {}}] = 'three', [{}] = {}}"},
         SavedRow{"NulBytes", "t = {s = 'a\\0b\\0' .. '1', ['k\\0'] = '\\0\\0', ['\\0'] = {['\\0\\0'] = 1}}"}),
-    testsupport::rowName<SavedRow>);
+    testsupport::RowName());
 
 TEST_F(LuaTableWriteTest, SparseKeysAreWrittenWithTheirNumbers) {
     run("t = {[1] = 'a', [3] = 'c', [10] = 'j'}", &env);
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LuaTableTopKeyTest,
                                            TopKeyRow{"ListValue", "this[1] = 'x'", "1"},
                                            TopKeyRow{"Number", "this[1000001] = 'x'", "1000001"},
                                            TopKeyRow{"Boolean", "this[true] = 1", "true"}),
-                         testsupport::rowName<TopKeyRow>);
+                         testsupport::RowName());
 
 TEST_F(LuaTableWriteTest, StringsAreEscapedAndComeBackExactly) {
     run("s = 'q\"b\\\\n\\nr\\r\\t{0}'", &env);

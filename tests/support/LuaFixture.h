@@ -36,10 +36,4 @@ private:
 // The formatted message of a caught exception.
 std::string messageOf(const lang::Throwable& e);
 
-// Names a parameterised test after its row's name field.
-template <class Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
-
 } // namespace testsupport
