@@ -94,10 +94,11 @@ public:
     // the same fields: strings, booleans, tables and numbers, each number in
     // the shortest text that reads back as the same value. Entries whose key
     // or value is of another kind (functions, userdata) are skipped; "_G" is
-    // never written. Top level: indent 0, comma off. Throws LuaException for a
-    // top-level key that is not a name (a chunk has no place for it; nothing
-    // is written then) and for a table that contains itself or nests too
-    // deep; stream errors pass.
+    // never written. Top level: indent 0, comma off. Throws LuaException,
+    // before anything is written, for a top-level key that is not a name (a
+    // chunk has no place for it) and for tables shared so often that the text
+    // would have no end; also for a table that contains itself or nests too
+    // deep. Stream errors pass.
     void write(io::OutputStream* out, int indent, bool comma) const;
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;
