@@ -96,9 +96,9 @@ public:
     // or value is of another kind (functions, userdata) are skipped; "_G" is
     // never written. Top level: indent 0, comma off. Throws LuaException,
     // before anything is written, for a top-level key that is not a name (a
-    // chunk has no place for it) and for tables shared so often that the text
-    // would have no end; also for a table that contains itself or nests too
-    // deep. Stream errors pass.
+    // chunk has no place for it), a table that contains itself, nesting past
+    // 100 levels and tables shared so often that the text would have no end.
+    // Stream errors pass.
     void write(io::OutputStream* out, int indent, bool comma) const;
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;
