@@ -74,7 +74,11 @@ TEST_F(AppData, NamesThatClimbOutOfTheRootAreRefused) {
             << name;
         EXPECT_EQ("Failed to open " + path, thrownMessage<io::IOException>([&] { AppDataInputStream in(name); }))
             << name;
+        EXPECT_EQ("Failed to open " + path + " for writing",
+                  thrownMessage<io::IOException>([&] { AppDataOutputStream::path(name); }))
+            << name;
     }
+    EXPECT_EQ(dir.path() + "/sub/a.txt", AppDataOutputStream::path("sub/./a.txt").c_str());
 }
 
 TEST_F(AppData, SeekAndAvailable) {
