@@ -1,12 +1,12 @@
 #pragma once
 
-#include <lang/Array.h>
 #include <lang/String.h>
 
+class CipherKey;
+
 // The files that hold the game's two 32-byte file keys: raw bytes, nothing
-// else. The keys are read straight into the caller's array, which the caller
-// wipes (see wipe in encrypt.h) when it lets go of them. Failures throw
-// io::IOException naming the file, never showing a key byte.
+// else, read straight into the key. Failures throw io::IOException naming the
+// file, never showing a key byte.
 class KeyFile {
 public:
     static int const KEY_SIZE = 32;
@@ -16,11 +16,11 @@ public:
 
     // Fills key with the file's 32 bytes; a missing file or one of another
     // size throws.
-    static void read(const lang::String& path, lang::Array<unsigned char>& key);
+    static void read(const lang::String& path, CipherKey& key);
 
     // As read; a missing file is made first, readable by the user alone, with
     // 32 random bytes (its folder too, when missing).
-    static void readOrCreate(const lang::String& path, lang::Array<unsigned char>& key);
+    static void readOrCreate(const lang::String& path, CipherKey& key);
 
     // The persistence key's file in the user's configuration folder:
     // $XDG_CONFIG_HOME/kivo/persistence.key, or under ~/.config without it.

@@ -14,7 +14,3 @@ bool encrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned c
              lang::Array<unsigned char>& out);
 bool decrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& in,
              lang::Array<unsigned char>& out);
-
-// Overwrites the bytes with zeros in a way the compiler cannot drop, for keys
-// and other secrets about to be released.
-void wipe(lang::Array<unsigned char>& bytes);

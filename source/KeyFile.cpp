@@ -1,5 +1,7 @@
 #include <KeyFile.h>
 
+#include <CipherKey.h>
+
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
@@ -91,7 +93,7 @@ void create(const lang::String& path) {
 
 } // namespace
 
-void KeyFile::read(const lang::String& path, lang::Array<unsigned char>& key) {
+void KeyFile::read(const lang::String& path, CipherKey& key) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail("Failed to open {0}", path);
@@ -106,7 +108,7 @@ void KeyFile::read(const lang::String& path, lang::Array<unsigned char>& key) {
         fail("Failed to read {0}", path);
 }
 
-void KeyFile::readOrCreate(const lang::String& path, lang::Array<unsigned char>& key) {
+void KeyFile::readOrCreate(const lang::String& path, CipherKey& key) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
         create(path);

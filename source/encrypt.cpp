@@ -1,5 +1,7 @@
 #include <encrypt.h>
 
+#include <CipherKey.h>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -52,7 +54,7 @@ bool decrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned c
     return crypt(key, in, out, 0);
 }
 
-void wipe(lang::Array<unsigned char>& bytes) {
-    if (bytes.size() > 0)
-        OPENSSL_cleanse(bytes.begin(), bytes.size());
+CipherKey::~CipherKey() {
+    if (size() > 0)
+        OPENSSL_cleanse(begin(), size());
 }

@@ -1,51 +1,27 @@
+#include <CipherKey.h>
 #include <KeyFile.h>
 
 #include <io/IOException.h>
 
 #include "game_core/Bytes.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 
+using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 namespace {
 
-// Sets an environment variable for the test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    std::string m_old;
-};
-
 TEST(KeyFile, FirstRunMakesAPrivateRandomKeyThatLaterRunsRead) {
     TempDir dir;
     std::string path = dir.path() + "/config/kivo/persistence.key";
-    lang::Array<unsigned char> first;
+    CipherKey first;
     KeyFile::readOrCreate(path.c_str(), first);
     ASSERT_EQ(32, first.size());
     struct stat info;
@@ -55,7 +31,7 @@ TEST(KeyFile, FirstRunMakesAPrivateRandomKeyThatLaterRunsRead) {
     EXPECT_EQ(0700u, info.st_mode & 0777u);
     EXPECT_NE(std::string(32, '\0'), text(first));
 
-    lang::Array<unsigned char> again;
+    CipherKey again;
     KeyFile::readOrCreate(path.c_str(), again);
     EXPECT_EQ(text(first), text(again));
     EXPECT_EQ(text(first), TempDir::read(path));
@@ -65,14 +41,14 @@ TEST(KeyFile, KeysOfAnotherSizeAreRefusedAndKept) {
     TempDir dir;
     for (int size : {0, 31, 33}) {
         std::string path = dir.write("k" + std::to_string(size), std::string(size, 'k'));
-        lang::Array<unsigned char> key;
+        CipherKey key;
         std::string expected = "Key file " + path + " must hold exactly 32 bytes";
         EXPECT_EQ(expected, thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
         EXPECT_EQ(expected, thrownMessage<io::IOException>([&] { KeyFile::readOrCreate(path.c_str(), key); }))
             << "a damaged key is never replaced: the saves made with it would be lost";
         EXPECT_EQ(std::string(size, 'k'), TempDir::read(path));
     }
-    lang::Array<unsigned char> key;
+    CipherKey key;
     EXPECT_EQ("Failed to open " + dir.file("missing"),
               thrownMessage<io::IOException>([&] { KeyFile::read(dir.file("missing").c_str(), key); }));
 }

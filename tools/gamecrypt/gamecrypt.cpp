@@ -6,9 +6,9 @@
 // The output is replaced only once it is complete. Exit status 0 on success,
 // 1 on a failure (reported on standard error), 2 on a usage error.
 
+#include <CipherKey.h>
 #include <EncryptedFile.h>
 #include <KeyFile.h>
-#include <encrypt.h>
 
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileInputStream.h>
@@ -19,23 +19,17 @@
 
 namespace {
 
-// Holds the key only for the run and leaves no copy in freed memory.
-struct Key {
-    lang::Array<unsigned char> bytes;
-    ~Key() { wipe(bytes); }
-};
-
 void run(bool encrypting, const char* keyPath, const char* inPath, const char* outPath) {
-    Key key;
-    KeyFile::read(keyPath, key.bytes);
+    CipherKey key;
+    KeyFile::read(keyPath, key);
     io::FileInputStream in(inPath);
     io::AtomicFileOutputStream out(outPath);
     lang::Array<unsigned char> bytes;
     if (encrypting) {
         EncryptedFile::readAll(in, bytes);
-        EncryptedFile::write(out, key.bytes, bytes);
+        EncryptedFile::write(out, key, bytes);
     } else {
-        EncryptedFile::read(in, key.bytes, bytes);
+        EncryptedFile::read(in, key, bytes);
         out.write(bytes.begin(), bytes.size());
     }
     out.commit();
