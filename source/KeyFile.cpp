@@ -22,36 +22,12 @@ namespace {
     lang::throwError(io::IOException(lang::Format(pattern, path)));
 }
 
-// Whole-buffer transfers that survive signals and short counts.
-bool readAll(int fd, unsigned char* bytes, int count) {
+// Repeats a transfer until all count bytes are done, through signals and
+// short counts; false when it fails or ends early.
+template <class Transfer>
+bool whole(unsigned char* bytes, int count, Transfer transfer) {
     while (count > 0) {
-        ssize_t n = ::read(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<int>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, unsigned char const* bytes, int count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<int>(n);
-    }
-    return true;
-}
-
-bool randomBytes(unsigned char* bytes, int count) {
-    while (count > 0) {
-        ssize_t n = getrandom(bytes, count, 0);
+        ssize_t n = transfer(bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -82,7 +58,8 @@ void create(const lang::String& path) {
         fail("Failed to create key file {0}", path);
     }
     unsigned char key[KeyFile::KEY_SIZE];
-    bool ok = randomBytes(key, sizeof(key)) && writeAll(fd, key, sizeof(key)) && ::fsync(fd) == 0;
+    bool ok = whole(key, sizeof(key), [](unsigned char* b, int n) { return getrandom(b, n, 0); }) &&
+              whole(key, sizeof(key), [fd](unsigned char* b, int n) { return ::write(fd, b, n); }) && ::fsync(fd) == 0;
     explicit_bzero(key, sizeof(key));
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -100,7 +77,7 @@ void KeyFile::read(const lang::String& path, CipherKey& key) {
     struct stat info;
     bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == KEY_SIZE;
     key.resize(KEY_SIZE);
-    bool ok = sized && readAll(fd, key.begin(), KEY_SIZE);
+    bool ok = sized && whole(key.begin(), KEY_SIZE, [fd](unsigned char* b, int n) { return ::read(fd, b, n); });
     ::close(fd);
     if (!sized)
         lang::throwError(io::IOException(lang::Format("Key file {0} must hold exactly {1} bytes", path, KEY_SIZE)));
