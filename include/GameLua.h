@@ -70,13 +70,6 @@ public:
     // missing or does not decrypt. Never throws for the file's sake.
     lua::LuaTable loadPersistentFile(const lang::String& fileName);
 
-    // Script method "saveLuaFile": the game-table field as a table file,
-    // encrypted in the user's folder or as plain text in the data folder.
-    // The old file stays until the new one is complete; a field that holds no
-    // table writes nothing. Throws io::IOException when the file cannot be
-    // written and lang::Exception when it cannot be encrypted.
-    void saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted);
-
     bool gameLogicLoaded() const { return m_gameLogicLoaded; }
     bool physicsEnabled() const { return m_physicsEnabled; }
     bool editing() const { return m_editing; }
@@ -127,6 +120,12 @@ private:
     void setMaxTranslation(float distance);
 
     // Files (GameLua_persistence.cpp).
+    // The game-table field as a table file, encrypted in the user's folder
+    // or as plain text in the data folder. The old file stays until the new
+    // one is complete; a field that holds no table writes nothing. Throws
+    // io::IOException when the file cannot be written and lang::Exception
+    // when it cannot be encrypted.
+    void saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted);
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);
     bool checkForLuaFile(lang::String fileName);
