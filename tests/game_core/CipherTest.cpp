@@ -6,6 +6,7 @@
 #include <io/IOException.h>
 
 #include "game_core/Bytes.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
 
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cipher, CipherVector,
                                          VectorCase{"OneWholeBlock", 16, 32}, VectorCase{"ThreeBlocksAndOne", 49, 32},
                                          VectorCase{"TenByteKeyIsZeroPadded", 5, 10},
                                          VectorCase{"FortyByteKeyIsCut", 20, 40}),
-                         [](const testing::TestParamInfo<VectorCase>& row) { return row.param.name; });
+                         testsupport::RowName());
 
 struct RejectCase {
     const char* name;
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectCase{"CutByOneByte", [](const std::string& c) { return c.substr(0, c.size() - 1); }, false},
                     RejectCase{"CutByOneBlock", [](const std::string& c) { return c.substr(0, c.size() - 16); }, false},
                     RejectCase{"WrongKey", [](const std::string& c) { return c; }, true}),
-    [](const testing::TestParamInfo<RejectCase>& row) { return row.param.name; });
+    testsupport::RowName());
 
 TEST(EncryptedFile, ReadsAndWritesWholeFilesAndNamesWhatFails) {
     std::string key = pattern(32, 13);

@@ -4,6 +4,7 @@
 #include <io/FileInputStream.h>
 
 #include "game_core/GameFixture.h"
+#include "support/RowName.h"
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(GameLua, GameLogicFailure,
                                          LogicFailure{"SyntaxError", "x = = 1", "Error while compiling Lua: "},
                                          LogicFailure{"RunTimeError", "_G.error('broken logic')", "broken logic"},
                                          LogicFailure{"NoUpdateValues", "x = 1", "attempt to call a nil value"}),
-                         [](const testing::TestParamInfo<LogicFailure>& row) { return row.param.name; });
+                         testsupport::RowName());
 
 TEST_F(GameLuaFiles, SavedTablesAreReadAtStartUp) {
     writeSavedFile("highscores.lua", "level1 = 1200");

@@ -5,6 +5,7 @@
 #include <audio/AudioOutput.h>
 
 #include "game_core/GameFixture.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Excepted type STRING at stack position 3 but found NUMBER"},
         WrongType{"EventWithoutItsTable", "logFlurryEventWithParams('e')",
                   "Excepted type STRING at stack position 2 but found INVALID"}),
-    [](const testing::TestParamInfo<WrongType>& row) { return row.param.name; });
+    testsupport::RowName());
 
 TEST_F(GameLuaTest, SettersStoreWhatTheScriptsGive) {
     run("setPhysicsEnabled(true) setEditing(true) setPhysicsSimulationScale(0.25) setTopLeft(-3.5, 7) "
