@@ -41,10 +41,6 @@ public:
     GameLua(const GameLua&) = delete;
     GameLua& operator=(const GameLua&) = delete;
 
-    // lang::Ptr counts through this; the table handle's own private release
-    // would hide it.
-    using lang::Object::release;
-
     // Publishes the 91 script methods in their fixed order, replacing what is
     // there under their names.
     void registerMethods();
@@ -129,7 +125,6 @@ private:
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);
     bool checkForLuaFile(lang::String fileName);
-    void readSavedTable(lua::LuaTable& table, const lang::Array<unsigned char>& text);
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);

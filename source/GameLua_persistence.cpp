@@ -65,18 +65,13 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
         io::AppDataInputStream in(fileName);
         lang::Array<unsigned char> plain;
         EncryptedFile::read(in, m_persistenceKey, plain);
-        readSavedTable(table, plain);
+        table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
     } catch (const lua::LuaException& e) {
         logLoadFailure(fileName, e);
     } catch (const lang::Exception&) {
         // Missing or not decryptable: the game starts that table afresh.
     }
     return table;
-}
-
-void GameLua::readSavedTable(lua::LuaTable& table, const lang::Array<unsigned char>& text) {
-    io::ByteArrayInputStream in(text.begin(), text.size());
-    table.read(&in);
 }
 
 void GameLua::saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted) {

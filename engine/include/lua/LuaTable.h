@@ -131,7 +131,7 @@ private:
     [[noreturn]] static void emptyHandle();
     [[noreturn]] static void fieldMismatch(Key key, int found, int expected);
     void store(Key key);
-    void release();
+    void dropReference();
 };
 
 } // namespace lua

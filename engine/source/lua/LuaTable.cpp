@@ -431,7 +431,7 @@ LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1) {
 
 LuaTable::LuaTable(LuaTable const& other) : lang::Object(other), m_state(nullptr), m_ref(-1) { *this = other; }
 
-LuaTable::~LuaTable() { release(); }
+LuaTable::~LuaTable() { dropReference(); }
 
 LuaTable& LuaTable::operator=(LuaTable const& other) {
     LuaState* state = nullptr;
@@ -443,13 +443,13 @@ LuaTable& LuaTable::operator=(LuaTable const& other) {
         state = other.m_state;
     }
     // Only now let go, so that assigning a handle of the same table is safe.
-    release();
+    dropReference();
     m_state = state;
     m_ref = ref;
     return *this;
 }
 
-void LuaTable::release() {
+void LuaTable::dropReference() {
     if (m_state && m_ref >= 0)
         luaL_unref(m_state->lua(), LUA_REGISTRYINDEX, m_ref);
     m_state = nullptr;
