@@ -1,0 +1,155 @@
+#include <framework/ShellMain.h>
+
+#include <framework/Clock.h>
+#include <framework/InputScript.h>
+#include <framework/Shell.h>
+#include <framework/ShellOptions.h>
+#include <framework/Trace.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace framework {
+
+namespace {
+
+volatile std::sig_atomic_t sg_signal = 0;
+
+void onSignal(int signal) { sg_signal = signal; }
+
+void catchTerminationSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Makes every missing folder of path, private to the user.
+void makeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            lang::throwError(lang::Exception(lang::Format("Cannot make the folder {0}: {1}", folder.c_str(),
+                                                          std::strerror(errno))));
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        lang::throwError(lang::Exception(lang::Format("{0} is not a folder", path.c_str())));
+}
+
+lang::String documentsFolder(const ShellOptions& options) {
+    std::string path = options.documentsPath.c_str();
+    if (path.empty()) {
+        // Relative values of XDG_DATA_HOME are to be ignored.
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (dataHome && dataHome[0] == '/')
+            path = dataHome;
+        else if (home && home[0] == '/')
+            path = std::string(home) + "/.local/share";
+        else
+            lang::throwError(lang::Exception(lang::Format("No home folder for the user's files: give --documents")));
+        path += "/kivo";
+    }
+    makeFolders(path);
+    return lang::String(path.c_str());
+}
+
+// The game data bundled with the program: the folder data beside it.
+lang::String defaultDataFolder() {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return lang::String("data");
+    std::string path(exe, static_cast<size_t>(n));
+    return lang::String((path.substr(0, path.rfind('/')) + "/data").c_str());
+}
+
+void runLoop(Shell& shell, Screen& screen, InputScript& script, const ShellOptions& options) {
+    using std::chrono::steady_clock;
+    const bool paced = !(options.headless && options.fixedDt > 0);
+    const std::chrono::microseconds tickLength(1000000 / Shell::TICKS_PER_SECOND);
+    steady_clock::time_point next = steady_clock::now();
+    for (;;) {
+        script.runUntil(shell.framePeriods(), shell);
+        if (sg_signal)
+            shell.requestTermination(128 + sg_signal);
+        if (options.frames >= 0 && shell.updates() >= options.frames)
+            shell.requestTermination(0);
+        if (shell.terminationRequested())
+            return;
+        shell.tick();
+        next += tickLength;
+        const steady_clock::time_point now = steady_clock::now();
+        // After a stall (a debugger, a slow frame) the ticks go on from now instead of catching up.
+        if (now - next > std::chrono::milliseconds(100))
+            next = now;
+        const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(next - now).count();
+        screen.pumpEvents(shell, paced && wait > 0 ? wait : 0);
+    }
+}
+
+int run(const ShellOptions& options, ScreenFactory createScreen) {
+    InputScript script;
+    if (options.inputPath.length() > 0)
+        script.load(options.inputPath);
+    const lang::String documents = documentsFolder(options);
+    const lang::String data = options.dataPath.length() > 0 ? options.dataPath : defaultDataFolder();
+    std::unique_ptr<Screen> screen = createScreen(options);
+    std::unique_ptr<Clock> clock = options.fixedDt > 0 ? Clock::fixedStep(std::llround(options.fixedDt * 1e6))
+                                                       : Clock::monotonic();
+    Shell shell(*screen, *clock, data, documents);
+    for (int i = 0; i < options.dumps.size(); ++i)
+        shell.addFrameDump(options.dumps[i].frame, options.dumps[i].path);
+    catchTerminationSignals();
+    shell.launch();
+    shell.becomeActive();
+    runLoop(shell, *screen, script, options);
+    shell.terminate();
+    if (shell.pendingFrameDumps() > 0) {
+        std::fprintf(stderr, "kivo: %d frame(s) to write were never presented\n", shell.pendingFrameDumps());
+        return 1;
+    }
+    return shell.exitCode();
+}
+
+} // namespace
+
+int shellMain(int argc, char** argv, ScreenFactory createScreen) {
+    ShellOptions options;
+    try {
+        options = ShellOptions::parse(argc, argv);
+    } catch (const lang::Exception& e) {
+        std::fprintf(stderr, "kivo: %s\n\n%s", e.getMessage().format().c_str(), ShellOptions::usage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(ShellOptions::usage(), stdout);
+        return 0;
+    }
+    if (options.trace)
+        Trace::setSink([](const char* line) { std::fprintf(stderr, "%s\n", line); });
+    try {
+        return run(options, createScreen);
+    } catch (const lang::Throwable& e) {
+        std::fprintf(stderr, "kivo: %s\n", e.getMessage().format().c_str());
+        return 1;
+    }
+}
+
+} // namespace framework
