@@ -126,7 +126,6 @@ void SdlScreen::createView(int width, int height, int bits, bool depth) {
     SDL_GL_SetSwapInterval(0);
     gr::EGL_GL& gl = gr::gl();
     gl.glEnable(GL_TEXTURE_2D);
-    gl.glBindTexture(GL_TEXTURE_2D, m_framebuffer->colourTexture());
     gl.glEnableClientState(GL_VERTEX_ARRAY);
     gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.glClearColor(0, 0, 0, 1);
@@ -166,6 +165,8 @@ void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* ca
         uv[i * 2] = view.x / m_framebuffer->width();
         uv[i * 2 + 1] = 1 - view.y / m_framebuffer->height();
     }
+    // Bound again so that this context sees what the other one drew into it.
+    gl.glBindTexture(GL_TEXTURE_2D, m_framebuffer->colourTexture());
     gl.glViewport(0, 0, windowWidth, windowHeight);
     gl.glClear(GL_COLOR_BUFFER_BIT);
     gl.glViewport(box.x(), windowHeight - box.y() - box.height(), box.width(), box.height());
@@ -252,6 +253,11 @@ void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
         } else if (event.window.event == SDL_WINDOWEVENT_RESTORED && m_minimized) {
             m_minimized = false;
             shell.becomeActive();
+        } else if ((event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+                   shell.context()) {
+            // The last frame again, as a stopped loop draws no new one.
+            present(shell.context()->orientation(), nullptr);
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
