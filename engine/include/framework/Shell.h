@@ -91,10 +91,8 @@ public:
     // Frame periods since the launch (ticks / frame interval), counted also
     // while the loop is stopped.
     long framePeriods() const { return m_ticks / m_frameInterval; }
-    int frameIntervalTicks() const { return m_frameInterval; }
     gr::Context* context() const { return m_context; }
     const App::Configuration& config() const { return m_config; }
-    OSInterface* osInterface() const;
     Screen& screen() const { return m_screen; }
 
 private:

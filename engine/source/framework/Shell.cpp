@@ -66,8 +66,6 @@ void Shell::addFrameDump(int frame, const lang::String& path) {
 
 int Shell::pendingFrameDumps() const { return m_dumps.size(); }
 
-OSInterface* Shell::osInterface() const { return m_os.get(); }
-
 void Shell::launch() {
     m_launched = true;
     Trace::line("launch floating point: flush to zero, default NaN, no traps");
