@@ -17,7 +17,8 @@ namespace frameworktest {
 
 namespace {
 
-constexpr long long TIME_LIMIT_MILLIS = 120000;
+// Below the test's own time-out, so that a hung child fails with what it wrote.
+constexpr long long TIME_LIMIT_MILLIS = 90000;
 
 long long nowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -18,11 +18,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Reads standard error until a line holding text has come; false when the
-    // child closed it or two minutes passed first.
+    // child closed it or 90 seconds passed first.
     bool waitForLine(const std::string& text);
     void signal(int number);
     // Reads the rest of standard error and waits for the end (killing the
-    // child after two minutes): the exit status, or 128 + the signal's number.
+    // child after 90 seconds): the exit status, or 128 + the signal's number.
     int wait();
 
     // Standard error so far.

@@ -92,6 +92,28 @@ TEST_F(ShellTest, ConfigurationChoosesTheViewAndOrientationButNotTheScreenSize) 
     EXPECT_EQ(m_shell->context()->nativeWidth(), 768);
 }
 
+TEST_F(ShellTest, OnlyThirtyTwoColourBitsGiveEightBitsPerChannel) {
+    // A grey that 5 and 6 bits per channel cannot hold.
+    const struct {
+        const char* name;
+        int bits;
+        bool exact;
+    } rows[] = {{"sixteen", 16, false}, {"twenty-four", 24, false}, {"thirty-two", 32, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_shell.reset();
+        m_shell = std::make_unique<Shell>(m_screen, m_clock, m_dir.path().c_str(), m_dir.path().c_str());
+        const int bits = row.bits;
+        g_configure = [bits](App::Configuration& config, framework::OSInterface&) { config.bits = bits; };
+        const std::string path = m_dir.file(std::string(row.name) + ".png");
+        m_shell->addFrameDump(0, path.c_str());
+        start();
+        app().onUpdate = [&] { m_shell->context()->clear(0xFF0F0F0F, true, false, false); };
+        ticks(1);
+        EXPECT_EQ(testsupport::readPng(path).at(100, 100) == 0x0F0F0FFFu, row.exact);
+    }
+}
+
 TEST_F(ShellTest, TerminationStopsTheLoopAndTearsDownInOrder) {
     start();
     takeTrace();

@@ -2,6 +2,7 @@
 
 #include <framework/Clock.h>
 #include <framework/InputScript.h>
+#include <framework/RunLoop.h>
 #include <framework/Shell.h>
 #include <framework/ShellOptions.h>
 #include <framework/Trace.h>
@@ -13,9 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,18 +23,6 @@
 namespace framework {
 
 namespace {
-
-volatile std::sig_atomic_t sg_signal = 0;
-
-void onSignal(int signal) { sg_signal = signal; }
-
-void catchTerminationSignals() {
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // Makes every missing folder of path, private to the user.
 void makeFolders(const std::string& path) {
@@ -80,30 +67,6 @@ lang::String defaultDataFolder() {
     return lang::String((path.substr(0, path.rfind('/')) + "/data").c_str());
 }
 
-void runLoop(Shell& shell, Screen& screen, InputScript& script, const ShellOptions& options) {
-    using std::chrono::steady_clock;
-    const bool paced = !(options.headless && options.fixedDt > 0);
-    const std::chrono::microseconds tickLength(1000000 / Shell::TICKS_PER_SECOND);
-    steady_clock::time_point next = steady_clock::now();
-    for (;;) {
-        script.runUntil(shell.framePeriods(), shell);
-        if (sg_signal)
-            shell.requestTermination(128 + sg_signal);
-        if (options.frames >= 0 && shell.updates() >= options.frames)
-            shell.requestTermination(0);
-        if (shell.terminationRequested())
-            return;
-        shell.tick();
-        next += tickLength;
-        const steady_clock::time_point now = steady_clock::now();
-        // After a stall (a debugger, a slow frame) the ticks go on from now instead of catching up.
-        if (now - next > std::chrono::milliseconds(100))
-            next = now;
-        const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(next - now).count();
-        screen.pumpEvents(shell, paced && wait > 0 ? wait : 0);
-    }
-}
-
 int run(const ShellOptions& options, ScreenFactory createScreen) {
     InputScript script;
     if (options.inputPath.length() > 0)
@@ -116,10 +79,11 @@ int run(const ShellOptions& options, ScreenFactory createScreen) {
     Shell shell(*screen, *clock, data, documents);
     for (int i = 0; i < options.dumps.size(); ++i)
         shell.addFrameDump(options.dumps[i].frame, options.dumps[i].path);
-    catchTerminationSignals();
+    RunLoop::catchTerminationSignals();
     shell.launch();
     shell.becomeActive();
-    runLoop(shell, *screen, script, options);
+    // Headless runs on a virtual clock go as fast as they can.
+    RunLoop(shell, *screen, script, options.frames, !(options.headless && options.fixedDt > 0)).run();
     shell.terminate();
     if (shell.pendingFrameDumps() > 0) {
         std::fprintf(stderr, "kivo: %d frame(s) to write were never presented\n", shell.pendingFrameDumps());

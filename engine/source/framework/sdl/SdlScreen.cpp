@@ -87,7 +87,8 @@ SdlScreen::SdlScreen() {
     // Without a display SDL falls back on drivers that show nothing, unless
     // the user chose one of them by name.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!std::getenv("SDL_VIDEODRIVER") && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+    const bool showsNothing = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+    if (showsNothing && !std::getenv("SDL_VIDEODRIVER")) {
         SDL_Quit();
         lang::throwError(lang::Exception(lang::Format(noDisplay, "no display")));
     }
