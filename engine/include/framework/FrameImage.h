@@ -13,9 +13,6 @@ struct FrameImage {
     int height = 0;
     std::vector<std::uint8_t> rgba;
 
-    // The pixel at (x, y) as 0xRRGGBBAA.
-    std::uint32_t at(int x, int y) const;
-
     // Writes a PNG file; throws io::IOException when it cannot.
     void writePng(const lang::String& path) const;
 };

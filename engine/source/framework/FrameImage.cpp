@@ -8,11 +8,6 @@
 
 namespace framework {
 
-std::uint32_t FrameImage::at(int x, int y) const {
-    const std::uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 void FrameImage::writePng(const lang::String& path) const {
     // The simplified interface keeps libpng's long jumps inside libpng.
     png_image image{};
