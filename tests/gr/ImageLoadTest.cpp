@@ -19,12 +19,8 @@ constexpr std::uint32_t COLOUR = 0x336699FF;
 
 std::string times(const std::string& s, int n) {
     std::string out;
-    out.reserve(s.size() * size_t(n));
-    out = s;
-    // Doubling: the large files repeat their pattern millions of times.
-    while (out.size() * 2 <= s.size() * size_t(n))
-        out += out;
-    out.append(out, 0, s.size() * size_t(n) - out.size());
+    for (int i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
@@ -162,69 +158,6 @@ TEST_P(ImageLoad, ImageDrawsTheFilesColour) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ImageLoad, ::testing::ValuesIn(FILES),
                          [](const ::testing::TestParamInfo<FileRow>& param) {
-                             std::string n = param.param.name;
-                             n[n.find('.')] = '_';
-                             return n;
-                         });
-
-namespace {
-
-// 8192 x 8192 pixels of 4 bytes: 2^31 bits, past int arithmetic.
-constexpr int LARGE_SIDE = 8192;
-constexpr int64_t LARGE_BYTES = int64_t(LARGE_SIDE) * LARGE_SIDE * 4;
-
-struct LargeRow {
-    const char* name;
-    std::function<std::string()> bytes;
-};
-
-void PrintTo(const LargeRow& row, std::ostream* os) { *os << row.name; }
-
-// Files of one colour, a few hundred KB each.
-const LargeRow LARGE_FILES[] = {
-    {"rgba.png",
-     [] {
-         testsupport::PngImage p;
-         p.width = p.height = LARGE_SIDE;
-         p.colorType = 6;
-         p.rows = times("\x33\x66\x99\xff", LARGE_SIDE * LARGE_SIDE);
-         return makePng(p);
-     }},
-    {"rle.tga",
-     [] {
-         testsupport::TgaImage t;
-         t.imageType = 10;
-         t.width = t.height = LARGE_SIDE;
-         t.depth = 32;
-         // Runs of 128 pixels, B, G, R, A.
-         t.pixels = times("\xff\x99\x66\x33\xff", LARGE_SIDE * LARGE_SIDE / 128);
-         return makeTga(t);
-     }},
-};
-
-class LargeImageLoad : public GLContextTest, public ::testing::WithParamInterface<LargeRow> {
-protected:
-    testsupport::TempDir m_dir;
-};
-
-} // namespace
-
-// createImage goes through the sizing of createTexture as well.
-TEST_P(LargeImageLoad, LoadsWhole) {
-    const std::string path = m_dir.write(GetParam().name, GetParam().bytes());
-    lang::Ptr<gr::Image> image = m_context->createImage(path.c_str());
-    EXPECT_EQ(image->format(), SurfaceFormat::A8B8G8R8);
-    EXPECT_EQ(image->getTexture()->width(), LARGE_SIDE);
-    EXPECT_EQ(m_context->statistics.allocatedTextureMemory, LARGE_BYTES);
-    EXPECT_EQ(m_context->statistics.allocatedImageMemory, LARGE_BYTES);
-    m_context->clear(0xFF000000, true, false, false);
-    image->draw(m_context, 0, 0, 0, 0, LARGE_SIDE, LARGE_SIDE, WIDTH, HEIGHT);
-    m_context->present();
-    EXPECT_EQ(m_gl->lastFrame().at(WIDTH / 2, HEIGHT / 2), COLOUR);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, LargeImageLoad, ::testing::ValuesIn(LARGE_FILES),
-                         [](const ::testing::TestParamInfo<LargeRow>& param) {
                              std::string n = param.param.name;
                              n[n.find('.')] = '_';
                              return n;

@@ -45,6 +45,8 @@ const unsigned char* fakeGetString(unsigned) { return reinterpret_cast<const uns
 
 unsigned incompleteFramebufferStatus(unsigned) { return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_OES; }
 
+void defineNothing(unsigned, int, int, int, int, int, unsigned, unsigned, const void*) {}
+
 } // namespace
 
 TEST_F(TextureTest, FullMipChainsAreSampledWithMipmaps) {
@@ -116,6 +118,10 @@ TEST_F(TextureTest, CreationCountsTexturesAndMemory) {
     EXPECT_EQ(t->format(), SurfaceFormat(SurfaceFormat::B8G8R8));
     EXPECT_EQ(m_context->statistics.allocatedTextures, 1);
     EXPECT_EQ(m_context->statistics.allocatedTextureMemory, 16 * 8 * 3);
+    // 2^31 bits: counted in int, this overflowed. The driver need not hold it.
+    record().forward().glTexImage2D = defineNothing;
+    make(8192, 8192, 0, SurfaceFormat::A8B8G8R8);
+    EXPECT_EQ(m_context->statistics.allocatedTextureMemory, 16 * 8 * 3 + 8192 * 8192 * 4);
     EXPECT_EQ(t->rect(), gr::Rect(0, 0, 16, 8));
     EXPECT_EQ(EGL_State::sm_current.boundTexture(), 0u) << "nothing is left bound";
 }

@@ -76,11 +76,12 @@ int writePng(png_structp png, png_infop info, const PngImage* image, png_bytepp 
 
 std::string makePng(const PngImage& image) {
     std::string out;
-    std::string pixels = image.rows;
     std::vector<png_bytep> rows(size_t(image.height));
-    const size_t rowBytes = image.height ? pixels.size() / size_t(image.height) : 0;
+    const size_t rowBytes = image.height ? image.rows.size() / size_t(image.height) : 0;
+    // libpng only reads the rows, though it takes them as writable; no copy,
+    // as they may be hundreds of MB.
     for (size_t r = 0; r < rows.size(); ++r)
-        rows[r] = reinterpret_cast<png_bytep>(&pixels[r * rowBytes]);
+        rows[r] = reinterpret_cast<png_bytep>(const_cast<char*>(image.rows.data()) + r * rowBytes);
     std::vector<png_color> palette(image.palette.size() / 3);
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = {png_byte(image.palette[3 * i]), png_byte(image.palette[3 * i + 1]),
