@@ -10,16 +10,6 @@ namespace {
 // 8192 x 8192 pixels of 4 bytes: 2^31 bits, past int arithmetic.
 constexpr int SIDE = 8192;
 
-// s repeated n times, by doubling.
-std::string times(const std::string& s, size_t n) {
-    std::string out = s;
-    out.reserve(s.size() * n);
-    while (out.size() * 2 <= s.size() * n)
-        out += out;
-    out.append(out, 0, s.size() * n - out.size());
-    return out;
-}
-
 struct LargeRow {
     const char* name;
     io::FileFormat kind;
@@ -37,7 +27,7 @@ const LargeRow ROWS[] = {
          PngImage p;
          p.width = p.height = SIDE;
          p.colorType = 6;
-         p.rows = times("\x33\x66\x99\xff", size_t(SIDE) * SIDE);
+         p.rows = repeated("\x33\x66\x99\xff", size_t(SIDE) * SIDE);
          return makePng(p);
      },
      "\x33\x66\x99\xff"},
@@ -48,7 +38,7 @@ const LargeRow ROWS[] = {
          t.width = t.height = SIDE;
          t.depth = 32;
          // Runs of 128 pixels.
-         t.pixels = times("\xff\x99\x66\x33\xff", size_t(SIDE) * SIDE / 128);
+         t.pixels = repeated("\xff\x99\x66\x33\xff", size_t(SIDE) * SIDE / 128);
          return makeTga(t);
      },
      "\x99\x66\x33\xff"},

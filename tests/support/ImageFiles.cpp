@@ -12,6 +12,18 @@ std::string le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 
 std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
+std::string repeated(const std::string& s, size_t n) {
+    const size_t size = s.size() * n;
+    std::string out;
+    out.reserve(size);
+    out = s.substr(0, size);
+    // Doubling: a byte at a time would take seconds for the largest.
+    while (!out.empty() && out.size() * 2 <= size)
+        out += out;
+    out.append(out, 0, size - out.size());
+    return out;
+}
+
 std::string makeBmp(const BmpImage& image) {
     std::string info = le32(unsigned(image.infoSize));
     if (image.infoSize == 12) {
