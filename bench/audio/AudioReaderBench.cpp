@@ -1,5 +1,6 @@
 // The readers against their limits: libmpg123 decoding the same file directly,
-// and memcpy of the same WAV bytes.
+// one play of a streamed MP3 for two overlapping ones, and memcpy of the same
+// WAV bytes.
 #include <audio/AudioReader.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
@@ -18,9 +19,14 @@ namespace {
 
 constexpr int RATE = 44100;
 
+// A 100 s piece of music, 48 kHz stereo.
+constexpr int MUSIC_RATE = 48000;
+constexpr int MUSIC_SECOND = MUSIC_RATE * 4;
+
 struct Files {
     testsupport::TempDir dir;
     std::string mp3;
+    std::string music;
     std::string wav;
 
     Files() {
@@ -28,6 +34,8 @@ struct Files {
         const std::string wavPath = dir.write("tone.wav", wav);
         mp3 = dir.file("tone.mp3");
         testsupport::encodeMp3(wavPath, mp3);
+        music = dir.file("music.mp3");
+        testsupport::encodeToneMp3(music, 2, MUSIC_RATE, MUSIC_RATE * 100);
     }
 };
 
@@ -37,6 +45,7 @@ Files& files() {
 }
 
 void Mp3ThroughReader(benchmark::State& state) {
+    files();  // made before the timing starts
     std::vector<char> buf(4096);
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -71,6 +80,38 @@ void Mp3Baseline_Mpg123Direct(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(Mp3Baseline_Mpg123Direct)->Unit(benchmark::kMillisecond);
+
+// Plays of one streamed MP3 started 30 s apart, reading 4096 bytes each in turn
+// as the mixer does, two reads per iteration. Before the timing the plays get to
+// 30 s (and 60 s) that way; 1000 iterations keep them inside the sound.
+void readInTurn(benchmark::State& state, size_t plays) {
+    constexpr int READ = 4096;
+    io::FileInputStream in(files().music.c_str());
+    audio::AudioReader r(&in, io::FILEFORMAT_MP3);
+    std::vector<char> buf(READ);
+    std::vector<int> cursors(plays, 0);
+    auto read = [&](int& cursor) {
+        const int n = r.readData(buf.data(), cursor, READ);
+        cursor += n;
+        return n;
+    };
+    for (size_t started = 1; started <= plays; ++started)
+        while (cursors[started - 1] < 30 * MUSIC_SECOND)
+            for (size_t k = 0; k < started; ++k)
+                read(cursors[k]);
+    for (auto _ : state) {
+        for (size_t k = 0; k < 2; ++k)
+            if (read(cursors[k % plays]) != READ)
+                state.SkipWithError("a play reached the end of the sound");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * READ);
+}
+
+void Mp3TwoPlaysInTurn(benchmark::State& state) { readInTurn(state, 2); }
+BENCHMARK(Mp3TwoPlaysInTurn)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+void Mp3Baseline_OnePlay(benchmark::State& state) { readInTurn(state, 1); }
+BENCHMARK(Mp3Baseline_OnePlay)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 // 10 ms of 44.1 kHz stereo 16-bit: what the mixer asks a streamed clip for per buffer.
 constexpr int BLOCK = RATE / 100 * 4;

@@ -52,6 +52,7 @@ void BM_RawRecvLoop(benchmark::State& state) {
 BENCHMARK(BM_RawRecvLoop)->Unit(benchmark::kMillisecond);
 
 void BM_HttpFileInputStream(benchmark::State& state) {
+    net::HttpFileInputStream::setBodyLimit(BODY_SIZE);
     const std::string url = server().url("/level");
     std::vector<char> buffer(READ_SIZE);
     for (auto _ : state) {

@@ -7,6 +7,8 @@
 
 #include "AudioTestClips.h"
 
+#include "support/RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,6 +121,7 @@ TEST(Mixer, IdsCountUpAndRefusalsUseNone)
 }
 
 struct LimitRow {
+    const char* name;
     int limit;
     int accepted;  // of six requests
 };
@@ -139,7 +142,10 @@ TEST_P(MixerLimits, ComparedUnsigned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixer, MixerLimits,
-                         ::testing::Values(LimitRow{0, 0}, LimitRow{4, 4}, LimitRow{-1, 6}, LimitRow{-5, 6}));
+                         ::testing::Values(LimitRow{"None", 0, 0}, LimitRow{"Four", 4, 4},
+                                           LimitRow{"MinusOneIsUnlimited", -1, 6},
+                                           LimitRow{"NegativeIsUnlimited", -5, 6}),
+                         testsupport::RowName());
 
 TEST(Mixer, StoppingFreesALimitedPlaceAtOnce)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,28 @@
 using audio::AudioReader;
 
 namespace {
+
+// "" when the bytes are the same, else where they first differ (not thousands of
+// bytes of PCM in the failure message).
+std::string difference(const std::string& expected, const std::string& actual) {
+    const auto at = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    if (at.first == expected.end() && at.second == actual.end())
+        return "";
+    return std::to_string(expected.size()) + " bytes expected, " + std::to_string(actual.size()) +
+           " read; first difference at byte " + std::to_string(at.first - expected.begin());
+}
+
+// Counts the bytes read from the file: how much decoding the reads have cost.
+class CountingFileStream : public io::FileInputStream {
+public:
+    using io::FileInputStream::FileInputStream;
+    int read(void* data, int size) override {
+        const int n = io::FileInputStream::read(data, size);
+        bytesRead += n > 0 ? n : 0;
+        return n;
+    }
+    long bytesRead = 0;
+};
 
 // MP3 files made once per run from generated tones.
 class Mp3Files : public ::testing::Test {
@@ -30,17 +53,19 @@ protected:
         s_dir = nullptr;
     }
 
-    static std::string make(const std::string& name, int channels, int rate, int frames) {
-        const std::string wav = s_dir->write(name + ".wav", testsupport::WavBuilder()
-                                                              .fmt(channels, 16, rate)
-                                                              .data(testsupport::tonePcm16(frames, channels, rate, 440))
-                                                              .bytes());
+    static std::string make(const std::string& name, int channels, int rate, int frames,
+                            const std::string& lameArgs = "") {
         const std::string mp3 = s_dir->file(name + ".mp3");
-        EXPECT_TRUE(testsupport::encodeMp3(wav, mp3)) << "lame failed";
+        EXPECT_TRUE(testsupport::encodeToneMp3(mp3, channels, rate, frames, lameArgs)) << "lame failed";
         return mp3;
     }
 
     // The whole sound, read front to back in pieces of the given size.
+    static std::string straightDecode(const std::string& file, int piece = 4400) {
+        io::FileInputStream in(file.c_str());
+        AudioReader r(&in, io::FILEFORMAT_MP3);
+        return straightDecode(r, piece);
+    }
     static std::string straightDecode(AudioReader& r, int piece) {
         std::string all;
         std::vector<char> buf(static_cast<size_t>(piece));
@@ -86,20 +111,16 @@ TEST_F(Mp3Files, SequentialDecodeRepeatsAfterRewind) {
     EXPECT_EQ(first, straightDecode(r, 4096));
 }
 
-// Two instances of one streamed clip share its reader: each read seeks to its own
-// cursor. MPEG-1 and MPEG-2 streams, whose frames and bit reservoirs differ.
+// Two instances of one streamed clip share its reader: each reads at its own
+// cursor, and the two cost about one decode each, not a decode from the start
+// at every turn. MPEG-1 and MPEG-2 streams, whose frames and bit reservoirs differ.
 TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
     for (const std::string* file : {&s_stereo, &s_mono, &s_stereo22}) {
         SCOPED_TRACE(*file);
-        std::string reference;
-        {
-            io::FileInputStream in(file->c_str());
-            AudioReader r(&in, io::FILEFORMAT_MP3);
-            reference = straightDecode(r, 4400);
-        }
+        const std::string reference = straightDecode(*file);
         ASSERT_FALSE(reference.empty());
 
-        io::FileInputStream in(file->c_str());
+        CountingFileStream in(file->c_str());
         AudioReader r(&in, io::FILEFORMAT_MP3);
         // Whole sample frames, as the mixer asks for them.
         const int piece = 4400;
@@ -115,16 +136,95 @@ TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
                 continue;
             const int n = r.readData(buf.data(), cursor, piece);
             ASSERT_GT(n, 0) << "at " << cursor;
-            ASSERT_EQ(reference.substr(size_t(cursor), size_t(n)), std::string(buf.data(), size_t(n)))
+            ASSERT_EQ("", difference(reference.substr(size_t(cursor), size_t(n)), std::string(buf.data(), size_t(n))))
                 << "at " << cursor;
             cursor += n;
         }
+        const long fileSize = long(testsupport::TempDir::read(*file).size());
+        EXPECT_LE(in.bytesRead, 2 * fileSize + 4096);
         // Backward and forward seeks into the middle; 8820 is frame 2205 of the
         // stereo sound and frame 4410 of the mono one.
         for (int offset : {17640, 4400, 8820, 13200}) {
             const int n = r.readData(buf.data(), offset, piece);
             ASSERT_GT(n, 0);
-            EXPECT_EQ(reference.substr(size_t(offset), size_t(n)), std::string(buf.data(), size_t(n)));
+            EXPECT_EQ("", difference(reference.substr(size_t(offset), size_t(n)), std::string(buf.data(), size_t(n))));
+        }
+    }
+}
+
+// libmpg123 trims an encoder-tagged stream's delay and padding: a read that starts
+// inside the trimmed last frame still gives the bytes of the straight decode.
+TEST_F(Mp3Files, ReadsNearTheEndOfAGaplessStream) {
+    const std::string reference = straightDecode(s_stereo);
+    const int size = int(reference.size());
+    const struct {
+        const char* name;
+        int offset;
+    } rows[] = {
+        {"last sample frame", size - 4},
+        {"inside the last MPEG frame", size - 400},
+        {"one MPEG frame from the end", size - 1152 * 4},
+        {"the end", size},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        io::FileInputStream in(s_stereo.c_str());
+        AudioReader r(&in, io::FILEFORMAT_MP3);
+        std::vector<char> buf(8192);
+        const int n = r.readData(buf.data(), row.offset, int(buf.size()));
+        EXPECT_EQ("", difference(reference.substr(size_t(row.offset)), std::string(buf.data(), size_t(n > 0 ? n : 0))));
+    }
+}
+
+// A stream whose channel count or rate changes part way (concatenated encodings)
+// is decoded in the layout of its first frame, libmpg123 converting the rest.
+TEST_F(Mp3Files, LaterLayoutsAreConvertedToTheFirst) {
+    struct Part {
+        int channels;
+        int rate;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Part> parts;
+    };
+    const Row rows[] = {
+        {"mono, stereo, mono", {{1, 44100}, {2, 44100}, {1, 44100}}},
+        {"stereo, mono", {{2, 44100}, {1, 44100}}},
+        {"44.1 kHz, 48 kHz", {{1, 44100}, {1, 48000}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Part first = row.parts.front();
+        std::string joined;
+        std::string firstDecode;
+        // Sample frames the whole stream should give in the first layout.
+        double expectedFrames = 0;
+        for (size_t i = 0; i < row.parts.size(); ++i) {
+            const Part part = row.parts[i];
+            // Untagged, so that the first part's length tag does not end the stream.
+            const std::string mp3 = make("part" + std::to_string(i), part.channels, part.rate, part.rate / 4, "-t");
+            const std::string decoded = straightDecode(mp3);
+            if (i == 0)
+                firstDecode = decoded;
+            expectedFrames += double(decoded.size()) / (2 * part.channels) * first.rate / part.rate;
+            joined += testsupport::TempDir::read(mp3);
+        }
+        const std::string file = s_dir->write("joined.mp3", joined);
+
+        io::FileInputStream in(file.c_str());
+        AudioReader r(&in, io::FILEFORMAT_MP3);
+        EXPECT_EQ(first.channels, r.channels());
+        EXPECT_EQ(first.rate, r.sampleRate());
+        const std::string all = straightDecode(r, 4096);
+        EXPECT_EQ("", difference(firstDecode, all.substr(0, firstDecode.size())));
+        // Resampling may round each converted part by a sample frame.
+        EXPECT_NEAR(expectedFrames, double(all.size()) / (2 * first.channels), double(row.parts.size()));
+        // Any read, wherever it starts, is part of that one decode.
+        for (int offset : {int(all.size()) - 8192, 4096, int(firstDecode.size()) + 2048}) {
+            std::vector<char> buf(4096);
+            const int n = r.readData(buf.data(), offset, int(buf.size()));
+            const std::string got(buf.data(), size_t(n > 0 ? n : 0));
+            EXPECT_EQ("", difference(all.substr(size_t(offset), buf.size()), got)) << "at " << offset;
         }
     }
 }

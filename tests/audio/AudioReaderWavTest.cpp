@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(AllLayouts, WavLayoutTest,
 struct ChunkCase {
     const char* name;
     std::string file;
-    int dataOffset;  // -1: no data
+    int dataOffset;
     int dataSize;
 };
 
@@ -83,14 +83,19 @@ std::vector<ChunkCase> chunkCases() {
                     WavBuilder().chunk("LIST", std::string(26, 'x')).fmt(2, 16, 22050).data(pcm).bytes(), 78, 32});
     rows.push_back({"odd chunk, no pad byte",
                     WavBuilder().fmt(2, 16, 22050).chunk("junk", "abcde").data(pcm).bytes(), 57, 32});
+    rows.push_back({"odd chunk and its pad byte",
+                    WavBuilder().fmt(2, 16, 22050).chunk("junk", std::string("abcde\0", 6), 5).data(pcm).bytes(), 58,
+                    32});
+    rows.push_back({"odd list chunk and its pad byte first",
+                    WavBuilder().chunk("LIST", std::string("INFOa\0", 6), 5).fmt(2, 16, 22050).data(pcm).bytes(), 58,
+                    32});
+    rows.push_back({"1-byte unknown chunk before fmt",
+                    WavBuilder().chunk("junk", "x").fmt(2, 16, 22050).data(pcm).bytes(), 53, 32});
     rows.push_back({"fmt longer than 128 bytes", WavBuilder().fmtSized(2, 16, 22050, 300).data(pcm).bytes(),
                     12 + 8 + 300 + 8, 32});
     rows.push_back({"streamed size 0xFFFFFFFF",
                     WavBuilder().fmt(2, 16, 22050).chunk("data", pcm, 0xFFFFFFFFu).bytes(), 44, 32});
     rows.push_back({"size beyond the file", WavBuilder().fmt(2, 16, 22050).chunk("data", pcm, 1000).bytes(), 44, 32});
-    rows.push_back({"no data chunk", WavBuilder().fmt(2, 16, 22050).bytes(), -1, 0});
-    rows.push_back({"skipped chunk claims 4 GB",
-                    WavBuilder().fmt(2, 16, 22050).chunk("junk", "ab", 0xFFFFFFF0u).bytes(), -1, 0});
     return rows;
 }
 
@@ -103,10 +108,7 @@ TEST(WavChunks, DataOffsetAndSizeTable) {
         EXPECT_EQ(2, r.channels());
         EXPECT_EQ(22050, r.sampleRate());
         const std::string data = readAll(r, 0, 64);
-        ASSERT_EQ(size_t(row.dataSize), data.size());
-        if (row.dataOffset >= 0) {
-            EXPECT_EQ(row.file.substr(size_t(row.dataOffset), size_t(row.dataSize)), data);
-        }
+        EXPECT_EQ(row.file.substr(size_t(row.dataOffset), size_t(row.dataSize)), data);
     }
 }
 
@@ -145,6 +147,22 @@ TEST(WavErrors, MessagesTable) {
          "Failed to read 16 bytes from ByteArrayInputStream", true},
         {"a PNG name", WavBuilder().fmt(1, 8, 8000).bytes(), io::FILEFORMAT_PNG,
          "Unsupported audio file format while reading ByteArrayInputStream", true},
+        {"RIFF header only", std::string("RIFF\4\0\0\0WAVE", 12), io::FILEFORMAT_WAV,
+         "Missing data chunk in wav file ByteArrayInputStream", true},
+        {"no data chunk", WavBuilder().fmt(2, 16, 22050).bytes(), io::FILEFORMAT_WAV,
+         "Missing data chunk in wav file ByteArrayInputStream", true},
+        {"skipped chunk claims 4 GB", WavBuilder().fmt(2, 16, 22050).chunk("junk", "ab", 0xFFFFFFF0u).bytes(),
+         io::FILEFORMAT_WAV, "Missing data chunk in wav file ByteArrayInputStream", true},
+        {"24 bits", WavBuilder().fmt(2, 24, 22050).data("abcdef").bytes(), io::FILEFORMAT_WAV,
+         "Unsupported WAV format in ByteArrayInputStream: 2 channels, 24 bits, 22050 samples per second", true},
+        {"no channels", WavBuilder().fmt(0, 16, 22050).data("ab").bytes(), io::FILEFORMAT_WAV,
+         "Unsupported WAV format in ByteArrayInputStream: 0 channels, 16 bits, 22050 samples per second", true},
+        {"three channels", WavBuilder().fmt(3, 8, 22050).data("abc").bytes(), io::FILEFORMAT_WAV,
+         "Unsupported WAV format in ByteArrayInputStream: 3 channels, 8 bits, 22050 samples per second", true},
+        {"negative rate", WavBuilder().fmt(1, 16, -22050).data("ab").bytes(), io::FILEFORMAT_WAV,
+         "Unsupported WAV format in ByteArrayInputStream: 1 channels, 16 bits, -22050 samples per second", true},
+        {"rate 0", WavBuilder().fmt(1, 16, 0).data("ab").bytes(), io::FILEFORMAT_WAV,
+         "Unsupported WAV format in ByteArrayInputStream: 1 channels, 16 bits, 0 samples per second", true},
     };
     for (const ErrorCase& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,5 @@
 #include "support/GLContextTest.h"
+#include "support/RowName.h"
 
 #include <gr/EGL_State.h>
 #include <gr/GraphicsException.h>
@@ -47,6 +48,7 @@ TEST_F(ContextTest, UnchangedSizeAndOrientationMakeNoGLCall) {
 namespace {
 
 struct ViewportRow {
+    const char* name;
     int orientation;
     Rect logical;
     int x, y, w, h;
@@ -69,11 +71,13 @@ TEST_P(ContextViewport, MapsLogicalRectanglesToTheSurface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, ContextViewport,
-                         ::testing::Values(ViewportRow{0, Rect(0, 0, 100, 50), 0, 974, 100, 50},
-                                           ViewportRow{1, Rect(0, 0, 100, 50), 718, 924, 50, 100},
-                                           ViewportRow{2, Rect(0, 0, 100, 50), 668, 0, 100, 50},
-                                           ViewportRow{3, Rect(0, 0, 100, 50), 0, 0, 50, 100},
-                                           ViewportRow{1, Rect(10, 20, 30, 60), 708, 994, 40, 20}));
+                         ::testing::Values(ViewportRow{"Orientation0", 0, Rect(0, 0, 100, 50), 0, 974, 100, 50},
+                                           ViewportRow{"Orientation1", 1, Rect(0, 0, 100, 50), 718, 924, 50, 100},
+                                           ViewportRow{"Orientation2", 2, Rect(0, 0, 100, 50), 668, 0, 100, 50},
+                                           ViewportRow{"Orientation3", 3, Rect(0, 0, 100, 50), 0, 0, 50, 100},
+                                           ViewportRow{"Orientation1Offset", 1, Rect(10, 20, 30, 60), 708, 994, 40,
+                                                       20}),
+                         testsupport::RowName());
 
 TEST_F(ContextTest, InvertedClipRectGivesAnEmptyScissor) {
     auto& rec = record();
@@ -183,6 +187,7 @@ TEST_F(ContextTest, StatisticsStartAndResetAtZero) {
 namespace {
 
 struct PointRow {
+    const char* name;
     int orientation;
     int x, y;
     int wantX, wantY;
@@ -203,8 +208,11 @@ TEST_P(ContextPoints, SurfacePointsMapToTheLogicalScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, ContextPoints,
-                         ::testing::Values(PointRow{0, 10, 20, 10, 20}, PointRow{1, 10, 20, 20, 758},
-                                           PointRow{2, 0, 0, 768, 1024}, PointRow{3, 10, 20, 1004, 10}));
+                         ::testing::Values(PointRow{"Orientation0", 0, 10, 20, 10, 20},
+                                           PointRow{"Orientation1", 1, 10, 20, 20, 758},
+                                           PointRow{"Orientation2", 2, 0, 0, 768, 1024},
+                                           PointRow{"Orientation3", 3, 10, 20, 1004, 10}),
+                         testsupport::RowName());
 
 namespace {
 
@@ -233,7 +241,10 @@ TEST_P(ContextOrientation, LogicalTopLeftLandsOnTheTurnedCorner) {
     EXPECT_EQ(f.at(WIDTH / 2, HEIGHT / 2), BLACK);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, ContextOrientation, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Orientations, ContextOrientation, ::testing::Values(0, 1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& orientation) {
+                             return "Orientation" + std::to_string(orientation.param);
+                         });
 
 namespace {
 

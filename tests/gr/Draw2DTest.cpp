@@ -1,4 +1,5 @@
 #include "support/GLContextTest.h"
+#include "support/RowName.h"
 
 #include <gr/EGL_Image.h>
 #include <gr/EGL_RenderBatcher.h>
@@ -238,6 +239,7 @@ TEST_F(Draw2DTest, ThousandsOfQuadsDrawInOneCallAndCoverEveryPixel) {
 namespace {
 
 struct CullRow {
+    const char* name;
     float x, y;
     bool rotated;
     bool drawn;
@@ -260,12 +262,18 @@ TEST_P(ImageCulling, QuadsWhollyOffScreenAreDropped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ImageCulling,
-                         ::testing::Values(CullRow{1024, 0, false, false}, CullRow{1023, 0, false, true},
-                                           CullRow{-10, 0, false, true}, CullRow{-10.5f, 0, false, false},
-                                           CullRow{0, 768, false, false}, CullRow{0, -10, false, true},
-                                           CullRow{1024, 0, true, false}, CullRow{-10, 0, true, true},
-                                           CullRow{0, 768, true, true}, CullRow{0, -10, true, false},
-                                           CullRow{-20, 0, true, false}));
+                         ::testing::Values(CullRow{"PastTheRightEdge", 1024, 0, false, false},
+                                           CullRow{"OnePixelOnTheRight", 1023, 0, false, true},
+                                           CullRow{"TouchingTheLeftEdge", -10, 0, false, true},
+                                           CullRow{"PastTheLeftEdge", -10.5f, 0, false, false},
+                                           CullRow{"PastTheBottomEdge", 0, 768, false, false},
+                                           CullRow{"TouchingTheTopEdge", 0, -10, false, true},
+                                           CullRow{"TurnedPastTheRightEdge", 1024, 0, true, false},
+                                           CullRow{"TurnedTouchingTheLeftEdge", -10, 0, true, true},
+                                           CullRow{"TurnedOverTheBottomEdge", 0, 768, true, true},
+                                           CullRow{"TurnedPastTheTopEdge", 0, -10, true, false},
+                                           CullRow{"TurnedPastTheLeftEdge", -20, 0, true, false}),
+                         testsupport::RowName());
 
 TEST_F(Draw2DTest, RectanglesAndLinesOffScreenAreDropped) {
     recreate(1024, 768, 0);

@@ -130,4 +130,7 @@ TEST_P(Scene2D, FrameMatchesTheGoldenInEachOrientation) {
     EXPECT_TRUE(near(logicalPixel(30, 39), 0xFFFFFFFF) != near(logicalPixel(30, 40), 0xFFFFFFFF));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, Scene2D, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Orientations, Scene2D, ::testing::Values(0, 1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& orientation) {
+                             return "Orientation" + std::to_string(orientation.param);
+                         });

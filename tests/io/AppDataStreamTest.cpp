@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 using io::AppDataInputStream;
@@ -67,13 +68,23 @@ TEST_F(AppData, RootsAreIndependent) {
 
 TEST_F(AppData, NamesThatClimbOutOfTheRootAreRefused) {
     testsupport::TempDir outside;
-    for (const char* name : {"../x", "a/../../x", "x../y", "a/b/../../..", ".."}) {
-        const std::string path = io::PathName(dir.path().c_str(), name).m_path;
+    const std::string absolute = dir.path();
+    // Normalising stops at a leading "..", so a relative root keeps the climb in its text.
+    const std::string relative = "../documents";
+    const std::pair<std::string, const char*> rows[] = {
+        {absolute, "../x"}, {absolute, "a/../../x"}, {absolute, "x../y"}, {absolute, "a/b/../../.."},
+        {absolute, ".."},   {relative, "a/../../x"},
+    };
+    for (const auto& row : rows) {
+        const char* name = row.second;
+        AppDataInputStream::setRootPath(row.first.c_str());
+        AppDataOutputStream::setRootPath(row.first.c_str());
+        const std::string path = io::PathName(row.first.c_str(), name).m_path;
         EXPECT_EQ("Failed to open " + path + " for writing",
                   thrownMessage<io::IOException>([&] { AppDataOutputStream out(name); }))
-            << name;
+            << row.first << " " << name;
         EXPECT_EQ("Failed to open " + path, thrownMessage<io::IOException>([&] { AppDataInputStream in(name); }))
-            << name;
+            << row.first << " " << name;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <io/FilterInputStream.h>
 #include <io/IOException.h>
 
+#include "support/RowName.h"
 #include "support/StreamText.h"
 #include "support/ThrownMessage.h"
 
@@ -30,6 +31,7 @@ TEST(ByteArrayInputStream, ReadsSeeksAndEndsWithZero) {
 }
 
 struct SeekRow {
+    const char* name;
     int from;
     int offset;
     int mode;
@@ -48,13 +50,14 @@ TEST_P(ByteArraySeek, SetsPositionAndKeepsItInsideTheBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ByteArraySeek,
-                         testing::Values(SeekRow{2, 3, InputStream::SEEKMODE_CURRENT, 5},
-                                         SeekRow{2, 7, 7, 2}, // unknown mode: unchanged
-                                         SeekRow{5, 1, InputStream::SEEKMODE_BEGIN, 1},
-                                         SeekRow{0, -3, InputStream::SEEKMODE_END, 7},
-                                         SeekRow{4, -100, InputStream::SEEKMODE_CURRENT, 0},
-                                         SeekRow{4, 100, InputStream::SEEKMODE_BEGIN, 10},
-                                         SeekRow{0, 5, InputStream::SEEKMODE_END, 10}));
+                         testing::Values(SeekRow{"ForwardFromCurrent", 2, 3, InputStream::SEEKMODE_CURRENT, 5},
+                                         SeekRow{"UnknownModeLeavesThePosition", 2, 7, 7, 2},
+                                         SeekRow{"FromTheBeginning", 5, 1, InputStream::SEEKMODE_BEGIN, 1},
+                                         SeekRow{"BackFromTheEnd", 0, -3, InputStream::SEEKMODE_END, 7},
+                                         SeekRow{"BeforeTheStart", 4, -100, InputStream::SEEKMODE_CURRENT, 0},
+                                         SeekRow{"PastTheEndFromTheBeginning", 4, 100, InputStream::SEEKMODE_BEGIN, 10},
+                                         SeekRow{"PastTheEndFromTheEnd", 0, 5, InputStream::SEEKMODE_END, 10}),
+                         testsupport::RowName());
 
 TEST(ByteArrayInputStream, NullDataGivesZerosToFillThroughData) {
     ByteArrayInputStream in(nullptr, 16);

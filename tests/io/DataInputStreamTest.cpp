@@ -2,6 +2,7 @@
 #include <io/DataInputStream.h>
 #include <io/IOException.h>
 
+#include "support/RowName.h"
 #include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ struct Fixture {
 };
 
 struct ValueRow {
+    const char* name;
     std::vector<unsigned char> bytes;
     std::function<double(DataInputStream&)> readValue;
     double expected;
@@ -38,17 +40,22 @@ TEST_P(DataValues, ReadBigEndianWhateverTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DataValues,
-    testing::Values(ValueRow{{0xFF, 0xFE}, [](DataInputStream& in) { return in.readShort(); }, -2},
-                    ValueRow{{0x7F, 0xFF}, [](DataInputStream& in) { return in.readShort(); }, 32767},
-                    ValueRow{{0xFF}, [](DataInputStream& in) { return in.readByte(); }, 255},
-                    ValueRow{{0xFF}, [](DataInputStream& in) { return in.readChar(); }, -1},
-                    ValueRow{{0x02}, [](DataInputStream& in) { return in.readBoolean(); }, 1},
-                    ValueRow{{0x00}, [](DataInputStream& in) { return in.readBoolean(); }, 0},
-                    ValueRow{{0x12, 0x34, 0x56, 0x78}, [](DataInputStream& in) { return in.readInt(); }, 305419896},
-                    ValueRow{{0x80, 0, 0, 0}, [](DataInputStream& in) { return in.readInt(); }, -2147483648.0},
-                    ValueRow{{0x3F, 0x80, 0, 0}, [](DataInputStream& in) { return in.readFloat(); }, 1.0},
-                    ValueRow{{0xC0, 0x49, 0x0F, 0xDB}, [](DataInputStream& in) { return in.readFloat(); }, -3.14159274101257324},
-                    ValueRow{{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, [](DataInputStream& in) { return in.readDouble(); }, 1.0}));
+    testing::Values(
+        ValueRow{"ShortNegative", {0xFF, 0xFE}, [](DataInputStream& in) { return in.readShort(); }, -2},
+        ValueRow{"ShortHighest", {0x7F, 0xFF}, [](DataInputStream& in) { return in.readShort(); }, 32767},
+        ValueRow{"ByteUnsigned", {0xFF}, [](DataInputStream& in) { return in.readByte(); }, 255},
+        ValueRow{"CharSigned", {0xFF}, [](DataInputStream& in) { return in.readChar(); }, -1},
+        ValueRow{"BooleanNonZero", {0x02}, [](DataInputStream& in) { return in.readBoolean(); }, 1},
+        ValueRow{"BooleanZero", {0x00}, [](DataInputStream& in) { return in.readBoolean(); }, 0},
+        ValueRow{"Int", {0x12, 0x34, 0x56, 0x78}, [](DataInputStream& in) { return in.readInt(); }, 305419896},
+        ValueRow{"IntLowest", {0x80, 0, 0, 0}, [](DataInputStream& in) { return in.readInt(); }, -2147483648.0},
+        ValueRow{"Float", {0x3F, 0x80, 0, 0}, [](DataInputStream& in) { return in.readFloat(); }, 1.0},
+        ValueRow{"FloatNegative",
+                 {0xC0, 0x49, 0x0F, 0xDB},
+                 [](DataInputStream& in) { return in.readFloat(); },
+                 -3.14159274101257324},
+        ValueRow{"Double", {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, [](DataInputStream& in) { return in.readDouble(); }, 1.0}),
+    testsupport::RowName());
 
 TEST(DataInputStream, ValueCutShortThrowsAndConsumesWhatWasThere) {
     Fixture f({1, 2, 3});
@@ -58,6 +65,7 @@ TEST(DataInputStream, ValueCutShortThrowsAndConsumesWhatWasThere) {
 }
 
 struct UtfRow {
+    const char* name;
     std::vector<unsigned char> bytes;
     std::string expected;
     int left; // bytes not read afterwards
@@ -73,11 +81,12 @@ TEST_P(DataUtf, DecodesLengthPrefixedUtf8) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataUtf,
-                         testing::Values(UtfRow{{0, 5, 'h', 'e', 'l', 'l', 'o', '!'}, "hello", 1},
-                                         UtfRow{{0, 0, 'x'}, "", 1},
-                                         UtfRow{{0, 2, 0xC0, 0x80}, std::string(1, '\0'), 0},
-                                         UtfRow{{0, 3, 'a', 0x80, 'b'}, "ab", 0},
-                                         UtfRow{{0, 3, 0xE2, 0x82, 0xAC}, "\xE2\x82\xAC", 0}));
+                         testing::Values(UtfRow{"TrailingByteLeft", {0, 5, 'h', 'e', 'l', 'l', 'o', '!'}, "hello", 1},
+                                         UtfRow{"Empty", {0, 0, 'x'}, "", 1},
+                                         UtfRow{"ModifiedNul", {0, 2, 0xC0, 0x80}, std::string(1, '\0'), 0},
+                                         UtfRow{"BadByteSkipped", {0, 3, 'a', 0x80, 'b'}, "ab", 0},
+                                         UtfRow{"ThreeByteSequence", {0, 3, 0xE2, 0x82, 0xAC}, "\xE2\x82\xAC", 0}),
+                         testsupport::RowName());
 
 TEST(DataInputStream, ReadUtfReusesItsBufferAcrossStrings) {
     Fixture f({0, 40, 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',

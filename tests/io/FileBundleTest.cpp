@@ -4,9 +4,10 @@
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 
+#include "support/RowName.h"
 #include "support/StreamText.h"
-#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,8 @@ TEST_F(BundleFiles, ListedNameReadsExactlyItsSliceAndUnlistedTheFile) {
     EXPECT_TRUE(in.seek(-3, InputStream::SEEKMODE_END));
     EXPECT_EQ(3, in.available());
     EXPECT_EQ("ice", readString(in, 100));
+    EXPECT_TRUE(in.seek(11, InputStream::SEEKMODE_BEGIN));
+    EXPECT_EQ(0, in.available());
     EXPECT_TRUE(in.seek(5, InputStream::SEEKMODE_BEGIN));
     EXPECT_TRUE(in.seek(2, InputStream::SEEKMODE_CURRENT));
     EXPECT_EQ(4, in.available());
@@ -143,6 +146,7 @@ struct Entry {
 };
 
 struct IndexRow {
+    const char* name;
     std::string index;
     std::vector<Entry> entries;
     bool corrupted;
@@ -178,23 +182,24 @@ const Entry X{"x.txt", "b.pak", 1, 2};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BundleIndex,
-    testing::Values(IndexRow{"b.pak,x.txt,1,2", {X}, false},
-                    IndexRow{"b.pak,x.txt,1,2\n", {X}, false},
-                    IndexRow{"b.pak\nx.txt\n1\n2\n", {X}, false},
-                    IndexRow{"\n\nb.pak,,x.txt,,1\n\n2,,\n", {X}, false},
-                    IndexRow{"b.pak,x.txt,1,2\r\n", {X}, false},
-                    IndexRow{"b.pak,x.txt,1,2,c.pak,y.txt,3,4", {X, {"y.txt", "c.pak", 3, 4}}, false},
-                    IndexRow{"a.pak,x.txt,5,6\nb.pak,x.txt,1,2\n", {X}, false},
-                    IndexRow{"b.pak,X.txt,3,4\nb.pak,x.txt,1,2", {X, {"X.txt", "b.pak", 3, 4}}, false},
-                    IndexRow{"b.pak,sub\\.\\y.txt,1,2", {{"sub/y.txt", "b.pak", 1, 2}}, false},
-                    IndexRow{"b.pak,sub/../y.txt,1,2", {{"y.txt", "b.pak", 1, 2}}, false},
-                    IndexRow{"b.pak,x.txt,abc,99999999999", {{"x.txt", "b.pak", 0, 2147483647}}, false},
-                    IndexRow{std::string("b.pak,x.txt,1,2\0c.pak,y.txt,3,4", 31), {X}, false},
-                    IndexRow{"", {}, true},
-                    IndexRow{",\n,,\n", {}, true},
-                    IndexRow{"b.pak,x.txt,1,2,c.pak", {X}, true},
-                    IndexRow{"b.pak,x.txt,1,2\r\n\r\n", {X}, true},
-                    IndexRow{"b.pak,x.txt,-1,2", {}, true},
-                    IndexRow{"b.pak,x.txt,1,-2", {}, true}));
+    testing::Values(
+        IndexRow{"OneRecord", "b.pak,x.txt,1,2", {X}, false},
+        IndexRow{"TrailingNewline", "b.pak,x.txt,1,2\n", {X}, false},
+        IndexRow{"NewlinesBetweenFields", "b.pak\nx.txt\n1\n2\n", {X}, false},
+        IndexRow{"EmptyFieldsSkipped", "\n\nb.pak,,x.txt,,1\n\n2,,\n", {X}, false},
+        IndexRow{"CarriageReturn", "b.pak,x.txt,1,2\r\n", {X}, false},
+        IndexRow{"TwoRecords", "b.pak,x.txt,1,2,c.pak,y.txt,3,4", {X, {"y.txt", "c.pak", 3, 4}}, false},
+        IndexRow{"LaterRecordWins", "a.pak,x.txt,5,6\nb.pak,x.txt,1,2\n", {X}, false},
+        IndexRow{"NamesAreCaseSensitive", "b.pak,X.txt,3,4\nb.pak,x.txt,1,2", {X, {"X.txt", "b.pak", 3, 4}}, false},
+        IndexRow{"BackslashesNormalised", "b.pak,sub\\.\\y.txt,1,2", {{"sub/y.txt", "b.pak", 1, 2}}, false},
+        IndexRow{"ParentStepNormalised", "b.pak,sub/../y.txt,1,2", {{"y.txt", "b.pak", 1, 2}}, false},
+        IndexRow{"BadNumbers", "b.pak,x.txt,abc,99999999999", {{"x.txt", "b.pak", 0, 2147483647}}, false},
+        IndexRow{"EndsAtAZeroByte", std::string("b.pak,x.txt,1,2\0c.pak,y.txt,3,4", 31), {X}, false},
+        IndexRow{"Empty", "", {}, true}, IndexRow{"OnlySeparators", ",\n,,\n", {}, true},
+        IndexRow{"CutRecord", "b.pak,x.txt,1,2,c.pak", {X}, true},
+        IndexRow{"BlankLineWithCarriageReturns", "b.pak,x.txt,1,2\r\n\r\n", {X}, true},
+        IndexRow{"NegativeOffset", "b.pak,x.txt,-1,2", {}, true},
+        IndexRow{"NegativeSize", "b.pak,x.txt,1,-2", {}, true}),
+    testsupport::RowName());
 
 } // namespace

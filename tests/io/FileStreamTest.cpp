@@ -88,9 +88,14 @@ TEST(FileOutputStream, MissingFolderThrowsFileNotFoundWithTheWholeName) {
               thrownMessage<io::FileNotFoundException>([&] { io::FileOutputStream out(name.c_str()); }));
 }
 
+// A small write fails at its flush; a large one bypasses the buffer and fails in fwrite itself.
 TEST(FileOutputStream, FullDeviceThrowsAtTheWrite) {
-    io::FileOutputStream out("/dev/full");
-    EXPECT_EQ("Failed to write 5 bytes to /dev/full", thrownMessage<io::IOException>([&] { out.write("hello", 5); }));
+    for (int size : {5, 64 * 1024}) {
+        io::FileOutputStream out("/dev/full");
+        const std::string bytes(size, 'w');
+        EXPECT_EQ("Failed to write " + std::to_string(size) + " bytes to /dev/full",
+                  thrownMessage<io::IOException>([&] { out.write(bytes.data(), size); }));
+    }
 }
 
 } // namespace

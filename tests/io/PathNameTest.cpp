@@ -2,6 +2,7 @@
 #include <io/IOException.h>
 #include <io/PathName.h>
 
+#include "support/RowName.h"
 #include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ void expectParts(const Parts& want, const PathName& p) {
 }
 
 struct ParseRow {
+    const char* name;
     std::string input;
     Parts parts;
 };
@@ -38,47 +40,55 @@ TEST_P(PathParse, NormalisesAndSplits) { expectParts(GetParam().parts, PathName(
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PathParse,
-    testing::Values(ParseRow{"a/b/c.txt", {"a/b/c.txt", "", "a/b/", "c", ".txt"}},
-                    ParseRow{"a\\b\\c.txt", {"a/b/c.txt", "", "a/b/", "c", ".txt"}},
-                    ParseRow{"x/a/../b", {"x/b", "", "x/", "b", ""}},
-                    ParseRow{"a/../b", {"b", "", "", "b", ""}},
-                    ParseRow{"/a/../b", {"/b", "", "/", "b", ""}},
-                    ParseRow{"/../b", {"b", "", "", "b", ""}},
-                    ParseRow{"a/b/../../c", {"c", "", "", "c", ""}},
-                    ParseRow{"a/b/../../../c", {"../c", "", "../", "c", ""}},
-                    ParseRow{"../b/x/../y", {"../b/x/../y", "", "../b/x/../", "y", ""}},
-                    ParseRow{"a/./b", {"a/b", "", "a/", "b", ""}},
-                    ParseRow{"./b", {"b", "", "", "b", ""}},
-                    ParseRow{"x/a/b/./../c", {"x/a/c", "", "x/a/", "c", ""}},
-                    ParseRow{"a/x./b", {"a/b", "", "a/", "b", ""}},
-                    ParseRow{"a/x../b", {"b", "", "", "b", ""}},
-                    ParseRow{"a/b/..", {"a/b/..", "", "a/b/", ".", "."}},
-                    ParseRow{"a/b/.", {"a/b/.", "", "a/b/", "", "."}},
-                    ParseRow{"a//b", {"a//b", "", "a//", "b", ""}},
-                    ParseRow{"c:/dir/file.tar.gz", {"c:/dir/file.tar.gz", "c:", "/dir/", "file.tar", ".gz"}},
-                    ParseRow{"dir/a:b/c", {"dir/a:b/c", "dir/a:", "b/", "c", ""}},
-                    ParseRow{".hidden", {".hidden", "", "", "", ".hidden"}},
-                    ParseRow{"dir/", {"dir/", "", "dir/", "", ""}},
-                    ParseRow{"", {"", "", "", "", ""}}));
+    testing::Values(
+        ParseRow{"Plain", "a/b/c.txt", {"a/b/c.txt", "", "a/b/", "c", ".txt"}},
+        ParseRow{"Backslashes", "a\\b\\c.txt", {"a/b/c.txt", "", "a/b/", "c", ".txt"}},
+        ParseRow{"ParentStep", "x/a/../b", {"x/b", "", "x/", "b", ""}},
+        ParseRow{"ParentStepToTheTop", "a/../b", {"b", "", "", "b", ""}},
+        ParseRow{"ParentStepUnderTheRoot", "/a/../b", {"/b", "", "/", "b", ""}},
+        ParseRow{"ParentStepAboveTheRoot", "/../b", {"b", "", "", "b", ""}},
+        ParseRow{"TwoParentSteps", "a/b/../../c", {"c", "", "", "c", ""}},
+        ParseRow{"ParentStepsAboveTheStart", "a/b/../../../c", {"../c", "", "../", "c", ""}},
+        ParseRow{"LeadingParentStepStopsResolving", "../b/x/../y", {"../b/x/../y", "", "../b/x/../", "y", ""}},
+        ParseRow{"CurrentStep", "a/./b", {"a/b", "", "a/", "b", ""}},
+        ParseRow{"LeadingCurrentStep", "./b", {"b", "", "", "b", ""}},
+        ParseRow{"CurrentThenParentStep", "x/a/b/./../c", {"x/a/c", "", "x/a/", "c", ""}},
+        ParseRow{"NameEndingInADot", "a/x./b", {"a/b", "", "a/", "b", ""}},
+        ParseRow{"NameEndingInTwoDots", "a/x../b", {"b", "", "", "b", ""}},
+        ParseRow{"TrailingParentStep", "a/b/..", {"a/b/..", "", "a/b/", ".", "."}},
+        ParseRow{"TrailingCurrentStep", "a/b/.", {"a/b/.", "", "a/b/", "", "."}},
+        ParseRow{"DoubleSlash", "a//b", {"a//b", "", "a//", "b", ""}},
+        ParseRow{"DriveAndTwoSuffixes", "c:/dir/file.tar.gz", {"c:/dir/file.tar.gz", "c:", "/dir/", "file.tar", ".gz"}},
+        ParseRow{"ColonInAFolder", "dir/a:b/c", {"dir/a:b/c", "dir/a:", "b/", "c", ""}},
+        ParseRow{"OnlyASuffix", ".hidden", {".hidden", "", "", "", ".hidden"}},
+        ParseRow{"OnlyAFolder", "dir/", {"dir/", "", "dir/", "", ""}}, ParseRow{"Empty", "", {"", "", "", "", ""}}),
+    testsupport::RowName());
 
 struct JoinRow {
-    std::string dir, name, path;
+    const char* name;
+    std::string dir, file, path;
 };
 
 class PathJoin : public testing::TestWithParam<JoinRow> {};
 
 TEST_P(PathJoin, JoinsWithOneSeparatorAndNormalises) {
-    EXPECT_EQ(GetParam().path, PathName(GetParam().dir.c_str(), GetParam().name.c_str()).m_path);
+    EXPECT_EQ(GetParam().path, PathName(GetParam().dir.c_str(), GetParam().file.c_str()).m_path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PathJoin,
-                         testing::Values(JoinRow{"a/b", "c.d", "a/b/c.d"}, JoinRow{"a/b/", "c.d", "a/b/c.d"},
-                                         JoinRow{"a/b", "/c.d", "a/b/c.d"}, JoinRow{"a\\", "b", "a/b"},
-                                         JoinRow{"a", "//b", "a//b"}, JoinRow{"data/../x", "../y", "y"},
-                                         JoinRow{"a/b/c/../", "d", "a/b/d"}, JoinRow{"a", "", "a/"},
-                                         JoinRow{"", "/c.d", "/c.d"}));
+                         testing::Values(JoinRow{"Plain", "a/b", "c.d", "a/b/c.d"},
+                                         JoinRow{"FolderWithSlash", "a/b/", "c.d", "a/b/c.d"},
+                                         JoinRow{"NameWithSlash", "a/b", "/c.d", "a/b/c.d"},
+                                         JoinRow{"FolderWithBackslash", "a\\", "b", "a/b"},
+                                         JoinRow{"NameWithTwoSlashes", "a", "//b", "a//b"},
+                                         JoinRow{"ParentStepsInBoth", "data/../x", "../y", "y"},
+                                         JoinRow{"FolderEndingInAParentStep", "a/b/c/../", "d", "a/b/d"},
+                                         JoinRow{"EmptyName", "a", "", "a/"},
+                                         JoinRow{"EmptyFolder", "", "/c.d", "/c.d"}),
+                         testsupport::RowName());
 
 struct ParentRow {
+    const char* name;
     std::string path, parent, drive;
 };
 
@@ -91,9 +101,12 @@ TEST_P(PathParent, DropsTheLastComponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PathParent,
-                         testing::Values(ParentRow{"a/b/c.txt", "a/b", ""}, ParentRow{"a/b/", "a", ""},
-                                         ParentRow{"a//b", "a/", ""}, ParentRow{"c:/x", "c:", "c:"},
-                                         ParentRow{"/x", "", ""}, ParentRow{"x", "", ""}));
+                         testing::Values(ParentRow{"File", "a/b/c.txt", "a/b", ""},
+                                         ParentRow{"FolderWithSlash", "a/b/", "a", ""},
+                                         ParentRow{"DoubleSlash", "a//b", "a/", ""},
+                                         ParentRow{"Drive", "c:/x", "c:", "c:"},
+                                         ParentRow{"UnderTheRoot", "/x", "", ""}, ParentRow{"BareName", "x", "", ""}),
+                         testsupport::RowName());
 
 TEST(PathName, FilenameCopyAndAssignmentPointIntoTheirOwnBuffer) {
     const PathName source("dir/sub/file.tar.gz");
@@ -141,21 +154,28 @@ TEST(PathName, LengthLimitsAndTheirMessages) {
 
 struct FormatRow {
     const char* name;
+    const char* file;
     io::FileFormat format;
 };
 
 class GuessFormat : public testing::TestWithParam<FormatRow> {};
 
-TEST_P(GuessFormat, ByTheLastThreeCharacters) { EXPECT_EQ(GetParam().format, io::guessFileFormat(GetParam().name)); }
+TEST_P(GuessFormat, ByTheLastThreeCharacters) { EXPECT_EQ(GetParam().format, io::guessFileFormat(GetParam().file)); }
 
-INSTANTIATE_TEST_SUITE_P(Table, GuessFormat,
-                         testing::Values(FormatRow{"a.bmp", io::FILEFORMAT_BMP}, FormatRow{"x.BMP", io::FILEFORMAT_BMP},
-                                         FormatRow{".bmp", io::FILEFORMAT_NONE}, FormatRow{"song.Mp3", io::FILEFORMAT_MP3},
-                                         FormatRow{"level.hgr", io::FILEFORMAT_HGR}, FormatRow{"a.jpeg", io::FILEFORMAT_NONE},
-                                         FormatRow{"texture.PNG", io::FILEFORMAT_PNG}, FormatRow{"abcbmp", io::FILEFORMAT_BMP},
-                                         FormatRow{"xpng", io::FILEFORMAT_NONE}, FormatRow{"s.wav", io::FILEFORMAT_WAV},
-                                         FormatRow{"t.tga", io::FILEFORMAT_TGA}, FormatRow{"u.pvr", io::FILEFORMAT_PVR},
-                                         FormatRow{"v.ntx", io::FILEFORMAT_NTX}, FormatRow{"w.tif", io::FILEFORMAT_TIF},
-                                         FormatRow{"", io::FILEFORMAT_NONE}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, GuessFormat,
+    testing::Values(FormatRow{"Bmp", "a.bmp", io::FILEFORMAT_BMP},
+                    FormatRow{"UpperCaseBmp", "x.BMP", io::FILEFORMAT_BMP},
+                    FormatRow{"OnlyASuffix", ".bmp", io::FILEFORMAT_NONE},
+                    FormatRow{"MixedCaseMp3", "song.Mp3", io::FILEFORMAT_MP3},
+                    FormatRow{"Hgr", "level.hgr", io::FILEFORMAT_HGR},
+                    FormatRow{"FourLetterSuffix", "a.jpeg", io::FILEFORMAT_NONE},
+                    FormatRow{"UpperCasePng", "texture.PNG", io::FILEFORMAT_PNG},
+                    FormatRow{"LastThreeWithoutADot", "abcbmp", io::FILEFORMAT_BMP},
+                    FormatRow{"FourCharactersWithoutADot", "xpng", io::FILEFORMAT_NONE},
+                    FormatRow{"Wav", "s.wav", io::FILEFORMAT_WAV}, FormatRow{"Tga", "t.tga", io::FILEFORMAT_TGA},
+                    FormatRow{"Pvr", "u.pvr", io::FILEFORMAT_PVR}, FormatRow{"Ntx", "v.ntx", io::FILEFORMAT_NTX},
+                    FormatRow{"Tif", "w.tif", io::FILEFORMAT_TIF}, FormatRow{"Empty", "", io::FILEFORMAT_NONE}),
+    testsupport::RowName());
 
 } // namespace

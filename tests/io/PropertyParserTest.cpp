@@ -1,6 +1,7 @@
 #include <io/IOException.h>
 #include <io/PropertyParser.h>
 
+#include "support/RowName.h"
 #include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ Pairs pairsOf(const PropertyParser& p, const std::vector<std::string>& keys) {
 }
 
 struct TextRow {
+    const char* name;
     std::string text;
     Pairs pairs;
 };
@@ -42,21 +44,21 @@ TEST_P(PropertyText, GivesPairs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PropertyText,
-    testing::Values(TextRow{"a=1\nb=2\n", {{"a", "1"}, {"b", "2"}}},
-                    TextRow{"A = Hello World  \nb=2", {{"a", "Hello World"}, {"b", "2"}}},
-                    TextRow{"\t\n key1 =  first \r\n", {{"key1", "first"}}},
-                    TextRow{"-- head\na=1\n", {{"a", "1"}}},
-                    TextRow{"a=1\n-- c\n\n  b=2\n", {{"a", "1"}, {"b", "2"}}},
-                    TextRow{"a=1 -- note\nb=2\n", {{"a", "1 b=2"}}},
-                    TextRow{"x=a--b\ny=1", {{"x", "ay=1"}}},
-                    TextRow{"a=\n\nb=2\n", {{"a", "b=2"}}},
-                    TextRow{"a=", {{"a", ""}}},
-                    TextRow{"a\n=5\n", {{"a", "5"}}},
-                    TextRow{"=5", {{"", "5"}}},
-                    TextRow{"a=b=c", {{"a", "b=c"}}},
-                    TextRow{"a = 1 2 3", {{"a", "1 2 3"}}},
-                    TextRow{"a=1;b=2", {{"a", "1"}, {";b", "2"}}},
-                    TextRow{"Key=MiXed", {{"key", "MiXed"}}}));
+    testing::Values(TextRow{"TwoPairs", "a=1\nb=2\n", {{"a", "1"}, {"b", "2"}}},
+                    TextRow{"KeyLowerCasedValueTrimmed", "A = Hello World  \nb=2", {{"a", "Hello World"}, {"b", "2"}}},
+                    TextRow{"BlankLinesAndCarriageReturn", "\t\n key1 =  first \r\n", {{"key1", "first"}}},
+                    TextRow{"LeadingComment", "-- head\na=1\n", {{"a", "1"}}},
+                    TextRow{"CommentAndBlankLineBetween", "a=1\n-- c\n\n  b=2\n", {{"a", "1"}, {"b", "2"}}},
+                    TextRow{"CommentAfterAValueJoinsTheNextLine", "a=1 -- note\nb=2\n", {{"a", "1 b=2"}}},
+                    TextRow{"CommentMarkerInsideAValue", "x=a--b\ny=1", {{"x", "ay=1"}}},
+                    TextRow{"EmptyValueTakesTheNextLine", "a=\n\nb=2\n", {{"a", "b=2"}}},
+                    TextRow{"EmptyValueAtTheEnd", "a=", {{"a", ""}}},
+                    TextRow{"KeyAndValueOnTwoLines", "a\n=5\n", {{"a", "5"}}}, TextRow{"EmptyKey", "=5", {{"", "5"}}},
+                    TextRow{"SecondEqualsSignInTheValue", "a=b=c", {{"a", "b=c"}}},
+                    TextRow{"SpacesInsideTheValue", "a = 1 2 3", {{"a", "1 2 3"}}},
+                    TextRow{"SemicolonIsNoSeparator", "a=1;b=2", {{"a", "1"}, {";b", "2"}}},
+                    TextRow{"ValueKeepsItsCase", "Key=MiXed", {{"key", "MiXed"}}}),
+    testsupport::RowName());
 
 TEST(PropertyParser, TextEndsAtAZeroByte) {
     const PropertyParser p(lang::String().assign("a=1\0b=2", 7), "set");
@@ -73,6 +75,7 @@ TEST(PropertyParser, EmptyOrCommentOnlyTextHasNoPairs) {
 }
 
 struct MissingRow {
+    const char* name;
     std::string text;
     std::string key;
     int line;
@@ -89,11 +92,12 @@ TEST_P(PropertyMissing, ReportsKeyLineSetAndText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PropertyMissing,
-                         testing::Values(MissingRow{"key value\n", "key", 1, "key value\n"},
-                                         MissingRow{"x=1\n\n\ny z\n", "y", 4, "x=1\n\n\ny z\n"},
-                                         MissingRow{"abc", "abc", 1, "abc"},
-                                         MissingRow{"-- c\nKEY value", "key", 1, "KEY value"},
-                                         MissingRow{"a=1;\nb=2", ";", 2, "a=1;\nb=2"}));
+                         testing::Values(MissingRow{"SpaceInsteadOfEquals", "key value\n", "key", 1, "key value\n"},
+                                         MissingRow{"CountsBlankLines", "x=1\n\n\ny z\n", "y", 4, "x=1\n\n\ny z\n"},
+                                         MissingRow{"KeyOnly", "abc", "abc", 1, "abc"},
+                                         MissingRow{"AfterAComment", "-- c\nKEY value", "key", 1, "KEY value"},
+                                         MissingRow{"SemicolonInTheKey", "a=1;\nb=2", ";", 2, "a=1;\nb=2"}),
+                         testsupport::RowName());
 
 TEST(PropertyParser, SortedLookupIsExactAndCaseSensitive) {
     const PropertyParser p("z=1\ny=2\nx=3\nxx=4\n", "set");
@@ -128,6 +132,7 @@ TEST(PropertyParser, ResetReplacesEverything) {
 }
 
 struct BoolRow {
+    const char* name;
     const char* value;
     bool expected;
 };
@@ -141,9 +146,12 @@ TEST_P(PropertyBoolean, AcceptsTheWordsInAnyCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PropertyBoolean,
-                         testing::Values(BoolRow{"Yes", true}, BoolRow{"ENABLED", true}, BoolRow{"1", true},
-                                         BoolRow{"true", true}, BoolRow{"No", false}, BoolRow{"0", false},
-                                         BoolRow{"Disabled", false}, BoolRow{"FALSE", false}));
+                         testing::Values(BoolRow{"YesMixedCase", "Yes", true},
+                                         BoolRow{"EnabledUpperCase", "ENABLED", true}, BoolRow{"One", "1", true},
+                                         BoolRow{"TrueLowerCase", "true", true}, BoolRow{"No", "No", false},
+                                         BoolRow{"Zero", "0", false}, BoolRow{"DisabledMixedCase", "Disabled", false},
+                                         BoolRow{"FalseUpperCase", "FALSE", false}),
+                         testsupport::RowName());
 
 TEST(PropertyParser, NumbersAndTheirFailures) {
     const PropertyParser p("i=12\nneg=-7\nf=3.5\nbig=1e20\nbad=.x\nexp=5ex\nword=on\n", "fx");

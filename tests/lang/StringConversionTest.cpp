@@ -2,6 +2,8 @@
 #include <lang/String.h>
 #include <lang/UTFConverter.h>
 
+#include "support/RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +17,7 @@ namespace {
 std::string bytesOf(const String& s) { return std::string(s.c_str(), s.length()); }
 
 struct DecodeRow {
+    const char* name;
     UTFConverter::EncodingType enc;
     std::string in;
     std::string utf8;
@@ -31,13 +34,16 @@ TEST_P(StringFromBytes, DecodesIntoUtf8SkippingBadBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StringFromBytes,
-    testing::Values(DecodeRow{UTFConverter::UTF8, "a\x80" "b", "ab"}, DecodeRow{UTFConverter::UTF8, "", ""},
-                    DecodeRow{UTFConverter::UTF8, std::string("\xC0\x80", 2), std::string(1, '\0')},
-                    DecodeRow{UTFConverter::ASCII, "caf\xE9", "caf\xC3\xA9"},
-                    DecodeRow{UTFConverter::UTF16_BE, std::string("\0H\xD8\x3D\xDE\x00", 6), "H\xF0\x9F\x98\x80"},
-                    DecodeRow{UTFConverter::UTF32_BE, std::string("\x7F\0\0\0\0\0\0A", 8), "A"}, // too large: dropped
-                    DecodeRow{UTFConverter::UTF8, std::string(40, 'x') + "\xE2\x82\xAC",
-                              std::string(40, 'x') + "\xE2\x82\xAC"}));
+    testing::Values(DecodeRow{"Utf8BadByteSkipped", UTFConverter::UTF8, "a\x80" "b", "ab"},
+                    DecodeRow{"Utf8Empty", UTFConverter::UTF8, "", ""},
+                    DecodeRow{"Utf8OverlongNul", UTFConverter::UTF8, std::string("\xC0\x80", 2), std::string(1, '\0')},
+                    DecodeRow{"AsciiHighByte", UTFConverter::ASCII, "caf\xE9", "caf\xC3\xA9"},
+                    DecodeRow{"Utf16BigEndianPair", UTFConverter::UTF16_BE, std::string("\0H\xD8\x3D\xDE\x00", 6),
+                              "H\xF0\x9F\x98\x80"},
+                    DecodeRow{"Utf32TooLargeDropped", UTFConverter::UTF32_BE, std::string("\x7F\0\0\0\0\0\0A", 8), "A"},
+                    DecodeRow{"Utf8LongerThanTheInlineBuffer", UTFConverter::UTF8,
+                              std::string(40, 'x') + "\xE2\x82\xAC", std::string(40, 'x') + "\xE2\x82\xAC"}),
+    testsupport::RowName());
 
 TEST(StringConversion, NegativeLengthGivesEmpty) {
     const String s("abc", -1, UTFConverter(UTFConverter::UTF8));
@@ -78,6 +84,7 @@ TEST(StringConversion, Utf16RoundTripAndTerminator) {
 }
 
 struct SplitRow {
+    const char* name;
     std::string text;
     std::string sep;
     std::vector<std::string> pieces;
@@ -93,10 +100,14 @@ TEST_P(StringSplit, GivesThePieces) {
     EXPECT_EQ(GetParam().pieces, got);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StringSplit,
-                         testing::Values(SplitRow{"a,b,,c", ",", {"a", "b", "", "c"}}, SplitRow{"a,", ",", {"a", ""}},
-                                         SplitRow{",a", ",", {"", "a"}}, SplitRow{"", ",", {""}},
-                                         SplitRow{"abc", "", {"abc"}}, SplitRow{"aaa", "aa", {"", "a"}},
-                                         SplitRow{"url=x::today=y", "::", {"url=x", "today=y"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, StringSplit,
+    testing::Values(SplitRow{"EmptyPieceInside", "a,b,,c", ",", {"a", "b", "", "c"}},
+                    SplitRow{"TrailingSeparator", "a,", ",", {"a", ""}},
+                    SplitRow{"LeadingSeparator", ",a", ",", {"", "a"}}, SplitRow{"EmptyText", "", ",", {""}},
+                    SplitRow{"EmptySeparator", "abc", "", {"abc"}},
+                    SplitRow{"OverlappingSeparator", "aaa", "aa", {"", "a"}},
+                    SplitRow{"TwoCharacterSeparator", "url=x::today=y", "::", {"url=x", "today=y"}}),
+    testsupport::RowName());
 
 } // namespace

@@ -231,6 +231,7 @@ TEST(String, ScanDouble)
     const std::string manyNines(400, '9');
     const std::string negativeHuge = "-" + manyNines;
     const std::string hugeExponent = "1e" + manyNines;
+    const std::string negativeHugeExponent = "-1e" + manyNines;
     const Row rows[] = {
         {"  -12.5e2xyz", -1250, 0, 9},
         {"1e5", 100000, 0, 2},
@@ -261,6 +262,7 @@ TEST(String, ScanDouble)
         {"1e-400", 0, 0, -1},
         {negativeHuge.c_str(), -HUGE_VAL, 0, -1},
         {hugeExponent.c_str(), HUGE_VAL, 0, -1},
+        {negativeHugeExponent.c_str(), -HUGE_VAL, 0, -1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.text).substr(0, 30));

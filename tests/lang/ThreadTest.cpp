@@ -8,6 +8,8 @@
 #include <lang/ThreadInterruptedException.h>
 #include <lang/throwError.h>
 
+#include "support/RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -71,21 +73,29 @@ lang::Functor bind(Worker& worker, WorkerMethod method, const char* name) {
     return lang::Functor(new WorkerCall(method, &worker, lang::String(name), Probe()));
 }
 
-class ThreadEndTest : public ::testing::TestWithParam<WorkerMethod> {};
+struct EndRow {
+    const char* name;
+    WorkerMethod method;
+};
+
+class ThreadEndTest : public ::testing::TestWithParam<EndRow> {};
 
 // Whatever leaves the call, the thread ends, frees its call and the join returns.
 TEST_P(ThreadEndTest, EndsQuietlyAndJoins) {
     Worker worker;
     {
-        lang::Thread thread(bind(worker, GetParam(), "w"), true);
+        lang::Thread thread(bind(worker, GetParam().method, "w"), true);
     }
     EXPECT_TRUE(worker.m_ran);
     EXPECT_EQ(Probe::sm_live, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Throws, ThreadEndTest,
-                         ::testing::Values(&Worker::throwLang, &Worker::throwInterrupted, &Worker::throwStd,
-                                           &Worker::exitThread));
+                         ::testing::Values(EndRow{"LangException", &Worker::throwLang},
+                                           EndRow{"Interrupted", &Worker::throwInterrupted},
+                                           EndRow{"StdException", &Worker::throwStd},
+                                           EndRow{"ThreadExit", &Worker::exitThread}),
+                         testsupport::RowName());
 
 TEST(ThreadTest, UnjoinedThreadRunsOnAndFreesItsCall) {
     Worker worker;

@@ -1,5 +1,6 @@
 #include "Probe.h"
 #include "support/LuaFixture.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <lua/LuaException.h>
@@ -43,6 +44,7 @@ TEST_F(LuaObjectTest, ScriptCallsReachTheMethodsWithConvertedArguments) {
 }
 
 struct KindRow {
+    const char* name;
     const char* call;
     const char* message;
 };
@@ -62,15 +64,18 @@ TEST_P(LuaDispatchKindTest, WrongArgumentKindStopsBeforeTheMethod) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, LuaDispatchKindTest,
     ::testing::Values(
-        KindRow{"number('5')", "Excepted type NUMBER at stack position 1 but found STRING"},
-        KindRow{"note(5)", "Excepted type STRING at stack position 1 but found NUMBER"},
-        KindRow{"flag(nil)", "Excepted type BOOLEAN at stack position 1 but found NIL"},
-        KindRow{"flag(1)", "Excepted type BOOLEAN at stack position 1 but found NUMBER"},
-        KindRow{"pair(1)", "Excepted type STRING at stack position 2 but found INVALID"},
-        KindRow{"pair('x', 'y')", "Excepted type NUMBER at stack position 1 but found STRING"},
-        KindRow{"this:number(1)", "Excepted type NUMBER at stack position 1 but found TABLE"},
-        KindRow{"twelve('a', 'b', 1, 2, 3, 4, 5, 6, 7, true, 1, 8)",
-                "Excepted type BOOLEAN at stack position 11 but found NUMBER"}));
+        KindRow{"StringForNumber", "number('5')", "Excepted type NUMBER at stack position 1 but found STRING"},
+        KindRow{"NumberForString", "note(5)", "Excepted type STRING at stack position 1 but found NUMBER"},
+        KindRow{"NilForBoolean", "flag(nil)", "Excepted type BOOLEAN at stack position 1 but found NIL"},
+        KindRow{"NumberForBoolean", "flag(1)", "Excepted type BOOLEAN at stack position 1 but found NUMBER"},
+        KindRow{"MissingSecondArgument", "pair(1)", "Excepted type STRING at stack position 2 but found INVALID"},
+        KindRow{"StringForTheFirstOfTwo", "pair('x', 'y')",
+                "Excepted type NUMBER at stack position 1 but found STRING"},
+        KindRow{"ColonCallPassesTheTable", "this:number(1)",
+                "Excepted type NUMBER at stack position 1 but found TABLE"},
+        KindRow{"EleventhOfTwelve", "twelve('a', 'b', 1, 2, 3, 4, 5, 6, 7, true, 1, 8)",
+                "Excepted type BOOLEAN at stack position 11 but found NUMBER"}),
+    testsupport::RowName());
 
 TEST_F(LuaObjectTest, ColonCallOfMethodWithoutParametersRuns) {
     run("this:tick()", &probe);

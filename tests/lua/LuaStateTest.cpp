@@ -1,4 +1,5 @@
 #include "support/LuaFixture.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <io/ByteArrayInputStream.h>
@@ -171,6 +172,7 @@ TEST_F(LuaStateTest, PrecompiledChunksAreRefused) {
 // Numbers cross as floats: script doubles narrow, native floats widen to
 // their shortest decimal form.
 struct NumberRow {
+    const char* name;
     const char* script;
     float native;
     // What a script sees of the float; null when it cannot come back.
@@ -196,13 +198,17 @@ TEST_P(LuaNumberTest, FloatWidensToTheScriptValue) {
 
 const float INF = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(Rows, LuaNumberTest,
-                         ::testing::Values(NumberRow{"0.1", 0.1f, "0.1"}, NumberRow{"-3.25", -3.25f, "-3.25"},
-                                           NumberRow{"16777217", 16777216.0f, "16777216"},
-                                           NumberRow{"123456789", 123456792.0f, "123456790"},
-                                           NumberRow{"1e10", 1e10f, "1e10"}, NumberRow{"1/3", 1.0f / 3.0f, "0.33333334"},
-                                           NumberRow{"3.4028234663852886e38", std::numeric_limits<float>::max(), "3.4028235e38"},
-                                           NumberRow{"1e39", INF, nullptr}, NumberRow{"-1e39", -INF, nullptr},
-                                           NumberRow{"-1/0", -INF, "-1/0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LuaNumberTest,
+    ::testing::Values(NumberRow{"OneTenth", "0.1", 0.1f, "0.1"}, NumberRow{"NegativeExact", "-3.25", -3.25f, "-3.25"},
+                      NumberRow{"PastTheMantissa", "16777217", 16777216.0f, "16777216"},
+                      NumberRow{"RoundedLarge", "123456789", 123456792.0f, "123456790"},
+                      NumberRow{"TenBillion", "1e10", 1e10f, "1e10"},
+                      NumberRow{"OneThird", "1/3", 1.0f / 3.0f, "0.33333334"},
+                      NumberRow{"FloatMax", "3.4028234663852886e38", std::numeric_limits<float>::max(), "3.4028235e38"},
+                      NumberRow{"OverflowToInfinity", "1e39", INF, nullptr},
+                      NumberRow{"NegativeOverflow", "-1e39", -INF, nullptr},
+                      NumberRow{"NegativeInfinity", "-1/0", -INF, "-1/0"}),
+    testsupport::RowName());
 
 } // namespace

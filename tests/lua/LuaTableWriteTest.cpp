@@ -1,4 +1,5 @@
 #include "support/LuaFixture.h"
+#include "support/RowName.h"
 
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaException.h>
@@ -50,6 +51,7 @@ TEST_F(LuaTableWriteTest, ListOfTables) {
 TEST_F(LuaTableWriteTest, EmptyTableWritesNothing) { EXPECT_EQ("", write(env)); }
 
 struct NumberRow {
+    const char* name;
     const char* script;
     const char* text;
 };
@@ -63,14 +65,18 @@ TEST_P(LuaTableNumberTest, NumberTextComesFromTheFloat) {
     EXPECT_EQ(text, write(readBack(text)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LuaTableNumberTest,
-                         ::testing::Values(NumberRow{"0.5", "0.5"}, NumberRow{"100", "100"}, NumberRow{"-3.25", "-3.25"},
-                                           NumberRow{"1e10", "1e+10"}, NumberRow{"0.0001", "0.0001"},
-                                           NumberRow{"0.00001", "1e-05"}, NumberRow{"1234567", "1.23457e+06"},
-                                           NumberRow{"-0", "-0"}, NumberRow{"0.1", "0.1"},
-                                           NumberRow{"16777217", "1.67772e+07"}, NumberRow{"1/3", "0.333333"},
-                                           NumberRow{"1e39", "1/0"}, NumberRow{"1/0", "1/0"}, NumberRow{"-1/0", "-1/0"},
-                                           NumberRow{"0/0", "0/0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LuaTableNumberTest,
+    ::testing::Values(NumberRow{"Half", "0.5", "0.5"}, NumberRow{"Hundred", "100", "100"},
+                      NumberRow{"NegativeExact", "-3.25", "-3.25"}, NumberRow{"TenBillion", "1e10", "1e+10"},
+                      NumberRow{"TenThousandth", "0.0001", "0.0001"},
+                      NumberRow{"HundredThousandth", "0.00001", "1e-05"},
+                      NumberRow{"SixDigitsRounded", "1234567", "1.23457e+06"}, NumberRow{"NegativeZero", "-0", "-0"},
+                      NumberRow{"OneTenth", "0.1", "0.1"}, NumberRow{"PastTheMantissa", "16777217", "1.67772e+07"},
+                      NumberRow{"OneThird", "1/3", "0.333333"}, NumberRow{"OverflowToInfinity", "1e39", "1/0"},
+                      NumberRow{"Infinity", "1/0", "1/0"}, NumberRow{"NegativeInfinity", "-1/0", "-1/0"},
+                      NumberRow{"NotANumber", "0/0", "0/0"}),
+    testsupport::RowName());
 
 TEST_F(LuaTableWriteTest, StringsAreEscapedAndComeBackExactly) {
     run("s = 'q\"b\\\\n\\nr\\r\\t{0}'", &env);

@@ -5,6 +5,7 @@
 #include <net/InetSocket.h>
 
 #include "support/LoopbackHttpServer.h"
+#include "support/RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,11 @@ using testsupport::LoopbackHttpServer;
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override { net::InetSocket::setTimeout(2000); }
-    void TearDown() override { net::InetSocket::setTimeout(10000); }
+    void TearDown() override {
+        net::InetSocket::setTimeout(10000);
+        net::InetSocket::setDeadline(60000);
+        net::HttpFileInputStream::setBodyLimit(4 << 20);
+    }
 
     LoopbackHttpServer m_server;
 };
@@ -33,6 +38,7 @@ std::string readAll(net::HttpFileInputStream& stream) {
 }
 
 struct UrlRow {
+    const char* name;
     const char* url;
     const char* host;
     const char* path;
@@ -53,11 +59,13 @@ TEST_P(UrlTest, SplitsHostPathAndPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, UrlTest,
-                         ::testing::Values(UrlRow{"http://levels.example/get?date=1&x=a:b", "levels.example",
-                                                  "/get?date=1&x=a:b", 80},
-                                           UrlRow{"levels.example/day/1.lua", "levels.example", "/day/1.lua", 80},
-                                           UrlRow{"http://127.0.0.1:8080/a", "127.0.0.1", "/a", 8080},
-                                           UrlRow{"HTTP://h:65535/", "h", "/", 65535}));
+                         ::testing::Values(UrlRow{"ColonInTheQuery", "http://levels.example/get?date=1&x=a:b",
+                                                  "levels.example", "/get?date=1&x=a:b", 80},
+                                           UrlRow{"NoScheme", "levels.example/day/1.lua", "levels.example",
+                                                  "/day/1.lua", 80},
+                                           UrlRow{"Port", "http://127.0.0.1:8080/a", "127.0.0.1", "/a", 8080},
+                                           UrlRow{"UpperCaseSchemeHighestPort", "HTTP://h:65535/", "h", "/", 65535}),
+                         testsupport::RowName());
 
 TEST_F(HttpTest, SendsTheExactRequest) {
     m_server.push(LoopbackHttpServer::ok("hello"));
@@ -85,11 +93,6 @@ TEST_F(HttpTest, ReadStopsAtTheEndOfTheBody) {
     EXPECT_EQ(stream.available(), 5);
 }
 
-template <class Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
-
 struct ReplyRow {
     const char* name;
     LoopbackHttpServer::Reply reply;
@@ -100,6 +103,15 @@ struct ReplyRow {
 std::string header(const std::string& fields) {
     return "HTTP/1.1 200 OK\r\n" + fields + "\r\n";
 }
+
+// A header of exactly size bytes, blank line included, and a body of "ok".
+std::string headerOfSize(size_t size) {
+    const std::string start = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Filler: ";
+    const std::string end = "\r\n\r\n";
+    return start + std::string(size - start.size() - end.size(), 'f') + end + "ok";
+}
+
+const int MAX_HEADER = 64 * 1024;
 
 void PrintTo(const ReplyRow& row, std::ostream* out) {
     *out << row.name;
@@ -133,8 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"ChunkedOneBytePerSegment",
                  LoopbackHttpServer::bytewise(header("transfer-encoding: Chunked\r\n") + "3\r\nabc\r\n0\r\n\r\n"), 3,
                  "abc"},
-        ReplyRow{"BareLineFeeds", LoopbackHttpServer::whole("HTTP/1.0 204\nContent-Length: 0\n\n"), 0, ""}),
-    rowName<ReplyRow>);
+        ReplyRow{"BareLineFeeds", LoopbackHttpServer::whole("HTTP/1.0 204\nContent-Length: 0\n\n"), 0, ""},
+        ReplyRow{"HexChunkSizes",
+                 LoopbackHttpServer::whole(header("Transfer-Encoding: chunked\r\n") + "1a\r\n" + std::string(26, 'a') +
+                                           "\r\n1A\r\n" + std::string(26, 'b') + "\r\n0\r\n\r\n"),
+                 52, std::string(26, 'a') + std::string(26, 'b')},
+        ReplyRow{"HeaderOfExactlyTheCap", LoopbackHttpServer::whole(headerOfSize(MAX_HEADER)), 2, "ok"}),
+    testsupport::RowName());
 
 struct BadReplyRow {
     const char* name;
@@ -169,11 +186,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid Content-Length 2147483648 from {url}"},
         BadReplyRow{"LengthNotANumber", LoopbackHttpServer::whole(header("Content-Length: 12ab\r\n")),
                     "Invalid Content-Length 12ab from {url}"},
+        BadReplyRow{"HeaderOneByteOverTheCap", LoopbackHttpServer::whole(headerOfSize(MAX_HEADER + 1)),
+                    "Reply header too long from {url}"},
         BadReplyRow{"HugeHeader",
                     LoopbackHttpServer::whole(header("X-Filler: " + std::string(1 << 20, 'a') + "\r\n")),
                     "Reply header too long from {url}"},
         BadReplyRow{"ClosedInTheHeader", LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Len"),
                     "Unexpected end of reply from {url}"},
+        BadReplyRow{"ControlBytesInTheStatusLine",
+                    LoopbackHttpServer::whole("HTTP/1.1 \x1b[2J200\x7f OK\r\n\r\n"),
+                    "Malformed status line HTTP/1.1 \\x1B[2J200\\x7F OK from {url}"},
         BadReplyRow{"NoStatusLine", LoopbackHttpServer::whole("Content-Length: 5\r\n\r\nhello"),
                     "Malformed status line Content-Length: 5 from {url}"},
         BadReplyRow{"FieldWithoutColon", LoopbackHttpServer::whole(header("Content-Length 5\r\n")),
@@ -186,10 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unexpected end of reply from {url}"},
         BadReplyRow{"ChunkSizeBeyondInt",
                     LoopbackHttpServer::whole(header("Transfer-Encoding: chunked\r\n") + "80000000\r\n"),
-                    "Chunked body too long from {url}"},
+                    "Body longer than 4194304 bytes from {url}"},
+        BadReplyRow{"LengthAboveTheDefaultLimit", LoopbackHttpServer::whole(header("Content-Length: 2147483647\r\n")),
+                    "Body longer than 4194304 bytes from {url}"},
         BadReplyRow{"UnknownCoding", LoopbackHttpServer::whole(header("Transfer-Encoding: gzip\r\n")),
                     "Unsupported transfer coding gzip from {url}"}),
-    rowName<BadReplyRow>);
+    testsupport::RowName());
 
 TEST_F(HttpTest, UrlWithoutPathFailsAfterConnecting) {
     std::string url = m_server.url("");
@@ -204,14 +228,22 @@ TEST_F(HttpTest, RefusedUrlsAreNeverFetched) {
         {"https://" + host + "/f", "Unsupported protocol in url "},
         {"ftp://" + host + "/f", "Unsupported protocol in url "},
         {"http://" + host + "/a b", "Invalid character in url "},
-        {"http://" + host + "/f\r\nX-Injected: 1", "Invalid character in url "},
+        {"http://" + host + "/f\r\nX-Injected: 1\x1b", "Invalid character in url "},
         {"http://127.0.0.1:0/f", "Invalid port in url "},
         {"http://127.0.0.1:65536/f", "Invalid port in url "},
         {"http://127.0.0.1:8o/f", "Invalid port in url "},
         {"http://127.0.0.1:/f", "Invalid port in url "},
     };
+    // Control bytes are shown escaped.
+    auto shown = [](std::string url) {
+        for (auto escape : {std::make_pair("\r", "\\x0D"), {"\n", "\\x0A"}, {"\x1b", "\\x1B"}})
+            for (size_t at; (at = url.find(escape.first)) != std::string::npos;)
+                url.replace(at, 1, escape.second);
+        return url;
+    };
     for (const auto& row : rows)
-        EXPECT_EQ(thrownMessage([&] { net::HttpFileInputStream stream(row.first.c_str()); }), row.second + row.first);
+        EXPECT_EQ(thrownMessage([&] { net::HttpFileInputStream stream(row.first.c_str()); }),
+                  row.second + shown(row.first));
     m_server.push(LoopbackHttpServer::ok("first"));
     net::HttpFileInputStream stream(m_server.url("/f").c_str());
     EXPECT_EQ(m_server.request(0).substr(0, 7), "GET /f ");
@@ -226,7 +258,113 @@ TEST_F(HttpTest, ServerHoldingTheConnectionOpenTimesOut) {
     char buffer[64];
 
     EXPECT_EQ(thrownMessage([&] { stream.read(buffer, sizeof buffer); }),
-              "Receive failed, error: " + std::to_string(EAGAIN));
+              "Timed out receiving from " + m_server.url("/f") + " after 200 ms");
+}
+
+TEST_F(HttpTest, BodyCutShortThrows) {
+    m_server.push(LoopbackHttpServer::whole(header("Content-Length: 100\r\n") + "0123456789"));
+    const std::string url = m_server.url("/f");
+    net::HttpFileInputStream stream(url.c_str());
+    char buffer[100];
+
+    EXPECT_EQ(stream.read(buffer, 4), 4);
+    EXPECT_EQ(thrownMessage([&] { stream.read(buffer, sizeof buffer); }), "Unexpected end of body from " + url);
+}
+
+TEST_F(HttpTest, ResetConnectionIsNamedInWords) {
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::whole(header("Content-Length: 100\r\n") + "0123456789");
+    reply.reset = true;
+    m_server.push(reply);
+    const std::string url = m_server.url("/f");
+    char buffer[100];
+
+    // The reset may overtake the header, so the constructor may be the one to see it.
+    EXPECT_EQ(thrownMessage([&] {
+                  net::HttpFileInputStream stream(url.c_str());
+                  stream.read(buffer, sizeof buffer);
+              }),
+              "Failed to receive from " + url + ": Connection reset by peer");
+}
+
+// Each byte comes well within the time-out, but the whole takes seconds.
+TEST_F(HttpTest, TricklingServerMeetsTheDeadline) {
+    net::InetSocket::setDeadline(300);
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::bytewise(header("X-Slow: " + std::string(40, 's') + "\r\n"));
+    reply.pauseMs = 50;
+    m_server.push(reply);
+    const std::string url = m_server.url("/f");
+
+    EXPECT_EQ(thrownMessage([&] { net::HttpFileInputStream stream(url.c_str()); }),
+              "Connection to " + url + " took longer than 300 ms");
+}
+
+struct LimitRow {
+    const char* name;
+    LoopbackHttpServer::Reply reply;
+    // The body, or the message with {url} for the requested URL.
+    std::string body;
+    std::string message;
+};
+
+void PrintTo(const LimitRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class BodyLimitTest : public HttpTest, public ::testing::WithParamInterface<LimitRow> {};
+
+TEST_P(BodyLimitTest, TenBytes) {
+    net::HttpFileInputStream::setBodyLimit(10);
+    m_server.push(GetParam().reply);
+    std::string url = m_server.url("/f");
+    std::string expected = GetParam().message;
+    if (!expected.empty())
+        expected.replace(expected.find("{url}"), 5, url);
+    std::string body;
+    std::string message;
+
+    try {
+        net::HttpFileInputStream stream(url.c_str());
+        body = readAll(stream);
+    } catch (const lang::Exception& e) {
+        message = e.getMessage().format().c_str();
+    }
+    EXPECT_EQ(message, expected);
+    EXPECT_EQ(body, GetParam().body);
+}
+
+LoopbackHttpServer::Reply heldOpen(const std::string& bytes) {
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::whole(bytes);
+    reply.holdOpen = true;
+    return reply;
+}
+
+// The server holds each connection open: a stream that waited for more than
+// the limit would time out instead.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BodyLimitTest,
+    ::testing::Values(
+        LimitRow{"LengthAtTheLimit", heldOpen(header("Content-Length: 10\r\n") + "0123456789"), "0123456789", ""},
+        LimitRow{"LengthOverTheLimit", heldOpen(header("Content-Length: 11\r\n")), "",
+                 "Body longer than 10 bytes from {url}"},
+        LimitRow{"ChunksAtTheLimit",
+                 heldOpen(header("Transfer-Encoding: chunked\r\n") + "6\r\nabcdef\r\n4\r\nghij\r\n0\r\n\r\n"),
+                 "abcdefghij", ""},
+        LimitRow{"ChunksGrowingOverTheLimit",
+                 heldOpen(header("Transfer-Encoding: chunked\r\n") + "6\r\nabcdef\r\n5\r\n"), "",
+                 "Body longer than 10 bytes from {url}"},
+        LimitRow{"UnframedAtTheLimit", LoopbackHttpServer::whole(header("") + "0123456789"), "0123456789", ""},
+        LimitRow{"UnframedOverTheLimit", heldOpen(header("") + "0123456789a"), "",
+                 "Body longer than 10 bytes from {url}"}),
+    testsupport::RowName());
+
+TEST(HttpLimits, ValuesThatWouldDisableThemAreRefused) {
+    EXPECT_EQ(thrownMessage([] { net::InetSocket::setTimeout(0); }), "Invalid time-out 0 ms");
+    EXPECT_EQ(thrownMessage([] { net::InetSocket::setTimeout(-1); }), "Invalid time-out -1 ms");
+    EXPECT_EQ(thrownMessage([] { net::InetSocket::setDeadline(0); }), "Invalid deadline 0 ms");
+    EXPECT_EQ(thrownMessage([] { net::HttpFileInputStream::setBodyLimit(-1); }), "Invalid body limit -1 bytes");
+    EXPECT_EQ(net::InetSocket::timeout(), 10000);
+    EXPECT_EQ(net::InetSocket::deadline(), 60000);
+    EXPECT_EQ(net::HttpFileInputStream::bodyLimit(), 4 << 20);
 }
 
 } // namespace

@@ -82,7 +82,8 @@ TEST_F(InetSocketTest, SilentPeerTimesOut) {
     net::InetStream stream("127.0.0.1", m_server.port());
     char byte = 0;
 
-    EXPECT_EQ(thrownMessage([&] { stream.recv(&byte, 1); }), "Receive failed, error: " + std::to_string(EAGAIN));
+    EXPECT_EQ(thrownMessage([&] { stream.recv(&byte, 1); }),
+              "Timed out receiving from 127.0.0.1:" + std::to_string(m_server.port()) + " after 200 ms");
 }
 
 // Without care the broken pipe's signal would end the process.
@@ -98,9 +99,8 @@ TEST_F(InetSocketTest, PeerClosingWhileWeSendIsAnError) {
         for (int i = 0; i < 64; ++i)
             stream.send(block.data(), static_cast<int>(block.size()));
     });
-    EXPECT_TRUE(message == "Send failed, error: " + std::to_string(EPIPE) ||
-                message == "Send failed, error: " + std::to_string(ECONNRESET))
-        << message;
+    const std::string prefix = "Failed to send to 127.0.0.1:" + std::to_string(m_server.port()) + ": ";
+    EXPECT_TRUE(message == prefix + "Broken pipe" || message == prefix + "Connection reset by peer") << message;
 }
 
 TEST_F(InetSocketTest, NoDescriptorOutlivesAConnection) {

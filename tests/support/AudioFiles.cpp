@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 namespace testsupport {
 
@@ -69,6 +70,13 @@ std::string tonePcm16(int frames, int channels, int rate, double hz) {
 bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs) {
     const std::string cmd = "lame --quiet " + extraArgs + " '" + wavPath + "' '" + mp3Path + "'";
     return std::system(cmd.c_str()) == 0;
+}
+
+bool encodeToneMp3(const std::string& mp3Path, int channels, int rate, int frames, const std::string& extraArgs) {
+    const std::string wavPath = mp3Path + ".wav";
+    const std::string wav = WavBuilder().fmt(channels, 16, rate).data(tonePcm16(frames, channels, rate, 440)).bytes();
+    std::ofstream(wavPath, std::ios::binary).write(wav.data(), std::streamsize(wav.size()));
+    return encodeMp3(wavPath, mp3Path, extraArgs);
 }
 
 } // namespace testsupport

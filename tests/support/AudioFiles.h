@@ -34,4 +34,8 @@ std::string tonePcm16(int frames, int channels, int rate, double hz);
 // Returns false when lame is missing or fails.
 bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs = "");
 
+// An MP3 of a 440 Hz tone (tonePcm16), encoded by lame from a WAV written beside
+// it as mp3Path + ".wav". Returns false when lame is missing or fails.
+bool encodeToneMp3(const std::string& mp3Path, int channels, int rate, int frames, const std::string& extraArgs = "");
+
 } // namespace testsupport

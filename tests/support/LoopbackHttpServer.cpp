@@ -158,6 +158,10 @@ void LoopbackHttpServer::serve(int fd) {
     }
     while (reply.holdOpen && waitReadable(fd) && recv(fd, buffer, sizeof buffer, 0) > 0) {
     }
+    if (reply.reset) {
+        linger abort = {1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
 }
 
 } // namespace testsupport

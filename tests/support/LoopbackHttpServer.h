@@ -23,6 +23,8 @@ public:
         bool readRequest = true;
         // After the last part, wait for the client to close rather than close.
         bool holdOpen = false;
+        // Close with a reset rather than an orderly close.
+        bool reset = false;
     };
 
     // The bytes in one send.

@@ -14,14 +14,19 @@ class InetStream;
 // One file fetched over plain HTTP/1.1 ("http://" or no scheme; a port in the
 // URL is honoured, 80 otherwise). The constructor connects, sends the request
 // and reads the reply up to the body; reads then deliver the body. Every
-// failure is a lang::Exception: a refused URL, the socket's failures, a
-// status outside 2xx, a malformed reply. Made, read and destroyed on one thread.
+// failure is a lang::Exception naming the URL: a refused URL, the socket's
+// failures (its time-out and deadline included, see net::InetSocket), a status
+// outside 2xx, a malformed reply, a body cut short or longer than bodyLimit().
+// Made, read and destroyed on one thread.
 class HttpFileInputStream : public io::InputStream {
 public:
     explicit HttpFileInputStream(const lang::String& url);
     ~HttpFileInputStream() override;
 
     // Waits for size body bytes; returns fewer only at the end of the body.
+    // Throws "Unexpected end of body from {0}" when the server closes before
+    // the Content-Length, and "Body longer than {1} bytes from {0}" when a
+    // body without one passes the limit.
     int read(void* data, int size) override;
     // Does nothing: the stream cannot be rewound.
     bool seek(int offset, io::InputStream::SeekMode mode) override;
@@ -30,6 +35,16 @@ public:
     int available() const override;
     lang::String toString() const override;
 
+    // The largest body a stream accepts, in bytes: 4 MiB unless set; throws
+    // for less than 0. A Content-Length or chunk sizes above it fail in the
+    // constructor, before anything is stored. Read when a stream is made.
+    // Any thread may call it.
+    static void setBodyLimit(int bytes);
+    static int bodyLimit();
+
+    // Throws for a URL with a scheme other than http or with bytes that could
+    // split or bend the request line (controls, spaces).
+    static void checkUrl(const lang::String& url);
     static lang::String parseHost(const lang::String& url);
     // Throws "Missing filename in url {0}" when no '/' follows the host.
     static lang::String parsePath(const lang::String& url);

@@ -16,26 +16,46 @@ public:
     InetSocket& operator=(const InetSocket&) = delete;
 
     // Tries each resolved address of host with a fresh socket, waiting at
-    // most timeout() for each. Throws "Failed to resolve address for {0}",
-    // "Failed to create sockey to {0}" or "Could not connect to host {0}".
-    void connect(const lang::String& host, unsigned short port);
+    // most timeout() for each, and starts the connection's deadline(). Transfer
+    // failures name the connection as name, or as "host:port" when name is
+    // empty. Throws "Failed to resolve address for {0}", "Failed to create
+    // sockey to {0}" or "Could not connect to host {0}".
+    void connect(const lang::String& host, unsigned short port, const lang::String& name = lang::String());
 
-    // One platform call each; a call that makes no progress within timeout()
-    // fails. recv returns 0 once the peer has closed. A peer that has gone
-    // makes send throw instead of raising a signal.
+    // One transfer each, of at least one byte unless the peer has closed
+    // (recv returns 0). Throws when nothing moves within timeout(), when the
+    // connection has lasted deadline(), or for the platform's failures, with
+    // the reason in words. A peer that has gone makes send throw instead of
+    // raising a signal.
     int send(const char* data, int len);
     int recv(char* buf, int len);
 
-    // How long connecting and each transfer may wait, in milliseconds (more
-    // than 0; 10000 unless set); read when a socket connects. Any thread may call it.
+    // How long connecting and each transfer may wait, in milliseconds: 10000
+    // unless set; throws for less than 1. Read when a socket connects and at
+    // each transfer. Any thread may call it.
     static void setTimeout(int milliseconds);
     static int timeout();
+
+    // How long one connection may last in all, from the start of connect, in
+    // milliseconds: 60000 unless set; throws for less than 1. A peer that
+    // trickles bytes cannot hold a download past it. Read when a socket
+    // connects. Any thread may call it.
+    static void setDeadline(int milliseconds);
+    static int deadline();
 
 private:
     int m_socket;
     bool m_connected;
+    lang::String m_name;
+    // On the monotonic clock, in milliseconds.
+    long long m_deadline;
+    int m_deadlineMs;
 
     void closeSocket();
+    int waitLimit(int timeoutMs) const;
+    void waitUntilReady(short events, int limit, int timeoutMs, const char* timedOutPattern);
+    [[noreturn]] void failTransfer(const char* pattern, int error) const;
+    static bool wouldBlock(int error);
 };
 
 } // namespace net

@@ -10,7 +10,8 @@ namespace net {
 // The socket's exceptions pass through every call.
 class InetStream : public lang::Object {
 public:
-    InetStream(const lang::String& host, unsigned short port);
+    // name: what transfer failures call the connection ("host:port" when empty).
+    InetStream(const lang::String& host, unsigned short port, const lang::String& name = lang::String());
 
     // Sends all len bytes; returns the count sent.
     int send(const char* data, int len);

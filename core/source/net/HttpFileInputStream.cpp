@@ -7,6 +7,7 @@
 #include <lang/throwError.h>
 #include <net/InetStream.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace net {
@@ -14,6 +15,8 @@ namespace net {
 namespace {
 
 const unsigned short HTTP_PORT = 80;
+
+std::atomic<int> s_bodyLimit(4 << 20);
 
 lang::String substring(const lang::String& text, int start, int end) {
     lang::String part;
@@ -37,20 +40,30 @@ int hostEnd(const lang::String& url) {
     return slash < 0 || colon < slash ? colon : slash;
 }
 
-// The URL comes from a server's reply: only plain HTTP, and no bytes that
-// could split or bend the request line.
-void checkUrl(const lang::String& url) {
-    int scheme = url.indexOf("://", 0);
-    if (scheme >= 0 && substring(url, 0, scheme).toUpperCase() != lang::String("HTTP"))
-        lang::throwError(lang::Exception(lang::Format("Unsupported protocol in url {0}", url)));
+} // namespace
+
+void HttpFileInputStream::setBodyLimit(int bytes) {
+    if (bytes < 0)
+        lang::throwError(lang::Exception(lang::Format("Invalid body limit {0,d} bytes", bytes)));
+    s_bodyLimit = bytes;
+}
+
+int HttpFileInputStream::bodyLimit() {
+    return s_bodyLimit;
+}
+
+// The URL comes from a server's reply.
+void HttpFileInputStream::checkUrl(const lang::String& url) {
     for (int i = 0; i < url.length(); ++i) {
         unsigned char c = static_cast<unsigned char>(url[i]);
         if (c <= ' ' || c == 0x7f)
-            lang::throwError(lang::Exception(lang::Format("Invalid character in url {0}", url)));
+            lang::throwError(lang::Exception(
+                lang::Format("Invalid character in url {0}", HttpReply::printable(url.c_str(), url.length()))));
     }
+    int scheme = url.indexOf("://", 0);
+    if (scheme >= 0 && substring(url, 0, scheme).toUpperCase() != lang::String("HTTP"))
+        lang::throwError(lang::Exception(lang::Format("Unsupported protocol in url {0}", url)));
 }
-
-} // namespace
 
 lang::String HttpFileInputStream::parseHost(const lang::String& url) {
     return substring(url, hostStart(url), hostEnd(url));
@@ -85,7 +98,7 @@ HttpFileInputStream::HttpFileInputStream(const lang::String& url) {
     checkUrl(url);
     lang::String host = parseHost(url);
     unsigned short port = parsePort(url);
-    m_connection = new InetStream(host, port);
+    m_connection = new InetStream(host, port, url);
     lang::String path = parsePath(url);
 
     lang::String hostField = host;
@@ -99,7 +112,8 @@ HttpFileInputStream::HttpFileInputStream(const lang::String& url) {
     m_connection->send(request.c_str(), request.length());
 
     InetStream* connection = m_connection;
-    m_reply.reset(new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url));
+    m_reply.reset(
+        new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url, bodyLimit()));
 }
 
 HttpFileInputStream::~HttpFileInputStream() {}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace net {
@@ -55,9 +56,9 @@ std::string trimmed(const std::string& text, size_t from) {
 
 } // namespace
 
-HttpReply::HttpReply(const Receive& receive, const lang::String& url)
-    : m_receive(receive), m_url(url), m_pos(0), m_end(0), m_length(0), m_left(-1), m_chunked(false),
-      m_decodedPos(0) {
+HttpReply::HttpReply(const Receive& receive, const lang::String& url, int bodyLimit)
+    : m_receive(receive), m_url(url), m_pos(0), m_end(0), m_length(0), m_limit(bodyLimit), m_left(-1),
+      m_unframedRead(0), m_chunked(false), m_decodedPos(0) {
     readHeader();
     if (m_chunked)
         readChunkedBody();
@@ -68,7 +69,27 @@ void HttpReply::fail(const char* pattern) const {
 }
 
 void HttpReply::fail(const char* pattern, const std::string& detail) const {
-    lang::throwError(lang::Exception(lang::Format(pattern, m_url, lang::String(detail.c_str()))));
+    lang::throwError(
+        lang::Exception(lang::Format(pattern, m_url, printable(detail.data(), static_cast<int>(detail.size())))));
+}
+
+void HttpReply::failTooLong() const {
+    lang::throwError(lang::Exception(lang::Format("Body longer than {1,d} bytes from {0}", m_url, m_limit)));
+}
+
+lang::String HttpReply::printable(const char* text, int length) {
+    std::string shown;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= ' ' && c < 0x7f) {
+            shown += static_cast<char>(c);
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        }
+    }
+    return lang::String(shown.c_str());
 }
 
 bool HttpReply::fill() {
@@ -141,10 +162,13 @@ void HttpReply::readHeader() {
         }
     }
     // A chunked body's own framing wins over any length field.
-    if (m_chunked)
+    if (m_chunked) {
         m_length = 0;
-    else if (lengthGiven)
+    } else if (lengthGiven) {
+        if (m_length > m_limit)
+            failTooLong();
         m_left = m_length;
+    }
 }
 
 void HttpReply::readChunkedBody() {
@@ -157,8 +181,9 @@ void HttpReply::readChunkedBody() {
         size_t digits = 0;
         for (; digits < line.size() && hexValue(line[digits]) >= 0; ++digits) {
             size = size * 16 + hexValue(line[digits]);
-            if (size > INT_MAX - static_cast<long long>(m_decoded.size()))
-                fail("Chunked body too long from {0}");
+            // Refused before any of it is stored.
+            if (size > m_limit - static_cast<long long>(m_decoded.size()))
+                failTooLong();
         }
         if (digits == 0 || (digits < line.size() && line[digits] != ';' && !isBlank(line[digits])))
             fail("Malformed chunk size {1} from {0}", line);
@@ -195,8 +220,10 @@ int HttpReply::read(void* data, int size) {
         m_decodedPos += n;
         return n;
     }
-    if (m_left >= 0 && size > m_left)
-        size = m_left;
+    if (m_left >= 0)
+        size = std::min(size, m_left);
+    else // one byte past the limit is enough to know the body is too long
+        size = static_cast<int>(std::min<long long>(size, m_limit - m_unframedRead + 1));
     int total = 0;
     while (total < size) {
         int n;
@@ -207,13 +234,21 @@ int HttpReply::read(void* data, int size) {
         } else {
             // Large reads go straight from the connection into the caller's memory.
             n = m_receive(out + total, size - total);
-            if (n <= 0)
+            if (n <= 0) {
+                if (m_left >= 0)
+                    fail("Unexpected end of body from {0}");
                 break;
+            }
         }
         total += n;
     }
-    if (m_left >= 0)
+    if (m_left >= 0) {
         m_left -= total;
+    } else {
+        m_unframedRead += total;
+        if (m_unframedRead > m_limit)
+            failTooLong();
+    }
     return total;
 }
 

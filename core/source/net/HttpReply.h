@@ -21,19 +21,25 @@ public:
     static const int MAX_HEADER = 64 * 1024;
 
     // Reads up to the body; throws for a malformed or truncated header, a
-    // status outside 2xx, a bad Content-Length or a bad chunked body.
-    HttpReply(const Receive& receive, const lang::String& url);
+    // status outside 2xx, a bad Content-Length, a bad chunked body, or a body
+    // that would pass bodyLimit bytes (known from the header or the chunk sizes).
+    HttpReply(const Receive& receive, const lang::String& url, int bodyLimit);
 
     HttpReply(const HttpReply&) = delete;
     HttpReply& operator=(const HttpReply&) = delete;
 
     // Up to size body bytes; fewer only at the end of the body, which is the
     // Content-Length when one was given and the end of the reply otherwise.
+    // Throws when the reply ends before the Content-Length, and when a body
+    // without one passes the limit.
     int read(void* data, int size);
 
     // The length the header gives, the decoded length of a chunked body, or
     // 0 when neither is known. Reads do not count it down.
     int available() const { return m_length; }
+
+    // Outside text for a message: bytes outside printable ASCII as "\xNN".
+    static lang::String printable(const char* text, int length);
 
 private:
     static const int BUFFER_SIZE = 16 * 1024;
@@ -44,8 +50,11 @@ private:
     int m_pos;
     int m_end;
     int m_length;
+    int m_limit;
     // Body bytes still to come from the connection, -1 when the end is the close.
     int m_left;
+    // Body bytes delivered so far when the end is the close.
+    long long m_unframedRead;
     bool m_chunked;
     std::string m_decoded;
     int m_decodedPos;
@@ -56,6 +65,7 @@ private:
     void readChunkedBody();
     [[noreturn]] void fail(const char* pattern) const;
     [[noreturn]] void fail(const char* pattern, const std::string& detail) const;
+    [[noreturn]] void failTooLong() const;
 };
 
 } // namespace net

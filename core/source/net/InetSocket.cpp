@@ -8,18 +8,28 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace net {
 
 namespace {
 
 std::atomic<int> s_timeout(10000);
+std::atomic<int> s_deadline(60000);
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A blocking connect has no time-out of its own: connect without blocking
 // and wait for the outcome.
@@ -40,7 +50,8 @@ bool connectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
 
 } // namespace
 
-InetSocket::InetSocket() : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_connected(false) {}
+InetSocket::InetSocket()
+    : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_connected(false), m_deadline(0), m_deadlineMs(0) {}
 
 InetSocket::~InetSocket() {
     closeSocket();
@@ -53,6 +64,9 @@ void InetSocket::closeSocket() {
 }
 
 void InetSocket::setTimeout(int milliseconds) {
+    // The platform reads a time-out of 0 as waiting for ever.
+    if (milliseconds < 1)
+        lang::throwError(lang::Exception(lang::Format("Invalid time-out {0,d} ms", milliseconds)));
     s_timeout = milliseconds;
 }
 
@@ -60,68 +74,114 @@ int InetSocket::timeout() {
     return s_timeout;
 }
 
-void InetSocket::connect(const lang::String& host, unsigned short port) {
+void InetSocket::setDeadline(int milliseconds) {
+    if (milliseconds < 1)
+        lang::throwError(lang::Exception(lang::Format("Invalid deadline {0,d} ms", milliseconds)));
+    s_deadline = milliseconds;
+}
+
+int InetSocket::deadline() {
+    return s_deadline;
+}
+
+void InetSocket::connect(const lang::String& host, unsigned short port, const lang::String& name) {
+    char service[16];
+    std::snprintf(service, sizeof service, "%d", port);
+    m_name = name.length() > 0 ? name : host + ":" + service;
+    m_deadlineMs = deadline();
+    m_deadline = nowMs() + m_deadlineMs;
+
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    char service[16];
-    std::snprintf(service, sizeof service, "%d", port);
-    addrinfo* list = nullptr;
-    if (getaddrinfo(host.c_str(), service, &hints, &list) != 0)
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), service, &hints, &found) != 0)
         lang::throwError(lang::Exception(lang::Format("Failed to resolve address for {0}", host)));
+    std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, freeaddrinfo);
 
     closeSocket();
     const int timeoutMs = timeout();
     bool created = false;
-    for (addrinfo* entry = list; entry; entry = entry->ai_next) {
+    for (addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
         // A socket whose connect failed need not accept a second attempt,
         // and the next entry may be of another family.
         m_socket = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
         if (m_socket < 0)
             continue;
         created = true;
-        if (connectWithin(m_socket, entry->ai_addr, entry->ai_addrlen, timeoutMs)) {
-            freeaddrinfo(list);
-            timeval limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-            setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        if (connectWithin(m_socket, entry->ai_addr, entry->ai_addrlen, waitLimit(timeoutMs))) {
             m_connected = true;
             return;
         }
         closeSocket();
     }
-    freeaddrinfo(list);
     if (!created)
         lang::throwError(lang::Exception(lang::Format("Failed to create sockey to {0}", host)));
     lang::throwError(lang::Exception(lang::Format("Could not connect to host {0}", host)));
 }
 
+// The time-out, cut to what is left of the deadline; throws once it has passed.
+int InetSocket::waitLimit(int timeoutMs) const {
+    const long long left = m_deadline - nowMs();
+    if (left <= 0)
+        lang::throwError(
+            lang::Exception(lang::Format("Connection to {0} took longer than {1,d} ms", m_name, m_deadlineMs)));
+    return static_cast<int>(std::min<long long>(timeoutMs, left));
+}
+
+// Waits at most limit for the socket to be ready. Throws when nothing moved
+// for the whole time-out; after a wait cut short by the deadline the caller's
+// next waitLimit throws.
+void InetSocket::waitUntilReady(short events, int limit, int timeoutMs, const char* timedOutPattern) {
+    pollfd entry = {m_socket, events, 0};
+    const int n = poll(&entry, 1, limit);
+    if (n < 0 && errno != EINTR)
+        failTransfer("Failed to wait for {0}: {1}", errno);
+    if (n == 0 && limit == timeoutMs)
+        lang::throwError(lang::Exception(lang::Format(timedOutPattern, m_name, timeoutMs)));
+}
+
+void InetSocket::failTransfer(const char* pattern, int error) const {
+    char text[128];
+    const char* reason = strerror_r(error, text, sizeof text);
+    lang::throwError(lang::Exception(lang::Format(pattern, m_name, lang::String(reason))));
+}
+
+bool InetSocket::wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// Both transfers try first and wait with poll only when nothing can move, so
+// the time-out and the deadline hold alike and the platform's own socket
+// time-outs are never needed.
 int InetSocket::send(const char* data, int len) {
     if (!m_connected)
         lang::throwError(lang::Exception(lang::Format("Trying to send to unconnected socket")));
-    ssize_t n;
-    do
-        n = ::send(m_socket, data, len, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        int error = errno;
-        lang::throwError(lang::Exception(lang::Format("Send failed, error: {0}", error)));
+    const int timeoutMs = timeout();
+    for (;;) {
+        const int limit = waitLimit(timeoutMs);
+        const ssize_t n = ::send(m_socket, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (!wouldBlock(errno))
+            failTransfer("Failed to send to {0}: {1}", errno);
+        waitUntilReady(POLLOUT, limit, timeoutMs, "Timed out sending to {0} after {1,d} ms");
     }
-    return static_cast<int>(n);
 }
 
 int InetSocket::recv(char* buf, int len) {
     if (!m_connected)
         lang::throwError(lang::Exception(lang::Format("Trying to recv from unconnected socket")));
-    ssize_t n;
-    do
-        n = ::recv(m_socket, buf, len, 0);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        int error = errno;
-        lang::throwError(lang::Exception(lang::Format("Receive failed, error: {0}", error)));
+    const int timeoutMs = timeout();
+    for (;;) {
+        const int limit = waitLimit(timeoutMs);
+        const ssize_t n = ::recv(m_socket, buf, len, MSG_DONTWAIT);
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (!wouldBlock(errno))
+            failTransfer("Failed to receive from {0}: {1}", errno);
+        waitUntilReady(POLLIN, limit, timeoutMs, "Timed out receiving from {0} after {1,d} ms");
     }
-    return static_cast<int>(n);
 }
 
 } // namespace net

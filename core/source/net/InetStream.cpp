@@ -2,8 +2,8 @@
 
 namespace net {
 
-InetStream::InetStream(const lang::String& host, unsigned short port) {
-    m_socket.connect(host, port);
+InetStream::InetStream(const lang::String& host, unsigned short port, const lang::String& name) {
+    m_socket.connect(host, port, name);
 }
 
 int InetStream::send(const char* data, int len) {

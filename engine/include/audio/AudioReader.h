@@ -13,7 +13,12 @@ namespace audio {
 // PCM source over a stream: a RIFF/WAVE file with PCM data, an MP3 file, or
 // headerless PCM of a given layout. The header is read by the constructor,
 // which throws io::IOException (or lang::Exception for a WAV that is not PCM)
-// on a bad one; afterwards data can be read at any byte offset.
+// on a bad one, and for a WAV whose layout the mixer cannot play (1 or 2
+// channels, 8 or 16 bits, a positive rate); afterwards data can be read at any
+// byte offset, every read giving the bytes of one straight decode.
+// An MP3 is decoded in the layout of its first frame, later frames converted to
+// it. Each of several plays reading one MP3 at its own position keeps a decoder
+// of its own (up to eight), so overlapping plays cost about one decode each.
 // The stream is not owned and must outlive the reader. One reader must not be
 // used by two threads at once.
 class AudioReader : public lang::Object {
@@ -57,7 +62,8 @@ private:
     int m_bitsPerSample = 0;
     int m_dataSize = 0;
     int m_dataOffset = 0;
-    void* m_mpgHandle = nullptr;
+    struct Mp3Decoders;
+    Mp3Decoders* m_mp3 = nullptr;
 
     void reset(io::InputStream* in, io::FileFormat format, const AudioConfiguration& config);
     void readHeader_wav();
@@ -67,8 +73,6 @@ private:
     void init_mp3();
     void readHeader_mp3();
     int readData_mp3(void* dst, int offset, int count);
-    int decode_mp3(void* dst, int count);
-    bool seek_mp3(long target, int frameSize);
     void deinit_mp3();
 };
 

@@ -32,6 +32,19 @@ void skipBytes(io::InputStream* in, unsigned count) {
     }
 }
 
+// RIFF pads a chunk of odd size with a zero byte, but not every writer adds it.
+// No chunk id starts with a zero byte, so the byte after the body tells which.
+void skipPadByte(io::InputStream* in) {
+    unsigned char pad = 0;
+    if (in->read(&pad, 1) == 1 && pad != 0)
+        in->seek(-1, io::InputStream::SEEKMODE_CURRENT);
+}
+
+// The layouts the mixer can play: it neither converts nor resamples.
+bool playable(int channels, int bits, int rate) {
+    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0;
+}
+
 [[noreturn]] void throwUnsupported(io::InputStream* in) {
     lang::throwError(io::IOException(lang::Format("Unsupported audio file format while reading {0}", in->toString())));
 }
@@ -56,7 +69,7 @@ void AudioReader::reset(io::InputStream* in, io::FileFormat format, const AudioC
     m_fileFormat = format;
     m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = 0;
     m_bitsPerSample = m_dataSize = m_dataOffset = 0;
-    m_mpgHandle = nullptr;
+    m_mp3 = nullptr;
 
     switch (format) {
     case io::FILEFORMAT_WAV:
@@ -137,6 +150,10 @@ void AudioReader::readHeader_wav() {
             m_byteRate = getUInt32LE(fmt, 8);
             m_blockAlign = getUInt16LE(fmt, 12);
             m_bitsPerSample = getUInt16LE(fmt, 14);
+            if (!playable(m_channels, m_bitsPerSample, m_sampleRate))
+                lang::throwError(io::IOException(
+                    lang::Format("Unsupported WAV format in {0}: {1} channels, {2} bits, {3} samples per second",
+                                 m_in->toString(), m_channels, m_bitsPerSample, m_sampleRate)));
             haveFmt = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFmt)
@@ -150,7 +167,10 @@ void AudioReader::readHeader_wav() {
         } else {
             skipBytes(m_in, size);
         }
+        if (size & 1)
+            skipPadByte(m_in);
     }
+    lang::throwError(io::IOException(lang::Format("Missing data chunk in wav file {0}", m_in->toString())));
 }
 
 void AudioReader::readHeader_raw(const AudioConfiguration& config) {

@@ -7,26 +7,153 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace audio {
 
 namespace {
 
 constexpr int BLOCK_SIZE = 2048;
+// Plays of one sound at more places than this share decoders: one of them then
+// goes back to the start of the sound whenever another play needs it.
+constexpr size_t MAX_DECODERS = 8;
 
 // Readers are made on the main thread and may be destroyed on the audio thread,
 // so the library's set-up count is shared state.
 std::mutex s_libraryMutex;
 int s_libraryUsers = 0;
 
-mpg123_handle* handleOf(void* h) { return static_cast<mpg123_handle*>(h); }
-
 [[noreturn]] void throwMp3(const char* pattern, io::InputStream* in) {
     lang::throwError(io::IOException(lang::Format(pattern, in->toString())));
 }
 
+// A handle in feed mode, or null with the message of what failed.
+mpg123_handle* openFeed(const char*& failure) {
+    int error = MPG123_OK;
+    mpg123_handle* mh = mpg123_new(nullptr, &error);
+    if (!mh || error != MPG123_OK) {
+        failure = "Failed to allocate MPG123 while reading {0}";
+    } else {
+        // libmpg123 would print its decoding complaints on stderr.
+        mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        if (mpg123_open_feed(mh) == MPG123_OK)
+            return mh;
+        failure = "Failed to open MPG123 feed while reading {0}";
+    }
+    mpg123_delete(mh);
+    return nullptr;
+}
+
 } // namespace
+
+// The decoders of one sound, each a straight decode from its start that stands
+// where one play reads, all in the layout of the first frame.
+struct AudioReader::Mp3Decoders {
+    struct Decoder {
+        mpg123_handle* handle;
+        int fed;       // stream bytes handed to the decoder
+        // Output bytes delivered: the position reads are matched by, since
+        // libmpg123's own (mpg123_tell) runs ahead of its output in the trimmed
+        // last frame of a gapless stream.
+        int produced;
+        unsigned lastUse;
+        bool finished;  // gave less than asked: the sound (or the stream) ended
+    };
+
+    io::InputStream* in;
+    std::vector<Decoder> decoders;
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    int streamAt = 0;  // where the shared stream stands; -1 after a failed seek
+    unsigned uses = 0;
+
+    explicit Mp3Decoders(io::InputStream* stream) : in(stream) {
+        // Never reallocated, so a decoder's address stays valid.
+        decoders.reserve(MAX_DECODERS);
+    }
+
+    ~Mp3Decoders() {
+        for (Decoder& d : decoders)
+            mpg123_delete(d.handle);
+    }
+
+    // libmpg123 consults its format table at every change of the stream's
+    // format: with only this layout in it, frames of another channel count or
+    // rate are converted to it.
+    bool fixLayout(mpg123_handle* mh) const {
+        return mpg123_format_none(mh) == MPG123_OK && mpg123_format(mh, rate, channels, encoding) == MPG123_OK;
+    }
+
+    // The decoder to read at offset: the one standing there, where each play
+    // finds its own; else the nearest one before it; else, for a play that
+    // starts (or starts over), one that has reached the end, or a new one while
+    // there is room, or the least recently used one, started over.
+    Decoder* decoderFor(int offset) {
+        Decoder* before = nullptr;
+        Decoder* finished = nullptr;
+        for (Decoder& d : decoders) {
+            if (d.produced == offset)
+                return &d;
+            if (d.produced < offset && (!before || d.produced > before->produced))
+                before = &d;
+            if (d.finished)
+                finished = &d;
+        }
+        if (before)
+            return before;
+        if (!finished && decoders.size() < MAX_DECODERS) {
+            const char* failure = nullptr;
+            if (mpg123_handle* mh = openFeed(failure)) {
+                if (fixLayout(mh)) {
+                    decoders.push_back({mh, 0, 0, 0, false});
+                    return &decoders.back();
+                }
+                mpg123_delete(mh);
+            }
+        }
+        Decoder& restart = finished ? *finished
+                                    : *std::min_element(decoders.begin(), decoders.end(),
+                                          [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
+        if (mpg123_open_feed(restart.handle) != MPG123_OK)
+            return nullptr;
+        restart.fed = restart.produced = 0;
+        restart.finished = false;
+        return &restart;
+    }
+
+    // Up to count output bytes from d, feeding it from where it left the stream.
+    int decode(Decoder& d, unsigned char* out, int count) {
+        unsigned char block[BLOCK_SIZE];
+        int total = 0;
+        while (total < count) {
+            size_t done = 0;
+            const int result = mpg123_decode(d.handle, nullptr, 0, out + total, size_t(count - total), &done);
+            total += int(done);
+            // A fresh feed announces its format, the one the probe fixed; the
+            // output follows at the next call.
+            if (result == MPG123_NEW_FORMAT)
+                continue;
+            if (result != MPG123_NEED_MORE)
+                break;
+            if (streamAt != d.fed) {
+                streamAt = in->seek(d.fed, io::InputStream::SEEKMODE_BEGIN) ? d.fed : -1;
+                if (streamAt < 0)
+                    break;
+            }
+            const int got = in->read(block, BLOCK_SIZE);
+            if (got <= 0 || mpg123_feed(d.handle, block, size_t(got)) != MPG123_OK)
+                break;
+            d.fed += got;
+            streamAt += got;
+        }
+        d.produced += total;
+        d.finished = total < count;
+        return total;
+    }
+};
 
 void AudioReader::init_mp3() {
     std::lock_guard<std::mutex> lock(s_libraryMutex);
@@ -36,25 +163,20 @@ void AudioReader::init_mp3() {
 }
 
 void AudioReader::deinit_mp3() {
-    if (m_mpgHandle) {
-        mpg123_delete(handleOf(m_mpgHandle));
-        m_mpgHandle = nullptr;
-    }
+    delete m_mp3;
+    m_mp3 = nullptr;
     std::lock_guard<std::mutex> lock(s_libraryMutex);
     if (--s_libraryUsers == 0)
         mpg123_exit();
 }
 
 void AudioReader::readHeader_mp3() {
-    int error = MPG123_OK;
-    mpg123_handle* mh = mpg123_new(nullptr, &error);
-    m_mpgHandle = mh;
-    if (!mh || error != MPG123_OK)
-        throwMp3("Failed to allocate MPG123 while reading {0}", m_in);
-    // libmpg123 would print its decoding complaints on stderr.
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    if (mpg123_open_feed(mh) != MPG123_OK)
-        throwMp3("Failed to open MPG123 feed while reading {0}", m_in);
+    m_mp3 = new Mp3Decoders(m_in);
+    const char* failure = nullptr;
+    mpg123_handle* mh = openFeed(failure);
+    if (!mh)
+        throwMp3(failure, m_in);
+    m_mp3->decoders.push_back({mh, 0, 0, 0, false});
 
     unsigned char block[BLOCK_SIZE];
     for (;;) {
@@ -62,6 +184,7 @@ void AudioReader::readHeader_mp3() {
         // A stream that ends before the first frame has no header to give.
         if (got <= 0)
             throwMp3("Failed to read MP3 header while reading {0}", m_in);
+        m_mp3->decoders[0].fed += got;
         size_t produced = 0;
         const int result = mpg123_decode(mh, block, size_t(got), nullptr, 0, &produced);
         if (result == MPG123_NEW_FORMAT)
@@ -69,72 +192,39 @@ void AudioReader::readHeader_mp3() {
         if (result != MPG123_NEED_MORE)
             throwMp3("Failed to read MP3 header while reading {0}", m_in);
     }
+    m_mp3->streamAt = m_mp3->decoders[0].fed;
 
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    mpg123_getformat(mh, &rate, &channels, &encoding);
-    m_sampleRate = int(rate);
-    m_channels = channels;
-    if (encoding & 0x0F)
+    mpg123_getformat(mh, &m_mp3->rate, &m_mp3->channels, &m_mp3->encoding);
+    m_sampleRate = int(m_mp3->rate);
+    m_channels = m_mp3->channels;
+    if (m_mp3->encoding & 0x0F)
         m_bitsPerSample = 8;
-    else if (encoding & 0x40)
+    else if (m_mp3->encoding & 0x40)
         m_bitsPerSample = 16;
-    else if (encoding & 0x100)
+    else if (m_mp3->encoding & 0x100)
         m_bitsPerSample = 32;
     else
         throwMp3("Invalid bits per sample while reading {0}", m_in);
     m_dataSize = -1;
-}
-
-int AudioReader::decode_mp3(void* dst, int count) {
-    mpg123_handle* mh = handleOf(m_mpgHandle);
-    unsigned char* out = static_cast<unsigned char*>(dst);
-    size_t produced = 0;
-    int result = mpg123_decode(mh, nullptr, 0, out, size_t(count), &produced);
-    int total = int(produced);
-    unsigned char block[BLOCK_SIZE];
-    // A fresh feed announces its format again; it is the one the probe saw.
-    while ((result == MPG123_NEED_MORE || result == MPG123_NEW_FORMAT) && total < count) {
-        const int got = m_in->read(block, BLOCK_SIZE);
-        if (got <= 0)
-            break;
-        produced = 0;
-        result = mpg123_decode(mh, block, size_t(got), out + total, size_t(count - total), &produced);
-        total += int(produced);
-    }
-    return total;
-}
-
-bool AudioReader::seek_mp3(long target, int frameSize) {
-    mpg123_handle* mh = handleOf(m_mpgHandle);
-    if (target < long(mpg123_tell(mh))) {
-        // Backwards: start the sound over on a fresh feed. libmpg123's feed seek
-        // lands near the frame but not on its samples (its warm-up leaves the
-        // synthesis state different; on MPEG-2 streams it can even start in the
-        // middle of the bit reservoir), and a loop of feed seeks corrupts its
-        // memory. Decoding from the start is the one exact way back.
-        if (mpg123_open_feed(mh) != MPG123_OK || !m_in->seek(0, io::InputStream::SEEKMODE_BEGIN))
-            return false;
-    }
-    unsigned char scratch[BLOCK_SIZE * 2];
-    const int step = int(sizeof(scratch)) / frameSize * frameSize;
-    for (long at = long(mpg123_tell(mh)); at < target; at = long(mpg123_tell(mh))) {
-        const long left = (target - at) * frameSize;
-        if (decode_mp3(scratch, left < step ? int(left) : step) <= 0)
-            return false;
-    }
-    return true;
+    // The probed bytes stay in this first decoder, which goes on from there.
+    if (!m_mp3->fixLayout(mh))
+        throwMp3("Failed to read MP3 header while reading {0}", m_in);
 }
 
 int AudioReader::readData_mp3(void* dst, int offset, int count) {
-    const int frameSize = m_channels * (m_bitsPerSample / 8);
-    if (count <= 0 || offset < 0 || frameSize <= 0)
+    if (count <= 0 || offset < 0)
         return 0;
-    const long target = offset / frameSize;
-    if (long(mpg123_tell(handleOf(m_mpgHandle))) != target && !seek_mp3(target, frameSize))
+    Mp3Decoders::Decoder* d = m_mp3->decoderFor(offset);
+    if (!d)
         return 0;
-    return decode_mp3(dst, count);
+    d->lastUse = ++m_mp3->uses;
+    unsigned char scratch[BLOCK_SIZE * 2];
+    while (d->produced < offset) {
+        const int step = std::min(offset - d->produced, int(sizeof(scratch)));
+        if (m_mp3->decode(*d, scratch, step) <= 0)
+            return 0;
+    }
+    return m_mp3->decode(*d, static_cast<unsigned char*>(dst), count);
 }
 
 } // namespace audio
