@@ -16,7 +16,7 @@ std::string repeated(const std::string& s, size_t n) {
     const size_t size = s.size() * n;
     std::string out;
     out.reserve(size);
-    out = s.substr(0, size);
+    out.assign(s, 0, size);
     // Doubling: a byte at a time would take seconds for the largest.
     while (!out.empty() && out.size() * 2 <= size)
         out += out;

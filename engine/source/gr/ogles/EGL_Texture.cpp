@@ -140,7 +140,8 @@ void EGL_Texture::allocate(int width, int height, int mipLevels, int usage) {
     for (const SurfaceFormat& f : {m_format, m_storageFormat})
         if (f.getMemoryUsage(width, height) > INT_MAX)
             lang::throwError(GraphicsException(lang::Format(
-                "Texture is too large: {0,#}x{1,#} {2} takes more than 2147483647 bytes", width, height, f.toString())));
+                "Texture is too large: {0,#}x{1,#} {2} takes more than 2147483647 bytes", width, height,
+                f.toString())));
 
     gl().glGenTextures(1, &m_tex);
     state.setActiveTexture(GL_TEXTURE0);
