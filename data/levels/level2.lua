@@ -1,5 +1,7 @@
 -- The windmill: sails turning on a post (a hinge with a motor), a gate that
 -- swings back and forth between its limits, a spinning bar, and a stone tower.
+-- The mill turns faster from the second shot on; the gate's hinge gives way
+-- before the third.
 theme = "dusk"
 physicsToWorld = 20
 counts = { shots = { "kivoNormal", "kivoNormal", "kivoHeavy", "kivoNormal" } }
@@ -24,6 +26,10 @@ world = {
   box1 = { name = "box1", definition = "woodBox", x = 54, y = -1, angle = 0 },
   gem2 = { name = "gem2", definition = "gem", x = 54, y = -2.75, angle = 0 },
   wedge1 = { name = "wedge1", definition = "stoneWedge", x = 58, y = -1, angle = 0 },
+}
+events = {
+  { shot = 2, jointParameters = { name = "mill", motorSpeed = 2.5, maxTorque = 6000 } },
+  { shot = 3, destroyJoint = "swing" },
 }
 joints = {
   mill = { type = 3, name = "mill", end1 = "millPost", end2 = "sail", x1 = 0, y1 = -3, x2 = 0, y2 = 0,

@@ -10,6 +10,7 @@ doNotWaitForMovingObjects = false
 themeSprites = {
   { name = "sun", sprite = "SUN", x = 200, y = -460, scaleX = 0.8, scaleY = 0.8, angle = 0, layer = 0 },
   { name = "cloud1", sprite = "CLOUD", x = 500, y = -350, scaleX = 1, scaleY = 1, angle = 0, layer = 1 },
+  { name = "cloud2", sprite = "CLOUD", x = 1550, y = -420, scaleX = 0.6, scaleY = 0.6, angle = 0, layer = 2 },
 }
 world = {
   ground = { name = "ground", definition = "ground", x = 60, y = 5, angle = 0 },

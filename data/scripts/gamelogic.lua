@@ -832,7 +832,7 @@ end
 function driftThemeSprites(dt)
   for _, s in ipairs(objects.themeSprites) do
     if s.sprite == "CLOUD" or s.sprite == "CLOUD_GREY" then
-      s.x = s.x + dt * 12
+      s.x = s.x + dt * 25
       if s.x > 1600 then
         removeThemeSprite(s.name, s.layer)
         s.x = -200
@@ -1038,9 +1038,10 @@ function drawHud()
     drawRaw(highscores[play.id], 140, 70, 2)
   end
   -- The shots still to come, the current one turning with its flight.
-  for i = play.shot, #play.shots do
+  local first = math.max(play.shot, 1)
+  for i = first, #play.shots do
     local def = blockTable.definitions[play.shots[i]]
-    local x = W - 200 + (i - play.shot) * 36
+    local x = W - 200 + (i - first) * 36
     local angle = 0
     if i == play.shot and play.flying and objects.world[play.flying] then
       angle = getAngle(play.flying)
