@@ -42,7 +42,9 @@ void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int
     lua_pushlightuserdata(lua, functor->m_method[0]);
     lua_pushlightuserdata(lua, functor->m_method[1]);
     lua_rawgeti(lua, LUA_REGISTRYINDEX, m_cellRef);
-    lua_pushcclosure(lua, dispatcher, 4);
+    // The name, for the dispatch observer.
+    lua_pushstring(lua, name);
+    lua_pushcclosure(lua, dispatcher, 5);
     m_state->setTable(table);
 }
 

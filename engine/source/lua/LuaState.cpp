@@ -299,6 +299,8 @@ void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* fun
 }
 
 
+LuaState::DispatchObserver LuaState::sm_dispatchObserver = nullptr;
+
 int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&)) {
     // Upvalue 4 is the liveness cell of the publishing object; it names the
     // state without the registry lookup of getDispatchData.
@@ -312,6 +314,8 @@ int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const
         return luaL_error(lua, "Native methods cannot be called from a coroutine");
     LuaFunctor functor;
     readFunctor(lua, &functor);
+    if (sm_dispatchObserver)
+        sm_dispatchObserver(functor.m_object, lua_tostring(lua, lua_upvalueindex(5)));
 
     try {
         return method(state, functor);
