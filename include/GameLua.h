@@ -2,18 +2,33 @@
 
 #include <CipherKey.h>
 
+#include <lang/Array.h>
+#include <lang/Hashtable.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
+#include <math/float2.h>
+
+#include <memory>
 
 class GameHost;
+
+class b2Body;
+class b2Contact;
+class b2Fixture;
+class b2Joint;
 
 namespace audio {
 class AudioOutput;
 }
 
+namespace game {
+class Sprite;
+}
+
 namespace gr {
 class Context;
+class Image;
 }
 
 // The game world's script object. Its table is the environment of every game
@@ -76,6 +91,67 @@ public:
     int levelLimitLeft() const { return m_levelLimitLeft; }
     int levelLimitRight() const { return m_levelLimitRight; }
 
+    // Physics: the frame step, named objects and joints, contact damage.
+    // Box2D stays behind source/GamePhysics.h.
+
+    // One physics snapshot of an object: body origin and angle in (-pi, pi].
+    struct PhysicsState {
+        float x;
+        float y;
+        float angle;
+    };
+
+    // One named physics object. The world owns the body, m_renderObjects the
+    // record; the sprite and the mask image belong to their sheets.
+    struct RenderObjectData {
+        PhysicsState physicsState[2] = {};
+        int material = 0;
+        lua::LuaTable worldEntry;
+        math::float2 pendingVelocity = math::float2(0, 0);
+        lang::String name;
+        lang::String spriteName;
+        b2Body* body = nullptr;
+        game::Sprite* sprite = nullptr;
+        gr::Image* maskImage = nullptr;
+        float radius = -1;
+        float renderX = 0;
+        float renderY = 0;
+        float renderAngle = 0;
+        float zOrder = 0;
+        bool hasPendingVelocity = false;
+        bool wasAwake = false;
+        bool collides = false;
+        bool isKivo = false;
+        bool rolls = false;
+        bool drawnWithKivos = false;
+        bool passesImmovable = false;
+        bool hasDestroyTimer = false;
+        float destroyTimer = 0;
+
+        // Kept by the physics layer. Velocities set while the body sleeps,
+        // given to it when it wakes:
+        math::float2 heldVelocity = math::float2(0, 0);
+        float heldAngularVelocity = 0;
+        bool hasHeldVelocity = false;
+        bool hasHeldAngularVelocity = false;
+        // Seconds the body has stayed under the game's sleep thresholds, and
+        // the last sleep pass that visited it.
+        float sleepTime = 0;
+        unsigned sleepPass = 0;
+    };
+
+    // One joint or destroy link. The world owns the joint (none for links).
+    struct jointData {
+        lang::String jointName;
+        lang::String end1;
+        lang::String end2;
+        b2Joint* joint = nullptr;
+        int coordType = 0;
+        // A distance joint's spring; 0 Hz is a rigid rod.
+        float frequency = 0;
+        float dampingRatio = 0;
+    };
+
 private:
     GameHost* m_host;
     gr::Context* m_context;
@@ -96,6 +172,13 @@ private:
     int m_levelLimitRight = 0;
     CipherKey m_persistenceKey;
     CipherKey m_bundleDataKey;
+
+    // Physics (GameLua_physics.cpp, GameLua_joints.cpp, GameLua_contacts.cpp,
+    // GameLua_frame.cpp).
+    lang::Hashtable<lang::String, RenderObjectData*> m_renderObjects;
+    lang::Array<jointData> m_joints;
+    lang::Array<jointData> m_destroyLinks;
+    lang::Array<math::float2> m_vertices;
 
     // A method whose part of the game is not built yet: calling it raises the
     // script error "<name> is not available yet".
