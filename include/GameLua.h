@@ -167,6 +167,10 @@ public:
 
     // The body of the named object, or null.
     b2Body* getBody(const lang::String& name) const;
+    // The record of the named object, or null.
+    RenderObjectData* findObject(const lang::String& name) const;
+    // Physics time not yet stepped, in seconds.
+    float stepAccumulator() const { return m_stepAccumulator; }
 
     // Box2D's side of the contact rules.
     bool ShouldCollide(b2Fixture* a, b2Fixture* b);
@@ -254,7 +258,6 @@ private:
     int getLocalPoint(lua::LuaState* state);
     int pushBodyPoint(lua::LuaState* state, bool local);
     void removeObject(lang::String name);
-    RenderObjectData* findObject(const lang::String& name) const;
     // Destroys the named object, if any, and drops its joints; a removal
     // also drops its destroy links, starting their timers.
     void dropObject(const lang::String& name, bool removal);
