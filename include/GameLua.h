@@ -172,10 +172,6 @@ public:
     // Physics time not yet stepped, in seconds.
     float stepAccumulator() const { return m_stepAccumulator; }
 
-    // Box2D's side of the contact rules.
-    bool ShouldCollide(b2Fixture* a, b2Fixture* b);
-    void BeginContact(b2Contact* contact);
-
 private:
     GameHost* m_host;
     gr::Context* m_context;
@@ -274,7 +270,10 @@ private:
     // Gives the springs their stiffness and damping for the next step.
     void tuneSprings();
 
-    // Contact damage (GameLua_contacts.cpp).
+    // The collision filter and contact damage (GameLua_contacts.cpp), called
+    // inside the world's step.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b);
+    void BeginContact(b2Contact* contact);
     void projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
                        const lua::LuaTable& world, const lua::LuaTable& blocks);
     void blockHit(const RenderObjectData& a, const RenderObjectData& b);

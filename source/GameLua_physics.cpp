@@ -380,6 +380,9 @@ void GameLua::setObjectParameter(lang::String name, float parameter, float value
         m_physics->rememberContactsOf(body);
         body->SetType(type);
         giveMassIfNone(body);
+        // A static body stops, velocities held for it included.
+        if (type == b2_staticBody)
+            record->hasHeldVelocity = record->hasHeldAngularVelocity = false;
         break;
     }
     default:
@@ -412,7 +415,7 @@ void GameLua::removeObject(lang::String name) { dropObject(name, true); }
 void GameLua::dropObject(const lang::String& name, bool removal) {
     RenderObjectData* record = findObject(name);
     if (record)
-        m_physics->checkUnlocked(removal ? "removeObject" : "creating an object");
+        m_physics->checkUnlocked("removeObject");
     // Whatever can fail is read before anything changes: a failure half way
     // would leave joint records whose joints went with the body.
     const bool links = removal && involves(m_destroyLinks, name);
