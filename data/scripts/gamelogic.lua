@@ -14,7 +14,7 @@ SLING_Y = -4.1
 -- The farthest the ball is pulled back, screen pixels, and the speed of a
 -- full pull, world units per second.
 MAX_DRAG = 130
-LAUNCH_SPEED = 28
+LAUNCH_SPEED = 34
 -- How far from the waiting ball a finger may come down to take it.
 GRAB_RADIUS = 80
 -- The screen line of the ground in a level, screen pixels from the top.
