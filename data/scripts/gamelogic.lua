@@ -301,6 +301,9 @@ function goMenu()
   enableMenuParticles = true
   setWorldScale(1)
   setTheme("meadow")
+  -- The menu's stars stay few; a level load puts back the level's limits.
+  particles.setSoftLimit(20, 0.5)
+  particles.setHardLimit(40)
   if not res.isAudioPlaying("menu_theme") then
     res.stopAllAudio()
     state.music = nil
@@ -560,6 +563,11 @@ function screens.scores(dt)
   end
   if button("MENU_SCORES", W / 2 - 170, H - 80) then showLeaderboards() end
   if button("BACK", W / 2 + 170, H - 80) then goMenu() end
+  -- Signing in again, as another player perhaps.
+  if iconButton("ICON_GLOBE", W - 80, 60) then
+    state.loading = true
+    initGameCenter()
+  end
 end
 
 function openAwards()
