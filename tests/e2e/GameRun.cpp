@@ -12,8 +12,7 @@
 #include <framework/RunLoop.h>
 #include <framework/Shell.h>
 #include <io/AtomicFileOutputStream.h>
-
-#include <gtest/gtest.h>
+#include <lua/LuaState.h>
 
 #include <filesystem>
 #include <sstream>
@@ -121,6 +120,10 @@ void GameRun::terminate() {
 }
 
 GameLua& GameRun::game() const { return static_cast<GameApp*>(framework::App::get())->game(); }
+
+void GameRun::script(const std::string& source) {
+    game().getState()->compile(source.data(), static_cast<int>(source.size()), "script", &game());
+}
 
 std::string GameRun::value(const std::string& path) const {
     lua::LuaTable table = game();

@@ -78,6 +78,8 @@ public:
 
     // The game object's table while the game runs.
     GameLua& game() const;
+    // Runs script text in the game table, as the game's own scripts run.
+    void script(const std::string& source);
     // A script value of the game table by path ("play.phase"), as text
     // ("nil" when a step of the path is missing).
     std::string value(const std::string& path) const;
