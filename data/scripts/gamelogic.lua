@@ -1018,9 +1018,30 @@ function settle(dt)
   end
 end
 
+-- Springs and ropes (distance joints) as lines between their anchors: the
+-- native side mirrors their world anchors, except for joints anchored in the
+-- bodies' own coordinates, whose ends are turned into the world here.
+function drawJointLines()
+  screenSpace()
+  for _, name in ipairs(sortedKeys(objects.joints)) do
+    local j = objects.joints[name]
+    if j.type == 1 then
+      local x1, y1, x2, y2 = j.x1, j.y1, j.x2, j.y2
+      if j.coordType == 2 then
+        x1, y1 = getWorldPoint(j.end1, j.x1, j.y1)
+        x2, y2 = getWorldPoint(j.end2, j.x2, j.y2)
+      end
+      local sx1, sy1 = toScreen(x1, y1)
+      local sx2, sy2 = toScreen(x2, y2)
+      drawLine2D(sx1, sy1, sx2, sy2, 3, 70, 50, 30, 255)
+    end
+  end
+end
+
 function drawWorld()
   drawBackgroundNative()
   drawGameNative()
+  drawJointLines()
   -- The sling stands in the world, in front of the objects behind it.
   setRenderState(-play.cam.x, -play.cam.y, play.scale, play.scale, 0, 0, 0)
   res.drawCompoSprite("SLINGSHOT", SLING_X * PIXELS_PER_UNIT, 0)
