@@ -49,6 +49,12 @@ void openLevel(e2etest::GameRun& run) {
     run.runTo(run.updates() + 50);
 }
 
+// Starts the third level again and waits for its first shot.
+void restartLevel(e2etest::GameRun& run) {
+    run.script("leaveLevel() startLevel(levelList[3])");
+    run.runUntil(200, [&] { return run.value("play.phase") == "aim"; });
+}
+
 void BM_StartUpToFirstFrame(benchmark::State& bench) {
     e2etest::Home home;
     for (auto _ : bench) {
@@ -228,8 +234,7 @@ void BM_LevelPhysics(benchmark::State& bench) {
     GameLua& game = run.game();
     for (auto _ : bench) {
         bench.PauseTiming();
-        run.script("leaveLevel() startLevel(levelList[3])");
-        run.runUntil(200, [&] { return run.value("play.phase") == "aim"; });
+        restartLevel(run);
         run.script("launch(-106, 38) frameUpdate = update function update() end");
         bench.ResumeTiming();
         for (int frame = 0; frame < PHYSICS_FRAMES; ++frame)
@@ -248,8 +253,7 @@ void BM_LevelRawStep(benchmark::State& bench) {
     GameLua& game = run.game();
     for (auto _ : bench) {
         bench.PauseTiming();
-        run.script("leaveLevel() startLevel(levelList[3])");
-        run.runUntil(200, [&] { return run.value("play.phase") == "aim"; });
+        restartLevel(run);
         run.script("launch(-106, 38)");
         WorldCopy copy(*game.findObject("ground")->body->GetWorld());
         bench.ResumeTiming();

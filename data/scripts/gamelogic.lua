@@ -168,6 +168,13 @@ function drawClipped(set, id, x, y, width, scale)
   return #clippedText.lines * step
 end
 
+-- The textured backdrop of the menu's pages, with the page's title.
+function backdrop(titleId)
+  setBGColor(30, 70, 50)
+  drawTexturedRect("MENU_TILE", 0, 0, screenWidth, screenHeight, false)
+  drawLabel(titleId, screenWidth / 2, 36, 3, "TOP", "HCENTER")
+end
+
 function panel(x0, y0, x1, y1, alpha)
   drawRect(0.05, 0.1, 0.15, alpha or 0.75, x0, y0, x1, y1, false)
 end
@@ -370,9 +377,7 @@ end
 
 function screens.levels(dt)
   local W, H = screenWidth, screenHeight
-  setBGColor(30, 70, 50)
-  drawTexturedRect("MENU_TILE", 0, 0, W, H, false)
-  drawLabel("SELECT_LEVEL", W / 2, 40, 3, "TOP", "HCENTER")
+  backdrop("SELECT_LEVEL")
   -- The tiles scroll in from the right in their own clipped box.
   local slide = math.max(0, 1 - state.t * 3) * 600
   res.setClipRect(64, 120, W - 128, 440)
@@ -411,9 +416,7 @@ end
 
 function screens.settings(dt)
   local W, H = screenWidth, screenHeight
-  setBGColor(30, 70, 50)
-  drawTexturedRect("MENU_TILE", 0, 0, W, H, false)
-  drawLabel("MENU_SETTINGS", W / 2, 40, 3, "TOP", "HCENTER")
+  backdrop("MENU_SETTINGS")
   local y = 200
   if button(settings.audioEnabled and "SOUND_ON" or "SOUND_OFF", W / 2, y) then
     settings.audioEnabled = not settings.audioEnabled
@@ -471,9 +474,7 @@ end
 
 function screens.news(dt)
   local W, H = screenWidth, screenHeight
-  setBGColor(30, 70, 50)
-  drawTexturedRect("MENU_TILE", 0, 0, W, H, false)
-  drawLabel("MENU_NEWS", W / 2, 30, 3, "TOP", "HCENTER")
+  backdrop("MENU_NEWS")
   if tolvuNewsURLIsLoaded ~= true and state.t > 3 and not state.newsOffline then
     -- No news page: the view comes down and the game says so itself.
     state.newsOffline = true
@@ -532,9 +533,7 @@ end
 
 function screens.scores(dt)
   local W, H = screenWidth, screenHeight
-  setBGColor(30, 70, 50)
-  drawTexturedRect("MENU_TILE", 0, 0, W, H, false)
-  drawLabel("SCORES_TITLE", W / 2, 30, 3, "TOP", "HCENTER")
+  backdrop("SCORES_TITLE")
   local y = 120
   for i, level in ipairs(levelList) do
     drawLabel(level.title, 120, y, 2)
@@ -577,9 +576,7 @@ end
 
 function screens.awards(dt)
   local W, H = screenWidth, screenHeight
-  setBGColor(30, 70, 50)
-  drawTexturedRect("MENU_TILE", 0, 0, W, H, false)
-  drawLabel("AWARDS_TITLE", W / 2, 30, 3, "TOP", "HCENTER")
+  backdrop("AWARDS_TITLE")
   local y = 130
   for _, award in ipairs(achievementList) do
     local done = false
