@@ -8,6 +8,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <game/Resources.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
@@ -68,6 +69,7 @@ protected:
     std::string persistenceKey;
     TestHost host;
     RecordingAnalytics analytics;
+    lang::Ptr<game::Resources> resources;
     lua::LuaState state;
     lang::Ptr<GameLua> m_game;
 
