@@ -16,6 +16,7 @@
 #include <io/FileInputStream.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
+#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <pf/Accelerometer.h>
 
@@ -60,10 +61,23 @@ float const MAX_ZOOM = 100.0f;
 // as it starts.
 unsigned const BACKGROUND = 0xFFFFFFFF;
 
-// Whether the field holds a string of exactly these bytes. Numbers pass
-// isString but are no string for getString.
+// The table's is-tests take numeric strings for numbers and numbers for
+// strings; these take only a value of exactly the kind, as the getters do.
 bool holdsText(const lua::LuaTable& table, const char* name, const char* text) {
-    return table.isString(name) && !table.isNumber(name) && table.getString(name) == text;
+    try {
+        return table.getString(name) == text;
+    } catch (const lua::LuaException&) {
+        return false;
+    }
+}
+
+bool numberIn(const lua::LuaTable& table, const char* name, float& value) {
+    try {
+        value = table.getNumber(name);
+        return true;
+    } catch (const lua::LuaException&) {
+        return false;
+    }
 }
 
 bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoolean(name) && table.getBoolean(name); }
@@ -165,8 +179,8 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     resources.useLocale("en_EN");
 
     float volume = 1.0f;
-    if (hasSettings() && m_game->getTable("settings").isNumber("volume"))
-        volume = m_game->getTable("settings").getNumber("volume");
+    if (hasSettings())
+        numberIn(m_game->getTable("settings"), "volume", volume);
     resources.setMasterVolume(volume);
     if (os->isSilentProfile() && hasSettings())
         m_game->getTable("settings").setBoolean("audioEnabled", false);
@@ -245,11 +259,11 @@ void GameApp::stepVolume(float step) {
 
 void GameApp::rotateByTilt(gr::Context* context) {
     const float y = m_accelerometer->getDataFiltered().y;
+    // The screen turns only between the two landscape orientations.
     const bool landscapeRight = context->orientation() == 1;
-    if (landscapeRight ? !(y > TURN_TILT) : !(y <= -TURN_TILT))
-        return;
-    const gr::Context::OrientationType orientation = landscapeRight ? 3 : 1;
-    osInterface()->setOrientation(orientation);
+    const bool turn = landscapeRight ? y > TURN_TILT : y <= -TURN_TILT;
+    if (turn)
+        osInterface()->setOrientation(landscapeRight ? 3 : 1);
 }
 
 void GameApp::switchResolution(gr::Context* context) {
