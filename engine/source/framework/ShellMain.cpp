@@ -77,6 +77,7 @@ int run(const ShellOptions& options, ScreenFactory createScreen) {
     std::unique_ptr<Clock> clock = options.fixedDt > 0 ? Clock::fixedStep(std::llround(options.fixedDt * 1e6))
                                                        : Clock::monotonic();
     Shell shell(*screen, *clock, data, documents);
+    shell.setVideoSeconds(options.videoSeconds);
     for (int i = 0; i < options.dumps.size(); ++i)
         shell.addFrameDump(options.dumps[i].frame, options.dumps[i].path);
     RunLoop::catchTerminationSignals();
