@@ -140,7 +140,8 @@ private:
 
     struct Movie {
         lang::Ptr<pf::VideoPlayerDelegate> delegate;
-        long endTick;
+        // Ticks to pass before the one that ends it.
+        long ticksLeft;
     };
 
     void teardown();

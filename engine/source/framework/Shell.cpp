@@ -310,8 +310,7 @@ void Shell::setVideoSeconds(double seconds) { m_videoTicks = std::lround(seconds
 
 bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& path) {
     Trace::line("shell movie %s presented, not shown", path.c_str());
-    // From the next tick on: a movie never ends inside the call that started it.
-    m_movies.push_back(Movie{delegate, m_ticks + 1 + m_videoTicks});
+    m_movies.push_back(Movie{delegate, m_videoTicks});
     return true;
 }
 
@@ -331,8 +330,8 @@ void Shell::restoreStatusBarOrientation() {
 void Shell::endDueMovies() {
     // Ending one dismisses it, and its observer may start another.
     std::vector<lang::Ptr<pf::VideoPlayerDelegate>> due;
-    for (const Movie& movie : m_movies)
-        if (movie.endTick <= m_ticks)
+    for (Movie& movie : m_movies)
+        if (movie.ticksLeft-- <= 0)
             due.push_back(movie.delegate);
     for (const lang::Ptr<pf::VideoPlayerDelegate>& delegate : due)
         delegate->playEnded();

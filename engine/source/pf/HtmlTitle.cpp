@@ -48,7 +48,7 @@ void appendUtf8(std::string& out, unsigned long code) {
 // returns where the text goes on; a reference it does not know stays as it is.
 size_t decodeReference(const std::string& text, size_t at, std::string& out) {
     const size_t semicolon = text.find(';', at);
-    if (semicolon == std::string::npos || semicolon - at > 10) {
+    if (semicolon == std::string::npos || semicolon - at > 32) {
         out += '&';
         return at + 1;
     }
