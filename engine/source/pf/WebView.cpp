@@ -4,9 +4,6 @@
 
 #include <pf/WebViewObserver.h>
 
-pf::OrientationObserver* gOrientationObserver = nullptr;
-int gCurrentOrientation = 3;
-
 namespace pf {
 
 WebView::WebView(int x, int y, int width, int height) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -21,7 +22,7 @@ namespace {
 const char* afterScheme(const char* url) {
     static const char* const schemes[] = {"http://", "https://", "mailto:"};
     for (const char* scheme : schemes) {
-        const size_t length = std::char_traits<char>::length(scheme);
+        const size_t length = std::strlen(scheme);
         if (strncasecmp(url, scheme, length) == 0)
             return url + length;
     }
