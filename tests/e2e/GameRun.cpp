@@ -12,7 +12,10 @@
 #include <framework/RunLoop.h>
 #include <framework/Shell.h>
 #include <io/AtomicFileOutputStream.h>
+#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+
+#include <lua.hpp>
 
 #include <filesystem>
 #include <sstream>
@@ -126,26 +129,33 @@ void GameRun::script(const std::string& source) {
 }
 
 std::string GameRun::value(const std::string& path) const {
+    lua::LuaState* state = game().getState();
+    lua_State* lua = state->lua();
+    lua::LuaStackRestore restore(lua);
     lua::LuaTable table = game();
+    state->pushTable(lua, &table);
     std::istringstream parts(path);
-    std::string part;
-    std::getline(parts, part, '.');
-    for (std::string next; std::getline(parts, next, '.'); part = next) {
-        if (!table.isTable(part.c_str()))
+    for (std::string part; std::getline(parts, part, '.');) {
+        if (!lua_istable(lua, -1))
             return "nil";
-        table = table.getTable(part.c_str());
+        lua_getfield(lua, -1, part.c_str());
     }
-    const char* key = part.c_str();
-    if (table.isBoolean(key))
-        return table.getBoolean(key) ? "true" : "false";
-    if (table.isNumber(key)) {
+    // By the value's own type: the table getters take a numeric string for a number.
+    switch (lua_type(lua, -1)) {
+    case LUA_TBOOLEAN:
+        return lua_toboolean(lua, -1) ? "true" : "false";
+    case LUA_TNUMBER: {
         std::ostringstream number;
-        number << table.getNumber(key);
+        number << lua_tonumber(lua, -1);
         return number.str();
     }
-    if (table.isString(key))
-        return table.getString(key).c_str();
-    return table.isTable(key) ? "table" : "nil";
+    case LUA_TSTRING:
+        return lua_tostring(lua, -1);
+    case LUA_TTABLE:
+        return "table";
+    default:
+        return "nil";
+    }
 }
 
 } // namespace e2etest
