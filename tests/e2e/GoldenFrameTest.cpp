@@ -16,8 +16,9 @@ namespace {
 // Per channel: Mesa's rasteriser and the float maths of other builds may move
 // an edge by a shade.
 constexpr int TOLERANCE = 12;
-// The menu, once its first stars have risen.
-constexpr int MENU_FRAME = 30;
+// The main menu, its first stars risen, the update before the input
+// script's first tap.
+constexpr int MENU_FRAME = 9;
 // Frames after the update that built the first level.
 constexpr int LEVEL_FRAMES = 60;
 
