@@ -2,8 +2,8 @@
 // beside a bare GL context, the load of its busiest level (the third: ice,
 // stone, a spring and the snow) beside reading its file, the frames of that
 // level while a shot knocks it about (median and worst of 600), and the
-// physics part of those frames beside bare b2World::Step on a copy of the
-// same world.
+// physics part of those frames, and the whole frame step without the
+// script's drawing, beside bare b2World::Step on a copy of the same world.
 
 #include "../../tests/e2e/GameRun.h"
 
@@ -223,10 +223,30 @@ private:
     }
 };
 
-// The game's physics part of a frame: its step with the contact damage and
-// the scripts' callbacks, removeBlocks and the mirror into the script tables;
-// the script's own frame is left out.
+// The physics part of a frame: the game's own world stepped as the frame
+// step steps it, with the game's collision filter and contact damage (and
+// the scripts' collision callbacks they call).
 void BM_LevelPhysics(benchmark::State& bench) {
+    e2etest::Home home;
+    e2etest::GameRun run(home);
+    run.launch("");
+    openLevel(run);
+    GameLua& game = run.game();
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        restartLevel(run);
+        run.script("launch(-106, 38)");
+        b2World& world = *game.findObject("ground")->body->GetWorld();
+        bench.ResumeTiming();
+        for (int frame = 0; frame < PHYSICS_FRAMES; ++frame)
+            world.Step(STEP, 10, 10);
+    }
+}
+
+// The game's whole frame step without the script's own frame: the physics
+// step with the scripts' removeBlocks after it, the drawn positions and the
+// mirror into the script tables.
+void BM_LevelFrameStep(benchmark::State& bench) {
     e2etest::Home home;
     e2etest::GameRun run(home);
     run.launch("");
@@ -268,6 +288,7 @@ BENCHMARK(BM_LevelLoad)->UseManualTime()->Iterations(10)->Unit(benchmark::kMilli
 BENCHMARK(BM_LevelFileRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BusiestLevelFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelPhysics)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrameStep)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelRawStep)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
