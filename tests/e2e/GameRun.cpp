@@ -38,6 +38,9 @@ Home::Home()
     : m_data(m_dir.file("data")), m_documents(makeFolder(m_dir.file("documents"))),
       m_config("XDG_CONFIG_HOME", makeFolder(m_dir.file("config")).c_str()) {
     std::filesystem::copy(KIVO_DATA_DIR, m_data, std::filesystem::copy_options::recursive);
+    // The local game service would know the player by the login name, which
+    // the menu shows: the same player on every machine keeps the frames alike.
+    m_dir.write("documents/gameservice.lua", "player = { id = \"local:tester\", alias = \"Tester\" }\n");
 }
 
 GameRun::GameRun(const Home& home) : m_home(home) {}
