@@ -31,22 +31,30 @@ float number(const GameRun& run, const std::string& path) { return std::strtof(r
 
 // The best normalised correlation of the start of the clip (mono, its
 // loudest part) with the left channel of the capture, over every offset.
+// Windows of silence, most of the capture, are passed over by their energy.
 double bestMatch(const std::vector<int16_t>& capture, int channels, const std::vector<int16_t>& clip) {
     const size_t frames = capture.size() / channels;
     const size_t n = std::min<size_t>(clip.size(), 1000);
+    std::vector<double> left(frames);
+    std::vector<double> energyBefore(frames + 1, 0.0);
+    for (size_t i = 0; i < frames; ++i) {
+        left[i] = capture[i * channels];
+        energyBefore[i + 1] = energyBefore[i] + left[i] * left[i];
+    }
     double clipEnergy = 0;
     for (size_t i = 0; i < n; ++i)
         clipEnergy += double(clip[i]) * clip[i];
+    const double* const s = left.data();
+    const int16_t* const c = clip.data();
     double best = 0;
     for (size_t offset = 0; offset + n <= frames; ++offset) {
-        double dot = 0, energy = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double s = capture[(offset + i) * channels];
-            dot += s * clip[i];
-            energy += s * s;
-        }
-        if (energy > 0)
-            best = std::max(best, dot / std::sqrt(energy * clipEnergy));
+        const double energy = energyBefore[offset + n] - energyBefore[offset];
+        if (energy < 1)
+            continue;
+        double dot = 0;
+        for (size_t i = 0; i < n; ++i)
+            dot += s[offset + i] * c[i];
+        best = std::max(best, dot / std::sqrt(energy * clipEnergy));
     }
     return best;
 }
