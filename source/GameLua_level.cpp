@@ -48,6 +48,25 @@ lang::String percentEncoded(const lang::String& value) {
     return encoded;
 }
 
+// Reads the level file that a Stream opens on the name and publishes it with
+// the status; false, with the reason written, when it cannot be read or does
+// not load.
+template <class Stream>
+bool readLocalLevel(const lang::String& name, const lang::Array<unsigned char>& key, lua::LuaState* state,
+                    LevelDownload& download, int status) {
+    lang::Array<unsigned char> text;
+    try {
+        Stream in(name);
+        LevelFile::read(in, key, state, text);
+    } catch (const lang::Exception& e) {
+        lang::Debug::printf("%s\n", e.getMessage().format().c_str());
+        lang::Debug::printf("Unable to read level locally, trying online...\n");
+        return false;
+    }
+    download.finish(status, text);
+    return true;
+}
+
 // Sets the flag for the load and clears it however the load ends.
 class LevelLoading {
 public:
@@ -69,25 +88,10 @@ void GameLua::loadLevelFile(lang::String path, lang::String id) {
         return;
     }
     const lang::String fileName = id + ".lua";
-    lang::Array<unsigned char> text;
-    try {
-        io::FileInputStream in(io::PathName(m_host->path(path + ".lua")).m_path);
-        LevelFile::read(in, m_bundleDataKey, m_state, text);
-        m_levelDownload->finish(1, text);
+    if (readLocalLevel<io::FileInputStream>(io::PathName(m_host->path(path + ".lua")).m_path, m_bundleDataKey,
+                                            m_state, *m_levelDownload, 1) ||
+        readLocalLevel<io::AppDataInputStream>(fileName, m_bundleDataKey, m_state, *m_levelDownload, 2))
         return;
-    } catch (const lang::Exception& e) {
-        lang::Debug::printf("%s\n", e.getMessage().format().c_str());
-        lang::Debug::printf("Unable to read level locally, trying online...\n");
-    }
-    try {
-        io::AppDataInputStream in(fileName);
-        LevelFile::read(in, m_bundleDataKey, m_state, text);
-        m_levelDownload->finish(2, text);
-        return;
-    } catch (const lang::Exception& e) {
-        lang::Debug::printf("%s\n", e.getMessage().format().c_str());
-        lang::Debug::printf("Unable to read level locally, trying online...\n");
-    }
     try {
         lang::String url = getString("levelURLbase") + "date=" + percentEncoded(id) + "&version=1.1.1";
         const lua::LuaTable settings = getTable("settings");
