@@ -139,7 +139,7 @@ void GameLua::loadLevel(lang::String) {
     m_levelDownload->takeText(text);
     try {
         lua::LuaTable loaded(m_state);
-        LevelFile::load(loaded, text, "level");
+        LevelFile::load(loaded, text, "ByteArrayInputStream");
         setTable("loadedObjects", loaded);
     } catch (const lang::Exception& e) {
         lang::Debug::printf("%s\n", e.getMessage().format().c_str());

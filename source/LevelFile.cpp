@@ -9,7 +9,7 @@ void LevelFile::read(io::InputStream& in, const lang::Array<unsigned char>& key,
                      lang::Array<unsigned char>& text) {
     EncryptedFile::read(in, key, text);
     lua::LuaTable check(state);
-    load(check, text, in.toString());
+    load(check, text, "dummy");
 }
 
 void LevelFile::load(lua::LuaTable& table, const lang::Array<unsigned char>& text, const lang::String& name) {

@@ -360,6 +360,18 @@ TEST_F(GameLuaLevels, OfTwoQuickRequestsOnlyTheSecondPublishes) {
     EXPECT_TRUE(userFileExists("second.lua"));
 }
 
+TEST_F(GameLuaLevels, EachRequestStartsWithTheServersFieldsCleared) {
+    server.push(query("first", "first.lua"));
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    server.push(LoopbackHttpServer::ok("error,2"));
+    run("loadLevelFile('levels/first', 'first')");
+    ASSERT_EQ(3, finalStatus());
+
+    run("loadLevelFile('levels/second', 'second')");
+    ASSERT_EQ(-1, finalStatus());
+    EXPECT_EQ("status=-1 url= today= timeToNext=-1 error=2 errorMsg= uid=", status());
+}
+
 TEST_F(GameLuaLevels, ALocalLevelEndsTheDownloadUnderWay) {
     server.push(stall());
     data.write("levels/day2.lua", bundleEncrypted(LEVEL_B));
