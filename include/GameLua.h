@@ -13,6 +13,7 @@
 #include <memory>
 
 class GameHost;
+class LevelDownload;
 
 class b2Body;
 class b2Contact;
@@ -335,6 +336,19 @@ private:
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);
     bool checkForLuaFile(lang::String fileName);
+
+    // Levels (GameLua_level.cpp): "loadLevelFile" fetches a level from the
+    // game data, the user's folder or the level server, "getLoadStatus"
+    // reports how far it got, "loadLevel" empties the world and runs the
+    // level into the table "loadedObjects", "saveLevel" writes the level
+    // of the table "objects" as plain text into the data folder.
+    std::unique_ptr<LevelDownload> m_levelDownload;
+    void loadLevelFile(lang::String path, lang::String id);
+    int getLoadStatus(lua::LuaState* state);
+    void loadLevel(lang::String name);
+    void saveLevel(lang::String name);
+    // objects.world as it is saved.
+    lua::LuaTable savedWorld();
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);

@@ -2,6 +2,7 @@
 
 #include <GameHost.h>
 #include <KeyFile.h>
+#include <LevelDownload.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -37,6 +38,7 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
       m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
+    m_levelDownload.reset(new LevelDownload(m_bundleDataKey));
 
     registerMethods();
 
@@ -107,10 +109,10 @@ void GameLua::registerMethods() {
     notAvailable("drawRect");
     notAvailable("drawTexturedRect");
     notAvailable("setRenderState");
-    notAvailable("loadLevel");
-    notAvailable("loadLevelFile");
-    notAvailable("getLoadStatus");
-    notAvailable("saveLevel");
+    registerMethod("loadLevel", this, &GameLua::loadLevel);
+    registerMethod("loadLevelFile", this, &GameLua::loadLevelFile);
+    registerLuaMethod("getLoadStatus", this, &GameLua::getLoadStatus);
+    registerMethod("saveLevel", this, &GameLua::saveLevel);
     registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
     registerMethod("createDirectory", this, &GameLua::createDirectory);
     registerMethod("checkDirectory", this, &GameLua::checkDirectory);

@@ -64,6 +64,8 @@ protected:
     // The text of a script expression's value, evaluated in the game table.
     std::string evaluate(const std::string& expression);
 
+    // The text encrypted with the bundle data key, as data scripts and levels are.
+    std::string bundleEncrypted(const std::string& text) const;
     // Writes a data file encrypted with the bundle data key; returns its path.
     std::string writeDataScript(const std::string& name, const std::string& text);
     // Writes a saved table encrypted with the persistence key; returns its path.

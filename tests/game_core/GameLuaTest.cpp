@@ -45,7 +45,8 @@ const std::vector<std::string> BUILT = {
     "setMaxTranslation", "createBox", "createCircle", "createPolygon", "createJoint", "setJointParameters",
     "checkJointLimits", "destroyJoint", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition",
     "setRotation", "setVelocity", "setAngularVelocity", "removeObject", "setSprite", "setMaterial", "setTexture",
-    "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint",
+    "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint", "loadLevel", "loadLevelFile",
+    "getLoadStatus", "saveLevel",
 };
 
 bool built(const std::string& name) {
@@ -93,7 +94,7 @@ TEST_F(GameLuaTest, MethodsOfLaterPartsSayTheyAreNotAvailableYet) {
         ++waiting;
         EXPECT_EQ(name + " is not available yet", errorOf("local ok, message = _G.pcall(" + name + ", 1, 'a', true) _G.error(message)"));
     }
-    EXPECT_EQ(48, waiting);
+    EXPECT_EQ(44, waiting);
 }
 
 // What a call that the binding refuses could have changed.
