@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,9 +51,10 @@ void openLevel(e2etest::GameRun& run) {
     run.runTo(run.updates() + 50);
 }
 
-// Starts the third level again and waits for its first shot.
+// Starts the third level again and waits for its first shot, with the
+// script's own frame back in place (BM_LevelFrameStep leaves it out).
 void restartLevel(e2etest::GameRun& run) {
-    run.script("leaveLevel() startLevel(levelList[3])");
+    run.script("if scriptFrame then update = scriptFrame scriptFrame = nil end leaveLevel() startLevel(levelList[3])");
     run.runUntil(200, [&] { return run.value("play.phase") == "aim"; });
 }
 
@@ -223,63 +226,52 @@ private:
     }
 };
 
-// The physics part of a frame: the game's own world stepped as the frame
-// step steps it, with the game's collision filter and contact damage (and
-// the scripts' collision callbacks they call).
-void BM_LevelPhysics(benchmark::State& bench) {
+// Times PHYSICS_FRAMES frames of the busiest level's first shot, from its
+// launch, again and again. Untimed, makeFrame gets the game once the shot is
+// launched and returns what one frame does.
+void timeShot(benchmark::State& bench, const std::function<std::function<void()>(e2etest::GameRun&)>& makeFrame) {
     e2etest::Home home;
     e2etest::GameRun run(home);
     run.launch("");
     openLevel(run);
-    GameLua& game = run.game();
     for (auto _ : bench) {
         bench.PauseTiming();
         restartLevel(run);
         run.script("launch(-106, 38)");
-        b2World& world = *game.findObject("ground")->body->GetWorld();
+        const std::function<void()> frame = makeFrame(run);
         bench.ResumeTiming();
-        for (int frame = 0; frame < PHYSICS_FRAMES; ++frame)
-            world.Step(STEP, 10, 10);
+        for (int i = 0; i < PHYSICS_FRAMES; ++i)
+            frame();
     }
+}
+
+// The physics part of a frame: the game's own world stepped as the frame
+// step steps it, with the game's collision filter and contact damage (and
+// the scripts' collision callbacks they call).
+void BM_LevelPhysics(benchmark::State& bench) {
+    timeShot(bench, [](e2etest::GameRun& run) {
+        b2World* world = run.game().findObject("ground")->body->GetWorld();
+        return [world] { world->Step(STEP, 10, 10); };
+    });
 }
 
 // The game's whole frame step without the script's own frame: the physics
 // step with the scripts' removeBlocks after it, the drawn positions and the
 // mirror into the script tables.
 void BM_LevelFrameStep(benchmark::State& bench) {
-    e2etest::Home home;
-    e2etest::GameRun run(home);
-    run.launch("");
-    openLevel(run);
-    GameLua& game = run.game();
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        restartLevel(run);
-        run.script("launch(-106, 38) frameUpdate = update function update() end");
-        bench.ResumeTiming();
-        for (int frame = 0; frame < PHYSICS_FRAMES; ++frame)
-            game.update(STEP);
-        bench.PauseTiming();
-        run.script("update = frameUpdate");
-        bench.ResumeTiming();
-    }
+    timeShot(bench, [](e2etest::GameRun& run) {
+        run.script("scriptFrame = update function update() end");
+        GameLua* game = &run.game();
+        return [game] { game->update(STEP); };
+    });
 }
 
+// The baseline: bare Box2D on a copy of the same world.
 void BM_LevelRawStep(benchmark::State& bench) {
-    e2etest::Home home;
-    e2etest::GameRun run(home);
-    run.launch("");
-    openLevel(run);
-    GameLua& game = run.game();
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        restartLevel(run);
-        run.script("launch(-106, 38)");
-        WorldCopy copy(*game.findObject("ground")->body->GetWorld());
-        bench.ResumeTiming();
-        for (int frame = 0; frame < PHYSICS_FRAMES; ++frame)
-            copy.world().Step(STEP, 10, 10);
-    }
+    timeShot(bench, [](e2etest::GameRun& run) {
+        auto copy = std::make_shared<WorldCopy>(*run.game().findObject("ground")->body->GetWorld());
+        return [copy] { copy->world().Step(STEP, 10, 10); };
+    });
 }
 
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
