@@ -33,7 +33,7 @@ public:
     };
 
     // The question as an alert of the application shell (pf::PlatformHost),
-    // the store through pf::Launcher.
+    // the store through the URL launcher (game::openURL).
     static Platform& systemPlatform();
 
     struct Settings {

@@ -1,13 +1,12 @@
 #include <RatingPrompt.h>
 
+#include <game/openURL.h>
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/PropertyParser.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
-#include <lang/Ptr.h>
 #include <lang/System.h>
-#include <pf/Launcher.h>
 #include <pf/PlatformHost.h>
 
 #include <algorithm>
@@ -41,7 +40,7 @@ public:
         return pressed >= 0 && pressed < 3 ? answers[pressed] : RatingPrompt::ANSWER_NONE;
     }
 
-    void openUrl(const lang::String& url) override { lang::Ptr<pf::Launcher>(new pf::Launcher)->openURL(url); }
+    void openUrl(const lang::String& url) override { game::openURL(url); }
 };
 
 } // namespace
