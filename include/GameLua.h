@@ -47,8 +47,9 @@ public:
 
     // Reads the bundle data key from the data folder and the persistence key
     // from the user's configuration folder (made on the first run), publishes
-    // the methods and fields and reads the saved tables. A key file that
-    // cannot be read throws io::IOException. The host and the context must
+    // the methods and fields (the device identifier's digest among them) and
+    // reads the saved tables. A key file or a device identifier that cannot
+    // be read throws io::IOException. The host and the context must
     // outlive the object, the resources until dropResources.
     GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
 

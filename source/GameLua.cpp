@@ -14,6 +14,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
+#include <pf/DeviceID.h>
 
 #include <cstdio>
 #include <exception>
@@ -42,6 +43,7 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
 
     registerMethods();
 
+    setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID)->getDeviceIDHash());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
     setNumber("screenHeight", static_cast<float>(m_context->height()));
     setTable("keyPressed", m_keyPressed);

@@ -124,6 +124,9 @@ int GameLua::getLoadStatus(lua::LuaState* state) {
 }
 
 void GameLua::loadLevel(lang::String) {
+    // The level's rolling sounds start afresh; the snow keeps sounding across levels.
+    for (int i = 0; i < 3; ++i)
+        m_rollingClips[i] = -1;
     LevelLoading loading(m_levelLoading);
     m_stepAccumulator = 0;
 
