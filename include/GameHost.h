@@ -19,4 +19,10 @@ public:
 
     // Sets the zoom and the zoom before the last wheel step alike.
     virtual void setZoom(float zoom) = 0;
+
+    // Stops and restarts the frame loop, for full-screen interruptions such
+    // as an ad action; while the game holds it stopped, activation changes
+    // leave it alone.
+    virtual void stopUpdate() = 0;
+    virtual void startUpdate() = 0;
 };

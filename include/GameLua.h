@@ -1,12 +1,18 @@
 #pragma once
 
 #include <CipherKey.h>
+#include <CompletionQueue.h>
 
+#include <lang/Array.h>
+#include <lang/Hash.h>
+#include <lang/Hashtable.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 
+class GameCenter;
 class GameHost;
+class iAdDelegate;
 
 namespace audio {
 class AudioOutput;
@@ -130,4 +136,81 @@ private:
     void logFlurryEvent(lang::String name);
     void logFlurryEventWithParam(lang::String name, lang::String key, lang::String value);
     void logFlurryEventWithParams(lang::String name, lang::String tableName);
+
+    // Online services (GameLua_online.cpp): the game service's results go
+    // into the script table "gameCenter" and reach the scripts through their
+    // callbacks; banner ads are switched on and off.
+public:
+    // One leaderboard entry.
+    struct ScoreData {
+        lang::String playerID;
+        lang::String alias;
+        int rank = 0;
+        int value = 0;
+        lang::String formattedValue;
+        lang::String category;
+    };
+
+    // One achievement: a descriptions load fills the texts, a progress load
+    // the identifier and the rest.
+    struct AchievementData {
+        lang::String identifier;
+        lang::String title;
+        lang::String achievedDescription;
+        bool completed = false;
+        bool hidden = false;
+        float percentComplete = 0;
+    };
+
+    // Category identifier to title.
+    using Categories = lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>;
+
+    // The completions of the online services' requests. The application runs
+    // it at the start of every frame.
+    CompletionQueue& completions() { return m_completions; }
+
+    // The game-service client that the script methods use; null when there is
+    // none. Not owned.
+    void setGameCenter(GameCenter* client);
+    // The banner-ad switch of "enableiAds" and "disableiAds"; null when there
+    // is none. Not owned.
+    void prepareiAd(iAdDelegate* ads);
+
+    // What the game-service client reports, from its completions. They expect
+    // the tables that prepareGameCenter built and throw lua::LuaException when
+    // the scripts replaced them; script errors of the callbacks pass.
+    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias);
+    void hideLoadingInitGameCenter();
+    void removeGameCenter();
+    void removeSupport();
+    void setLeaderboardCategories(const Categories& titles);
+    void setLeaderboardScores(const lang::Array<ScoreData>& scores, const lang::String& category, int range,
+                              int localRank, int localScore);
+    void setAchievementMetaData(const lang::Array<AchievementData>& achievements);
+    void setAchievements(const lang::Array<AchievementData>& achievements);
+    void highScoresPosted(const lang::String& category);
+    void showAchievementPopUp(const lang::String& identifier);
+    void stopMainMenuAnimation(const lang::String& which);
+
+private:
+    CompletionQueue m_completions;
+    GameCenter* m_gameCenter = nullptr;
+    iAdDelegate* m_iAd = nullptr;
+
+    void getLeaderboardCategories();
+    void getAchievements();
+    // Marks the category's leaderboard loading and asks for the entries of
+    // ranks first to first + count - 1, when the scripts have its table.
+    void requestLeaderboardScores(const lang::String& category, int first, int count);
+
+    void initGameCenter();
+    void showAchievements();
+    void showLeaderboards();
+    void unlockAchievement(lang::String identifier, lang::String text);
+    void postHighscore(lang::String category, float score, bool skip);
+    void getLeaderboardScoresForRange(lang::String category, float first, float count);
+    void enableiAds();
+    void disableiAds();
+    // The methods that have nothing to do on this platform.
+    void doNothing();
 };

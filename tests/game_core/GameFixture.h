@@ -23,6 +23,8 @@ public:
     void quit() override { log += "quit;"; }
     void allowSleep(bool allow) override { log += allow ? "allowSleep(true);" : "allowSleep(false);"; }
     void setZoom(float zoom) override { log += "zoom(" + std::to_string(zoom) + ");"; }
+    void stopUpdate() override { log += "stopUpdate;"; }
+    void startUpdate() override { log += "startUpdate;"; }
 
     std::string log;
 
