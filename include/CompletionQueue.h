@@ -6,8 +6,8 @@
 
 // Completions of asynchronous requests, held until the frame loop runs them
 // between two frames, so that none runs inside the request that asked for
-// it. The game object owns the one queue of the game; the application runs
-// it at the start of every frame. Main thread only.
+// it. The game object owns the one queue of the game and runs it at the start
+// of its frame step. Main thread only.
 class CompletionQueue {
 public:
     using Task = std::function<void()>;

@@ -101,6 +101,13 @@ TEST_F(GameCenterTest, SignInBuildsTheTablesThenCallsTheScriptsInOrder) {
     EXPECT_EQ("observe;authenticate;loadCategories;loadAchievementDescriptions;", service->log);
 }
 
+TEST_F(GameCenterTest, TheFrameStepRunsTheCompletionsFirst) {
+    run("enableMenuParticles = false function update() log = log .. 'update;' end");
+    service->signIn("p1", "Alice");
+    game().update(1.0f / 30);
+    EXPECT_EQ("enable;hideInit;update;", evaluate("log"));
+}
+
 TEST_F(GameCenterTest, CategoriesLoadTheirTopEntryAndThePlayersRank) {
     signIn();
     FakeGameService::complete(service->categoryLoads, Error(), categories({{"A", "Alpha"}, {"A", "First"}}));

@@ -41,7 +41,10 @@ const std::vector<std::string> BUILT = {
     "requestExit", "print", "setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled", "setTopLeft",
     "setEditing", "setWorldScale", "saveLuaFile", "createDirectory", "checkDirectory", "setLevelLimits", "setGameOn",
     "checkForLuaFile", "logFlurryEvent", "logFlurryEventWithParam", "logFlurryEventWithParams", "printGlobals",
-    "setMaxTranslation",
+    "setMaxTranslation", "createBox", "createCircle", "createPolygon", "createJoint", "setJointParameters",
+    "checkJointLimits", "destroyJoint", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition",
+    "setRotation", "setVelocity", "setAngularVelocity", "removeObject", "setSprite", "setMaterial", "setTexture",
+    "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint",
     // Online services.
     "postHighscore", "unlockAchievement", "initGameCenter", "getLeaderboardScoresForPlayers",
     "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements", "showAdvertisement", "hideAdvertisement",
@@ -93,7 +96,7 @@ TEST_F(GameLuaTest, MethodsOfLaterPartsSayTheyAreNotAvailableYet) {
         ++waiting;
         EXPECT_EQ(name + " is not available yet", errorOf("local ok, message = _G.pcall(" + name + ", 1, 'a', true) _G.error(message)"));
     }
-    EXPECT_EQ(57, waiting);
+    EXPECT_EQ(33, waiting);
 }
 
 // What a call that the binding refuses could have changed.

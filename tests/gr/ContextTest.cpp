@@ -8,6 +8,7 @@
 #include <GLES/gl.h>
 
 #include <stdexcept>
+#include <tuple>
 
 using gr::EGL_State;
 using gr::Rect;
@@ -136,14 +137,15 @@ TEST_F(ContextTest, ModelViewIsViewTimesWorldWithTheScaleBias) {
     EXPECT_EQ(mv(1, 3), 4.f);
 }
 
-TEST_F(ContextTest, ClearStaysInsideTheClipRectAndLeavesDepthWritesOff) {
+TEST_F(ContextTest, ClearCoversTheScreenWhateverTheClipRectAndLeavesDepthWritesOff) {
     m_context->clear(0xFFFF0000, true, true, false);
     EXPECT_FALSE(EGL_State::sm_current.depthMask);
     m_context->getRenderState2D().clipRect = Rect(0, 0, 10, 10);
+    m_context->fillRect2D(0xFF0000FF, 0, 0, 40, 40);
     m_context->clear(0xFF00FF00, true, false, false);
     m_context->present();
     EXPECT_EQ(m_gl->lastFrame().at(5, 5), GREEN);
-    EXPECT_EQ(m_gl->lastFrame().at(20, 20), RED);
+    EXPECT_EQ(m_gl->lastFrame().at(20, 20), GREEN);
 }
 
 TEST_F(ContextTest, PresentCallsTheShellOnceAndDrawsNothing) {
@@ -173,8 +175,14 @@ TEST_F(ContextTest, StatisticsStartAndResetAtZero) {
     m_context->statistics.renderedPoints = 3;
     m_context->statistics.allocatedTextures = 2;
     m_context->statistics.reset();
-    gr::Context::Statistics zero;
-    EXPECT_EQ(std::memcmp(&m_context->statistics, &zero, sizeof zero), 0);
+    // Field by field: the 64-bit memory counters leave padding between them.
+    auto counters = [](const gr::Context::Statistics& s) {
+        return std::make_tuple(s.renderedFrames, s.renderedLines, s.renderedPoints, s.renderedTriangles,
+                               s.renderedPrimitives, s.renderedImages, s.renderedImageFlushes,
+                               s.allocatedTextureMemory, s.allocatedTextures, s.allocatedImageMemory,
+                               s.allocatedImages);
+    };
+    EXPECT_EQ(counters(m_context->statistics), decltype(counters(m_context->statistics))());
 }
 
 namespace {

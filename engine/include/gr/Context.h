@@ -12,6 +12,8 @@
 #include <math/float4.h>
 #include <math/float4x4.h>
 
+#include <cstdint>
+
 namespace gr {
 
 class CubeTexture;
@@ -39,9 +41,9 @@ public:
         int renderedPrimitives = 0;
         int renderedImages = 0;
         int renderedImageFlushes = 0;
-        int allocatedTextureMemory = 0;
+        int64_t allocatedTextureMemory = 0;
         int allocatedTextures = 0;
-        int allocatedImageMemory = 0;
+        int64_t allocatedImageMemory = 0;
         int allocatedImages = 0;
 
         void reset() { *this = Statistics(); }
@@ -132,6 +134,7 @@ public:
     virtual void endScene() = 0;
     virtual void reloadShaders() = 0;
     virtual void present() = 0;
+    // The whole render target, whatever the 2D clip rectangle.
     virtual void clear(unsigned color, bool clearColor, bool clearDepth, bool clearStencil) = 0;
     virtual void capture(const lang::String& fileName) = 0;
     virtual void flipWindingOrder() = 0;
