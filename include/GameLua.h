@@ -28,6 +28,7 @@ class AudioOutput;
 }
 
 namespace game {
+class Resources;
 class Sprite;
 }
 
@@ -51,8 +52,8 @@ public:
     // from the user's configuration folder (made on the first run), publishes
     // the methods and fields and reads the saved tables. A key file that
     // cannot be read throws io::IOException. The host and the context must
-    // outlive the object.
-    GameLua(GameHost* host, lua::LuaState* state, gr::Context* context);
+    // outlive the object, the resources until dropResources.
+    GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
 
     // Calls the script's "calculatePlaytime" and saves the settings; neither
     // lets an exception out: failures go to standard error.
@@ -70,8 +71,20 @@ public:
     void activate(bool active);
 
     // The script's "createStartUpAssets", then the clip-count limits of
-    // tracks 0 to 4 on the output, when there is one. Script errors pass.
-    void createAssets(audio::AudioOutput* output);
+    // tracks 0 to 4 on the resources' audio output, when there is one.
+    // Script errors pass.
+    void createAssets();
+
+    // Forgets the resources, which are about to go: from now on nothing of
+    // the game object reaches them.
+    void dropResources() { m_resources = nullptr; }
+
+    // The input tables "keyPressed", "keyReleased", "keyHold" and "cursor"
+    // that the application fills.
+    lua::LuaTable& keyPressed() { return m_keyPressed; }
+    lua::LuaTable& keyReleased() { return m_keyReleased; }
+    lua::LuaTable& keyHold() { return m_keyHold; }
+    lua::LuaTable& cursor() { return m_cursor; }
 
     // Reads an encrypted data script of the data folder into the game-table
     // field tableName, or into the game table itself when it is empty.
@@ -179,6 +192,7 @@ public:
 
 private:
     GameHost* m_host;
+    game::Resources* m_resources;
     gr::Context* m_context;
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;
@@ -206,6 +220,9 @@ private:
     lang::Array<math::float2> m_vertices;
     // Physics time not yet stepped, and the newest of the two snapshots.
     float m_stepAccumulator = 0;
+    // The instance of each looping rolling clip last started: wood, rock,
+    // light, snow; -1 for none.
+    int m_rollingClips[4] = {-1, -1, -1, -1};
     int m_stateSlot = 0;
     // Set while a level loads: contacts then change nothing.
     bool m_levelLoading = false;

@@ -4,6 +4,7 @@
 #include <KeyFile.h>
 
 #include <audio/AudioOutput.h>
+#include <game/Resources.h>
 #include <gr/Context.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
@@ -31,8 +32,8 @@ void reportShutDownFailure(const char* step, const char* message) {
 
 } // namespace
 
-GameLua::GameLua(GameHost* host, lua::LuaState* state, gr::Context* context)
-    : lua::LuaObject(state), m_host(host), m_context(context), m_keyPressed(state), m_keyReleased(state),
+GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
+    : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state), m_keyReleased(state),
       m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
@@ -186,9 +187,9 @@ void GameLua::activate(bool active) {
         call(active ? "gameResumed" : "gamePaused");
 }
 
-void GameLua::createAssets(audio::AudioOutput* output) {
+void GameLua::createAssets() {
     call("createStartUpAssets");
-    if (output) {
+    if (audio::AudioOutput* output = m_resources ? m_resources->getAudioOutput() : nullptr) {
         for (int track = 0; track < 5; ++track)
             output->setClipCountLimit(track, CLIP_COUNT_LIMITS[track]);
     }

@@ -1,5 +1,7 @@
 #include "GamePhysics.h"
 
+#include <game/Resources.h>
+#include <game/SpriteSheet.h>
 #include <lang/Debug.h>
 #include <lang/Math.h>
 #include <lua/LuaState.h>
@@ -449,6 +451,11 @@ void GameLua::dropObject(const lang::String& name, bool removal) {
     dropRecords(m_joints, name, joints);
 }
 
-game::Sprite* GameLua::findSprite(const lang::String&) { return nullptr; }
+game::Sprite* GameLua::findSprite(const lang::String& name) {
+    return m_resources ? m_resources->getSprite(name) : nullptr;
+}
 
-gr::Image* GameLua::findSheetImage(const lang::String&) { return nullptr; }
+gr::Image* GameLua::findSheetImage(const lang::String& sheet) {
+    game::SpriteSheet* found = m_resources ? m_resources->getSpriteSheet(sheet) : nullptr;
+    return found ? found->getImage() : nullptr;
+}

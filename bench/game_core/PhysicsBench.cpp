@@ -67,6 +67,7 @@ public:
     void setZoom(float) override {}
     float zoom() const override { return 1; }
     float lastZoom() const override { return 1; }
+    bool audioActive() const override { return false; }
     int touchCount() const override { return 0; }
     Touch touch(int) const override { return Touch{0, 0, 0}; }
 

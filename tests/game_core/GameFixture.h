@@ -8,6 +8,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <game/Resources.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
@@ -26,6 +27,7 @@ public:
     void setZoom(float zoom) override { log += "zoom(" + std::to_string(zoom) + ");"; }
     float zoom() const override { return currentZoom; }
     float lastZoom() const override { return zoomBefore; }
+    bool audioActive() const override { return wantsAudio; }
     int touchCount() const override { return static_cast<int>(touches.size()); }
     Touch touch(int index) const override { return touches[index]; }
     void stopUpdate() override { log += "stopUpdate;"; }
@@ -34,6 +36,7 @@ public:
     std::string log;
     float currentZoom = 1;
     float zoomBefore = 1;
+    bool wantsAudio = false;
     std::vector<Touch> touches;
 
 private:
@@ -78,6 +81,7 @@ protected:
     std::string persistenceKey;
     TestHost host;
     RecordingAnalytics analytics;
+    lang::Ptr<game::Resources> resources;
     lua::LuaState state;
     lang::Ptr<GameLua> m_game;
 
