@@ -45,4 +45,8 @@ public:
     // leave it alone.
     virtual void stopUpdate() = 0;
     virtual void startUpdate() = 0;
+
+    // Starts the sound (unless the settings switch it off) or stops it, as
+    // the shell does on activation.
+    virtual bool activateAudio(bool active) = 0;
 };

@@ -6,10 +6,13 @@
 #include <lang/Array.h>
 #include <lang/Hash.h>
 #include <lang/Hashtable.h>
+#include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
+#include <pf/VideoPlayerObserver.h>
+#include <pf/WebViewObserver.h>
 
 #include <initializer_list>
 #include <memory>
@@ -37,11 +40,17 @@ class Context;
 class Image;
 }
 
+namespace pf {
+class VideoPlayer;
+class WebView;
+}
+
 // The game world's script object. Its table is the environment of every game
 // script and holds the 91 native methods they call, the input tables and the
 // saved tables. It owns the two file keys, read when it is made and wiped when
-// it goes. Main thread only.
-class GameLua : public lua::LuaObject {
+// it goes. It watches its own news view and the videos it starts. Main
+// thread only.
+class GameLua : public lua::LuaObject, public pf::WebViewObserver, public pf::VideoPlayerObserver {
 public:
     // The largest distance a body may travel in one physics step, and its
     // square; "setMaxTranslation" sets them, a level load puts back 2.
@@ -422,4 +431,31 @@ private:
     void disableiAds();
     // The methods that have nothing to do on this platform.
     void doNothing();
+
+    // The news view, videos and alerts (GameLua_news.cpp).
+public:
+    // What the game's news page carries as its title, until setNewsTitle.
+    static char const* const NEWS_TITLE;
+
+    // A loaded page counts as the news page only when its title is exactly
+    // this text.
+    void setNewsTitle(const lang::String& title) { m_newsTitle = title; }
+
+    void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
+    bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
+    void videoPlayEnded() override;
+
+private:
+    lang::Ptr<pf::WebView> m_newsView;
+    lang::Ptr<pf::VideoPlayer> m_videoPlayer;
+    lang::String m_newsTitle = NEWS_TITLE;
+
+    void createTolvuNews(float x, float y, float width, float height);
+    void destroyTolvuNews();
+    void loadTolvuNewsContent(lang::String address);
+    void reloadTolvuNewsContent();
+    void showTolvuNews();
+    void hideTolvuNews();
+    void playVideo(lang::String file);
+    void showAlertBox(lang::String title, lang::String text);
 };

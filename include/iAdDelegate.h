@@ -40,7 +40,8 @@ public:
     // After the screen turned: the controller follows.
     void setOrientation();
 
-    // The frame loop, stopped while the player is in an ad action.
+    // The frame loop, stopped while the player is in an ad action; resuming
+    // also turns the status bar back to the game's orientation.
     void suspendUpdate();
     void resumeUpdate();
 

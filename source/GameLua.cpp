@@ -13,6 +13,8 @@
 #include <lua/LuaException.h>
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
+#include <pf/VideoPlayer.h>
+#include <pf/WebView.h>
 
 #include <cstdio>
 #include <exception>
@@ -53,6 +55,7 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     setTable("highscores", loadPersistentFile("highscores.lua"));
     setTable("settings", loadPersistentFile("settings.lua"));
     setTable("levelStarTable", loadPersistentFile("levelStarLimits.lua"));
+    m_videoPlayer = new pf::VideoPlayer;
 }
 
 GameLua::~GameLua() {
@@ -132,12 +135,12 @@ void GameLua::registerMethods() {
     notAvailable("addToTrajectory");
     notAvailable("addPuffToTrajectory");
     registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-    notAvailable("goToTaskSwitcherLua");
+    registerMethod("goToTaskSwitcherLua", this, &GameLua::doNothing);
     registerMethod("setGameOn", this, &GameLua::setGameOn);
     registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
     registerMethod("postHighscore", this, &GameLua::postHighscore);
     registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
-    notAvailable("showAlertBox");
+    registerMethod("showAlertBox", this, &GameLua::showAlertBox);
     registerMethod("initGameCenter", this, &GameLua::initGameCenter);
     registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::doNothing);
     registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
@@ -159,13 +162,13 @@ void GameLua::registerMethods() {
     registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
     registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
     registerMethod("printGlobals", this, &GameLua::printGlobals);
-    notAvailable("playVideo");
-    notAvailable("createTolvuNews");
-    notAvailable("destroyTolvuNews");
-    notAvailable("loadTolvuNewsContent");
-    notAvailable("reloadTolvuNewsContent");
-    notAvailable("showTolvuNews");
-    notAvailable("hideTolvuNews");
+    registerMethod("playVideo", this, &GameLua::playVideo);
+    registerMethod("createTolvuNews", this, &GameLua::createTolvuNews);
+    registerMethod("destroyTolvuNews", this, &GameLua::destroyTolvuNews);
+    registerMethod("loadTolvuNewsContent", this, &GameLua::loadTolvuNewsContent);
+    registerMethod("reloadTolvuNewsContent", this, &GameLua::reloadTolvuNewsContent);
+    registerMethod("showTolvuNews", this, &GameLua::showTolvuNews);
+    registerMethod("hideTolvuNews", this, &GameLua::hideTolvuNews);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
 }
 

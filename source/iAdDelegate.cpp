@@ -4,6 +4,8 @@
 #include <GameLua.h>
 #include <iAdSessionDelegate.h>
 
+#include <pf/PlatformHost.h>
+
 namespace {
 
 class DesktopBanner : public AdBanner {
@@ -49,4 +51,8 @@ void iAdDelegate::setOrientation() {
 
 void iAdDelegate::suspendUpdate() { m_host->stopUpdate(); }
 
-void iAdDelegate::resumeUpdate() { m_host->startUpdate(); }
+void iAdDelegate::resumeUpdate() {
+    m_host->startUpdate();
+    // The ad may have turned the status bar.
+    pf::PlatformHost::get().restoreStatusBarOrientation();
+}

@@ -3,12 +3,15 @@
 #include <iAdSessionDelegate.h>
 
 #include "game_core/GameFixture.h"
+#include "pf/RecordingHost.h"
 
 #include <lang/Math.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,12 +90,15 @@ TEST_F(AdsTest, AFilledAdSlidesInOnceAndOutWhenAdsFailWithNoneLoaded) {
     EXPECT_EQ(-50.0f, session.bannerTop());
 }
 
-TEST_F(AdsTest, AnAdActionStopsTheFrameLoopUntilItFinishes) {
+TEST_F(AdsTest, AnAdActionStopsTheFrameLoopUntilItFinishesThenTurnsTheStatusBarBack) {
+    pftest::RecordingHost platform;
     run("enableiAds()");
     EXPECT_TRUE(last->listener->bannerActionShouldBegin(true));
     EXPECT_EQ("stopUpdate;", host.log);
+    EXPECT_TRUE(platform.calls.empty());
     last->listener->bannerActionDidFinish();
     EXPECT_EQ("stopUpdate;startUpdate;", host.log);
+    EXPECT_EQ(std::vector<std::string>{"status bar"}, platform.calls);
 }
 
 TEST_F(AdsTest, TheStripFollowsTheScreenToItsLongEdge) {

@@ -32,6 +32,10 @@ public:
     Touch touch(int index) const override { return touches[index]; }
     void stopUpdate() override { log += "stopUpdate;"; }
     void startUpdate() override { log += "startUpdate;"; }
+    bool activateAudio(bool active) override {
+        log += active ? "activateAudio(true);" : "activateAudio(false);";
+        return true;
+    }
 
     std::string log;
     float currentZoom = 1;

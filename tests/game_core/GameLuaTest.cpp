@@ -50,6 +50,8 @@ const std::vector<std::string> BUILT = {
     "postHighscore", "unlockAchievement", "initGameCenter", "getLeaderboardScoresForPlayers",
     "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements", "showAdvertisement", "hideAdvertisement",
     "showVideoAdvertisement", "requestVideoAd", "requestAndShowVideo", "requestAd", "enableiAds", "disableiAds",
+    "showAlertBox", "playVideo", "createTolvuNews", "destroyTolvuNews", "loadTolvuNewsContent",
+    "reloadTolvuNewsContent", "showTolvuNews", "hideTolvuNews", "goToTaskSwitcherLua",
 };
 
 bool built(const std::string& name) {
@@ -97,7 +99,7 @@ TEST_F(GameLuaTest, MethodsOfLaterPartsSayTheyAreNotAvailableYet) {
         ++waiting;
         EXPECT_EQ(name + " is not available yet", errorOf("local ok, message = _G.pcall(" + name + ", 1, 'a', true) _G.error(message)"));
     }
-    EXPECT_EQ(33, waiting);
+    EXPECT_EQ(24, waiting);
 }
 
 // What a call that the binding refuses could have changed.
