@@ -30,8 +30,8 @@ class Accelerometer;
 // The game's application: its constructor is the whole start-up (the script
 // state, the accelerometer, "res", the file bundle, the game object, the data
 // scripts and the game logic, the game service and the ad switch), update is
-// one frame, and the destructor ends the game, saving the settings. Made by the hook framework::init. Main
-// thread only.
+// one frame, and the destructor ends the game, saving the settings. Made by
+// the hook framework::init. Main thread only.
 class GameApp : public framework::App, public GameHost {
 public:
     // The folder of the game data below the default data path, and the

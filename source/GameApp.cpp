@@ -230,7 +230,8 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     GameAppirater::appStarted();
     GameFlurry::startSession((s_liteVersion ? properties.analyticsKeyLite : properties.analyticsKeyFull).c_str());
 
-    m_gameCenter = std::make_unique<GameCenter>(m_game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua)));
+    m_gameCenter =
+        std::make_unique<GameCenter>(m_game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua)));
     const bool gameCenterSupported = m_gameCenter->isGameCenterAvailable();
     m_game->setBoolean("gameCenterSupported", gameCenterSupported);
     if (gameCenterSupported)
