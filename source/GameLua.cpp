@@ -15,6 +15,8 @@
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
 #include <pf/DeviceID.h>
+#include <pf/VideoPlayer.h>
+#include <pf/WebView.h>
 
 #include <cstdio>
 #include <exception>
@@ -57,6 +59,7 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     setTable("highscores", loadPersistentFile("highscores.lua"));
     setTable("settings", loadPersistentFile("settings.lua"));
     setTable("levelStarTable", loadPersistentFile("levelStarLimits.lua"));
+    m_videoPlayer = new pf::VideoPlayer;
 }
 
 GameLua::~GameLua() {
@@ -136,26 +139,26 @@ void GameLua::registerMethods() {
     notAvailable("addToTrajectory");
     notAvailable("addPuffToTrajectory");
     registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-    notAvailable("goToTaskSwitcherLua");
+    registerMethod("goToTaskSwitcherLua", this, &GameLua::doNothing);
     registerMethod("setGameOn", this, &GameLua::setGameOn);
     registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-    notAvailable("postHighscore");
-    notAvailable("unlockAchievement");
-    notAvailable("showAlertBox");
-    notAvailable("initGameCenter");
-    notAvailable("getLeaderboardScoresForPlayers");
-    notAvailable("getLeaderboardScoresForRange");
-    notAvailable("showLeaderboards");
-    notAvailable("showAchievements");
+    registerMethod("postHighscore", this, &GameLua::postHighscore);
+    registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
+    registerMethod("showAlertBox", this, &GameLua::showAlertBox);
+    registerMethod("initGameCenter", this, &GameLua::initGameCenter);
+    registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::doNothing);
+    registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
+    registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
+    registerMethod("showAchievements", this, &GameLua::showAchievements);
     notAvailable("drawSome");
-    notAvailable("showAdvertisement");
-    notAvailable("hideAdvertisement");
-    notAvailable("showVideoAdvertisement");
-    notAvailable("requestVideoAd");
-    notAvailable("requestAndShowVideo");
-    notAvailable("requestAd");
-    notAvailable("enableiAds");
-    notAvailable("disableiAds");
+    registerMethod("showAdvertisement", this, &GameLua::doNothing);
+    registerMethod("hideAdvertisement", this, &GameLua::doNothing);
+    registerMethod("showVideoAdvertisement", this, &GameLua::doNothing);
+    registerMethod("requestVideoAd", this, &GameLua::doNothing);
+    registerMethod("requestAndShowVideo", this, &GameLua::doNothing);
+    registerMethod("requestAd", this, &GameLua::doNothing);
+    registerMethod("enableiAds", this, &GameLua::enableiAds);
+    registerMethod("disableiAds", this, &GameLua::disableiAds);
     registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
     registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
     registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
@@ -163,13 +166,13 @@ void GameLua::registerMethods() {
     registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
     registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
     registerMethod("printGlobals", this, &GameLua::printGlobals);
-    notAvailable("playVideo");
-    notAvailable("createTolvuNews");
-    notAvailable("destroyTolvuNews");
-    notAvailable("loadTolvuNewsContent");
-    notAvailable("reloadTolvuNewsContent");
-    notAvailable("showTolvuNews");
-    notAvailable("hideTolvuNews");
+    registerMethod("playVideo", this, &GameLua::playVideo);
+    registerMethod("createTolvuNews", this, &GameLua::createTolvuNews);
+    registerMethod("destroyTolvuNews", this, &GameLua::destroyTolvuNews);
+    registerMethod("loadTolvuNewsContent", this, &GameLua::loadTolvuNewsContent);
+    registerMethod("reloadTolvuNewsContent", this, &GameLua::reloadTolvuNewsContent);
+    registerMethod("showTolvuNews", this, &GameLua::showTolvuNews);
+    registerMethod("hideTolvuNews", this, &GameLua::hideTolvuNews);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
 }
 

@@ -49,6 +49,12 @@ const std::vector<std::string> BUILT = {
     "setRotation", "setVelocity", "setAngularVelocity", "removeObject", "setSprite", "setMaterial", "setTexture",
     "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint", "loadLevel", "loadLevelFile",
     "getLoadStatus", "saveLevel",
+    // Online services.
+    "postHighscore", "unlockAchievement", "initGameCenter", "getLeaderboardScoresForPlayers",
+    "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements", "showAdvertisement", "hideAdvertisement",
+    "showVideoAdvertisement", "requestVideoAd", "requestAndShowVideo", "requestAd", "enableiAds", "disableiAds",
+    "showAlertBox", "playVideo", "createTolvuNews", "destroyTolvuNews", "loadTolvuNewsContent",
+    "reloadTolvuNewsContent", "showTolvuNews", "hideTolvuNews", "goToTaskSwitcherLua",
 };
 
 bool built(const std::string& name) {
@@ -96,7 +102,7 @@ TEST_F(GameLuaTest, MethodsOfLaterPartsSayTheyAreNotAvailableYet) {
         ++waiting;
         EXPECT_EQ(name + " is not available yet", errorOf("local ok, message = _G.pcall(" + name + ", 1, 'a', true) _G.error(message)"));
     }
-    EXPECT_EQ(44, waiting);
+    EXPECT_EQ(20, waiting);
 }
 
 // What a call that the binding refuses could have changed.
@@ -160,7 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrongType{"EventWithANumberValue", "logFlurryEventWithParam('e', 'k', 3)",
                   "Excepted type STRING at stack position 3 but found NUMBER"},
         WrongType{"EventWithoutItsTable", "logFlurryEventWithParams('e')",
-                  "Excepted type STRING at stack position 2 but found INVALID"}),
+                  "Excepted type STRING at stack position 2 but found INVALID"},
+        WrongType{"PostWithANumberToSkip", "postHighscore('A', 5, 1)",
+                  "Excepted type BOOLEAN at stack position 3 but found NUMBER"},
+        WrongType{"UnlockWithoutItsText", "unlockAchievement('a')",
+                  "Excepted type STRING at stack position 2 but found INVALID"},
+        WrongType{"RangeOfATextCount", "getLeaderboardScoresForRange('A', 1, '1')",
+                  "Excepted type NUMBER at stack position 3 but found STRING"}),
     testsupport::RowName());
 
 TEST_F(GameLuaTest, SettersStoreWhatTheScriptsGive) {
