@@ -1,3 +1,5 @@
+#include <io/ByteArrayInputStream.h>
+#include <io/ByteArrayOutputStream.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -128,5 +130,49 @@ void BM_RawApiReads100NumbersTableOnStack(benchmark::State& bench) {
     bench.SetItemsProcessed(bench.iterations() * 100);
 }
 BENCHMARK(BM_RawApiReads100NumbersTableOnStack);
+
+// A saved table of a little over 1 MB as the game writes it: scores by level.
+const std::string& savedTable() {
+    static std::string text;
+    if (text.empty()) {
+        const char scores[] = "for i = 1, 9000 do\n"
+                              "    scores['level' .. i] = {best = i * 37, stars = i % 4, time = i * 0.25,\n"
+                              "                            name = 'player' .. i % 50, done = i % 2 == 0}\n"
+                              "end";
+        lua::LuaState state;
+        lua::LuaTable saved(&state);
+        saved.setTable("scores", lua::LuaTable(&state));
+        state.compile(scores, sizeof(scores) - 1, "scores", &saved);
+        io::ByteArrayOutputStream out(0);
+        saved.write(&out, 0, false);
+        text.assign(out.buffer().begin(), out.buffer().size());
+    }
+    return text;
+}
+
+template <class Read>
+void readSavedTable(benchmark::State& bench, Read read) {
+    const std::string& text = savedTable();
+    lua::LuaState state;
+    for (auto _ : bench) {
+        lua::LuaTable table(&state);
+        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+        read(table, in);
+        benchmark::DoNotOptimize(table.isTable("scores"));
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(text.size()));
+}
+
+// The baseline: the saved table run as an ordinary chunk, with no limits.
+void BM_ReadSavedTable1MBPlain(benchmark::State& bench) {
+    readSavedTable(bench, [](lua::LuaTable& table, io::InputStream& in) { table.read(&in); });
+}
+BENCHMARK(BM_ReadSavedTable1MBPlain)->Unit(benchmark::kMillisecond);
+
+// The same text read as data: empty environment, no string methods, limits.
+void BM_ReadSavedTable1MBData(benchmark::State& bench) {
+    readSavedTable(bench, [](lua::LuaTable& table, io::InputStream& in) { table.readData(&in); });
+}
+BENCHMARK(BM_ReadSavedTable1MBData)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,69 +1,59 @@
-// Saved tables and downloaded levels are outside text run into a table:
-// read any bytes, then write the table back out.
-#include <io/ByteArrayInputStream.h>
-#include <io/OutputStream.h>
+// Saved tables and downloaded levels are outside text read as data into a
+// table: read any bytes, write the table back out, read that text again and
+// write it once more, which must give the same bytes.
+#include <io/ByteArrayOutputStream.h>
 #include <lang/Throwable.h>
+#include <lua/LuaLimits.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
-
-#include <lua.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
-class Discard : public io::OutputStream {
-public:
-    void write(const void*, int) override {}
-    lang::String toString() const override { return "Discard"; }
-};
+// Small enough that slow texts do not pass for hangs.
+const lua::LuaLimits LIMITS{200000, 16 << 20};
 
-// Keeps chunks from running forever or taking all memory: the fuzzer looks
-// for crashes, not for scripts that are slow by design.
-struct Budget {
-    lua_Alloc allocate;
-    void* data;
-    size_t used;
-};
-
-const size_t MEMORY_LIMIT = 64 << 20;
-
-void* limitedAllocate(void* ud, void* block, size_t oldSize, size_t newSize) {
-    Budget* budget = static_cast<Budget*>(ud);
-    if (newSize > oldSize && budget->used + (newSize - oldSize) > MEMORY_LIMIT)
-        return nullptr;
-    void* result = budget->allocate(budget->data, block, oldSize, newSize);
-    if (result || newSize == 0)
-        budget->used = budget->used + newSize - oldSize;
-    return result;
+// The table's text, or false when the writer refuses the table.
+bool written(const lua::LuaTable& table, std::string& text) {
+    io::ByteArrayOutputStream out(0);
+    try {
+        table.write(&out, 0, false);
+    } catch (const lang::Throwable&) {
+        return false;
+    }
+    text.assign(out.buffer().begin(), out.buffer().size());
+    return true;
 }
-
-void stopRunaway(lua_State* lua, lua_Debug*) { luaL_error(lua, "instruction budget spent"); }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lua::LuaState state;
-    Budget budget;
-    budget.allocate = lua_getallocf(state.lua(), &budget.data);
-    budget.used = static_cast<size_t>(lua_gc(state.lua(), LUA_GCCOUNTB, 0)) + 1024u * lua_gc(state.lua(), LUA_GCCOUNT, 0);
-    lua_setallocf(state.lua(), limitedAllocate, &budget);
-    lua_sethook(state.lua(), stopRunaway, LUA_MASKCOUNT, 1000000);
-
     lua::LuaTable table(&state);
-    io::ByteArrayInputStream in(data, static_cast<int>(size));
-    Discard out;
     try {
-        table.read(&in);
+        table.readData(reinterpret_cast<const char*>(data), static_cast<int>(size), "fuzz", LIMITS);
     } catch (const lang::Throwable&) {
+        return 0;
     }
+    std::string first;
+    if (!written(table, first))
+        return 0;
+    // What the writer made reads back as the same text, unless it is too big
+    // for the limits.
+    lua::LuaTable again(&state);
     try {
-        table.write(&out, 0, false);
-    } catch (const lang::Throwable&) {
+        again.readData(first.data(), static_cast<int>(first.size()), "written", LIMITS);
+    } catch (const lang::Throwable& e) {
+        if (std::string(e.getMessage().format().c_str()).find("Running written took more than") != 0)
+            std::abort();
+        return 0;
     }
-    lua_sethook(state.lua(), nullptr, 0, 0);
-    lua_setallocf(state.lua(), budget.allocate, budget.data);
+    std::string second;
+    if (!written(again, second) || first != second)
+        std::abort();
     return 0;
 }

@@ -85,7 +85,12 @@ TEST_F(AppData, NamesThatClimbOutOfTheRootAreRefused) {
             << row.first << " " << name;
         EXPECT_EQ("Failed to open " + path, thrownMessage<io::IOException>([&] { AppDataInputStream in(name); }))
             << row.first << " " << name;
+        EXPECT_EQ("Failed to open " + path + " for writing",
+                  thrownMessage<io::IOException>([&] { AppDataOutputStream::path(name); }))
+            << row.first << " " << name;
     }
+    AppDataOutputStream::setRootPath(dir.path().c_str());
+    EXPECT_EQ(dir.path() + "/sub/a.txt", AppDataOutputStream::path("sub/./a.txt").c_str());
 }
 
 TEST_F(AppData, SeekAndAvailable) {

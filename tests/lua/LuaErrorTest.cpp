@@ -1,5 +1,6 @@
 #include "Probe.h"
 #include "support/LuaFixture.h"
+#include "support/RowName.h"
 
 #include <lua/LuaException.h>
 
@@ -52,6 +53,44 @@ TEST_F(LuaErrorTest, NativeExceptionArrivesAsItself) {
     } catch (const ProbeFailure& e) {
         EXPECT_EQ("Failed to read saves.lua", messageOf(e));
     }
+}
+
+struct RaisedRow {
+    const char* name;
+    const char* value;
+    const char* text;
+};
+
+class LuaRaisedValueTest : public LuaErrorTest, public ::testing::WithParamInterface<RaisedRow> {};
+
+TEST_P(LuaRaisedValueTest, ValueWithoutTextIsNamedByItsKind) {
+    EXPECT_EQ(std::string(GetParam().text) + "\nCall stack:\ngame(1)\n(end)\n",
+              failure(std::string("error(") + GetParam().value + ")"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LuaRaisedValueTest,
+                         ::testing::Values(RaisedRow{"Nil", "nil", "(error object is a nil value)"},
+                                           RaisedRow{"Nothing", "", "(error object is a nil value)"},
+                                           RaisedRow{"Table", "{}", "(error object is a table value)"},
+                                           RaisedRow{"Boolean", "true", "(error object is a boolean value)"},
+                                           RaisedRow{"Number", "1.5", "1.5"}),
+                         testsupport::RowName());
+
+TEST_F(LuaErrorTest, UnknownNativeExceptionGetsAClearText) {
+    EXPECT_EQ("Unknown native exception in odd\nCall stack:\ngame(2)\n(end)\n", failure("local x = 1\nodd()"));
+    run("ok, message = pcall(odd)", &probe);
+    EXPECT_FALSE(probe.getBoolean("ok"));
+    EXPECT_EQ("Unknown native exception in a native method", std::string(probe.getString("message").c_str()));
+}
+
+TEST_F(LuaErrorTest, InterpreterErrorsPassThroughNativeMethods) {
+    run("guarded = setmetatable({}, {__newindex = function() error('guarded') end})\n"
+        "ok, message = pcall(assign, guarded, 'k', 1)\n"
+        "assign(rawset({}, 'k', 0), 'k', 2)",
+        &probe);
+    EXPECT_FALSE(probe.getBoolean("ok"));
+    EXPECT_EQ("guarded", std::string(probe.getString("message").c_str()));
+    EXPECT_EQ(0u, failure("assign(guarded, 'k', 1)").find("guarded\nCall stack:\n"));
 }
 
 TEST_F(LuaErrorTest, ErrorTextIsNeverAPattern) {

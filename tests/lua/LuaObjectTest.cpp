@@ -119,6 +119,20 @@ TEST_F(LuaObjectTest, CoroutinesGetScriptErrorsInsteadOfNativeCalls) {
     EXPECT_EQ("inside", std::string(probe.getString("raised").c_str()));
 }
 
+TEST_F(LuaObjectTest, MethodsOfAnotherObjectAreRefused) {
+    auto other = std::make_unique<Probe>(state());
+    try {
+        probe.registerMethod("borrowed", other.get(), &Probe::tick);
+        FAIL() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Method borrowed must belong to the object that publishes it", messageOf(e));
+    }
+    EXPECT_THROW(probe.registerLuaMethod("borrowed", other.get(), &Probe::two), LuaException);
+    other.reset();
+    run("missing = borrowed == nil", &probe);
+    EXPECT_TRUE(probe.getBoolean("missing"));
+}
+
 TEST_F(LuaObjectTest, PublishingReplacesAndKeepsTheStackTop) {
     int top = state()->top();
     probe.registerMethod("tick", &probe, &Probe::yes);

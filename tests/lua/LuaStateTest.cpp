@@ -8,8 +8,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 using lua::LuaException;
 using lua::LuaStackRestore;
@@ -150,23 +153,73 @@ TEST_F(LuaStateTest, LongStreamReadsInBlocksLikeTheBuffer) {
     EXPECT_EQ(400.0f, fromStream.getNumber("v400"));
 }
 
+// Hands out its bytes in pieces of the given sizes, then the rest.
+class PieceStream : public io::InputStream {
+public:
+    PieceStream(std::string bytes, std::vector<int> pieces) : m_bytes(std::move(bytes)), m_pieces(std::move(pieces)) {}
+
+    int read(void* data, int size) override {
+        int n = std::min(size, static_cast<int>(m_bytes.size() - m_at));
+        if (m_next < m_pieces.size())
+            n = std::min(n, m_pieces[m_next++]);
+        std::memcpy(data, m_bytes.data() + m_at, n);
+        m_at += n;
+        return n;
+    }
+    bool seek(int, SeekMode) override { return false; }
+    int available() const override { return static_cast<int>(m_bytes.size() - m_at); }
+    lang::String toString() const override { return "pieces"; }
+
+private:
+    std::string m_bytes;
+    std::vector<int> m_pieces;
+    size_t m_next = 0;
+    size_t m_at = 0;
+};
+
 TEST_F(LuaStateTest, PrecompiledChunksAreRefused) {
     run("bytecode = string.dump(function() leaked = true end)");
     LuaStackRestore guard(state());
     state()->globals().pushMember("bytecode");
     size_t size = 0;
-    const char* bytes = lua_tolstring(state()->lua(), -1, &size);
+    const char* dumped = lua_tolstring(state()->lua(), -1, &size);
+    std::string bytes(dumped, size);
     ASSERT_EQ(0x1B, bytes[0]);
 
-    EXPECT_THROW(state()->compile(bytes, static_cast<int>(size), "dumped", nullptr), LuaException);
-    io::ByteArrayInputStream in(bytes, static_cast<int>(size));
-    try {
-        state()->compile(&in, in.available(), "dumped", nullptr);
-        FAIL() << "no exception";
-    } catch (const LuaException& e) {
-        EXPECT_EQ("Refused to load precompiled chunk dumped", messageOf(e));
+    EXPECT_THROW(state()->compile(bytes.data(), static_cast<int>(size), "dumped", nullptr), LuaException);
+    const std::vector<int> splits[] = {{}, {1}, {1, 1, 1}};
+    for (const std::vector<int>& pieces : splits) {
+        PieceStream in(bytes, pieces);
+        try {
+            state()->compile(&in, in.available(), "dumped", nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const LuaException& e) {
+            EXPECT_EQ("Refused to load precompiled chunk dumped", messageOf(e));
+        }
     }
+    // A stream that gives nothing at first has ended: the bytecode behind it is never read.
+    PieceStream late(bytes, {0});
+    state()->compile(&late, late.available(), "late", nullptr);
     EXPECT_FALSE(state()->globals().isBoolean("leaked"));
+}
+
+TEST_F(LuaStateTest, LimitedRunStopsAlsoWhenTheScriptCatches) {
+    lua::LuaLimits limits{100000, 1 << 20};
+    const char* scripts[] = {"while true do pcall(function() while true do end end) end",
+                             "caught = pcall(string.rep, 'x', 2^24)"};
+    const char* messages[] = {"Running limited took more than 100000 instructions",
+                              "Running limited took more than 1048576 bytes of memory"};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            state()->compile(scripts[i], static_cast<int>(std::strlen(scripts[i])), "limited", nullptr, &limits);
+            ADD_FAILURE() << "no exception for " << scripts[i];
+        } catch (const LuaException& e) {
+            EXPECT_EQ(messages[i], messageOf(e));
+        }
+    }
+    run("big = #string.rep('x', 2^24) loops = 0 for i = 1, 200000 do loops = loops + 1 end");
+    EXPECT_EQ(16777216.0f, state()->globals().getNumber("big"));
+    EXPECT_EQ(200000.0f, state()->globals().getNumber("loops"));
 }
 
 // Numbers cross as floats: script doubles narrow, native floats widen to

@@ -58,25 +58,128 @@ struct NumberRow {
 
 class LuaTableNumberTest : public LuaTableWriteTest, public ::testing::WithParamInterface<NumberRow> {};
 
-TEST_P(LuaTableNumberTest, NumberTextComesFromTheFloat) {
+TEST_P(LuaTableNumberTest, NumberTextReadsBackAsTheSameNumber) {
     run(std::string("n = ") + GetParam().script, &env);
     std::string text = write(env);
     EXPECT_EQ(std::string("n = ") + GetParam().text + "\n", text);
-    EXPECT_EQ(text, write(readBack(text)));
+    LuaTable back = readBack(text);
+    EXPECT_EQ(text, write(back));
+    run(std::string("same = n == ") + GetParam().script + " or n ~= n", &back);
+    EXPECT_TRUE(back.getBoolean("same"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LuaTableNumberTest,
+                         ::testing::Values(NumberRow{"Half", "0.5", "0.5"}, NumberRow{"Hundred", "100", "100"},
+                                           NumberRow{"Negative", "-3.25", "-3.25"},
+                                           NumberRow{"TenBillion", "1e10", "1e+10"},
+                                           NumberRow{"TenThousandth", "0.0001", "0.0001"},
+                                           NumberRow{"HundredThousandth", "0.00001", "1e-05"},
+                                           NumberRow{"SevenDigits", "1234567", "1234567"},
+                                           NumberRow{"PastFloatPrecision", "16777217", "16777217"},
+                                           NumberRow{"SevenDigitsWithFraction", "123456.7", "123456.7"},
+                                           NumberRow{"NegativeZero", "-0", "-0"}, NumberRow{"Tenth", "0.1", "0.1"},
+                                           NumberRow{"Third", "1/3", "0.3333333333333333"},
+                                           NumberRow{"SumWithError", "0.1 + 0.2", "0.30000000000000004"},
+                                           NumberRow{"PastFloatRange", "1e39", "1e+39"},
+                                           NumberRow{"Infinity", "1/0", "1/0"},
+                                           NumberRow{"NegativeInfinity", "-1/0", "-1/0"},
+                                           NumberRow{"NotANumber", "0/0", "0/0"}),
+                         testsupport::RowName());
+
+TEST_F(LuaTableWriteTest, NativeFloatsComeBackAsTheSameFloats) {
+    const float values[] = {0.1f, 1234567.0f, 16777216.0f, 123456792.0f, 3.4028235e38f, 1e-30f};
+    for (int i = 0; i < 6; ++i)
+        env.setNumber(i, values[i]);
+    LuaTable saved(state());
+    saved.setTable("values", env);
+    LuaTable back = readBack(write(saved)).getTable("values");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(values[i], back.getNumber(i)) << i;
+}
+
+// Tables that once came back with less than was written. Each script builds
+// t; read back, t must hold the same keys and values, and writing it again
+// must give the same bytes.
+struct SavedRow {
+    const char* name;
+    const char* script;
+};
+
+class LuaTableSavedTest : public LuaTableWriteTest, public ::testing::WithParamInterface<SavedRow> {};
+
+TEST_P(LuaTableSavedTest, ReadBackLosesNothing) {
+    run(GetParam().script, &env);
+    std::string text = write(env);
+    LuaTable back = readBack(text);
+    EXPECT_EQ(text, write(back));
+    back.setTable("written", env.getTable("t"));
+    inheritGlobals(back);
+    run("local function same(a, b)\n"
+        "    if type(a) ~= 'table' or type(b) ~= 'table' then return a == b or (a ~= a and b ~= b) end\n"
+        "    local function find(k)\n"
+        "        if type(k) ~= 'table' then return b[k] end\n"
+        "        for bk, bv in pairs(b) do if type(bk) == 'table' and same(k, bk) then return bv end end\n"
+        "    end\n"
+        "    local count = 0\n"
+        "    for k, v in pairs(a) do count = count + 1 if not same(v, find(k)) then return false end end\n"
+        "    for k in pairs(b) do count = count - 1 end\n"
+        "    return count == 0\n"
+        "end\n"
+        "ok = same(written, t)",
+        &back);
+    EXPECT_TRUE(back.getBoolean("ok")) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, LuaTableNumberTest,
-    ::testing::Values(NumberRow{"Half", "0.5", "0.5"}, NumberRow{"Hundred", "100", "100"},
-                      NumberRow{"NegativeExact", "-3.25", "-3.25"}, NumberRow{"TenBillion", "1e10", "1e+10"},
-                      NumberRow{"TenThousandth", "0.0001", "0.0001"},
-                      NumberRow{"HundredThousandth", "0.00001", "1e-05"},
-                      NumberRow{"SixDigitsRounded", "1234567", "1.23457e+06"}, NumberRow{"NegativeZero", "-0", "-0"},
-                      NumberRow{"OneTenth", "0.1", "0.1"}, NumberRow{"PastTheMantissa", "16777217", "1.67772e+07"},
-                      NumberRow{"OneThird", "1/3", "0.333333"}, NumberRow{"OverflowToInfinity", "1e39", "1/0"},
-                      NumberRow{"Infinity", "1/0", "1/0"}, NumberRow{"NegativeInfinity", "-1/0", "-1/0"},
-                      NumberRow{"NotANumber", "0/0", "0/0"}),
+    Rows, LuaTableSavedTest,
+    ::testing::Values(
+        SavedRow{"NumbersKeepEveryDigit",
+                 "t = {a = 1234567, b = 16777217, c = 123456.7, d = 2^53, e = -1e-300, f = {1234567.5}}"},
+        SavedRow{"NumbersThatWereOneKey", "t = {[1000001] = 'a', [1000002] = 'b', [1000003] = 'c'}"},
+        SavedRow{"FractionalAndNegativeKeys", "t = {[0.5] = 'h', [-2.25] = 'm', [1e300] = 'e'}"},
+        SavedRow{"SparseIntegerKeysKeepTheirNumbers", "t = {[1] = 'a', [3] = 'c', [10] = 'j'}"},
+        SavedRow{"ListWithNamedFieldsAndHoles", "t = {1, 2, nil, 4, x = 5, [-1] = 'n', [0] = 0}"},
+        SavedRow{"KeysThatAreNoNames", "t = {['a b'] = 1, [''] = 2, ['end'] = 3, ['1x'] = 4, [true] = 5, [false] = 6}"},
+        SavedRow{"ManySubtablesAndShared", "t = {} local s = {1} for i = 1, 300 do t[i] = {i, s, {s}} end"},
+        SavedRow{"TableKeys", "t = {[{1}] = 'one', [{2}] = 'two', [{3, x = {}}] = 'three', [{}] = {}}"},
+        SavedRow{"NulBytes", "t = {s = 'a\\0b\\0' .. '1', ['k\\0'] = '\\0\\0', ['\\0'] = {['\\0\\0'] = 1}}"}),
     testsupport::RowName());
+
+TEST_F(LuaTableWriteTest, SparseKeysAreWrittenWithTheirNumbers) {
+    run("t = {[1] = 'a', [3] = 'c', [10] = 'j'}", &env);
+    EXPECT_EQ("t = {\n    \"a\",\n    [3] = \"c\",\n    [10] = \"j\",\n\n}\n", write(env));
+}
+
+struct TopKeyRow {
+    const char* name;
+    const char* script;
+    const char* key;
+};
+
+class LuaTableTopKeyTest : public LuaTableWriteTest, public ::testing::WithParamInterface<TopKeyRow> {};
+
+TEST_P(LuaTableTopKeyTest, KeyThatIsNoNameIsRefusedAtTheTop) {
+    inheritGlobals(env);
+    run(std::string("fine = 1 local this = getfenv(1) ") + GetParam().script, &env);
+    try {
+        write(env);
+        ADD_FAILURE() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ(std::string("Cannot write the key ") + GetParam().key +
+                      " at the top level of a saved table, where only names can stand",
+                  messageOf(e));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LuaTableTopKeyTest,
+                         ::testing::Values(TopKeyRow{"Spaces", "this['a b'] = 1", "\"a b\""},
+                                           TopKeyRow{"Empty", "this[''] = 1", "\"\""},
+                                           TopKeyRow{"Reserved", "this['end'] = 1", "\"end\""},
+                                           TopKeyRow{"NulByte", "this['a\\0b'] = 1", "\"a\\000b\""},
+                                           TopKeyRow{"ListValue", "this[1] = 'x'", "1"},
+                                           TopKeyRow{"Number", "this[1000001] = 'x'", "1000001"},
+                                           TopKeyRow{"Boolean", "this[true] = 1", "true"}),
+                         testsupport::RowName());
 
 TEST_F(LuaTableWriteTest, StringsAreEscapedAndComeBackExactly) {
     run("s = 'q\"b\\\\n\\nr\\r\\t{0}'", &env);
@@ -92,13 +195,6 @@ TEST_F(LuaTableWriteTest, OnlySavableValuesAndNeverTheGlobals) {
     EXPECT_EQ(1, back.size());
     EXPECT_EQ(1.0f, back.getTable("sub").getNumber("v"));
     EXPECT_EQ(1, back.getTable("sub").size());
-}
-
-TEST_F(LuaTableWriteTest, ListValuesAreRenumbered) {
-    run("l = {'a', 'b'} l[5] = 'c'", &env);
-    std::string text = write(env);
-    EXPECT_EQ("l = {\n    \"a\",\"b\",\"c\"\n}\n", text);
-    EXPECT_EQ("c", std::string(readBack(text).getTable("l").getString(3).c_str()));
 }
 
 TEST_F(LuaTableWriteTest, MixedTablesKeepEveryValue) {
@@ -136,6 +232,16 @@ TEST_F(LuaTableWriteTest, TableThatContainsItselfIsRefused) {
     EXPECT_NO_THROW(write(env.getTable("t")));
 }
 
+TEST_F(LuaTableWriteTest, SharingThatWouldWriteWithoutEndIsRefused) {
+    run("shared = {} for i = 1, 40 do shared = {shared, shared} end", &env);
+    try {
+        write(env);
+        FAIL() << "no exception";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Cannot write more than 4194304 values of a table", messageOf(e));
+    }
+}
+
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {
     inheritGlobals(env);
     run("function nest(n) local t = {v = n} for i = 1, n do t = {t = t} end return t end\n"
@@ -155,7 +261,7 @@ TEST_F(LuaTableWriteTest, RoundTripIsByteIdentical) {
     std::string second = write(readBack(first));
     EXPECT_EQ(first, second);
     EXPECT_NE(std::string::npos, first.find("    ninf = -1/0,\n"));
-    EXPECT_NE(std::string::npos, first.find("best = 1.23457e+08,\n"));
+    EXPECT_NE(std::string::npos, first.find("best = 123456789,\n"));
 }
 
 } // namespace

@@ -13,7 +13,9 @@ Probe::Probe(lua::LuaState* state) : lua::LuaObject(state) {
     registerMethod("twice", this, &Probe::twice);
     registerMethod("twelve", this, &Probe::twelve);
     registerMethod("fail", this, &Probe::fail);
+    registerMethod("odd", this, &Probe::odd);
     registerLuaMethod("two", this, &Probe::two);
+    registerLuaMethod("assign", this, &Probe::assign);
 }
 
 void Probe::twelve(lang::String a, lang::String b, float c, float d, float e, float f, float g, float h, float i, bool j,
@@ -28,4 +30,9 @@ int Probe::two(lua::LuaState* state) {
     state->pushNumber(state->toNumber(1) + 1);
     state->pushString("two");
     return 2;
+}
+
+int Probe::assign(lua::LuaState* state) {
+    state->setTable(1);
+    return 0;
 }

@@ -28,7 +28,11 @@ public:
     void twelve(lang::String a, lang::String b, float c, float d, float e, float f, float g, float h, float i, bool j, bool k,
                 float l);
     void fail(lang::String text);
+    // Throws what is neither a lang::Throwable nor a std::exception.
+    void odd() { throw 7; }
     int two(lua::LuaState* state);
+    // Assigns argument 3 to key 2 of table 1 with the ordinary assignment.
+    int assign(lua::LuaState* state);
 
     std::string log;
 };

@@ -69,8 +69,11 @@ Pixels readPng(const std::string& path) {
     }
     if (bad == 0)
         return ::testing::AssertionSuccess();
-    writePng(p, testOutputDir() + "/" + name + "-actual.png");
-    writePng(diff, testOutputDir() + "/" + name + "-diff.png");
+    // A name may sit in a folder ("gr/scene2d-0") that the output folder lacks yet.
+    const std::string output = testOutputDir() + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(output).parent_path());
+    writePng(p, output + "-actual.png");
+    writePng(diff, output + "-diff.png");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%08x, golden %08x", p.at(firstX, firstY), want.at(firstX, firstY));
     return ::testing::AssertionFailure() << name << ": " << bad << " pixels differ by more than " << tolerance

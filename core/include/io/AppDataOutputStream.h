@@ -14,6 +14,10 @@ public:
     // Independent of the input streams' root; same rules.
     static void setRootPath(const lang::String& path);
 
+    // The file that a stream on name writes, for writers of their own (such
+    // as io::AtomicFileOutputStream); refuses a name as the constructor does.
+    static lang::String path(const lang::String& name);
+
 private:
     static lang::String m_rootPath;
 };

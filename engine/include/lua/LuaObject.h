@@ -34,12 +34,14 @@ public:
     void registerClosure(char const* name, LuaFunctor const* functor, int (*dispatcher)(lua_State*));
 
     // A member function with float, bool and lang::String parameters that
-    // returns nothing, a bool, a float or a lang::String.
+    // returns nothing, a bool, a float or a lang::String. The object must be
+    // this one: closures track only the life of the object that publishes
+    // them, so any other object throws LuaException.
     template <class T, class M>
     void registerMethod(char const* name, T* object, M method);
 
     // A member function that reads its arguments from the script stack and
-    // returns the number of results it pushed.
+    // returns the number of results it pushed; the object as above.
     template <class T>
     void registerLuaMethod(char const* name, T* object, int (T::*method)(LuaState*));
 
@@ -56,6 +58,14 @@ private:
     // fourth upvalue: the state while the object lives, null after.
     LuaState** m_cell;
     int m_cellRef;
+
+    template <class T>
+    void checkPublisher(char const* name, T* object) {
+        static_assert(std::is_base_of_v<LuaObject, T>, "a published method belongs to a script object");
+        if (static_cast<LuaObject*>(object) != this)
+            foreignMethod(name);
+    }
+    [[noreturn]] static void foreignMethod(char const* name);
 
     void push(float value) { m_state->pushNumber(value); }
     void push(bool value) { m_state->pushBoolean(value); }
@@ -140,12 +150,14 @@ private:
 
 template <class T, class M>
 void LuaObject::registerMethod(char const* name, T* object, M method) {
+    checkPublisher(name, object);
     LuaFunctor functor(object, method);
     registerClosure(name, &functor, &LuaRawMethodDispatcher<T, M>::dispatch);
 }
 
 template <class T>
 void LuaObject::registerLuaMethod(char const* name, T* object, int (T::*method)(LuaState*)) {
+    checkPublisher(name, object);
     LuaFunctor functor(object, method);
     registerClosure(name, &functor, &LuaStateMethodDispatcher<T>::dispatch);
 }

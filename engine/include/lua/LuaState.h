@@ -3,10 +3,14 @@
 #include <lang/Object.h>
 #include <lang/String.h>
 #include <lua/LuaException.h>
+#include <lua/LuaLimits.h>
 #include <lua/LuaTable.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 
+struct lua_Debug;
 struct lua_State;
 
 namespace io {
@@ -16,6 +20,7 @@ class InputStream;
 namespace lua {
 
 class LuaFunctor;
+class SourceReader;
 
 // One interpreter with its standard libraries. Every table handle, script
 // object and stack guard made on a state must be gone before the state.
@@ -100,8 +105,15 @@ public:
     // environment when env is not null, and runs it. A chunk that does not
     // compile throws "Error while compiling Lua: {0}"; precompiled chunks are
     // refused. Stream errors pass through unchanged.
-    void compile(char const* buffer, int count, lang::String const& name, LuaTable* env);
-    void compile(io::InputStream* in, int count, lang::String const& name, LuaTable* env);
+    //
+    // With limits, compiling and running stop with LuaException once the
+    // chunk passes one of them, also when the chunk catches that error itself.
+    // Outside data goes through LuaTable::readData, which adds the rest of what
+    // data text needs.
+    void compile(char const* buffer, int count, lang::String const& name, LuaTable* env,
+                 LuaLimits const* limits = nullptr);
+    void compile(io::InputStream* in, int count, lang::String const& name, LuaTable* env,
+                 LuaLimits const* limits = nullptr);
 
     void checkType(int index, Type expected);
     static char const* toString(Type type);
@@ -122,6 +134,24 @@ public:
     lua_State* lua() const { return m_lua; }
 
 private:
+    friend class LuaTable;
+
+    // What the interpreter holds, and the limits of the limited run under way
+    // (none while limits is null). The allocator reads it from the start, so
+    // it comes before m_lua.
+    struct Usage {
+        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY };
+
+        size_t memory = 0;
+        size_t memoryCap = SIZE_MAX;
+        LuaLimits const* limits = nullptr;
+        lang::String const* name = nullptr;
+        int instructionsLeft = 0;
+        int hookStep = 0;
+        Passed passed = PASSED_NONE;
+    };
+
+    Usage m_usage;
     lua_State* m_lua;
     LuaTable m_globals;
     // Registry reference of the message handler of every protected call.
@@ -136,19 +166,25 @@ private:
     std::exception_ptr m_nativePending;
     std::exception_ptr m_nativeCaught;
 
-    class ChunkReader;
+    class LimitedRun;
 
     void openLibraries();
-    void load(ChunkReader& reader, lang::String const& name, LuaTable* env);
+    void load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits);
+    // Data text: see LuaTable::readData.
+    void loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits);
     void protectedCall(int args, int results);
+    [[noreturn]] void throwLimitPassed() const;
     // Raise a script error with the value on top; they never return.
     int raise();
     int raiseNative(std::exception_ptr failure, char const* text);
+    int raiseUnknown();
 
     [[noreturn]] void typeMismatch(int index, Type expected, Type found);
     static void readFunctor(lua_State* lua, LuaFunctor* functor);
     static int scriptError(lua_State* lua);
     static int messageHandler(lua_State* lua);
+    static void* allocate(void* self, void* block, size_t oldSize, size_t newSize);
+    static void countInstructions(lua_State* lua, lua_Debug* debug);
 };
 
 } // namespace lua

@@ -2,6 +2,7 @@
 
 #include <lang/Object.h>
 #include <lang/String.h>
+#include <lua/LuaLimits.h>
 
 namespace io {
 class InputStream;
@@ -71,11 +72,33 @@ public:
 
     // Runs the rest of the stream as one source chunk with this table as its
     // environment, so its assignments land here. Throws as LuaState::compile.
+    // For the shipped game's own scripts: outside data goes through readData.
     void read(io::InputStream* in);
 
+    // Reads data from outside: saved tables from the user's folder, level
+    // files from any source. The text is a chunk of assignments, as write()
+    // makes them. It runs as source text only, in an empty environment that
+    // has no globals, with no methods on string values, and within the limits
+    // (see LuaLimits for the defaults); then its top-level fields are stored
+    // in this table, replacing fields of the same names. Anything else fails:
+    // a precompiled chunk, a syntax error, a script error, a limit passed all
+    // throw LuaException and leave this table as it was. The interpreter stays
+    // fit for use. Stream errors pass through unchanged.
+    //
+    // The stream form reads the rest of the stream under its toString() name;
+    // the buffer form reads size bytes of text under the given name.
+    void readData(io::InputStream* in, LuaLimits const& limits = LuaLimits());
+    void readData(char const* text, int size, lang::String const& name, LuaLimits const& limits = LuaLimits());
+
     // Writes the table as a chunk of assignments that read() turns back into
-    // the same fields. Top level: indent 0, comma off. Throws LuaException for
-    // a table that contains itself or nests too deep; stream errors pass.
+    // the same fields: strings, booleans, tables and numbers, each number in
+    // the shortest text that reads back as the same value. Entries whose key
+    // or value is of another kind (functions, userdata) are skipped; "_G" is
+    // never written. Top level: indent 0, comma off. Throws LuaException,
+    // before anything is written, for a top-level key that is not a name (a
+    // chunk has no place for it), a table that contains itself, nesting past
+    // 100 levels and tables shared so often that the text would have no end.
+    // Stream errors pass.
     void write(io::OutputStream* out, int indent, bool comma) const;
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;
@@ -108,7 +131,7 @@ private:
     [[noreturn]] static void emptyHandle();
     [[noreturn]] static void fieldMismatch(Key key, int found, int expected);
     void store(Key key);
-    void release();
+    void dropReference();
 };
 
 } // namespace lua

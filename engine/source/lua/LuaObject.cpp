@@ -1,5 +1,8 @@
 #include <lua/LuaObject.h>
 
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
 #include <lua.hpp>
 
 namespace lua {
@@ -41,6 +44,11 @@ void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int
     lua_rawgeti(lua, LUA_REGISTRYINDEX, m_cellRef);
     lua_pushcclosure(lua, dispatcher, 4);
     m_state->setTable(table);
+}
+
+void LuaObject::foreignMethod(char const* name) {
+    lang::throwError(LuaException(
+        lang::Format("Method {0} must belong to the object that publishes it", lang::String(name))));
 }
 
 void LuaObject::call(char const* name) {

@@ -4,15 +4,21 @@
 #include <lua/LuaStackRestore.h>
 
 #include "LuaNumber.h"
+#include "SourceLoaders.h"
+#include "SourceReader.h"
 
-#include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
 #include <lua.hpp>
 
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 namespace lua {
 
@@ -38,90 +44,10 @@ LibraryEntry const libsToOpen[] = {
 int const ERROR_TEXT_SIZE = 2000;
 int const TYPE_STACK_SIZE = 1000;
 int const STACK_LEVELS = 10;
-int const READ_BLOCK = 2048;
+// Instructions between two looks at a limited run's count.
+int const HOOK_STEP = 1000;
 
 char const NO_CALL_STACK[] = " (call stack not available)";
-
-// The library's loading functions accept precompiled chunks, which this
-// interpreter runs unchecked: scripts get versions that load source text only.
-char const SOURCE_ONLY_LOADERS[] = R"lua(
-local byte, open, type, tostring, error = string.byte, io.open, type, tostring, error
-local gsub, gmatch, concat = string.gsub, string.gmatch, table.concat
-local package = package
-local base = {load = load, loadstring = loadstring, loadfile = loadfile, dofile = dofile}
-
-local function refused(name)
-    return "Refused to load precompiled chunk " .. tostring(name)
-end
-
-local function precompiledFile(name)
-    local file = name and open(name, "rb")
-    if not file then
-        return false
-    end
-    local first = file:read(1)
-    file:close()
-    return first == "\27"
-end
-
-function loadstring(text, name)
-    if type(text) == "string" and byte(text, 1) == 27 then
-        return nil, refused(name or "=(loadstring)")
-    end
-    return base.loadstring(text, name)
-end
-
-function load(reader, name)
-    -- Refuses without raising: an error in the reader would meet the caller's message handler.
-    local first, refusing = true, false
-    local chunk, message = base.load(function()
-        local piece = not refusing and reader()
-        if first and type(piece) == "string" and piece ~= "" then
-            first = false
-            refusing = byte(piece, 1) == 27
-            return not refusing and piece or nil
-        end
-        return piece
-    end, name)
-    if refusing then
-        return nil, refused(name or "=(load)")
-    end
-    return chunk, message
-end
-
-function loadfile(name)
-    if precompiledFile(name) then
-        return nil, refused(name)
-    end
-    return base.loadfile(name)
-end
-
-function dofile(name)
-    if precompiledFile(name) then
-        error(refused(name), 2)
-    end
-    return base.dofile(name)
-end
-
-package.loaders[2] = function(module)
-    local file = gsub(module, "%.", "/")
-    local tried = {}
-    for template in gmatch(package.path, "[^;]+") do
-        local path = gsub(template, "%?", file)
-        local found = open(path, "rb")
-        if found then
-            found:close()
-            local chunk, message = loadfile(path)
-            if not chunk then
-                error("error loading module '" .. module .. "' from file '" .. path .. "':\n\t" .. message, 2)
-            end
-            return chunk
-        end
-        tried[#tried + 1] = "\n\tno file '" .. path .. "'"
-    end
-    return concat(tried)
-end
-)lua";
 
 // Appends while the text plus its terminator fits.
 void appendText(char* buffer, int size, char const* piece) {
@@ -150,73 +76,64 @@ void appendCallStack(char* buffer, int size, lua_State* lua, int firstLevel) {
     appendText(buffer, size, found ? "(end)\n" : NO_CALL_STACK);
 }
 
-// The text of an error value; other kinds have none.
+// The text of an error value, or what kind of value it is. It asks the
+// interpreter for no memory, since a limited run may have spent it all.
 void copyErrorText(char* buffer, int size, lua_State* lua, int index) {
     buffer[0] = 0;
     int type = lua_type(lua, index);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+    if (type == LUA_TSTRING) {
         appendText(buffer, size, lua_tostring(lua, index));
+    } else {
+        char text[64];
+        if (type == LUA_TNUMBER)
+            std::snprintf(text, sizeof(text), LUA_NUMBER_FMT, lua_tonumber(lua, index));
+        else
+            std::snprintf(text, sizeof(text), "(error object is a %s value)", lua_typename(lua, type));
+        appendText(buffer, size, text);
+    }
+}
+
+// The interpreter, built as C++, unwinds its own errors by throwing a pointer
+// to its jump record; native code must let that pass.
+bool interpreterUnwinding() {
+    std::type_info* type = abi::__cxa_current_exception_type();
+    return type && std::strcmp(type->name(), "P11lua_longjmp") == 0;
 }
 
 [[noreturn]] void throwText(char const* text) {
     lang::throwError(LuaException(lang::Format("{0}", lang::String(text))));
 }
 
-} // namespace
-
-// Feeds a buffer or a stream to the chunk loader. The first block is read
-// before the loader runs, so that a precompiled chunk is refused up front and
-// opening errors of the stream come straight to the caller.
-class LuaState::ChunkReader {
+// String values find the string library through their metatable: data text
+// gets none while it runs, so it reaches no library function at all.
+class StringMethodsHidden {
 public:
-    ChunkReader(char const* buffer, int count) : m_in(nullptr), m_left(count), m_data(buffer), m_size(count) {}
-    ChunkReader(io::InputStream* in, int count) : m_in(in), m_left(count), m_data(m_block), m_size(0) {}
-
-    void prime() {
-        if (m_in)
-            fill();
+    explicit StringMethodsHidden(lua_State* lua) : m_lua(lua) {
+        lua_pushliteral(lua, "");
+        if (!lua_getmetatable(lua, -1))
+            lua_pushnil(lua);
+        m_saved = lua_gettop(lua);
+        lua_pushnil(lua);
+        lua_setmetatable(lua, m_saved - 1);
     }
 
-    bool precompiled() const { return m_size > 0 && m_data[0] == LUA_SIGNATURE[0]; }
-
-    // Stream errors inside the loader are kept here; the interpreter's
-    // protected parser must not see them.
-    std::exception_ptr m_failure;
-
-    static char const* read(lua_State*, void* self, size_t* size) {
-        ChunkReader* reader = static_cast<ChunkReader*>(self);
-        if (reader->m_size == 0 && reader->m_in) {
-            try {
-                reader->fill();
-            } catch (lang::Throwable const&) {
-                reader->m_failure = std::current_exception();
-            } catch (std::exception const&) {
-                reader->m_failure = std::current_exception();
-            }
-        }
-        *size = static_cast<size_t>(reader->m_size);
-        reader->m_size = 0;
-        return *size ? reader->m_data : nullptr;
+    ~StringMethodsHidden() {
+        lua_pushvalue(m_lua, m_saved);
+        lua_setmetatable(m_lua, m_saved - 1);
     }
+
+    StringMethodsHidden(StringMethodsHidden const&) = delete;
+    StringMethodsHidden& operator=(StringMethodsHidden const&) = delete;
 
 private:
-    void fill() {
-        int want = m_left < READ_BLOCK ? m_left : READ_BLOCK;
-        m_size = want > 0 ? m_in->read(m_block, want) : 0;
-        if (m_size < 0)
-            m_size = 0;
-        m_left -= m_size;
-    }
-
-    io::InputStream* m_in;
-    int m_left;
-    char const* m_data;
-    int m_size;
-    char m_block[READ_BLOCK];
+    lua_State* m_lua;
+    int m_saved;
 };
 
+} // namespace
+
 LuaState::LuaState()
-    : m_lua(luaL_newstate()), m_handlerRef(LUA_NOREF), m_raisedRef(LUA_NOREF), m_raisedPending(false) {
+    : m_lua(lua_newstate(allocate, this)), m_handlerRef(LUA_NOREF), m_raisedRef(LUA_NOREF), m_raisedPending(false) {
     if (!m_lua)
         lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
     try {
@@ -237,6 +154,10 @@ LuaState::LuaState()
         m_handlerRef = luaL_ref(m_lua, LUA_REGISTRYINDEX);
         lua_pushboolean(m_lua, 0);
         m_raisedRef = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+        // The interpreter makes this text after a protected call has failed,
+        // where a limited run's spent memory must not fail it: kept for good.
+        lua_pushliteral(m_lua, "error in error handling");
+        luaL_ref(m_lua, LUA_REGISTRYINDEX);
 
         m_globals = toTable(LUA_GLOBALSINDEX);
     } catch (LuaException const&) {
@@ -274,8 +195,7 @@ void LuaState::openLibraries() {
     lua_pushnil(m_lua);
     lua_rawseti(m_lua, -2, 3);
 
-    luaL_loadbuffer(m_lua, SOURCE_ONLY_LOADERS, sizeof(SOURCE_ONLY_LOADERS) - 1, "=loaders");
-    lua_call(m_lua, 0, 0);
+    openSourceLoaders(m_lua);
 }
 
 int LuaState::top() const { return lua_gettop(m_lua); }
@@ -399,28 +319,124 @@ int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const
         return state->raiseNative(std::current_exception(), e.getMessage().format().c_str());
     } catch (std::exception const& e) {
         return state->raiseNative(std::current_exception(), e.what());
+    } catch (...) {
+        if (interpreterUnwinding())
+            throw;
+        return state->raiseUnknown();
     }
 }
 
-void LuaState::compile(char const* buffer, int count, lang::String const& name, LuaTable* env) {
-    ChunkReader reader(buffer, count);
-    load(reader, name, env);
+// Puts the limits of a run in place for its lifetime; with no limits it
+// changes nothing. The memory cap counts from what the interpreter holds now.
+class LuaState::LimitedRun {
+public:
+    LimitedRun(LuaState* state, LuaLimits const* limits, lang::String const& name)
+        : m_state(state), m_saved(state->m_usage), m_limited(limits != nullptr) {
+        if (!limits)
+            return;
+        Usage& usage = state->m_usage;
+        usage.limits = limits;
+        usage.name = &name;
+        usage.memoryCap = usage.memory + std::min(limits->memory, SIZE_MAX - usage.memory);
+        usage.instructionsLeft = limits->instructions;
+        usage.hookStep = std::clamp(limits->instructions, 1, HOOK_STEP);
+        usage.passed = Usage::PASSED_NONE;
+        lua_sethook(state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
+    }
+
+    ~LimitedRun() {
+        if (!m_limited)
+            return;
+        Usage& usage = m_state->m_usage;
+        size_t memory = usage.memory;
+        usage = m_saved;
+        usage.memory = memory;
+        lua_sethook(m_state->m_lua, usage.limits ? countInstructions : nullptr, usage.limits ? LUA_MASKCOUNT : 0,
+                    usage.hookStep);
+    }
+
+    LimitedRun(LimitedRun const&) = delete;
+    LimitedRun& operator=(LimitedRun const&) = delete;
+
+    // Throws when the run has passed a limit.
+    void check() const {
+        if (m_state->m_usage.passed != Usage::PASSED_NONE)
+            m_state->throwLimitPassed();
+    }
+
+private:
+    LuaState* m_state;
+    Usage m_saved;
+    bool m_limited;
+};
+
+void* LuaState::allocate(void* self, void* block, size_t oldSize, size_t newSize) {
+    Usage& usage = static_cast<LuaState*>(self)->m_usage;
+    if (newSize == 0) {
+        std::free(block);
+        usage.memory -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && (usage.memory >= usage.memoryCap || newSize - oldSize > usage.memoryCap - usage.memory)) {
+        if (usage.passed == Usage::PASSED_NONE)
+            usage.passed = Usage::PASSED_MEMORY;
+        return nullptr;
+    }
+    void* resized = std::realloc(block, newSize);
+    if (resized)
+        usage.memory = usage.memory - oldSize + newSize;
+    return resized;
 }
 
-void LuaState::compile(io::InputStream* in, int count, lang::String const& name, LuaTable* env) {
-    ChunkReader reader(in, count);
-    load(reader, name, env);
+void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
+    void* self = nullptr;
+    lua_getallocf(lua, &self);
+    Usage& usage = static_cast<LuaState*>(self)->m_usage;
+    // Coroutines keep the hook they were made with after the run is over.
+    if (!usage.limits)
+        return;
+    usage.instructionsLeft -= usage.hookStep;
+    if (usage.instructionsLeft > 0 && usage.passed == Usage::PASSED_NONE)
+        return;
+    if (usage.passed == Usage::PASSED_NONE)
+        usage.passed = Usage::PASSED_INSTRUCTIONS;
+    // From now on every instruction fails, so that no pcall of the script
+    // keeps the run going.
+    lua_sethook(lua, countInstructions, LUA_MASKCOUNT, 1);
+    lua_pushliteral(lua, "limit passed");
+    lua_error(lua);
 }
 
-void LuaState::load(ChunkReader& reader, lang::String const& name, LuaTable* env) {
+void LuaState::throwLimitPassed() const {
+    Usage const& usage = m_usage;
+    if (usage.passed == Usage::PASSED_MEMORY)
+        lang::throwError(LuaException(lang::Format("Running {0} took more than {1,d} bytes of memory", *usage.name,
+                                                   static_cast<double>(usage.limits->memory))));
+    lang::throwError(LuaException(lang::Format("Running {0} took more than {1,d} instructions", *usage.name,
+                                               static_cast<double>(usage.limits->instructions))));
+}
+
+void LuaState::compile(char const* buffer, int count, lang::String const& name, LuaTable* env,
+                       LuaLimits const* limits) {
+    BufferReader reader(buffer, count > 0 ? static_cast<size_t>(count) : 0);
+    load(reader, name, env, limits);
+}
+
+void LuaState::compile(io::InputStream* in, int count, lang::String const& name, LuaTable* env,
+                       LuaLimits const* limits) {
+    StreamReader reader(in, count);
+    load(reader, name, env, limits);
+}
+
+void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits) {
     LuaStackRestore guard(m_lua);
-    reader.prime();
-    // Bytecode is not checked by this interpreter, so only source text is run.
-    if (reader.precompiled())
-        lang::throwError(LuaException(lang::Format("Refused to load precompiled chunk {0}", name)));
-    int status = lua_load(m_lua, ChunkReader::read, &reader, name.c_str());
-    if (reader.m_failure)
-        std::rethrow_exception(reader.m_failure);
+    LimitedRun run(this, limits, name);
+    int status = lua_load(m_lua, SourceReader::read, &reader, name.c_str());
+    if (reader.failure())
+        std::rethrow_exception(reader.failure());
+    run.check();
+    if (reader.refused())
+        throwText(refusalMessage(name.c_str()).c_str());
     if (status != 0) {
         checkType(-1, TYPE_STRING);
         lang::throwError(
@@ -433,6 +449,30 @@ void LuaState::load(ChunkReader& reader, lang::String const& name, LuaTable* env
         lua_setfenv(m_lua, -2);
     }
     protectedCall(0, 0);
+    // The chunk may have caught the failure itself.
+    run.check();
+}
+
+void LuaState::loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits) {
+    LuaStackRestore guard(m_lua);
+    pushTable(m_lua, target);
+    checkType(-1, TYPE_TABLE);
+    int into = lua_gettop(m_lua);
+    // The text runs in a table of its own, so that a failure leaves the
+    // target as it was and the text sees nothing of it.
+    LuaTable scratch(this);
+    {
+        StringMethodsHidden hidden(m_lua);
+        load(reader, name, &scratch, &limits);
+    }
+    pushTable(m_lua, &scratch);
+    int from = lua_gettop(m_lua);
+    lua_pushnil(m_lua);
+    while (lua_next(m_lua, from)) {
+        lua_pushvalue(m_lua, -2);
+        lua_insert(m_lua, -2);
+        lua_rawset(m_lua, into);
+    }
 }
 
 void LuaState::protectedCall(int args, int results) {
@@ -446,8 +486,10 @@ void LuaState::protectedCall(int args, int results) {
 
     std::exception_ptr native = m_nativeCaught;
     m_nativeCaught = nullptr;
-    if (native) {
+    if (native || m_usage.passed != Usage::PASSED_NONE) {
         lua_pop(m_lua, 1);
+        if (m_usage.passed != Usage::PASSED_NONE)
+            throwLimitPassed();
         std::rethrow_exception(native);
     }
     char text[ERROR_TEXT_SIZE];
@@ -468,6 +510,16 @@ int LuaState::raise() {
 int LuaState::raiseNative(std::exception_ptr failure, char const* text) {
     m_nativePending = failure;
     lua_pushstring(m_lua, text);
+    return raise();
+}
+
+int LuaState::raiseUnknown() {
+    lua_Debug ar;
+    char const* name = nullptr;
+    if (lua_getstack(m_lua, 0, &ar) && lua_getinfo(m_lua, "n", &ar))
+        name = ar.name;
+    m_nativePending = nullptr;
+    lua_pushfstring(m_lua, "Unknown native exception in %s", name ? name : "a native method");
     return raise();
 }
 

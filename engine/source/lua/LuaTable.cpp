@@ -5,7 +5,9 @@
 #include <lua/LuaState.h>
 
 #include "LuaNumber.h"
+#include "SourceReader.h"
 
+#include <io/ByteArrayOutputStream.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Format.h>
@@ -14,10 +16,14 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lua {
@@ -26,6 +32,9 @@ namespace {
 
 // Deeper text would exceed the nesting that the interpreter's parser accepts.
 int const MAX_WRITE_DEPTH = 100;
+// A table shared at every level of a few dozen is written out in full each
+// time it appears: a few hundred bytes of data text would make text without end.
+int const MAX_WRITE_VALUES = 1 << 22;
 
 bool isReserved(char const* word) {
     static char const* const reserved[] = {
@@ -54,40 +63,95 @@ int absoluteIndex(lua_State* lua, int index) {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(lua) + index + 1 : index;
 }
 
+bool isSavable(int type) {
+    return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TTABLE;
+}
+
+// The shortest "%g" text of at least six digits that reads back as the same
+// number; infinity and NaN as expressions, since the reader has no literal
+// for them.
+std::string numberText(lua_Number n) {
+    if (std::isnan(n))
+        return "0/0";
+    if (std::isinf(n))
+        return n > 0 ? "1/0" : "-1/0";
+    char shortest[32];
+    std::to_chars_result end = std::to_chars(shortest, shortest + sizeof(shortest), n, std::chars_format::scientific);
+    int digits = 0;
+    for (char const* c = shortest; c < end.ptr && *c != 'e'; ++c)
+        digits += *c >= '0' && *c <= '9';
+    char text[40];
+    for (int precision = std::max(digits, 6);; ++precision) {
+        std::snprintf(text, sizeof(text), "%.*g", precision, n);
+        if (precision >= 17 || std::strtod(text, nullptr) == n)
+            return text;
+    }
+}
+
+// A string literal that gives back every byte and whose bytes never act as
+// text of the chunk.
+std::string quotedText(char const* text, size_t length) {
+    std::string quoted = "\"";
+    for (size_t i = 0; i < length; ++i) {
+        switch (text[i]) {
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\0':
+            // Three digits, so that a digit after it is not taken into the escape.
+            quoted += "\\000";
+            break;
+        default:
+            quoted += text[i];
+            break;
+        }
+    }
+    return quoted + "\"";
+}
+
 // Writes tables as a chunk of assignments. Named fields go in key order, not
 // in the interpreter's traversal order, so that text read back and written
 // again is the same text. The tables on the path from the top are remembered,
 // so that a table that contains itself is refused instead of written forever.
 class TableWriter {
 public:
-    TableWriter(lua_State* lua, io::OutputStream* out) : m_lua(lua), m_out(out) {}
+    TableWriter(lua_State* lua, io::OutputStream* out, std::vector<void const*> open = {})
+        : m_lua(lua), m_out(out), m_open(std::move(open)) {}
 
+    // Inside braces: the list run 1..n as bare values, then names, then every
+    // other key in brackets. The top level (comma off) is a chunk of
+    // assignments, where only names have a place.
     void entries(int table, int indent, bool comma) {
+        if (m_open.empty()) {
+            std::unordered_map<void const*, long long> sizes;
+            if (countValues(table, 0, sizes) > MAX_WRITE_VALUES)
+                lang::throwError(LuaException(lang::Format("Cannot write more than {0,d} values of a table",
+                                                           static_cast<double>(MAX_WRITE_VALUES))));
+        }
         enter(table);
         Fields fields = survey(table);
+        if (!comma)
+            refuseUnnamed(fields);
         Level level{table, indent, comma, false, false};
-        if (!comma) {
-            // The top level is a chunk of assignments: nothing but names has a place there.
-        } else if (!fields.hasStringKey) {
-            // A plain list: every value in traversal order, renumbered when read back.
-            lua_pushnil(m_lua);
-            while (lua_next(m_lua, table)) {
-                listValue(level);
-                lua_pop(m_lua, 1);
-            }
-        } else {
-            for (int i = 1; i <= fields.listLength; ++i) {
-                lua_rawgeti(m_lua, table, i);
-                listValue(level);
-                lua_pop(m_lua, 1);
-            }
+        for (int i = 1; i <= fields.listLength; ++i) {
+            lua_rawgeti(m_lua, table, i);
+            listValue(level);
+            lua_pop(m_lua, 1);
         }
         for (const std::string& name : fields.names) {
             lua_pushlstring(m_lua, name.data(), name.size());
             keyedValue(level, false);
         }
-        if (comma)
-            bracketFields(level, fields);
+        bracketFields(level, fields);
         m_open.pop_back();
     }
 
@@ -98,11 +162,14 @@ public:
             put(lua_toboolean(m_lua, index) ? "true" : "false");
             break;
         case LUA_TNUMBER:
-            number(lua_tonumber(m_lua, index));
+            put(numberText(lua_tonumber(m_lua, index)));
             break;
-        case LUA_TSTRING:
-            quoted(lua_tostring(m_lua, index));
+        case LUA_TSTRING: {
+            size_t length = 0;
+            char const* text = lua_tolstring(m_lua, index, &length);
+            put(quotedText(text, length));
             break;
+        }
         case LUA_TTABLE:
             put("{\n");
             entries(index, indent + 4, true);
@@ -125,72 +192,91 @@ private:
         bool fieldWritten;
     };
 
-    // The keys of one table, sorted where the text depends on their order.
+    // The keys of one table whose values can be saved, sorted where the text
+    // depends on their order.
     struct Fields {
-        bool hasStringKey = false;
         int listLength = 0;
         std::vector<std::string> names;
         std::vector<std::string> otherStrings;
         std::vector<lua_Number> numbers;
-        bool hasBooleanKey = false;
+        bool booleans[2] = {false, false};
         bool hasTableKey = false;
     };
 
     Fields survey(int table) {
         Fields fields;
+        for (;; ++fields.listLength) {
+            lua_rawgeti(m_lua, table, fields.listLength + 1);
+            bool savable = isSavable(lua_type(m_lua, -1));
+            lua_pop(m_lua, 1);
+            if (!savable)
+                break;
+        }
         lua_pushnil(m_lua);
         while (lua_next(m_lua, table)) {
-            switch (lua_type(m_lua, -2)) {
-            case LUA_TSTRING: {
-                size_t length = 0;
-                const char* key = lua_tolstring(m_lua, -2, &length);
-                fields.hasStringKey = true;
-                if (std::strlen(key) != length || std::strcmp(key, "_G") == 0)
-                    break;
-                (isName(key) ? fields.names : fields.otherStrings).push_back(std::string(key, length));
-                break;
-            }
-            case LUA_TNUMBER:
-                fields.numbers.push_back(lua_tonumber(m_lua, -2));
-                break;
-            case LUA_TBOOLEAN:
-                fields.hasBooleanKey = true;
-                break;
-            case LUA_TTABLE:
-                fields.hasTableKey = true;
-                break;
-            }
+            if (isSavable(lua_type(m_lua, -1)))
+                surveyKey(fields);
             lua_pop(m_lua, 1);
         }
         std::sort(fields.names.begin(), fields.names.end());
         std::sort(fields.otherStrings.begin(), fields.otherStrings.end());
-        for (;; ++fields.listLength) {
-            lua_rawgeti(m_lua, table, fields.listLength + 1);
-            bool present = !lua_isnil(m_lua, -1);
-            lua_pop(m_lua, 1);
-            if (!present)
-                break;
-        }
-        // The list run is written as plain values; the other numbers keep their keys.
-        fields.numbers.erase(std::remove_if(fields.numbers.begin(), fields.numbers.end(),
-                                            [&](lua_Number key) {
-                                                return key >= 1 && key <= fields.listLength && key == std::floor(key);
-                                            }),
-                             fields.numbers.end());
         std::sort(fields.numbers.begin(), fields.numbers.end());
         return fields;
     }
 
-    // Keys that are no names, written with brackets after the named fields.
-    void bracketFields(Level& level, const Fields& fields) {
-        if (!fields.hasStringKey)
+    // The key below the value on top of the stack.
+    void surveyKey(Fields& fields) {
+        switch (lua_type(m_lua, -2)) {
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* key = lua_tolstring(m_lua, -2, &length);
+            if (std::strcmp(key, "_G") == 0 && length == 2)
+                break;
+            bool name = std::strlen(key) == length && isName(key);
+            (name ? fields.names : fields.otherStrings).push_back(std::string(key, length));
+            break;
+        }
+        case LUA_TNUMBER: {
+            lua_Number key = lua_tonumber(m_lua, -2);
+            if (!(key >= 1 && key <= fields.listLength && key == std::floor(key)))
+                fields.numbers.push_back(key);
+            break;
+        }
+        case LUA_TBOOLEAN:
+            fields.booleans[lua_toboolean(m_lua, -2)] = true;
+            break;
+        case LUA_TTABLE:
+            fields.hasTableKey = true;
+            break;
+        }
+    }
+
+    void refuseUnnamed(const Fields& fields) {
+        std::string key;
+        if (fields.listLength > 0)
+            key = "1";
+        else if (!fields.numbers.empty())
+            key = numberText(fields.numbers.front());
+        else if (!fields.otherStrings.empty())
+            key = quotedText(fields.otherStrings.front().data(), fields.otherStrings.front().size());
+        else if (fields.booleans[0] || fields.booleans[1])
+            key = fields.booleans[0] ? "false" : "true";
+        else if (fields.hasTableKey)
+            key = "(a table)";
+        else
             return;
+        lang::throwError(LuaException(lang::Format(
+            "Cannot write the key {0} at the top level of a saved table, where only names can stand",
+            lang::String(key.c_str()))));
+    }
+
+    void bracketFields(Level& level, const Fields& fields) {
         for (lua_Number key : fields.numbers) {
             lua_pushnumber(m_lua, key);
             keyedValue(level, true);
         }
-        if (fields.hasBooleanKey) {
-            for (int b = 0; b < 2; ++b) {
+        for (int b = 0; b < 2; ++b) {
+            if (fields.booleans[b]) {
                 lua_pushboolean(m_lua, b);
                 keyedValue(level, true);
             }
@@ -199,16 +285,35 @@ private:
             lua_pushlstring(m_lua, key.data(), key.size());
             keyedValue(level, true);
         }
-        if (fields.hasTableKey) {
-            lua_pushnil(m_lua);
-            while (lua_next(m_lua, level.table)) {
-                lua_pop(m_lua, 1);
-                if (lua_type(m_lua, -1) == LUA_TTABLE) {
-                    lua_pushvalue(m_lua, -1);
-                    keyedValue(level, true);
-                }
+        if (fields.hasTableKey)
+            tableKeyFields(level);
+    }
+
+    // In the order of the keys' text, since their addresses order them
+    // differently in every run.
+    void tableKeyFields(Level& level) {
+        lua_newtable(m_lua);
+        int keys = lua_gettop(m_lua);
+        std::vector<std::pair<std::string, int>> order;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, level.table)) {
+            bool savable = isSavable(lua_type(m_lua, -1));
+            lua_pop(m_lua, 1);
+            if (savable && lua_type(m_lua, -1) == LUA_TTABLE) {
+                int n = static_cast<int>(order.size()) + 1;
+                lua_pushvalue(m_lua, -1);
+                lua_rawseti(m_lua, keys, n);
+                io::ByteArrayOutputStream text(0);
+                TableWriter(m_lua, &text, m_open).value(-1, 0);
+                order.emplace_back(std::string(text.buffer().begin(), text.buffer().size()), n);
             }
         }
+        std::sort(order.begin(), order.end());
+        for (const std::pair<std::string, int>& key : order) {
+            lua_rawgeti(m_lua, keys, key.second);
+            keyedValue(level, true);
+        }
+        lua_pop(m_lua, 1);
     }
 
     void listValue(Level& level) {
@@ -224,7 +329,7 @@ private:
     void keyedValue(Level& level, bool bracket) {
         lua_pushvalue(m_lua, -1);
         lua_rawget(m_lua, level.table);
-        if (!lua_isnil(m_lua, -1)) {
+        if (isSavable(lua_type(m_lua, -1))) {
             if (level.listWritten && !level.fieldWritten)
                 put(",\n");
             spaces(level.indent);
@@ -247,42 +352,50 @@ private:
         void const* id = lua_topointer(m_lua, table);
         for (void const* open : m_open)
             if (open == id)
-                lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
-        // Each level holds a table, keys and a value on the script stack.
-        if (static_cast<int>(m_open.size()) >= MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 6))
-            lang::throwError(LuaException(lang::Format("Cannot write tables nested deeper than {0} levels",
-                                                       static_cast<double>(MAX_WRITE_DEPTH))));
+                containsItself();
+        checkRoom(static_cast<int>(m_open.size()));
         m_open.push_back(id);
     }
 
-    void number(lua_Number n) {
-        // Saved text carries the float that native code sees; infinity and NaN
-        // as expressions, since the reader knows no literal for them.
-        float value = toFloat(n);
-        if (std::isnan(value)) {
-            put("0/0");
-        } else if (std::isinf(value)) {
-            put(value > 0 ? "1/0" : "-1/0");
-        } else {
-            char text[32];
-            std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-            put(text);
-        }
+    [[noreturn]] static void containsItself() {
+        lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
     }
 
-    void quoted(char const* text) {
-        put("\"");
-        char const* run = text;
-        for (char const* c = text; *c; ++c) {
-            char const* escape = *c == '\\' ? "\\\\" : *c == '"' ? "\\\"" : *c == '\n' ? "\\n" : *c == '\r' ? "\\r" : nullptr;
-            if (escape) {
-                put(run, c - run);
-                put(escape);
-                run = c + 1;
-            }
+    // Each level holds a table, keys and a value on the script stack.
+    void checkRoom(int depth) {
+        if (depth >= MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 6))
+            lang::throwError(LuaException(lang::Format("Cannot write tables nested deeper than {0} levels",
+                                                       static_cast<double>(MAX_WRITE_DEPTH))));
+    }
+
+    // How many values writing the table gives, a shared table counted each
+    // time it appears, found without writing anything: once per table.
+    long long countValues(int table, int depth, std::unordered_map<void const*, long long>& sizes) {
+        void const* id = lua_topointer(m_lua, table);
+        auto known = sizes.find(id);
+        if (known != sizes.end()) {
+            if (known->second < 0)
+                containsItself();
+            return known->second;
         }
-        put(run, std::strlen(run));
-        put("\"");
+        checkRoom(depth);
+        sizes[id] = -1;
+        long long count = 0;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, table)) {
+            bool globals = lua_type(m_lua, -2) == LUA_TSTRING && std::strcmp(lua_tostring(m_lua, -2), "_G") == 0;
+            if (isSavable(lua_type(m_lua, -2)) && isSavable(lua_type(m_lua, -1)) && !globals) {
+                for (int index = -2; index <= -1; ++index) {
+                    count += 1;
+                    if (lua_type(m_lua, index) == LUA_TTABLE)
+                        count += countValues(absoluteIndex(m_lua, index), depth + 1, sizes);
+                }
+                count = std::min(count, static_cast<long long>(MAX_WRITE_VALUES) + 1);
+            }
+            lua_pop(m_lua, 1);
+        }
+        sizes[id] = count;
+        return count;
     }
 
     void spaces(int n) {
@@ -290,6 +403,8 @@ private:
         for (; n > 0; n -= 32)
             put(blanks, n < 32 ? n : 32);
     }
+
+    void put(const std::string& text) { put(text.data(), text.size()); }
 
     void put(char const* text) { put(text, std::strlen(text)); }
 
@@ -316,7 +431,7 @@ LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1) {
 
 LuaTable::LuaTable(LuaTable const& other) : lang::Object(other), m_state(nullptr), m_ref(-1) { *this = other; }
 
-LuaTable::~LuaTable() { release(); }
+LuaTable::~LuaTable() { dropReference(); }
 
 LuaTable& LuaTable::operator=(LuaTable const& other) {
     LuaState* state = nullptr;
@@ -328,13 +443,13 @@ LuaTable& LuaTable::operator=(LuaTable const& other) {
         state = other.m_state;
     }
     // Only now let go, so that assigning a handle of the same table is safe.
-    release();
+    dropReference();
     m_state = state;
     m_ref = ref;
     return *this;
 }
 
-void LuaTable::release() {
+void LuaTable::dropReference() {
     if (m_state && m_ref >= 0)
         luaL_unref(m_state->lua(), LUA_REGISTRYINDEX, m_ref);
     m_state = nullptr;
@@ -562,6 +677,18 @@ void LuaTable::pushMember(char const* name) const {
 }
 
 void LuaTable::read(io::InputStream* in) { checkedState()->compile(in, in->available(), in->toString(), this); }
+
+void LuaTable::readData(io::InputStream* in, LuaLimits const& limits) {
+    LuaState* state = checkedState();
+    StreamReader reader(in, in->available());
+    state->loadData(reader, in->toString(), this, limits);
+}
+
+void LuaTable::readData(char const* text, int size, lang::String const& name, LuaLimits const& limits) {
+    LuaState* state = checkedState();
+    BufferReader reader(text, size > 0 ? static_cast<size_t>(size) : 0);
+    state->loadData(reader, name, this, limits);
+}
 
 void LuaTable::write(io::OutputStream* out, int indent, bool comma) const {
     LuaStackRestore guard(checkedState());

@@ -16,3 +16,8 @@ local served = false
 chunk, message = load(function() if served then return nil end served = true return dumped end, "reader")
 assert(chunk == nil and message == "Refused to load precompiled chunk reader", message)
 assert(loadstring("return 1 + 1")() == 2)
+-- The first piece decides, however the reader splits the chunk.
+local pieces = {dumped:sub(1, 1), dumped:sub(2)}
+chunk, message = load(function() return table.remove(pieces, 1) end, "split")
+assert(chunk == nil and message == "Refused to load precompiled chunk split", message)
+assert(loadstring("\n" .. dumped) == nil)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <io/OutputStream.h>
+
+namespace io {
+
+// Writes the new contents of a file beside it, in name + ".tmp", and puts
+// them in place only on commit, so that the file holds either its old
+// contents or all of the new ones, also when the process dies or the disk
+// fills up meanwhile. A temporary file left by an interrupted run is
+// overwritten. Main thread only per name.
+class AtomicFileOutputStream : public OutputStream {
+public:
+    // Throws io::FileNotFoundException "Failed to open {0} for writing" with
+    // the temporary file's name.
+    explicit AtomicFileOutputStream(const lang::String& name);
+    // Without a commit the temporary file is removed and the file is left as
+    // it was.
+    ~AtomicFileOutputStream() override;
+    AtomicFileOutputStream(const AtomicFileOutputStream&) = delete;
+    AtomicFileOutputStream& operator=(const AtomicFileOutputStream&) = delete;
+
+    // Throws io::IOException "Failed to write {1} bytes to {0}" unless every
+    // byte was written.
+    void write(const void* data, int size) override;
+
+    // Flushes the new contents to the disk and renames them over the file.
+    // Throws io::IOException "Failed to replace {0}", leaving the file as it
+    // was. Nothing may be written afterwards.
+    void commit();
+
+    // The file's name.
+    lang::String toString() const override;
+
+private:
+    lang::String m_name;
+    lang::String m_temporary;
+    int m_fd;
+};
+
+} // namespace io

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+namespace lua {
+
+// What one run of text from outside may take before it is stopped with a
+// LuaException naming the chunk and the limit. The defaults leave room for a
+// saved table or a level file of several megabytes, and stop a hostile text
+// within a fraction of a second.
+struct LuaLimits {
+    // Script instructions, counted over everything the text runs.
+    int instructions = 20000000;
+    // Bytes of interpreter memory beyond what the interpreter held when the
+    // run began, compiling included.
+    size_t memory = 64u << 20;
+};
+
+} // namespace lua

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <CipherKey.h>
+
+#include <lang/String.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaTable.h>
+
+class GameHost;
+
+namespace audio {
+class AudioOutput;
+}
+
+namespace gr {
+class Context;
+}
+
+// The game world's script object. Its table is the environment of every game
+// script and holds the 91 native methods they call, the input tables and the
+// saved tables. It owns the two file keys, read when it is made and wiped when
+// it goes. Main thread only.
+class GameLua : public lua::LuaObject {
+public:
+    // The largest distance a body may travel in one physics step, and its
+    // square; "setMaxTranslation" sets them, a level load puts back 2.
+    static float sm_maxTranslation;
+    static float sm_maxTranslationSquared;
+
+    // Reads the bundle data key from the data folder and the persistence key
+    // from the user's configuration folder (made on the first run), publishes
+    // the methods and fields and reads the saved tables. A key file that
+    // cannot be read throws io::IOException. The host and the context must
+    // outlive the object.
+    GameLua(GameHost* host, lua::LuaState* state, gr::Context* context);
+
+    // Calls the script's "calculatePlaytime" and saves the settings; neither
+    // lets an exception out: failures go to standard error.
+    ~GameLua();
+
+    GameLua(const GameLua&) = delete;
+    GameLua& operator=(const GameLua&) = delete;
+
+    // Publishes the 91 script methods in their fixed order, replacing what is
+    // there under their names.
+    void registerMethods();
+
+    // The script's "gameResumed" or "gamePaused", once the game logic runs.
+    // Script errors pass.
+    void activate(bool active);
+
+    // The script's "createStartUpAssets", then the clip-count limits of
+    // tracks 0 to 4 on the output, when there is one. Script errors pass.
+    void createAssets(audio::AudioOutput* output);
+
+    // Reads an encrypted data script of the data folder into the game-table
+    // field tableName, or into the game table itself when it is empty.
+    // Failures are reported (analytics, standard output), never thrown.
+    void loadLuaFile(const lang::String& fileName, const lang::String& tableName);
+
+    // Runs the encrypted game logic at the full path in the game table, then
+    // its "updateValues". Failures are reported, never thrown.
+    void compile(const lang::String& path);
+
+    // The saved table of that name in the user's folder; empty when it is
+    // missing or does not decrypt. Never throws for the file's sake.
+    lua::LuaTable loadPersistentFile(const lang::String& fileName);
+
+    bool gameLogicLoaded() const { return m_gameLogicLoaded; }
+    bool physicsEnabled() const { return m_physicsEnabled; }
+    bool editing() const { return m_editing; }
+    float physicsSimulationScale() const { return m_physicsSimulationScale; }
+    float worldScale() const { return m_worldScale; }
+    float topLeftX() const { return m_topLeftX; }
+    float topLeftY() const { return m_topLeftY; }
+    int levelLimitLeft() const { return m_levelLimitLeft; }
+    int levelLimitRight() const { return m_levelLimitRight; }
+
+private:
+    GameHost* m_host;
+    gr::Context* m_context;
+    lua::LuaTable m_keyPressed;
+    lua::LuaTable m_keyReleased;
+    lua::LuaTable m_keyHold;
+    lua::LuaTable m_cursor;
+    lua::LuaTable m_objectsTable;
+    lua::LuaTable m_clippedText;
+    float m_physicsSimulationScale = 1.0f;
+    bool m_physicsEnabled = false;
+    bool m_editing = false;
+    bool m_gameLogicLoaded = false;
+    float m_topLeftX = 0;
+    float m_topLeftY = 0;
+    float m_worldScale = 1.0f;
+    int m_levelLimitLeft = 0;
+    int m_levelLimitRight = 0;
+    CipherKey m_persistenceKey;
+    CipherKey m_bundleDataKey;
+
+    // A method whose part of the game is not built yet: calling it raises the
+    // script error "<name> is not available yet".
+    void notAvailable(const char* name);
+
+    // Lifecycle and settings (GameLua.cpp).
+    void requestExit();
+    void print(lang::String text);
+    void setPhysicsSimulationScale(float scale);
+    void setPhysicsEnabled(bool enabled);
+    bool isPhysicsEnabled();
+    void setTopLeft(float x, float y);
+    void setEditing(bool editing);
+    void setWorldScale(float scale);
+    void setLevelLimits(float left, float top, float right, float bottom);
+    void setGameOn(bool on);
+    void printGlobals();
+    void setMaxTranslation(float distance);
+
+    // Files (GameLua_persistence.cpp).
+    // The game-table field as a table file, encrypted in the user's folder
+    // or as plain text in the data folder. The old file stays until the new
+    // one is complete; a field that holds no table writes nothing. Throws
+    // io::IOException when the file cannot be written and lang::Exception
+    // when it cannot be encrypted.
+    void saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted);
+    void createDirectory(lang::String name);
+    bool checkDirectory(lang::String name);
+    bool checkForLuaFile(lang::String fileName);
+
+    // Analytics (GameLua_analytics.cpp).
+    void logFlurryEvent(lang::String name);
+    void logFlurryEventWithParam(lang::String name, lang::String key, lang::String value);
+    void logFlurryEventWithParams(lang::String name, lang::String tableName);
+};

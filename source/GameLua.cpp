@@ -1,0 +1,242 @@
+#include <GameLua.h>
+
+#include <GameHost.h>
+#include <KeyFile.h>
+
+#include <audio/AudioOutput.h>
+#include <gr/Context.h>
+#include <lang/Debug.h>
+#include <lang/Format.h>
+#include <lang/Math.h>
+#include <lang/throwError.h>
+#include <lua/LuaException.h>
+#include <lua/LuaFunctor.h>
+#include <lua/LuaStackRestore.h>
+
+#include <cstdio>
+#include <exception>
+
+float GameLua::sm_maxTranslation = 2.0f;
+float GameLua::sm_maxTranslationSquared = sm_maxTranslation * sm_maxTranslation;
+
+namespace {
+
+// Clips each of tracks 0 to 4 plays at once.
+int const CLIP_COUNT_LIMITS[] = {16, 4, 6, 3, 3};
+
+// The message of whatever a shut-down step threw.
+void reportShutDownFailure(const char* step, const char* message) {
+    std::fprintf(stderr, "%s failed at shut-down: %s\n", step, message);
+}
+
+} // namespace
+
+GameLua::GameLua(GameHost* host, lua::LuaState* state, gr::Context* context)
+    : lua::LuaObject(state), m_host(host), m_context(context), m_keyPressed(state), m_keyReleased(state),
+      m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state) {
+    KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
+    KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
+
+    registerMethods();
+
+    setNumber("screenWidth", static_cast<float>(m_context->width()));
+    setNumber("screenHeight", static_cast<float>(m_context->height()));
+    setTable("keyPressed", m_keyPressed);
+    setTable("keyReleased", m_keyReleased);
+    setTable("keyHold", m_keyHold);
+    setTable("cursor", m_cursor);
+    setTable("clippedText", m_clippedText);
+    setTable("objects", m_objectsTable);
+
+    setTable("highscores", loadPersistentFile("highscores.lua"));
+    setTable("settings", loadPersistentFile("settings.lua"));
+    setTable("levelStarTable", loadPersistentFile("levelStarLimits.lua"));
+}
+
+GameLua::~GameLua() {
+    // The settings are saved whatever the script's last callback did.
+    try {
+        call("calculatePlaytime");
+    } catch (const lang::Throwable& e) {
+        reportShutDownFailure("calculatePlaytime", e.getMessage().format().c_str());
+    } catch (const std::exception& e) {
+        reportShutDownFailure("calculatePlaytime", e.what());
+    }
+    try {
+        saveLuaFile("settings.lua", "settings", true);
+    } catch (const lang::Throwable& e) {
+        reportShutDownFailure("Saving settings.lua", e.getMessage().format().c_str());
+    } catch (const std::exception& e) {
+        reportShutDownFailure("Saving settings.lua", e.what());
+    }
+}
+
+void GameLua::registerMethods() {
+    registerMethod("requestExit", this, &GameLua::requestExit);
+    registerMethod("print", this, &GameLua::print);
+    notAvailable("setBGColor");
+    notAvailable("createBox");
+    notAvailable("createCircle");
+    notAvailable("createPolygon");
+    notAvailable("createJoint");
+    notAvailable("setJointParameters");
+    notAvailable("checkJointLimits");
+    notAvailable("destroyJoint");
+    notAvailable("createThemeSprite");
+    notAvailable("removeThemeSprite");
+    notAvailable("modifyThemeSprite");
+    notAvailable("clearVertices");
+    notAvailable("addVertex");
+    notAvailable("applyImpulse");
+    notAvailable("applyForce");
+    notAvailable("setPosition");
+    notAvailable("setRotation");
+    notAvailable("setVelocity");
+    notAvailable("setAngularVelocity");
+    registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
+    registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
+    registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
+    registerMethod("setTopLeft", this, &GameLua::setTopLeft);
+    notAvailable("removeObject");
+    registerMethod("setEditing", this, &GameLua::setEditing);
+    registerMethod("setWorldScale", this, &GameLua::setWorldScale);
+    notAvailable("drawRect");
+    notAvailable("drawTexturedRect");
+    notAvailable("setRenderState");
+    notAvailable("loadLevel");
+    notAvailable("loadLevelFile");
+    notAvailable("getLoadStatus");
+    notAvailable("saveLevel");
+    registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
+    registerMethod("createDirectory", this, &GameLua::createDirectory);
+    registerMethod("checkDirectory", this, &GameLua::checkDirectory);
+    notAvailable("drawGameNative");
+    notAvailable("drawBackgroundNative");
+    notAvailable("drawLayer");
+    notAvailable("drawParticlesNative");
+    notAvailable("clearParticlesNative");
+    notAvailable("setSprite");
+    notAvailable("setMaterial");
+    notAvailable("setTexture");
+    notAvailable("setTheme");
+    notAvailable("setSleeping");
+    notAvailable("drawLine2D");
+    notAvailable("drawForegroundNative");
+    notAvailable("setObjectParameter");
+    notAvailable("clipText");
+    notAvailable("startNewTrajectory");
+    notAvailable("addToTrajectory");
+    notAvailable("addPuffToTrajectory");
+    registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
+    notAvailable("goToTaskSwitcherLua");
+    registerMethod("setGameOn", this, &GameLua::setGameOn);
+    registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+    notAvailable("postHighscore");
+    notAvailable("unlockAchievement");
+    notAvailable("showAlertBox");
+    notAvailable("initGameCenter");
+    notAvailable("getLeaderboardScoresForPlayers");
+    notAvailable("getLeaderboardScoresForRange");
+    notAvailable("showLeaderboards");
+    notAvailable("showAchievements");
+    notAvailable("drawSome");
+    notAvailable("showAdvertisement");
+    notAvailable("hideAdvertisement");
+    notAvailable("showVideoAdvertisement");
+    notAvailable("requestVideoAd");
+    notAvailable("requestAndShowVideo");
+    notAvailable("requestAd");
+    notAvailable("enableiAds");
+    notAvailable("disableiAds");
+    registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
+    registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
+    registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
+    notAvailable("getAngle");
+    notAvailable("getWorldPoint");
+    notAvailable("getLocalPoint");
+    registerMethod("printGlobals", this, &GameLua::printGlobals);
+    notAvailable("playVideo");
+    notAvailable("createTolvuNews");
+    notAvailable("destroyTolvuNews");
+    notAvailable("loadTolvuNewsContent");
+    notAvailable("reloadTolvuNewsContent");
+    notAvailable("showTolvuNews");
+    notAvailable("hideTolvuNews");
+    registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
+}
+
+void GameLua::notAvailable(const char* name) {
+    // The closure carries the name, a literal, where a method would carry its member.
+    lua::LuaFunctor functor;
+    functor.m_object = this;
+    functor.m_method[0] = const_cast<char*>(name);
+    registerClosure(name, &functor, [](lua_State* lua) {
+        return lua::LuaState::dispatch(lua, [](lua::LuaState*, const lua::LuaFunctor& bound) -> int {
+            lang::throwError(lua::LuaException(
+                lang::Format("{0} is not available yet", static_cast<const char*>(bound.m_method[0]))));
+        });
+    });
+}
+
+void GameLua::activate(bool active) {
+    if (m_gameLogicLoaded)
+        call(active ? "gameResumed" : "gamePaused");
+}
+
+void GameLua::createAssets(audio::AudioOutput* output) {
+    call("createStartUpAssets");
+    if (output) {
+        for (int track = 0; track < 5; ++track)
+            output->setClipCountLimit(track, CLIP_COUNT_LIMITS[track]);
+    }
+}
+
+void GameLua::requestExit() { m_host->quit(); }
+
+void GameLua::print(lang::String text) { lang::Debug::printf("%s\n", text.c_str()); }
+
+void GameLua::setPhysicsSimulationScale(float scale) { m_physicsSimulationScale = scale; }
+
+void GameLua::setPhysicsEnabled(bool enabled) { m_physicsEnabled = enabled; }
+
+bool GameLua::isPhysicsEnabled() { return m_physicsEnabled; }
+
+void GameLua::setTopLeft(float x, float y) {
+    m_topLeftX = x;
+    m_topLeftY = y;
+}
+
+void GameLua::setEditing(bool editing) { m_editing = editing; }
+
+void GameLua::setWorldScale(float scale) {
+    m_worldScale = scale;
+    m_host->setZoom(scale);
+}
+
+void GameLua::setLevelLimits(float left, float, float right, float) {
+    m_levelLimitLeft = lang::Math::saturatedInt(left);
+    m_levelLimitRight = lang::Math::saturatedInt(right);
+}
+
+void GameLua::setGameOn(bool on) { m_host->allowSleep(!on); }
+
+void GameLua::printGlobals() {
+    lua::LuaStackRestore restore(m_state);
+    pushSelf();
+    int table = m_state->top();
+    m_state->pushNil();
+    while (m_state->next(table)) {
+        if (m_state->type(-1) != lua::LuaState::TYPE_FUNCTION) {
+            if (m_state->type(-2) == lua::LuaState::TYPE_STRING)
+                lang::Debug::printf("Name: %s\n", m_state->toString(-2));
+            else if (m_state->type(-2) == lua::LuaState::TYPE_NUMBER)
+                lang::Debug::printf("Number: %f\n", static_cast<double>(m_state->toNumber(-2)));
+        }
+        m_state->pop(1);
+    }
+}
+
+void GameLua::setMaxTranslation(float distance) {
+    sm_maxTranslation = distance;
+    sm_maxTranslationSquared = distance * distance;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <GameHost.h>
+#include <GameLua.h>
+
+#include "game_core/RecordingAnalytics.h"
+#include "support/GLContextTest.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+
+#include <string>
+
+// Records what the game object asks of its application; data files are
+// looked up in one folder.
+class TestHost : public GameHost {
+public:
+    explicit TestHost(const std::string& dataFolder) : m_dataFolder(dataFolder) {}
+
+    lang::String path(const lang::String& name) const override;
+    void quit() override { log += "quit;"; }
+    void allowSleep(bool allow) override { log += allow ? "allowSleep(true);" : "allowSleep(false);"; }
+    void setZoom(float zoom) override { log += "zoom(" + std::to_string(zoom) + ");"; }
+
+    std::string log;
+
+private:
+    std::string m_dataFolder;
+};
+
+// A game object on a real render context, with its data folder, the user's
+// folder and the configuration folder in fresh temporary folders and both
+// key files in place. The script stack must be balanced at the end.
+class GameFixture : public testsupport::GLContextTest {
+protected:
+    GameFixture();
+    ~GameFixture() override;
+    void TearDown() override;
+
+    // Makes the game object (again).
+    GameLua& start();
+    // Lets go of the game object, running its shut-down.
+    void stop();
+    GameLua& game() { return *m_game; }
+
+    // Runs source text in the game table, as game scripts run.
+    void run(const std::string& source);
+    // The message, without the call stack, of the script error that running
+    // source raises.
+    std::string errorOf(const std::string& source);
+    // The text of a script expression's value, evaluated in the game table.
+    std::string evaluate(const std::string& expression);
+
+    // Writes a data file encrypted with the bundle data key; returns its path.
+    std::string writeDataScript(const std::string& name, const std::string& text);
+    // Writes a saved table encrypted with the persistence key; returns its path.
+    std::string writeSavedFile(const std::string& name, const std::string& text);
+    // The plain text of a saved file.
+    std::string readSavedFile(const std::string& name);
+
+    testsupport::TempDir data;
+    testsupport::TempDir user;
+    testsupport::TempDir config;
+    testsupport::ScopedEnv configHome;
+    std::string bundleKey;
+    std::string persistenceKey;
+    TestHost host;
+    RecordingAnalytics analytics;
+    lua::LuaState state;
+    lang::Ptr<GameLua> m_game;
+
+private:
+    int m_top;
+};

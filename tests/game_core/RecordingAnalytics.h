@@ -1,0 +1,30 @@
+#pragma once
+
+#include <AnalyticsClient.h>
+#include <GameFlurry.h>
+
+#include <string>
+#include <vector>
+
+// An analytics client that keeps what it gets as text, "name" or
+// "name {key=value, ...}", installed for as long as it lives.
+class RecordingAnalytics : public AnalyticsClient {
+public:
+    RecordingAnalytics() { GameFlurry::setClient(this); }
+    ~RecordingAnalytics() override { GameFlurry::setClient(nullptr); }
+
+    void startSession(const lang::String& key) override { sessions.push_back(key.c_str()); }
+
+    void logEvent(const lang::String& name) override { events.push_back(name.c_str()); }
+
+    void logEvent(const lang::String& name, const lang::Array<lang::String>& names,
+                  const lang::Array<lang::String>& values) override {
+        std::string line = std::string(name.c_str()) + " {";
+        for (int i = 0; i < names.size(); ++i)
+            line += std::string(i ? ", " : "") + names[i].c_str() + "=" + values[i].c_str();
+        events.push_back(line + "}");
+    }
+
+    std::vector<std::string> sessions;
+    std::vector<std::string> events;
+};
