@@ -34,6 +34,31 @@ Placement placement(int i) {
     return {static_cast<float>(i * 37 % (SIZE - 32)), static_cast<float>(i * 53 % (SIZE - 32)), 0.001f * (i % 628)};
 }
 
+// The baselines' GL state, set once: the image's shader and texture, and
+// client arrays of positions (3 floats) and texture coordinates (2 floats).
+class RawDraw {
+public:
+    RawDraw(Scene& scene, const float* positions, const float* uvs)
+        : m_shader(scene.context->createShader("sprite-alpha", 0)) {
+        m_shader->setTexture("BASEMAP", scene.image->getTexture());
+        scene.context->setOrthographicProjection();
+        m_shader->begin();
+        m_shader->beginPass(0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, positions);
+        glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+    }
+    ~RawDraw() {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        m_shader->end();
+    }
+
+private:
+    lang::Ptr<gr::Shader> m_shader;
+};
+
 // Args: sprites, side in pixels (0: no fragments, the CPU cost alone).
 void BM_SpritesThroughContext(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -66,15 +91,7 @@ void BM_HandWrittenSprites(benchmark::State& state) {
     Scene scene;
     std::vector<float> positions(18 * static_cast<size_t>(n));
     std::vector<float> uvs(12 * static_cast<size_t>(n));
-    lang::Ptr<gr::Shader> shader = scene.context->createShader("sprite-alpha", 0);
-    shader->setTexture("BASEMAP", scene.image->getTexture());
-    scene.context->setOrthographicProjection();
-    shader->begin();
-    shader->beginPass(0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, uvs.data());
+    const RawDraw draw(scene, positions.data(), uvs.data());
     const float h = side / 2;
     const float lx[4] = {-h, side - h, -h, side - h};
     const float ly[4] = {-h, -h, side - h, side - h};
@@ -101,9 +118,6 @@ void BM_HandWrittenSprites(benchmark::State& state) {
         glDrawArrays(GL_TRIANGLES, 0, 6 * n);
         glFinish();
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    shader->end();
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -125,22 +139,11 @@ void BM_RawDrawArraysSprites(benchmark::State& state) {
             uvs.insert(uvs.end(), {k[0], k[1]});
         }
     }
-    lang::Ptr<gr::Shader> shader = scene.context->createShader("sprite-alpha", 0);
-    shader->setTexture("BASEMAP", scene.image->getTexture());
-    scene.context->setOrthographicProjection();
-    shader->begin();
-    shader->beginPass(0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, uvs.data());
+    const RawDraw draw(scene, positions.data(), uvs.data());
     for (auto _ : state) {
         glDrawArrays(GL_TRIANGLES, 0, 6 * n);
         glFinish();
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    shader->end();
     state.SetItemsProcessed(state.iterations() * n);
 }
 
