@@ -4,6 +4,7 @@
 #include <KeyFile.h>
 
 #include <audio/AudioOutput.h>
+#include <game/Resources.h>
 #include <gr/Context.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
@@ -31,8 +32,8 @@ void reportShutDownFailure(const char* step, const char* message) {
 
 } // namespace
 
-GameLua::GameLua(GameHost* host, lua::LuaState* state, gr::Context* context)
-    : lua::LuaObject(state), m_host(host), m_context(context), m_keyPressed(state), m_keyReleased(state),
+GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
+    : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state), m_keyReleased(state),
       m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
@@ -47,6 +48,7 @@ GameLua::GameLua(GameHost* host, lua::LuaState* state, gr::Context* context)
     setTable("cursor", m_cursor);
     setTable("clippedText", m_clippedText);
     setTable("objects", m_objectsTable);
+    createWorld();
 
     setTable("highscores", loadPersistentFile("highscores.lua"));
     setTable("settings", loadPersistentFile("settings.lua"));
@@ -69,35 +71,37 @@ GameLua::~GameLua() {
     } catch (const std::exception& e) {
         reportShutDownFailure("Saving settings.lua", e.what());
     }
+    // The bodies go with the world.
+    deleteRecords();
 }
 
 void GameLua::registerMethods() {
     registerMethod("requestExit", this, &GameLua::requestExit);
     registerMethod("print", this, &GameLua::print);
     notAvailable("setBGColor");
-    notAvailable("createBox");
-    notAvailable("createCircle");
-    notAvailable("createPolygon");
-    notAvailable("createJoint");
-    notAvailable("setJointParameters");
-    notAvailable("checkJointLimits");
-    notAvailable("destroyJoint");
+    registerMethod("createBox", this, &GameLua::createBoxLua);
+    registerMethod("createCircle", this, &GameLua::createCircleLua);
+    registerMethod("createPolygon", this, &GameLua::createPolygonLua);
+    registerLuaMethod("createJoint", this, &GameLua::createJointLua);
+    registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
+    registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
+    registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
     notAvailable("createThemeSprite");
     notAvailable("removeThemeSprite");
     notAvailable("modifyThemeSprite");
-    notAvailable("clearVertices");
-    notAvailable("addVertex");
-    notAvailable("applyImpulse");
-    notAvailable("applyForce");
-    notAvailable("setPosition");
-    notAvailable("setRotation");
-    notAvailable("setVelocity");
-    notAvailable("setAngularVelocity");
+    registerMethod("clearVertices", this, &GameLua::clearVertices);
+    registerMethod("addVertex", this, &GameLua::addVertex);
+    registerMethod("applyImpulse", this, &GameLua::applyImpulse);
+    registerMethod("applyForce", this, &GameLua::applyForce);
+    registerMethod("setPosition", this, &GameLua::setPosition);
+    registerMethod("setRotation", this, &GameLua::setRotation);
+    registerMethod("setVelocity", this, &GameLua::setVelocity);
+    registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
     registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
     registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
     registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
     registerMethod("setTopLeft", this, &GameLua::setTopLeft);
-    notAvailable("removeObject");
+    registerMethod("removeObject", this, &GameLua::removeObject);
     registerMethod("setEditing", this, &GameLua::setEditing);
     registerMethod("setWorldScale", this, &GameLua::setWorldScale);
     notAvailable("drawRect");
@@ -115,14 +119,14 @@ void GameLua::registerMethods() {
     notAvailable("drawLayer");
     notAvailable("drawParticlesNative");
     notAvailable("clearParticlesNative");
-    notAvailable("setSprite");
-    notAvailable("setMaterial");
-    notAvailable("setTexture");
+    registerMethod("setSprite", this, &GameLua::setSprite);
+    registerMethod("setMaterial", this, &GameLua::setMaterial);
+    registerMethod("setTexture", this, &GameLua::setTexture);
     notAvailable("setTheme");
-    notAvailable("setSleeping");
+    registerMethod("setSleeping", this, &GameLua::setSleeping);
     notAvailable("drawLine2D");
     notAvailable("drawForegroundNative");
-    notAvailable("setObjectParameter");
+    registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
     notAvailable("clipText");
     notAvailable("startNewTrajectory");
     notAvailable("addToTrajectory");
@@ -151,9 +155,9 @@ void GameLua::registerMethods() {
     registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
     registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
     registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
-    notAvailable("getAngle");
-    notAvailable("getWorldPoint");
-    notAvailable("getLocalPoint");
+    registerMethod("getAngle", this, &GameLua::getAngle);
+    registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
+    registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
     registerMethod("printGlobals", this, &GameLua::printGlobals);
     notAvailable("playVideo");
     notAvailable("createTolvuNews");
@@ -183,9 +187,9 @@ void GameLua::activate(bool active) {
         call(active ? "gameResumed" : "gamePaused");
 }
 
-void GameLua::createAssets(audio::AudioOutput* output) {
+void GameLua::createAssets() {
     call("createStartUpAssets");
-    if (output) {
+    if (audio::AudioOutput* output = m_resources ? m_resources->getAudioOutput() : nullptr) {
         for (int track = 0; track < 5; ++track)
             output->setClipCountLimit(track, CLIP_COUNT_LIMITS[track]);
     }

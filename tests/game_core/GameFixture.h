@@ -8,10 +8,12 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <game/Resources.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
 #include <string>
+#include <vector>
 
 // Records what the game object asks of its application; data files are
 // looked up in one folder.
@@ -23,8 +25,17 @@ public:
     void quit() override { log += "quit;"; }
     void allowSleep(bool allow) override { log += allow ? "allowSleep(true);" : "allowSleep(false);"; }
     void setZoom(float zoom) override { log += "zoom(" + std::to_string(zoom) + ");"; }
+    float zoom() const override { return currentZoom; }
+    float lastZoom() const override { return zoomBefore; }
+    bool audioActive() const override { return wantsAudio; }
+    int touchCount() const override { return static_cast<int>(touches.size()); }
+    Touch touch(int index) const override { return touches[index]; }
 
     std::string log;
+    float currentZoom = 1;
+    float zoomBefore = 1;
+    bool wantsAudio = false;
+    std::vector<Touch> touches;
 
 private:
     std::string m_dataFolder;
@@ -68,6 +79,7 @@ protected:
     std::string persistenceKey;
     TestHost host;
     RecordingAnalytics analytics;
+    lang::Ptr<game::Resources> resources;
     lua::LuaState state;
     lang::Ptr<GameLua> m_game;
 

@@ -5,6 +5,7 @@
 #include <audio/AudioOutput.h>
 
 #include "game_core/GameFixture.h"
+#include "support/ClipPlays.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,10 @@ const std::vector<std::string> BUILT = {
     "requestExit", "print", "setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled", "setTopLeft",
     "setEditing", "setWorldScale", "saveLuaFile", "createDirectory", "checkDirectory", "setLevelLimits", "setGameOn",
     "checkForLuaFile", "logFlurryEvent", "logFlurryEventWithParam", "logFlurryEventWithParams", "printGlobals",
-    "setMaxTranslation",
+    "setMaxTranslation", "createBox", "createCircle", "createPolygon", "createJoint", "setJointParameters",
+    "checkJointLimits", "destroyJoint", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition",
+    "setRotation", "setVelocity", "setAngularVelocity", "removeObject", "setSprite", "setMaterial", "setTexture",
+    "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint",
 };
 
 bool built(const std::string& name) {
@@ -89,7 +93,7 @@ TEST_F(GameLuaTest, MethodsOfLaterPartsSayTheyAreNotAvailableYet) {
         ++waiting;
         EXPECT_EQ(name + " is not available yet", errorOf("local ok, message = _G.pcall(" + name + ", 1, 'a', true) _G.error(message)"));
     }
-    EXPECT_EQ(72, waiting);
+    EXPECT_EQ(48, waiting);
 }
 
 // What a call that the binding refuses could have changed.
@@ -218,24 +222,20 @@ TEST_F(GameLuaTest, ActivationReachesTheScriptsOnceTheGameLogicRuns) {
 
 TEST_F(GameLuaTest, StartUpAssetsThenTheClipLimitsOfTracksZeroToFour) {
     run("assets = 0 function createStartUpAssets() assets = assets + 1 end");
-    game().createAssets(nullptr);
+    game().createAssets();
     EXPECT_EQ("1", evaluate("assets"));
 
     audio::AudioConfiguration layout{1, 16, 22050};
-    lang::Ptr<audio::AudioOutput> output = new audio::AudioOutput(layout);
+    audio::AudioOutput* output = resources->createAudioOutput(layout);
     output->startOutput();
     std::vector<short> silence(22050);
     lang::Ptr<audio::AudioClip> clip =
         new audio::AudioClip(output, silence.data(), static_cast<int>(silence.size() * sizeof(short)), layout);
-    game().createAssets(output);
+    game().createAssets();
     EXPECT_EQ("2", evaluate("assets"));
     const int limits[] = {16, 4, 6, 3, 3};
-    for (int track = 0; track < 5; ++track) {
-        int playing = 0;
-        while (playing < 20 && output->playClip(clip, 1.0f, true, track) >= 0)
-            ++playing;
-        EXPECT_EQ(limits[track], playing) << "track " << track;
-    }
+    for (int track = 0; track < 5; ++track)
+        EXPECT_EQ(limits[track], testsupport::acceptedPlays(*output, clip, track, 20)) << "track " << track;
     output->stopOutput();
 }
 
