@@ -5,6 +5,7 @@
 
 #include <GameHost.h>
 #include <GameLua.h>
+#include <game/Resources.h>
 
 #include "support/HeadlessGL.h"
 #include "support/ScopedEnv.h"
@@ -84,6 +85,7 @@ struct Game {
     testsupport::HeadlessGL gl{64, 32};
     lang::Ptr<gr::Context> context{gr::EGL_createContext(64, 32, 0, testsupport::HeadlessGL::present)};
     BenchHost host{data.path()};
+    lang::Ptr<game::Resources> resources{new game::Resources(context)};
     lua::LuaState state;
     lang::Ptr<GameLua> game;
 
@@ -91,7 +93,7 @@ struct Game {
         data.write("bundle.key", std::string(32, 'k'));
         io::AppDataInputStream::setRootPath(user.path().c_str());
         io::AppDataOutputStream::setRootPath(user.path().c_str());
-        game = new GameLua(&host, &state, context);
+        game = new GameLua(&host, resources, &state, context);
         run("objects.world = {} objects.joints = {} enableMenuParticles = false "
             "blockTable = {damageFactors = {}} scoreTable = {blocks = {score = 0}} "
             "function removeBlocks() end function update() end function blockCollision() end "

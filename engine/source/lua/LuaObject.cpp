@@ -1,5 +1,7 @@
 #include <lua/LuaObject.h>
 
+#include "DispatchRecord.h"
+
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
@@ -42,9 +44,12 @@ void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int
     lua_pushlightuserdata(lua, functor->m_method[0]);
     lua_pushlightuserdata(lua, functor->m_method[1]);
     lua_rawgeti(lua, LUA_REGISTRYINDEX, m_cellRef);
+    auto* record = static_cast<DispatchRecord*>(lua_newuserdata(lua, sizeof(DispatchRecord)));
+    record->functor = *functor;
+    record->cell = m_cell;
     // The name, for the dispatch observer.
     lua_pushstring(lua, name);
-    lua_pushcclosure(lua, dispatcher, 5);
+    lua_pushcclosure(lua, dispatcher, 6);
     m_state->setTable(table);
 }
 
