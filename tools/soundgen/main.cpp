@@ -14,6 +14,8 @@
 // 1; DECAY fades a voice by that factor per second (0 keeps it level). The
 // sum is clipped to 16 bits. Exit status 0, 1 on a bad line or a file that
 // cannot be written, 2 on a usage error.
+#include "description/Description.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,18 +32,8 @@ constexpr int RATE = 22050;
 // Every voice fades in and out over this long, so it starts and stops without a click.
 constexpr double EDGE = 0.004;
 
-[[noreturn]] void fail(const std::string& problem) { throw std::runtime_error(problem); }
-
-double number(std::istringstream& in) {
-    std::string word;
-    if (!(in >> word))
-        fail("a number is missing");
-    char* end = nullptr;
-    const double v = std::strtod(word.c_str(), &end);
-    if (*end != 0 || !std::isfinite(v))
-        fail("\"" + word + "\" is not a number");
-    return v;
-}
+using description::fail;
+using description::number;
 
 enum class Wave { SINE, SQUARE, TRIANGLE, SAW, NOISE };
 
@@ -176,55 +168,30 @@ void addLine(Sound& sound, const std::string& command, std::istringstream& in) {
 }
 
 void generate(const std::string& description, const std::string& outDir) {
-    std::ifstream file(description);
-    if (!file)
-        fail("cannot read " + description);
     std::vector<Sound> sounds;
     std::string name;
-    int lineNumber = 0;
     auto finish = [&] {
         if (!sounds.empty())
             sounds.back().write(outDir + "/" + name + ".wav");
     };
-    for (std::string line; std::getline(file, line);) {
-        ++lineNumber;
-        try {
-            std::istringstream in(line);
-            std::string command;
-            if (!(in >> command) || command[0] == '#')
-                continue;
-            if (command == "sound") {
-                finish();
-                if (!(in >> name))
-                    fail("expected: sound NAME SECONDS");
-                const double seconds = number(in);
-                if (seconds <= 0 || seconds > 120)
-                    fail("a sound lasts more than 0 and at most 120 seconds");
-                sounds.assign(1, Sound(seconds));
-            } else if (sounds.empty()) {
-                fail("\"" + command + "\" before the first sound");
-            } else {
-                addLine(sounds.back(), command, in);
-            }
-        } catch (const std::runtime_error& e) {
-            fail(description + ":" + std::to_string(lineNumber) + ": " + e.what());
+    description::readLines(description, [&](const std::string& command, std::istringstream& in) {
+        if (command == "sound") {
+            finish();
+            if (!(in >> name))
+                fail("expected: sound NAME SECONDS");
+            const double seconds = number(in);
+            if (seconds <= 0 || seconds > 120)
+                fail("a sound lasts more than 0 and at most 120 seconds");
+            sounds.assign(1, Sound(seconds));
+        } else if (sounds.empty()) {
+            fail("\"" + command + "\" before the first sound");
+        } else {
+            addLine(sounds.back(), command, in);
         }
-    }
+    });
     finish();
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: soundgen DESCRIPTION OUTDIR\n", stderr);
-        return 2;
-    }
-    try {
-        generate(argv[1], argv[2]);
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "soundgen: %s\n", e.what());
-        return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return description::run("soundgen", argc, argv, generate); }

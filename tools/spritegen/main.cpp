@@ -15,14 +15,12 @@
 // Colours are #RRGGBB or #RRGGBBAA. Exit status 0, 1 on a bad line or a file
 // that cannot be written, 2 on a usage error.
 #include "datapack/PngFile.h"
-
-#include <lang/Exception.h>
+#include "description/Description.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -86,18 +84,8 @@ private:
     datapack::Rgba* m_image;
 };
 
-[[noreturn]] void fail(const std::string& problem) { throw std::runtime_error(problem); }
-
-double number(std::istringstream& in) {
-    std::string word;
-    if (!(in >> word))
-        fail("a number is missing");
-    char* end = nullptr;
-    const double v = std::strtod(word.c_str(), &end);
-    if (*end != 0 || !std::isfinite(v))
-        fail("\"" + word + "\" is not a number");
-    return v;
-}
+using description::fail;
+using description::number;
 
 Color color(std::istringstream& in) {
     std::string word;
@@ -187,9 +175,6 @@ void draw(Canvas& canvas, const std::string& command, std::istringstream& in) {
 }
 
 void generate(const std::string& description, const std::string& outDir) {
-    std::ifstream file(description);
-    if (!file)
-        fail("cannot read " + description);
     datapack::Rgba image;
     std::string name;
     Canvas canvas(&image);
@@ -197,49 +182,24 @@ void generate(const std::string& description, const std::string& outDir) {
         if (!name.empty())
             datapack::writePng(outDir + "/" + name + ".png", image);
     };
-    int lineNumber = 0;
-    for (std::string line; std::getline(file, line);) {
-        ++lineNumber;
-        try {
-            std::istringstream in(line);
-            std::string command;
-            if (!(in >> command) || command[0] == '#')
-                continue;
-            if (command == "sprite") {
-                finish();
-                if (!(in >> name))
-                    fail("expected: sprite NAME WIDTH HEIGHT");
-                const int w = static_cast<int>(number(in)), h = static_cast<int>(number(in));
-                if (w < 1 || h < 1 || w > 2048 || h > 2048)
-                    fail("a sprite is 1 to 2048 pixels wide and high");
-                image = datapack::Rgba(w, h);
-            } else if (name.empty()) {
-                fail("\"" + command + "\" before the first sprite");
-            } else {
-                draw(canvas, command, in);
-            }
-        } catch (const std::runtime_error& e) {
-            fail(description + ":" + std::to_string(lineNumber) + ": " + e.what());
+    description::readLines(description, [&](const std::string& command, std::istringstream& in) {
+        if (command == "sprite") {
+            finish();
+            if (!(in >> name))
+                fail("expected: sprite NAME WIDTH HEIGHT");
+            const int w = static_cast<int>(number(in)), h = static_cast<int>(number(in));
+            if (w < 1 || h < 1 || w > 2048 || h > 2048)
+                fail("a sprite is 1 to 2048 pixels wide and high");
+            image = datapack::Rgba(w, h);
+        } else if (name.empty()) {
+            fail("\"" + command + "\" before the first sprite");
+        } else {
+            draw(canvas, command, in);
         }
-    }
+    });
     finish();
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: spritegen DESCRIPTION OUTDIR\n", stderr);
-        return 2;
-    }
-    try {
-        generate(argv[1], argv[2]);
-    } catch (const std::runtime_error& e) {
-        std::fprintf(stderr, "spritegen: %s\n", e.what());
-        return 1;
-    } catch (const lang::Exception& e) {
-        std::fprintf(stderr, "spritegen: %s\n", e.getMessage().format().c_str());
-        return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return description::run("spritegen", argc, argv, generate); }
