@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 GEN := -G Ninja
 
-.PHONY: deps test bench fuzz test-tsan clean
+.PHONY: deps test bench fuzz test-tsan run clean
 
 deps:
 	@scripts/install-deps
@@ -37,5 +37,17 @@ fuzz: deps
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ $$corpus $$seeds || exit 1; \
 	done
 
+# Builds the program (optimised, no sanitizers) and opens its window; ARGS go to it.
+RUN_TARGET ?= kivo-demo
+run: deps
+	cmake -S . -B build-run $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-run -j $(JOBS) --target $(RUN_TARGET)
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && ! echo " $(ARGS) " | grep -q -- " --headless "; then \
+	  echo 'No display to open a window on. Run headless instead, for example:'; \
+	  echo '  make run ARGS="--headless --frames 300 --dump-frame 299:shot.png"'; \
+	  exit 1; \
+	fi
+	build-run/bin/$(RUN_TARGET) $(ARGS)
+
 clean:
-	rm -rf build build-tsan build-release build-fuzz
+	rm -rf build build-tsan build-release build-fuzz build-run

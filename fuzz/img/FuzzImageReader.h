@@ -6,30 +6,29 @@
 #include <io/IOException.h>
 #include <lang/Ptr.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-// Reads one image the way the render context does: every level, converted to
-// the format the GL back end would upload (or kept as stored, chosen by the
+// Reads one image the way the render context does, through the same level
+// sizing and delivery (readLevel), without GL: every level, converted to the
+// format the GL back end would upload (or kept as stored, chosen by the
 // input's length so both paths get exercised). Corrupt input may only end in
 // io::IOException.
 inline int fuzzImageReader(const uint8_t* data, size_t size, io::FileFormat kind) {
-    // Sizes a texture could never have would only measure the allocator.
-    const long long MAX_PIXELS = 1 << 22;
+    // Levels that readLevel would allocate beyond this only measure the
+    // allocator (ASan poisons an eighth of a block when it is freed). Levels
+    // past INT_MAX bytes still go to readLevel, which must refuse them.
+    const int64_t MAX_ALLOCATED = int64_t(1) << 26;
     lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(data, int(size));
     try {
         lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, kind);
         const gr::SurfaceFormat target = size % 2 ? reader->format() : reader->format().uploadFormat(false, false);
         for (int level = 0; level < reader->mipLevels(); ++level) {
-            const int w = reader->surfaceWidth();
-            const int h = reader->surfaceHeight();
-            if ((long long)w * h > MAX_PIXELS)
+            const int64_t bytes = target.getMemoryUsage(reader->surfaceWidth(), reader->surfaceHeight());
+            if (bytes > MAX_ALLOCATED && bytes <= INT_MAX)
                 return 0;
-            const int bytes = target.getMemoryUsage(w, h);
-            std::vector<unsigned char> buffer(size_t(bytes > 32 ? bytes : 32));
-            reader->readSurface(buffer.data(), target.getMemoryUsage(w, 1), w, h, target, nullptr,
-                                gr::SurfaceFormat::UNKNOWN);
+            reader->readLevel(target);
         }
     } catch (const io::IOException&) {
     }

@@ -8,6 +8,7 @@
 #include <GLES/gl.h>
 
 #include <stdexcept>
+#include <tuple>
 
 using gr::EGL_State;
 using gr::Rect;
@@ -173,8 +174,14 @@ TEST_F(ContextTest, StatisticsStartAndResetAtZero) {
     m_context->statistics.renderedPoints = 3;
     m_context->statistics.allocatedTextures = 2;
     m_context->statistics.reset();
-    gr::Context::Statistics zero;
-    EXPECT_EQ(std::memcmp(&m_context->statistics, &zero, sizeof zero), 0);
+    // Field by field: the 64-bit memory counters leave padding between them.
+    auto counters = [](const gr::Context::Statistics& s) {
+        return std::make_tuple(s.renderedFrames, s.renderedLines, s.renderedPoints, s.renderedTriangles,
+                               s.renderedPrimitives, s.renderedImages, s.renderedImageFlushes,
+                               s.allocatedTextureMemory, s.allocatedTextures, s.allocatedImageMemory,
+                               s.allocatedImages);
+    };
+    EXPECT_EQ(counters(m_context->statistics), decltype(counters(m_context->statistics))());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gr/Primitive.h>
 #include <gr/RenderState2D.h>
 
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -338,6 +339,7 @@ TEST_F(Draw2DTest, ImageTexturesRoundUpToPowersOfTwo) {
         EXPECT_EQ(image->getTexture()->height(), row.th);
     }
     EXPECT_EQ(EGL_Image::roundUpToPowerOfTwo(0), 0);
+    EXPECT_EQ(EGL_Image::roundUpToPowerOfTwo(INT_MAX), INT_MAX);
     EXPECT_EQ(m_context->statistics.allocatedImages, 3);
     EXPECT_EQ(m_context->statistics.allocatedTextures, 3);
 }

@@ -17,13 +17,6 @@ namespace {
 // Every file holds a picture of one colour.
 constexpr std::uint32_t COLOUR = 0x336699FF;
 
-std::string times(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
-
 struct FileRow {
     const char* name;
     std::function<std::string()> bytes;
@@ -40,7 +33,7 @@ const FileRow FILES[] = {
      [] {
          testsupport::PngImage p;
          p.width = p.height = 4;
-         p.rows = times("\x33\x66\x99", 16);
+         p.rows = testsupport::repeated("\x33\x66\x99", 16);
          return makePng(p);
      },
      SurfaceFormat::B8G8R8, 0, 48},
@@ -49,7 +42,7 @@ const FileRow FILES[] = {
          testsupport::PngImage p;
          p.width = p.height = 4;
          p.colorType = 6;
-         p.rows = times("\x33\x66\x99\xff", 16);
+         p.rows = testsupport::repeated("\x33\x66\x99\xff", 16);
          return makePng(p);
      },
      SurfaceFormat::A8B8G8R8, 0, 64},
@@ -57,7 +50,7 @@ const FileRow FILES[] = {
      [] {
          testsupport::BmpImage b;
          b.width = b.height = 4;
-         b.rows = times("\x99\x66\x33", 16);
+         b.rows = testsupport::repeated("\x99\x66\x33", 16);
          return makeBmp(b);
      },
      SurfaceFormat::B8G8R8, 0, 48},
@@ -86,13 +79,27 @@ const FileRow FILES[] = {
          return makeTga(t);
      },
      SurfaceFormat::A8B8G8R8, 0, 64},
+    {"map256.tga",
+     [] {
+         testsupport::TgaImage t;
+         t.colorMapType = 1;
+         t.imageType = 1;
+         t.colorMapLength = 256;
+         t.colorMapEntryBits = 24;
+         t.colorMap = std::string(255 * 3, '\0') + "\x99\x66\x33";
+         t.width = t.height = 4;
+         t.depth = 8;
+         t.pixels = std::string(16, '\xff');
+         return makeTga(t);
+     },
+     SurfaceFormat::A8B8G8R8, 0, 64},
     {"chain.pvr",
      [] {
          testsupport::PvrImage p;
          p.width = p.height = 4;
          p.mipMapCount = 2;
          p.flags = 0x12;
-         p.data = times("\x33\x66\x99\xff", 16 + 4 + 1);
+         p.data = testsupport::repeated("\x33\x66\x99\xff", 16 + 4 + 1);
          return makePvr(p);
      },
      SurfaceFormat::A8B8G8R8, 2, 84},
@@ -101,7 +108,7 @@ const FileRow FILES[] = {
          testsupport::NtxImage n;
          n.width = n.height = 4;
          n.format = SurfaceFormat::A8R8G8B8;
-         n.body = times(testsupport::le32(0xFF336699), 16);
+         n.body = testsupport::repeated(testsupport::le32(0xFF336699), 16);
          return makeNtx(n, false);
      },
      SurfaceFormat::A8B8G8R8, 0, 64},
@@ -153,7 +160,7 @@ TEST_F(GLContextTest, TextureOfAFileCutInItsRowsIsDeletedNotLeaked) {
     testsupport::TempDir dir;
     testsupport::BmpImage b;
     b.width = b.height = 4;
-    b.rows = times("\x99\x66\x33", 6);
+    b.rows = testsupport::repeated("\x99\x66\x33", 6);
     const std::string path = dir.write("cut.bmp", makeBmp(b));
     for (bool image : {false, true}) {
         testsupport::GLRecorder& rec = record();

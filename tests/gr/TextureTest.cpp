@@ -45,6 +45,8 @@ const unsigned char* fakeGetString(unsigned) { return reinterpret_cast<const uns
 
 unsigned incompleteFramebufferStatus(unsigned) { return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_OES; }
 
+void defineNothing(unsigned, int, int, int, int, int, unsigned, unsigned, const void*) {}
+
 } // namespace
 
 TEST_F(TextureTest, FullMipChainsAreSampledWithMipmaps) {
@@ -73,19 +75,33 @@ TEST_F(TextureTest, LevelsHalveDownToOnePixel) {
     EXPECT_EQ(rec.count("glTexImage2D"), 4 + 7);
 }
 
-TEST_F(TextureTest, TooLargeTexturesAreRefusedWithTheLimit) {
-    auto& rec = record();
-    sm_maxTextureSize = 2048;
-    rec.forward().glGetIntegerv = fakeGetIntegerv;
-    const int before = m_context->statistics.allocatedTextures;
-    try {
-        make(4096, 64, 0, SurfaceFormat::A8B8G8R8);
-        FAIL() << "no exception";
-    } catch (const gr::GraphicsException& e) {
-        EXPECT_STREQ(e.getMessage().format().c_str(), "Texture is too large: 4096x64, maximum supported size: 2048x2048");
+TEST_F(TextureTest, TooLargeTexturesAreRefusedBeforeAnyGLObject) {
+    const struct {
+        int maxSize;
+        int w, h;
+        SurfaceFormat::SurfaceFormatType format;
+        const char* message;
+    } rows[] = {
+        {2048, 4096, 64, SurfaceFormat::A8B8G8R8, "Texture is too large: 4096x64, maximum supported size: 2048x2048"},
+        // Within a driver's side limit, but no int counts its bytes.
+        {65536, 40000, 40000, SurfaceFormat::A8B8G8R8,
+         "Texture is too large: 40000x40000 A8B8G8R8 takes more than 2147483647 bytes"},
+    };
+    for (const auto& row : rows) {
+        auto& rec = record();
+        sm_maxTextureSize = row.maxSize;
+        rec.forward().glGetIntegerv = fakeGetIntegerv;
+        const int before = m_context->statistics.allocatedTextures;
+        try {
+            make(row.w, row.h, 0, row.format);
+            ADD_FAILURE() << "no exception for " << row.w << "x" << row.h;
+        } catch (const gr::GraphicsException& e) {
+            EXPECT_STREQ(e.getMessage().format().c_str(), row.message);
+        }
+        EXPECT_EQ(m_context->statistics.allocatedTextures, before);
+        EXPECT_EQ(rec.count("glGenTextures"), 0);
+        stopRecording();
     }
-    EXPECT_EQ(m_context->statistics.allocatedTextures, before);
-    EXPECT_EQ(rec.count("glGenTextures"), 0);
 }
 
 TEST_F(TextureTest, FormatsWithoutAnyGLEquivalentAreRefused) {
@@ -102,6 +118,10 @@ TEST_F(TextureTest, CreationCountsTexturesAndMemory) {
     EXPECT_EQ(t->format(), SurfaceFormat(SurfaceFormat::B8G8R8));
     EXPECT_EQ(m_context->statistics.allocatedTextures, 1);
     EXPECT_EQ(m_context->statistics.allocatedTextureMemory, 16 * 8 * 3);
+    // 2^31 bits: counted in int, this overflowed. The driver need not hold it.
+    record().forward().glTexImage2D = defineNothing;
+    make(8192, 8192, 0, SurfaceFormat::A8B8G8R8);
+    EXPECT_EQ(m_context->statistics.allocatedTextureMemory, 16 * 8 * 3 + 8192 * 8192 * 4);
     EXPECT_EQ(t->rect(), gr::Rect(0, 0, 16, 8));
     EXPECT_EQ(EGL_State::sm_current.boundTexture(), 0u) << "nothing is left bound";
 }

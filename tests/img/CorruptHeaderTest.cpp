@@ -1,5 +1,6 @@
 #include "ReaderFixture.h"
 
+#include <climits>
 #include <functional>
 
 using namespace testsupport;
@@ -106,6 +107,29 @@ const CorruptRow ROWS[] = {
          }));
      },
      "BMP {file} header corrupted, invalid no of used colors (300)"},
+    {"bmp_width_0", BMP, [] { return makeBmp(bmpWith([](BmpImage& b) { b.width = 0; })); },
+     "Invalid image size 0x1 in {file}"},
+    {"bmp_os2_height_0", BMP,
+     [] {
+         return makeBmp(bmpWith([](BmpImage& b) {
+             b.infoSize = 12;
+             b.height = 0;
+         }));
+     },
+     "Invalid image size 1x0 in {file}"},
+    {"bmp_width_negative", BMP, [] { return makeBmp(bmpWith([](BmpImage& b) { b.width = -1; })); },
+     "Invalid image size -1x1 in {file}"},
+    // Read as 16-bit fields, these sides were 50880 x 33920.
+    {"bmp_3000000x2000000", BMP,
+     [] {
+         return makeBmp(bmpWith([](BmpImage& b) {
+             b.width = 3000000;
+             b.height = 2000000;
+         }));
+     },
+     "Image {file} is too large: 3000000x2000000 pixels of R8G8B8 take more than 2147483647 bytes"},
+    {"bmp_height_most_negative", BMP, [] { return makeBmp(bmpWith([](BmpImage& b) { b.height = INT_MIN; })); },
+     "Image {file} is too large: 1x2147483648 pixels of R8G8B8 take more than 2147483647 bytes"},
     {"bmp_offset_inside_headers", BMP, [] { return makeBmp(bmpWith([](BmpImage& b) { b.offsetAdjust = -4; })); },
      "BMP {file} header corrupted, pixel data offset inside the headers (50)"},
 
@@ -159,6 +183,16 @@ const CorruptRow ROWS[] = {
          }));
      },
      "Invalid color map entry size in {file}"},
+    {"tga_height_0", TGA, [] { return makeTga(tgaWith([](TgaImage& t) { t.height = 0; })); },
+     "Invalid image size 1x0 in {file}"},
+    {"tga_65535x65535", TGA,
+     [] {
+         return makeTga(tgaWith([](TgaImage& t) {
+             t.width = t.height = 65535;
+             t.depth = 32;
+         }));
+     },
+     "Image {file} is too large: 65535x65535 pixels of A8R8G8B8 take more than 2147483647 bytes"},
 
     {"png_signature", io::FILEFORMAT_PNG, [] { return std::string("\x89PNG\r\n\x1a\x0b-------", 15); },
      "png_check_sig failed while loading \"{file}\". File is not png?"},
@@ -172,7 +206,7 @@ const CorruptRow ROWS[] = {
     {"pvr_header_size_huge", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.headerSize = 0x7FFFFFFF; })); },
      "Unsupported header size 2.14748e+09 while reading PVR texture: {file}"},
     {"pvr_width_0", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.width = 0; })); },
-     "Invalid size 0x4 while reading PVR texture: {file}"},
+     "Invalid image size 0x4 in {file}"},
     {"pvr_height_huge", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.height = 100000; })); },
      "Invalid size 4x100000 while reading PVR texture: {file}"},
     {"pvr_mips_beyond_chain", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.mipMapCount = 3; })); },
@@ -197,6 +231,17 @@ const CorruptRow ROWS[] = {
      "NTX file {file} has unsupported format (42)"},
     {"ntx_format_beyond_table", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = 44; }), false); },
      "NTX file {file} has unsupported format (44)"},
+    {"ntx_width_0", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.width = 0; }), false); },
+     "Invalid image size 0x1 in {file}"},
+    {"ntx_65535x65535_floats", NTX,
+     [] {
+         return makeNtx(ntxWith([](NtxImage& n) {
+             n.width = n.height = 65535;
+             n.format = gr::SurfaceFormat::A32B32G32R32F;
+         }),
+                        false);
+     },
+     "Image {file} is too large: 65535x65535 pixels of A32B32G32R32F take more than 2147483647 bytes"},
     {"ntx_palette_of_halves", NTX,
      [] {
          return makeNtx(ntxWith([](NtxImage& n) {

@@ -78,6 +78,10 @@ TEST_F(ReaderTest, bmpEveryDepthDecodesToThePicture) {
     p8all.palette += std::string(250 * 4, '\0');
     cases.push_back({"8 with 256 entries", p8all});
 
+    BmpImage p8used256 = p8all;
+    p8used256.colorsUsed = 256;
+    cases.push_back({"8 with 256 colours used", p8used256});
+
     BmpImage os2 = p8;
     os2.infoSize = 12;
     os2.palette = bgrPalette(3) + std::string(250 * 3, '\0');
@@ -89,6 +93,16 @@ TEST_F(ReaderTest, bmpEveryDepthDecodesToThePicture) {
     os2rgb.rows = bgrRow(1) + std::string(3, '\0') + bgrRow(0) + std::string(3, '\0');
     cases.push_back({"24 OS/2", os2rgb});
 
+    BmpImage header64;
+    header64.infoSize = 64;
+    header64.rows = os2rgb.rows;
+    cases.push_back({"24 with a 64-byte header", header64});
+
+    BmpImage topDown;
+    topDown.height = -2;
+    topDown.rows = bgrRow(0) + std::string(3, '\0') + bgrRow(1) + std::string(3, '\0');
+    cases.push_back({"24 top-down", topDown});
+
     BmpImage p4;
     p4.bits = 4;
     p4.colorsUsed = 6;
@@ -98,7 +112,8 @@ TEST_F(ReaderTest, bmpEveryDepthDecodesToThePicture) {
 
     for (Case& c : cases) {
         c.image.width = 3;
-        c.image.height = 2;
+        if (c.image.height == 0)
+            c.image.height = 2;
         EXPECT_EQ(load(std::string(c.name) + ".bmp", makeBmp(c.image), io::FILEFORMAT_BMP, SurfaceFormat::A8B8G8R8),
                   PICTURE)
             << c.name << " bits";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -42,7 +43,8 @@ TEST(SurfaceFormat, tableFacts) {
 
 struct MemoryRow {
     SurfaceFormat::SurfaceFormatType type;
-    int width, height, bytes;
+    int width, height;
+    int64_t bytes;
 };
 
 class SurfaceMemory : public testing::TestWithParam<MemoryRow> {};
@@ -65,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P(SurfaceFormat, SurfaceMemory,
                                          MemoryRow{SurfaceFormat::P4, 3, 1, 2},
                                          MemoryRow{SurfaceFormat::P4, 3, 3, 6},
                                          MemoryRow{SurfaceFormat::R8G8B8, 3, 2, 18},
-                                         MemoryRow{SurfaceFormat::A32B32G32R32F, 2, 1, 32}),
+                                         MemoryRow{SurfaceFormat::A32B32G32R32F, 2, 1, 32},
+                                         // 2^31 bits: past int arithmetic.
+                                         MemoryRow{SurfaceFormat::A8B8G8R8, 8192, 8192, 268435456},
+                                         // Past 64 bits too: the size saturates.
+                                         MemoryRow{SurfaceFormat::A32B32G32R32F, INT_MAX, INT_MAX, INT64_MAX},
+                                         MemoryRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, INT_MAX, INT_MAX,
+                                                   int64_t(INT_MAX) * INT_MAX / 2}),
                          [](const testing::TestParamInfo<MemoryRow>& i) {
                              return std::string(SurfaceFormat(i.param.type).toString()) + "_" +
                                     std::to_string(i.param.width) + "x" + std::to_string(i.param.height);

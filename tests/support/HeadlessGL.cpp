@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-unsigned int EAGLBackbufferFrameBuffer = 0;
-
 namespace testsupport {
 
 namespace {

@@ -12,6 +12,18 @@ std::string le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 
 std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
+std::string repeated(const std::string& s, size_t n) {
+    const size_t size = s.size() * n;
+    std::string out;
+    out.reserve(size);
+    out.assign(s, 0, size);
+    // Doubling: a byte at a time would take seconds for the largest.
+    while (!out.empty() && out.size() * 2 <= size)
+        out += out;
+    out.append(out, 0, size - out.size());
+    return out;
+}
+
 std::string makeBmp(const BmpImage& image) {
     std::string info = le32(unsigned(image.infoSize));
     if (image.infoSize == 12) {
@@ -76,11 +88,12 @@ int writePng(png_structp png, png_infop info, const PngImage* image, png_bytepp 
 
 std::string makePng(const PngImage& image) {
     std::string out;
-    std::string pixels = image.rows;
     std::vector<png_bytep> rows(size_t(image.height));
-    const size_t rowBytes = image.height ? pixels.size() / size_t(image.height) : 0;
+    const size_t rowBytes = image.height ? image.rows.size() / size_t(image.height) : 0;
+    // libpng only reads the rows, though it takes them as writable; no copy,
+    // as they may be hundreds of MB.
     for (size_t r = 0; r < rows.size(); ++r)
-        rows[r] = reinterpret_cast<png_bytep>(&pixels[r * rowBytes]);
+        rows[r] = reinterpret_cast<png_bytep>(const_cast<char*>(image.rows.data()) + r * rowBytes);
     std::vector<png_color> palette(image.palette.size() / 3);
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = {png_byte(image.palette[3 * i]), png_byte(image.palette[3 * i + 1]),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ namespace testsupport {
 // Little-endian helpers for hand-built pixel data.
 std::string le16(unsigned v);
 std::string le32(unsigned v);
+
+// s repeated n times: pixels of one colour, also hundreds of MB of them.
+std::string repeated(const std::string& s, size_t n);
 
 struct BmpImage {
     int infoSize = 40; // 12, 40 or 64 for real files

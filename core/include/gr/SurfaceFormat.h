@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace gr {
 
 // Pixel format of textures, images, palettes and image files. The numeric codes
@@ -70,8 +72,10 @@ public:
     // Name of the format, static storage.
     const char* toString() const;
 
-    // Bytes that one surface of this size takes, block padding included.
-    int getMemoryUsage(int width, int height) const;
+    // Bytes that one surface of this size takes, block padding included. In 64
+    // bits, so that no pair of sides overflows it: a size past INT64_MAX bytes
+    // reports INT64_MAX. Negative sides count as 0.
+    int64_t getMemoryUsage(int width, int height) const;
 
     // The format that the GL ES back end uploads for pixels stored in this
     // format; copyPixels converts into it. ETC1 and PVRTC stay compressed only

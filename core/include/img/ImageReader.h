@@ -5,6 +5,9 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace io {
@@ -20,8 +23,9 @@ namespace img {
 //
 // Use: construct (the header is read at once); ask format() and mipLevels();
 // then for each level read surfaceWidth() and surfaceHeight() and call
-// readSurface once. The stream is not owned and must stay open until the last
-// surface has been delivered. Main thread only (scratch memory).
+// readSurface once, or call readLevel, which does all of that. The stream is
+// not owned and must stay open until the last surface has been delivered.
+// Main thread only (scratch memory).
 class ImageReader : public lang::Object {
 public:
     // One decoded surface of a PNG or PVR file.
@@ -31,7 +35,22 @@ public:
         int height = 0;
     };
 
-    // Throws io::IOException for an unsupported file kind or a bad header.
+    // A surface delivered by readLevel, rows pitch bytes apart without padding.
+    struct Level {
+        struct Free {
+            void operator()(void* p) const { std::free(p); }
+        };
+        // Zero-filled, at least 32 bytes; null when the surface takes no bytes.
+        std::unique_ptr<void, Free> data;
+        int width = 0;
+        int height = 0;
+        int pitch = 0;
+        // The surface's memory in the format it was delivered in.
+        int bytes = 0;
+    };
+
+    // Throws io::IOException for an unsupported file kind or a bad header, a
+    // side of 0 or less, or a stored surface past INT_MAX bytes.
     ImageReader(io::InputStream* in, io::FileFormat fileFormat);
     ~ImageReader() override;
 
@@ -51,6 +70,12 @@ public:
     // its rows throws io::IOException here.
     void readSurface(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
                      const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
+
+    // Delivers the current surface whole into a new buffer in format, at the
+    // tight pitch, as the render context loads each level. Throws
+    // io::IOException before allocating when the surface in that format would
+    // take more than INT_MAX bytes, and as readSurface does.
+    Level readLevel(gr::SurfaceFormat format);
 
     // Reads exactly n bytes; throws io::IOException "Failed to read {0} bytes from {1}".
     static void readFully(io::InputStream* in, void* buffer, int n);
@@ -89,10 +114,13 @@ private:
                                       const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
     void readScanline_tgaRLE(unsigned char* row);
     [[noreturn]] void throwUnsupported() const;
+    // Refuses a side of 0 or less, and a surface whose bytes (64-bit) in
+    // format pass INT_MAX, before anything is allocated for it.
+    void checkSize(int64_t width, int64_t height, gr::SurfaceFormat format, int64_t bytes) const;
 
     void readHeader_bmp();
-    // 16, 24 or more bits per pixel straight from the file, without a palette.
-    void setDirectColourFormat(int bits, gr::SurfaceFormat wideFormat);
+    // The format of 16, 24 or more bits per pixel straight from the file.
+    static gr::SurfaceFormat directColourFormat(int bits, gr::SurfaceFormat wideFormat);
     void readHeader_tga();
     void readHeader_png();
     void readHeader_pvr();

@@ -241,28 +241,36 @@ const char* SurfaceFormat::toString() const {
     return FORMAT_NAMES[t < SURFACEFORMAT_COUNT ? t : 0];
 }
 
-int SurfaceFormat::getMemoryUsage(int width, int height) const {
-    auto atLeast = [](int v, int min) { return v > min ? v : min; };
+int64_t SurfaceFormat::getMemoryUsage(int width, int height) const {
+    const int64_t w = width > 0 ? width : 0;
+    const int64_t h = height > 0 ? height : 0;
+    auto atLeast = [](int64_t v, int64_t min) { return v > min ? v : min; };
+    // Each product below stays under 2^63 for sides up to INT_MAX except the
+    // last, which saturates.
     switch (m_type) {
     case DXT1:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 8;
+        return ((w + 3) / 4) * ((h + 3) / 4) * 8;
     case DXT3:
     case DXT5:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 16;
+        return ((w + 3) / 4) * ((h + 3) / 4) * 16;
     case RGB_PVRTC_GL_2BPP:
     case RGBA_PVRTC_GL_2BPP:
-        return atLeast(width, 16) * atLeast(height, 8) * 2 / 8;
+        return atLeast(w, 16) * atLeast(h, 8) / 4;
     case RGB_PVRTC_GL_4BPP:
     case RGBA_PVRTC_GL_4BPP:
-        return atLeast(width, 8) * atLeast(height, 8) * 4 / 8;
+        return atLeast(w, 8) * atLeast(h, 8) / 2;
     case ETC1_RGB_4BPP:
         // Whole 4 x 4 blocks, also for sizes that are no multiple of 4.
-        return ((atLeast(width, 4) + 3) / 4) * ((atLeast(height, 4) + 3) / 4) * 8;
+        return ((atLeast(w, 4) + 3) / 4) * ((atLeast(h, 4) + 3) / 4) * 8;
     case P4:
         // Rows start on whole bytes.
-        return (width * 4 + 7) / 8 * height;
-    default:
-        return width * height * bitsPerPixel() / 8;
+        return (w * 4 + 7) / 8 * h;
+    default: {
+        // Every other format has whole bytes per pixel.
+        const int64_t pixels = w * h;
+        const int64_t bytesPerPixel = bitsPerPixel() / 8;
+        return bytesPerPixel != 0 && pixels > INT64_MAX / bytesPerPixel ? INT64_MAX : pixels * bytesPerPixel;
+    }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include <climits>
 #include <cstring>
 
 namespace img {
@@ -72,6 +73,35 @@ void ImageReader::throwUnsupported() const {
         io::IOException(lang::Format("Unsupported image file format while reading {0}", m_in->toString())));
 }
 
+void ImageReader::checkSize(int64_t width, int64_t height, gr::SurfaceFormat format, int64_t bytes) const {
+    if (width <= 0 || height <= 0)
+        lang::throwError(io::IOException(
+            lang::Format("Invalid image size {1}x{2} in {0}", m_in->toString(), double(width), double(height))));
+    // Pitches, offsets and sizes downstream are ints, as are GL's.
+    if (bytes > INT_MAX)
+        lang::throwError(io::IOException(
+            lang::Format("Image {0} is too large: {1,#}x{2,#} pixels of {3} take more than 2147483647 bytes",
+                         m_in->toString(), double(width), double(height), format.toString())));
+}
+
+ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
+    const int64_t bytes = format.getMemoryUsage(m_width, m_height);
+    checkSize(m_width, m_height, format, bytes);
+    Level level;
+    level.width = m_width;
+    level.height = m_height;
+    level.pitch = int(format.getMemoryUsage(m_width, 1));
+    level.bytes = int(bytes);
+    if (bytes > 0) {
+        level.data.reset(std::calloc(size_t(bytes > 32 ? bytes : 32), 1));
+        if (!level.data)
+            lang::throw_OutOfMemoryException();
+    }
+    readSurface(level.data.get(), level.pitch, level.width, level.height, format, nullptr,
+                gr::SurfaceFormat::UNKNOWN);
+    return level;
+}
+
 void ImageReader::readSurface(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
                               const void* dstPalette, gr::SurfaceFormat dstPaletteFormat) {
     if (m_fileFormat == io::FILEFORMAT_BMP || m_fileFormat == io::FILEFORMAT_TGA || m_fileFormat == io::FILEFORMAT_NTX)
@@ -107,7 +137,7 @@ void ImageReader::readScanlines(void* dst, int dstPitch, int width, int height, 
         return;
     }
 
-    lang::ByteTempBuffer row(m_bytesPerScanline * 2);
+    lang::ByteTempBuffer row(m_bytesPerScanline);
     for (int y = 0; y < m_height; ++y) {
         if (m_rle)
             readScanline_tgaRLE(row.m_buf);

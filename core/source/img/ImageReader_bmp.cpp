@@ -31,12 +31,15 @@ void ImageReader::readHeader_bmp() {
         throwCorrupted("BMP {0} header corrupted, header wrong size", m_in);
     readFully(m_in, info + 4, int(infoSize) - 4);
 
-    int width, height, bits;
+    // 64-bit: the larger headers hold signed 32-bit sides, negated below for top-down rows.
+    int64_t width, height;
+    int bits;
+    bool bottomUp = true;
     int paletteEntries = 0;
     int paletteEntryBytes = 4;
     if (infoSize == 12) {
-        width = int(getUInt16LE(info, 4));
-        height = int(getUInt16LE(info, 6));
+        width = getUInt16LE(info, 4);
+        height = getUInt16LE(info, 6);
         bits = int(getUInt16LE(info, 10));
         if (bits == 8) {
             paletteEntries = 256;
@@ -45,8 +48,12 @@ void ImageReader::readHeader_bmp() {
             throwCorrupted("BMP {0} header corrupted, invalid bits per pixel ({1})", m_in, bits);
         }
     } else if (infoSize == 40 || infoSize == 64) {
-        width = int(getUInt32LE(info, 4) & 0xFFFF);
-        height = int(getUInt32LE(info, 8) & 0xFFFF);
+        width = int32_t(getUInt32LE(info, 4));
+        height = int32_t(getUInt32LE(info, 8));
+        if (height < 0) {
+            height = -height;
+            bottomUp = false;
+        }
         const unsigned planes = getUInt16LE(info, 12);
         bits = int(getUInt16LE(info, 14));
         const unsigned compression = getUInt32LE(info, 16);
@@ -66,6 +73,13 @@ void ImageReader::readHeader_bmp() {
         throwCorrupted("BMP {0} header corrupted, invalid compression ({1})", m_in, 0);
     }
 
+    const int64_t bytesPerScanline = (width * bits + 31) / 32 * 4;
+    const gr::SurfaceFormat format = bits == 4   ? gr::SurfaceFormat::P4
+                                     : bits == 8 ? gr::SurfaceFormat::P8
+                                                 : directColourFormat(bits, gr::SurfaceFormat::X8R8G8B8);
+    // A row past INT_MAX is too large by itself; below that the product fits.
+    checkSize(width, height, format, bytesPerScanline > INT_MAX ? bytesPerScanline : bytesPerScanline * height);
+
     readColorMap(m_in, paletteEntryBytes, paletteEntries, m_colorMap);
 
     const long long skip = (long long)dataOffset - 14 - infoSize - (long long)paletteEntries * paletteEntryBytes;
@@ -73,30 +87,18 @@ void ImageReader::readHeader_bmp() {
         throwCorrupted("BMP {0} header corrupted, pixel data offset inside the headers ({1})", m_in, dataOffset);
     m_in->skip(skip > INT_MAX ? INT_MAX : int(skip));
 
-    m_width = width;
-    m_height = height;
+    m_width = int(width);
+    m_height = int(height);
     m_bitsPerPixel = bits;
-    m_bytesPerScanline = ((width * bits + 31) / 32) * 4;
-    m_bottomUp = true;
+    m_bytesPerScanline = int(bytesPerScanline);
+    m_bottomUp = bottomUp;
     m_surfaceCount = 1;
-    switch (bits) {
-    case 4:
-        m_format = gr::SurfaceFormat::P4;
-        m_paletteFormat = gr::SurfaceFormat::X8B8G8R8;
-        break;
-    case 8:
-        m_format = gr::SurfaceFormat::P8;
-        m_paletteFormat = gr::SurfaceFormat::X8B8G8R8;
-        break;
-    default:
-        setDirectColourFormat(bits, gr::SurfaceFormat::X8R8G8B8);
-        break;
-    }
+    m_format = format;
+    m_paletteFormat = bits <= 8 ? gr::SurfaceFormat::X8B8G8R8 : gr::SurfaceFormat::UNKNOWN;
 }
 
-void ImageReader::setDirectColourFormat(int bits, gr::SurfaceFormat wideFormat) {
-    m_format = bits == 16 ? gr::SurfaceFormat::R5G5B5 : bits == 24 ? gr::SurfaceFormat::R8G8B8 : wideFormat;
-    m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
+gr::SurfaceFormat ImageReader::directColourFormat(int bits, gr::SurfaceFormat wideFormat) {
+    return bits == 16 ? gr::SurfaceFormat::R5G5B5 : bits == 24 ? gr::SurfaceFormat::R8G8B8 : wideFormat;
 }
 
 } // namespace img

@@ -48,6 +48,11 @@ void ImageReader::readHeader_ntx() {
         lang::throwError(io::IOException(
             lang::Format("NTX file {0} has too many palette entries ({1})", m_in->toString(), paletteEntries)));
 
+    const int width = int(getUInt16LE(header, 2));
+    const int height = int(getUInt16LE(header, 4));
+    const gr::SurfaceFormat format = paletteEntries != 0 ? gr::SurfaceFormat::P8 : stored;
+    checkSize(width, height, format, format.getMemoryUsage(width, height));
+
     if (flags & NTX_FLAG_COMPRESSED) {
         unsigned char countBytes[4];
         readFully(m_in, countBytes, sizeof(countBytes));
@@ -74,15 +79,14 @@ void ImageReader::readHeader_ntx() {
         m_in = m_decompressed.ptr();
     }
 
-    m_width = int(getUInt16LE(header, 2));
-    m_height = int(getUInt16LE(header, 4));
-    m_format = stored;
+    m_width = width;
+    m_height = height;
+    m_format = format;
     m_paletteFormat = gr::SurfaceFormat::UNKNOWN;
     m_mipLevels = 1;
     m_surfaceCount = 1;
     if (paletteEntries != 0) {
         m_paletteFormat = stored;
-        m_format = gr::SurfaceFormat::P8;
         readFully(m_in, m_colorMap, paletteEntries * stored.bitsPerPixel() / 8);
     }
     m_bitsPerPixel = m_format.bitsPerPixel();

@@ -168,7 +168,7 @@ void ImageReader::readHeader_png() {
         m_width = int(h.width);
         m_height = int(h.height);
         m_bitsPerPixel = m_format.bitsPerPixel();
-        m_bytesPerScanline = m_format.getMemoryUsage(m_width, 1);
+        m_bytesPerScanline = int(m_format.getMemoryUsage(m_width, 1));
         m_mipLevels = 1;
         m_surfaceCount = 1;
         // libpng's own row size guards against a format the mapping left unchanged.

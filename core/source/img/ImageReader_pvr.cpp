@@ -10,7 +10,7 @@ namespace img {
 namespace {
 
 const unsigned PVR_HEADER_SIZE = 52;
-// Large enough for any texture; keeps every size computation inside int.
+// Large enough for any texture; keeps every surface far below INT_MAX bytes.
 const unsigned MAX_SIDE = 16384;
 
 gr::SurfaceFormat pvrFormat(unsigned pixelType, bool alpha) {
@@ -81,7 +81,8 @@ void ImageReader::readHeader_pvr() {
                                                       pixelType, m_in->toString())));
     m_bitsPerPixel = m_format.bitsPerPixel();
 
-    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE)
+    checkSize(width, height, m_format, m_format.getMemoryUsage(m_width, m_height));
+    if (width > MAX_SIDE || height > MAX_SIDE)
         lang::throwError(io::IOException(lang::Format("Invalid size {0}x{1} while reading PVR texture: {2}", width,
                                                       height, m_in->toString())));
     if (mipMapCount >= unsigned(levelsOfFullChain(width > height ? width : height)))
@@ -97,7 +98,7 @@ void ImageReader::readHeader_pvr() {
             Surface& s = m_surfaces[size_t(f * m_mipLevels + l)];
             s.width = m_width >> l > 1 ? m_width >> l : 1;
             s.height = m_height >> l > 1 ? m_height >> l : 1;
-            const int bytes = m_format.getMemoryUsage(s.width, s.height);
+            const int bytes = int(m_format.getMemoryUsage(s.width, s.height));
             // A file too short for its surfaces fails before their memory is taken.
             if (m_in->available() < bytes)
                 lang::throwError(

@@ -37,6 +37,14 @@ void ImageReader::readHeader_tga() {
     if (depth == 0 || depth > 32)
         throwInvalid("Invalid bits per pixel in {0}", m_in);
 
+    const int width = int(getUInt16LE(header, 12));
+    const int height = int(getUInt16LE(header, 14));
+    const bool grey = imageType == 3 || imageType == 11;
+    const gr::SurfaceFormat format = depth != 8 ? directColourFormat(depth, gr::SurfaceFormat::A8R8G8B8)
+                                     : grey     ? gr::SurfaceFormat::L8
+                                                : gr::SurfaceFormat::P8;
+    checkSize(width, height, format, format.getMemoryUsage(width, height));
+
     m_in->skip(idLength);
 
     if (colorMapLength != 0) {
@@ -50,23 +58,15 @@ void ImageReader::readHeader_tga() {
         throwInvalid("Invalid color map type in {0}", m_in);
     }
 
-    m_width = int(getUInt16LE(header, 12));
-    m_height = int(getUInt16LE(header, 14));
+    m_width = width;
+    m_height = height;
     m_bitsPerPixel = depth;
-    m_bytesPerScanline = m_width * ((depth + 7) / 8);
+    m_bytesPerScanline = width * (depth / 8);
     m_bottomUp = (descriptor & 0x20) == 0;
     m_rle = imageType > 8;
     m_surfaceCount = 1;
-    const bool grey = imageType == 3 || imageType == 11;
-    switch (depth) {
-    case 8:
-        m_format = grey ? gr::SurfaceFormat::L8 : gr::SurfaceFormat::P8;
-        m_paletteFormat = grey ? gr::SurfaceFormat::UNKNOWN : gr::SurfaceFormat::X8B8G8R8;
-        break;
-    default:
-        setDirectColourFormat(depth, gr::SurfaceFormat::A8R8G8B8);
-        break;
-    }
+    m_format = format;
+    m_paletteFormat = format == gr::SurfaceFormat::P8 ? gr::SurfaceFormat::X8B8G8R8 : gr::SurfaceFormat::UNKNOWN;
 }
 
 void ImageReader::readScanline_tgaRLE(unsigned char* row) {

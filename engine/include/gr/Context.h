@@ -12,6 +12,8 @@
 #include <math/float4.h>
 #include <math/float4x4.h>
 
+#include <cstdint>
+
 namespace gr {
 
 class CubeTexture;
@@ -39,9 +41,9 @@ public:
         int renderedPrimitives = 0;
         int renderedImages = 0;
         int renderedImageFlushes = 0;
-        int allocatedTextureMemory = 0;
+        int64_t allocatedTextureMemory = 0;
         int allocatedTextures = 0;
-        int allocatedImageMemory = 0;
+        int64_t allocatedImageMemory = 0;
         int allocatedImages = 0;
 
         void reset() { *this = Statistics(); }

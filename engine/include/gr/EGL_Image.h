@@ -37,7 +37,8 @@ public:
     // fades, else "sprite"; owned by the context.
     Shader* getShader() const override;
 
-    // n rounded up to a power of two (0 stays 0).
+    // n rounded up to a power of two (0 stays 0, and so does n above 2^30,
+    // which has none in an int).
     static int roundUpToPowerOfTwo(int n);
 
 private:

@@ -5,40 +5,26 @@
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>
 #include <lang/Debug.h>
-#include <lang/throwError.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 
 namespace gr {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 // Converts every level of the reader into format and uploads it through
 // target's blt; returns the memory of the levels above 0.
 template <class Target>
-int loadLevels(img::ImageReader& reader, int levels, const SurfaceFormat& format, Target* target) {
-    int extraMemory = 0;
+int64_t loadLevels(img::ImageReader& reader, int levels, const SurfaceFormat& format, Target* target) {
+    int64_t extraMemory = 0;
     for (int i = 0; i < levels; ++i) {
-        const int w = reader.surfaceWidth();
-        const int h = reader.surfaceHeight();
-        const int usage = format.getMemoryUsage(w, h);
-        std::unique_ptr<void, FreeDeleter> buffer;
-        if (usage > 0) {
-            buffer.reset(std::calloc(static_cast<size_t>(std::max(usage, 32)), 1));
-            if (!buffer)
-                lang::throw_OutOfMemoryException();
-        }
-        const int pitch = format.getMemoryUsage(w, 1);
-        reader.readSurface(buffer.get(), pitch, w, h, format, nullptr, SurfaceFormat());
-        target->blt(0, 0, buffer.get(), pitch, i, w, h, format, nullptr, SurfaceFormat());
+        const img::ImageReader::Level level = reader.readLevel(format);
+        target->blt(0, 0, level.data.get(), level.pitch, i, level.width, level.height, format, nullptr,
+                    SurfaceFormat());
         if (i > 0)
-            extraMemory += usage;
+            extraMemory += level.bytes;
     }
     return extraMemory;
 }

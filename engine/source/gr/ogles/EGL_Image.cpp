@@ -9,6 +9,9 @@
 namespace gr {
 
 int EGL_Image::roundUpToPowerOfTwo(int n) {
+    // Such sides are too large for any texture: the texture's check refuses them.
+    if (n > 1 << 30)
+        return n;
     unsigned v = static_cast<unsigned>(n) - 1;
     v |= v >> 1;
     v |= v >> 2;

@@ -11,6 +11,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +136,12 @@ void EGL_Texture::allocate(int width, int height, int mipLevels, int usage) {
         lang::throwError(GraphicsException(lang::Format(
             "Texture is too large: {0}x{1}, maximum supported size: {2}x{3}", width, height, maxSize, maxSize)));
     m_storageFormat = storageFormatOf(m_format);
+    // blt and GL take a level's pixels in ints, in either format.
+    for (const SurfaceFormat& f : {m_format, m_storageFormat})
+        if (f.getMemoryUsage(width, height) > INT_MAX)
+            lang::throwError(GraphicsException(lang::Format(
+                "Texture is too large: {0,#}x{1,#} {2} takes more than 2147483647 bytes", width, height,
+                f.toString())));
 
     gl().glGenTextures(1, &m_tex);
     state.setActiveTexture(GL_TEXTURE0);
@@ -203,10 +210,10 @@ void EGL_Texture::blt(int x, int y, const void* data, int pitch, int level, int 
         s->m_height = height;
         s->m_format = format;
         s->m_paletteFormat = paletteFormat;
-        const int bytes = format.getMemoryUsage(width, height);
+        const int bytes = int(format.getMemoryUsage(width, height));
         s->m_data.resize(bytes, 0);
         // The copy is packed, so a padded source pitch must not be replayed over it.
-        const int rowBytes = format.getMemoryUsage(width, 1);
+        const int rowBytes = int(format.getMemoryUsage(width, 1));
         if (format.compressed() || pitch == rowBytes) {
             s->m_pitch = pitch;
             std::memcpy(s->m_data.begin(), data, static_cast<size_t>(bytes));
@@ -224,7 +231,7 @@ void EGL_Texture::blt(int x, int y, const void* data, int pitch, int level, int 
     }
     // Other formats are converted into the stored one first.
     std::vector<unsigned char> converted(static_cast<size_t>(m_storageFormat.getMemoryUsage(width, height)) + 4);
-    const int dstPitch = m_storageFormat.getMemoryUsage(width, 1);
+    const int dstPitch = int(m_storageFormat.getMemoryUsage(width, 1));
     m_storageFormat.copyPixels(converted.data(), dstPitch, SurfaceFormat(), nullptr, format, data, pitch,
                                    paletteFormat, palette, width, height);
     upload(x, y, converted.data(), level, width, height, m_storageFormat);
@@ -239,7 +246,7 @@ void EGL_Texture::upload(int x, int y, const void* data, int level, int width, i
     glFormatOf(format, &g);
     if (format.compressed()) {
         gl().glCompressedTexImage2D(GL_TEXTURE_2D, level, g.format, width, height, 0,
-                                    format.getMemoryUsage(width, height), data);
+                                    int(format.getMemoryUsage(width, height)), data);
     } else {
         gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl().glTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, g.format, g.type, data);

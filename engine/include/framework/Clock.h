@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace framework {
+
+// The time the frame loop measures its time steps with, in microseconds.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t nowMicros() = 0;
+
+    // The system's monotonic clock.
+    static std::unique_ptr<Clock> monotonic();
+    // A virtual clock that moves on by step at every reading: the shell reads
+    // it once per update and once per activation, so every update sees step.
+    static std::unique_ptr<Clock> fixedStep(std::int64_t stepMicros);
+};
+
+} // namespace framework

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <framework/Screen.h>
+
+#include <memory>
+
+namespace framework {
+
+class ScreenFramebuffer;
+
+// No window and no display: the GL view is an OpenGL ES 1.1 context on EGL's
+// surfaceless platform (Mesa), and frames are seen only when captured. There
+// are no events; pumping only waits. One at a time; main thread only.
+class HeadlessScreen : public Screen {
+public:
+    HeadlessScreen();
+    ~HeadlessScreen() override;
+
+    void createWindow(int width, int height) override;
+    void createView(int width, int height, int bits, bool depth) override;
+    void showWindow(gr::Context::OrientationType orientation) override;
+    void present(gr::Context::OrientationType orientation, FrameImage* capture) override;
+    void allowSleep(bool allow) override;
+    void destroyView() override;
+    void destroyWindow() override;
+    void pumpEvents(Shell& shell, std::int64_t timeoutMicros) override;
+
+private:
+    struct Egl;
+    std::unique_ptr<Egl> m_egl;
+    std::unique_ptr<ScreenFramebuffer> m_framebuffer;
+};
+
+} // namespace framework

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+
+namespace framework {
+
+class InputScript;
+class Screen;
+class Shell;
+
+// The main loop of a program on the shell. Each turn runs the input script's
+// commands that are due, asks for termination on a signal or when the frame
+// count is reached, gives the shell one display tick and hands it the
+// platform's events, waiting for them out the rest of the tick when paced.
+// Main thread only.
+class RunLoop {
+public:
+    // frames: updates before termination, -1 for no limit. paced: ticks at
+    // 60 Hz of real time, or as fast as they go.
+    RunLoop(Shell& shell, Screen& screen, InputScript& script, int frames, bool paced);
+
+    // SIGINT and SIGTERM ask for termination with 128 + their number from
+    // the next turn on, instead of ending the process.
+    static void catchTerminationSignals();
+
+    // Turns until termination is asked for.
+    void run();
+    // One turn; false, doing nothing, once termination is asked for. A modal
+    // wait inside the game's update may turn the loop: the shell does not
+    // start an update inside another.
+    bool turn();
+
+private:
+    Shell& m_shell;
+    Screen& m_screen;
+    InputScript& m_script;
+    int m_frames;
+    bool m_paced;
+    std::chrono::steady_clock::time_point m_next;
+};
+
+} // namespace framework

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <framework/App.h>
+#include <framework/TouchController.h>
+#include <gr/Context.h>
+#include <lang/Array.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+#include <math/float3.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace framework {
+
+class Clock;
+class Screen;
+class ShellOSInterface;
+
+// The application shell: launches the game through its two hooks, runs the
+// frame loop from a 60 Hz display tick, passes it touches, keys,
+// accelerometer samples and activation changes, and tears everything down at
+// termination. The platform (a Screen and the run loop) only feeds it events,
+// ticks and a clock, so all of it runs without a window. One at a time (the
+// render context's present callback finds it); main thread only.
+class Shell {
+public:
+    // The device's screen in points, held upright: a portrait tablet.
+    static constexpr int SCREEN_WIDTH = 768;
+    static constexpr int SCREEN_HEIGHT = 1024;
+    static constexpr int TICKS_PER_SECOND = 60;
+    // The accelerometer is sampled every second tick (30 Hz).
+    static constexpr int ACCELEROMETER_TICKS = 2;
+
+    // Ticks between updates for a frame rate: 60 / framerate, at least 1.
+    static int frameInterval(int framerate);
+
+    // Neither screen nor clock is owned; both outlive the shell. The data
+    // path is the game data's folder, the documents path the user's folder.
+    Shell(Screen& screen, Clock& clock, const lang::String& dataPath, const lang::String& documentsPath);
+    // Tears down what the launch made, when terminate has not.
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Writes the frame presented during update number frame (from 0) as PNG.
+    void addFrameDump(int frame, const lang::String& path);
+    // Dumps asked for and not written yet.
+    int pendingFrameDumps() const;
+
+    // Everything up to the game's application, in order; the loop starts with
+    // the first activation. Throws what the screen throws (no GL context or
+    // frame buffer).
+    void launch();
+    // The operating system's activation changes.
+    void becomeActive();
+    void resignActive();
+    // Stops the loop and tears everything down; once.
+    void terminate();
+
+    // The frame driver: starts and stops the display link.
+    void startUpdate();
+    void stopUpdate();
+    bool updateRunning() const { return m_linkRunning; }
+    bool updateAllowed() const { return m_allowUpdate; }
+    // One update of the game, as the display link fires it.
+    void update();
+    // One display refresh: samples the accelerometer every ACCELEROMETER_TICKS
+    // and fires the display link every frame interval.
+    void tick();
+    // The render context's present callback: shows the frame, writes dumps.
+    void present();
+
+    // Touches at logical screen points (the screen as the player sees it),
+    // turned into the view's points and handed on as the platform would.
+    void touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count);
+    void key(App::KeyType key, bool down);
+    // The raw sample the simulated accelerometer reports from now on (device
+    // axes, gravity units); level is (0, 0, -1).
+    void setTilt(const math::float3& raw);
+    const math::float3& tilt() const { return m_tilt; }
+
+    // Termination is asked for by the window, a signal, the frame count or
+    // the game's quit; the run loop then calls terminate. The first code wins.
+    void requestTermination(int exitCode);
+    bool terminationRequested() const { return m_terminationRequested; }
+    int exitCode() const { return m_exitCode; }
+
+    // Updates run so far.
+    int updates() const { return m_updates; }
+    // Frame periods since the launch (ticks / frame interval), counted also
+    // while the loop is stopped.
+    long framePeriods() const { return m_ticks / m_frameInterval; }
+    gr::Context* context() const { return m_context; }
+    const App::Configuration& config() const { return m_config; }
+    Screen& screen() const { return m_screen; }
+
+private:
+    struct PendingDump {
+        int frame;
+        lang::String path;
+    };
+
+    void teardown();
+    static void presentCallback();
+
+    Screen& m_screen;
+    Clock& m_clock;
+    lang::String m_dataPath;
+    lang::String m_documentsPath;
+    TouchController m_viewController;
+    lang::Ptr<gr::Context> m_context;
+    std::unique_ptr<ShellOSInterface> m_os;
+    App::Configuration m_config;
+    std::int64_t m_oldtime = 0;
+    bool m_launched = false;
+    bool m_linkRunning = false;
+    bool m_allowUpdate = false;
+    bool m_insideUpdate = false;
+    bool m_terminationRequested = false;
+    int m_exitCode = 0;
+    int m_frameInterval = 1;
+    long m_linkTicks = 0;
+    long m_ticks = 0;
+    int m_updates = 0;
+    math::float3 m_tilt = math::float3(0, 0, -1);
+    lang::Array<PendingDump> m_dumps;
+
+    static Shell* sm_current;
+};
+
+} // namespace framework

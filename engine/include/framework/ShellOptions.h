@@ -1,0 +1,33 @@
+#pragma once
+
+#include <lang/Array.h>
+#include <lang/String.h>
+
+namespace framework {
+
+// The shell's command line.
+struct ShellOptions {
+    struct FrameDump {
+        int frame = 0;
+        lang::String path;
+    };
+
+    bool help = false;
+    bool headless = false;
+    // Updates to run before the shell terminates; -1 runs until told to stop.
+    int frames = -1;
+    // Seconds each update is given, from a virtual clock; 0 measures real time.
+    double fixedDt = 0;
+    lang::String dataPath;
+    lang::String documentsPath;
+    lang::String inputPath;
+    lang::Array<FrameDump> dumps;
+    bool trace = false;
+
+    // Throws lang::Exception naming the first argument it cannot take.
+    static ShellOptions parse(int argc, const char* const* argv);
+    // The text of --help.
+    static const char* usage();
+};
+
+} // namespace framework

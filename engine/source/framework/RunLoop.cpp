@@ -1,0 +1,56 @@
+#include <framework/RunLoop.h>
+
+#include <framework/InputScript.h>
+#include <framework/Screen.h>
+#include <framework/Shell.h>
+
+#include <csignal>
+
+namespace framework {
+
+namespace {
+
+volatile std::sig_atomic_t sg_signal = 0;
+
+void onSignal(int signal) { sg_signal = signal; }
+
+} // namespace
+
+RunLoop::RunLoop(Shell& shell, Screen& screen, InputScript& script, int frames, bool paced)
+    : m_shell(shell), m_screen(screen), m_script(script), m_frames(frames), m_paced(paced),
+      m_next(std::chrono::steady_clock::now()) {}
+
+void RunLoop::catchTerminationSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void RunLoop::run() {
+    while (turn()) {
+    }
+}
+
+bool RunLoop::turn() {
+    using std::chrono::steady_clock;
+    m_script.runUntil(m_shell.framePeriods(), m_shell);
+    if (sg_signal)
+        m_shell.requestTermination(128 + sg_signal);
+    if (m_frames >= 0 && m_shell.updates() >= m_frames)
+        m_shell.requestTermination(0);
+    if (m_shell.terminationRequested())
+        return false;
+    m_shell.tick();
+    m_next += std::chrono::microseconds(1000000 / Shell::TICKS_PER_SECOND);
+    const steady_clock::time_point now = steady_clock::now();
+    // After a stall (a debugger, a slow frame) the ticks go on from now instead of catching up.
+    if (now - m_next > std::chrono::milliseconds(100))
+        m_next = now;
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(m_next - now).count();
+    m_screen.pumpEvents(m_shell, m_paced && wait > 0 ? wait : 0);
+    return true;
+}
+
+} // namespace framework

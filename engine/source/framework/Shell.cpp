@@ -1,0 +1,273 @@
+#include <framework/Shell.h>
+
+#include "AppCalls.h"
+#include "FloatingPoint.h"
+#include "ShellOSInterface.h"
+
+#include <audio/AudioSession.h>
+#include <framework/Clock.h>
+#include <framework/FrameImage.h>
+#include <framework/Screen.h>
+#include <framework/ScreenRotation.h>
+#include <framework/Trace.h>
+#include <gr/EGL_createContext.h>
+#include <hgr/DefaultResourceManager.h>
+#include <hgr/Globals.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/IOException.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+#include <pf/AccelerometerImpl.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace framework {
+
+Shell* Shell::sm_current = nullptr;
+
+namespace {
+
+const char* phaseName(TouchController::Phase phase) {
+    static const char* const names[] = {"began", "moved", "ended", "cancelled"};
+    return names[phase];
+}
+
+} // namespace
+
+int Shell::frameInterval(int framerate) {
+    // Above 60 the division gives 0, which no display link takes: every tick then.
+    if (framerate < 1 || framerate > TICKS_PER_SECOND)
+        return 1;
+    return TICKS_PER_SECOND / framerate;
+}
+
+Shell::Shell(Screen& screen, Clock& clock, const lang::String& dataPath, const lang::String& documentsPath)
+    : m_screen(screen), m_clock(clock), m_dataPath(dataPath), m_documentsPath(documentsPath) {
+    if (sm_current)
+        lang::throwError(lang::Exception(lang::Format("Only one shell at a time")));
+    sm_current = this;
+}
+
+Shell::~Shell() {
+    teardown();
+    sm_current = nullptr;
+}
+
+void Shell::addFrameDump(int frame, const lang::String& path) {
+    PendingDump dump;
+    dump.frame = frame;
+    dump.path = path;
+    m_dumps.add(dump);
+}
+
+int Shell::pendingFrameDumps() const { return m_dumps.size(); }
+
+void Shell::launch() {
+    m_launched = true;
+    Trace::line("launch floating point: flush to zero, default NaN, no traps");
+    setFloatingPointMode();
+    m_linkRunning = false;
+    m_allowUpdate = true;
+    m_insideUpdate = false;
+    Trace::line("launch audio session inactive");
+    audio::AudioSession::setActive(false);
+    Trace::line("launch frame driver: display link of %d Hz", TICKS_PER_SECOND);
+    Trace::line("launch status bar hidden");
+    Trace::line("launch screen %dx%d", SCREEN_WIDTH, SCREEN_HEIGHT);
+    m_os = std::make_unique<ShellOSInterface>(*this);
+    Trace::line("launch OS interface");
+    io::AppDataInputStream::setRootPath(m_documentsPath);
+    io::AppDataOutputStream::setRootPath(m_documentsPath);
+    Trace::line("launch documents %s", m_documentsPath.c_str());
+    Trace::line("launch accelerometer every %d ticks", ACCELEROMETER_TICKS);
+    m_os->setDefaultDataPath(m_dataPath);
+    Trace::line("launch data path %s", m_dataPath.c_str());
+    m_config.width = SCREEN_WIDTH;
+    m_config.height = SCREEN_HEIGHT;
+    m_config.orientation = 3;
+    Trace::line("launch configuration %dx%d orientation %d", m_config.width, m_config.height, m_config.orientation);
+    AppCalls::configure(m_config, *m_os);
+    m_frameInterval = frameInterval(m_config.framerate);
+    m_screen.createWindow(SCREEN_WIDTH, SCREEN_HEIGHT);
+    Trace::line("launch window %dx%d", SCREEN_WIDTH, SCREEN_HEIGHT);
+    m_screen.createView(SCREEN_WIDTH, SCREEN_HEIGHT, m_config.bits, m_config.depthbuffer);
+    Trace::line("launch view %d bits%s", m_config.bits == 32 ? 32 : 16, m_config.depthbuffer ? ", depth" : "");
+    Trace::line("launch view controller");
+    Trace::line("launch view in window");
+    Trace::line("launch status bar orientation %d", m_config.orientation);
+    m_context = gr::EGL_createContext(SCREEN_WIDTH, SCREEN_HEIGHT, m_config.orientation, presentCallback);
+    Trace::line("launch render context %dx%d orientation %d", SCREEN_WIDTH, SCREEN_HEIGHT, m_config.orientation);
+    m_viewController.setContext(m_context);
+    Trace::line("launch view controller context");
+    m_context->setNativeSize(SCREEN_WIDTH, SCREEN_HEIGHT);
+    Trace::line("launch native size %dx%d", SCREEN_WIDTH, SCREEN_HEIGHT);
+    m_screen.showWindow(m_config.orientation);
+    Trace::line("launch window shown");
+    hgr::DefaultResourceManager::set(new hgr::DefaultResourceManager(m_context));
+    Trace::line("launch resource manager");
+    AppCalls::init(m_os.get(), m_context);
+}
+
+void Shell::becomeActive() {
+    Trace::line("shell active");
+    m_allowUpdate = true;
+    m_oldtime = m_clock.nowMicros();
+    if (m_os && !m_os->stopped())
+        startUpdate();
+}
+
+void Shell::resignActive() {
+    Trace::line("shell inactive");
+    m_allowUpdate = false;
+    if (m_os && !m_os->stopped())
+        stopUpdate();
+}
+
+void Shell::startUpdate() {
+    Trace::line("shell startUpdate");
+    m_viewController.resetTouches();
+    AppCalls::activate(true);
+    if (m_linkRunning)
+        return;
+    m_linkRunning = true;
+    m_linkTicks = 0;
+    Trace::line("shell display link every %d ticks", m_frameInterval);
+}
+
+void Shell::stopUpdate() {
+    Trace::line("shell stopUpdate");
+    m_viewController.resetTouches();
+    m_linkRunning = false;
+    AppCalls::activate(false);
+}
+
+void Shell::update() {
+    // A modal wait inside the game's update may pump ticks.
+    if (m_insideUpdate || !m_linkRunning)
+        return;
+    m_insideUpdate = true;
+    const std::int64_t now = m_clock.nowMicros();
+    float dt = static_cast<float>(now - m_oldtime) * 1e-6f;
+    m_oldtime = now;
+    if (m_context && m_context->ready()) {
+        if (dt > 0.1f)
+            dt = 0.1f;
+        if (dt < 0)
+            dt = 0;
+        m_context->setTime(m_context->time() + dt);
+        AppCalls::update(dt, m_context);
+        ++m_updates;
+        const App* app = App::get();
+        if (app && app->quitRequested())
+            requestTermination(app->exitCode());
+    }
+    m_insideUpdate = false;
+}
+
+void Shell::tick() {
+    if (m_context && m_ticks % ACCELEROMETER_TICKS == 0)
+        pf::AccelerometerImpl::setData(m_tilt, m_context->orientation());
+    if (m_linkRunning && m_linkTicks++ % m_frameInterval == 0)
+        update();
+    ++m_ticks;
+}
+
+void Shell::presentCallback() {
+    if (sm_current)
+        sm_current->present();
+}
+
+void Shell::present() {
+    bool capture = false;
+    for (int i = 0; i < m_dumps.size(); ++i)
+        capture = capture || m_dumps[i].frame == m_updates;
+    FrameImage frame;
+    m_screen.present(m_context->orientation(), capture ? &frame : nullptr);
+    for (int i = 0; i < m_dumps.size();) {
+        if (m_dumps[i].frame != m_updates) {
+            ++i;
+            continue;
+        }
+        Trace::line("shell frame %d to %s", m_updates, m_dumps[i].path.c_str());
+        try {
+            frame.writePng(m_dumps[i].path);
+        } catch (const io::IOException& e) {
+            std::fprintf(stderr, "kivo: %s\n", e.getMessage().format().c_str());
+            requestTermination(1);
+        }
+        m_dumps.remove(i);
+    }
+}
+
+void Shell::touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count) {
+    if (!m_context)
+        return;
+    Trace::line("shell touches %s %d", phaseName(phase), count);
+    std::vector<TouchPoint> view(screenPoints, screenPoints + count);
+    for (TouchPoint& p : view) {
+        const math::float2 v = screenToView(m_context->orientation(), m_context->width(), m_context->height(),
+                                            math::float2(p.x, p.y));
+        p.x = v.x;
+        p.y = v.y;
+    }
+    m_viewController.touches(phase, view.data(), count);
+}
+
+void Shell::key(App::KeyType key, bool down) {
+    if (key < App::KEY_NONE || key >= App::KEY_COUNT)
+        return;
+    if (down)
+        AppCalls::pressKey(key);
+    else
+        AppCalls::releaseKey(key);
+}
+
+void Shell::setTilt(const math::float3& raw) {
+    Trace::line("shell tilt %g %g %g", raw.x, raw.y, raw.z);
+    m_tilt = raw;
+}
+
+void Shell::requestTermination(int exitCode) {
+    if (m_terminationRequested)
+        return;
+    Trace::line("shell termination requested, code %d", exitCode);
+    m_terminationRequested = true;
+    m_exitCode = exitCode;
+}
+
+void Shell::terminate() {
+    if (!m_launched)
+        return;
+    Trace::line("shell terminate");
+    lang::Debug::printf("applicationWillTerminate\n");
+    m_allowUpdate = false;
+    if (m_os && !m_os->stopped())
+        stopUpdate();
+    m_config = App::Configuration();
+    Trace::line("shell configuration reset");
+    teardown();
+}
+
+void Shell::teardown() {
+    if (!m_launched)
+        return;
+    m_launched = false;
+    AppCalls::deleteApp();
+    Trace::line("teardown scene-graph globals");
+    hgr::Globals::cleanup();
+    Trace::line("teardown render context");
+    m_viewController.setContext(nullptr);
+    m_context = nullptr;
+    Trace::line("teardown OS interface");
+    m_os.reset();
+    Trace::line("teardown view");
+    m_screen.destroyView();
+    Trace::line("teardown window");
+    m_screen.destroyWindow();
+}
+
+} // namespace framework

@@ -1,0 +1,103 @@
+#include <framework/ShellOptions.h>
+
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace framework {
+
+namespace {
+
+[[noreturn]] void refuse(const char* option, const char* value) {
+    lang::throwError(lang::Exception(lang::Format("Bad value \"{1}\" for {0}", option, value)));
+}
+
+// A whole number from 0 that ends where stop is (a terminator or a separator).
+int wholeNumber(const char* option, const char* text, char stop = 0) {
+    // strtol would also take blanks and signs first.
+    if (text[0] < '0' || text[0] > '9')
+        refuse(option, text);
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (*end != stop || errno || n > 0x7fffffff)
+        refuse(option, text);
+    return static_cast<int>(n);
+}
+
+} // namespace
+
+ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
+    ShellOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc)
+                lang::throwError(lang::Exception(lang::Format("{0} needs a value", arg)));
+            return argv[++i];
+        };
+        if (!std::strcmp(arg, "--help")) {
+            o.help = true;
+        } else if (!std::strcmp(arg, "--headless")) {
+            o.headless = true;
+        } else if (!std::strcmp(arg, "--trace")) {
+            o.trace = true;
+        } else if (!std::strcmp(arg, "--frames")) {
+            o.frames = wholeNumber(arg, value());
+        } else if (!std::strcmp(arg, "--fixed-dt")) {
+            const char* text = value();
+            char* end = nullptr;
+            o.fixedDt = std::strtod(text, &end);
+            // Positive and at most a second: the game never sees more than 0.1 s anyway.
+            if (end == text || *end || !(o.fixedDt > 0 && o.fixedDt <= 1))
+                refuse(arg, text);
+        } else if (!std::strcmp(arg, "--data")) {
+            o.dataPath = value();
+        } else if (!std::strcmp(arg, "--documents")) {
+            o.documentsPath = value();
+        } else if (!std::strcmp(arg, "--input")) {
+            o.inputPath = value();
+        } else if (!std::strcmp(arg, "--dump-frame")) {
+            const char* text = value();
+            const char* colon = std::strchr(text, ':');
+            if (!colon || !colon[1])
+                refuse(arg, text);
+            FrameDump dump;
+            dump.frame = wholeNumber(arg, text, ':');
+            dump.path = colon + 1;
+            o.dumps.add(dump);
+        } else {
+            lang::throwError(lang::Exception(lang::Format("Unknown option {0}", arg)));
+        }
+    }
+    return o;
+}
+
+const char* ShellOptions::usage() {
+    return "Options:\n"
+           "  --headless             draw without a window or display (EGL surfaceless)\n"
+           "  --frames N             terminate after N frames\n"
+           "  --fixed-dt S           give every frame S seconds (0 < S <= 1) of a virtual clock;\n"
+           "                         headless runs then go as fast as they can\n"
+           "  --data DIR             the game data (default: the folder data beside the program)\n"
+           "  --documents DIR        the user's folder (default: $XDG_DATA_HOME/kivo, made 0700)\n"
+           "  --input FILE           play a script of timed touches, tilts, keys and activation changes\n"
+           "  --dump-frame N:FILE    write frame N (from 0) as PNG, as shown; may be repeated\n"
+           "  --trace                one line per shell event and game call on stderr\n"
+           "  --help                 this text\n"
+           "\n"
+           "Window: the left mouse button is a finger, the right one a pinch about the\n"
+           "centre; arrow keys tilt the device, Home levels it; closing the window quits.\n"
+           "\n"
+           "Input script lines: FRAME COMMAND ARGS..., frames in order, '#' starts a comment:\n"
+           "  touch down|move|up|cancel FINGER X Y   X, Y in logical screen pixels\n"
+           "  tilt X Y Z                             raw accelerometer sample in g, held\n"
+           "  key down|up NAME                       NAME as the game knows it (A, SPACE, ...)\n"
+           "  activate | deactivate                  the application gains or loses activation\n";
+}
+
+} // namespace framework

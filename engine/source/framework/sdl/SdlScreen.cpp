@@ -1,0 +1,327 @@
+#include "SdlScreen.h"
+
+#include <framework/Letterbox.h>
+#include <framework/ScreenFramebuffer.h>
+#include <framework/ScreenRotation.h>
+#include <framework/Shell.h>
+#include <framework/Trace.h>
+#include <gr/EGL_GL.h>
+#include <gr/GraphicsException.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace framework {
+
+namespace {
+
+// Touch screen fingers, apart from the mouse's and the input script's.
+constexpr std::uintptr_t FIRST_SCREEN_FINGER = 0x10000;
+// One arrow key press tilts the device by this much of gravity.
+constexpr float TILT_STEP = 0.25f;
+
+[[noreturn]] void sdlFailed(const char* what) {
+    lang::throwError(gr::GraphicsException(lang::Format("{0}: {1}", what, SDL_GetError())));
+}
+
+App::KeyType keyType(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<App::KeyType>(App::KEY_A + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<App::KeyType>(App::KEY_0 + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<App::KeyType>(App::KEY_F1 + (key - SDLK_F1));
+    static const struct {
+        SDL_Keycode sdl;
+        App::KeyType key;
+    } keys[] = {
+        {SDLK_PAGEDOWN, App::KEY_PAGEDOWN}, {SDLK_PAGEUP, App::KEY_PAGEUP},
+        {SDLK_HOME, App::KEY_HOME},         {SDLK_END, App::KEY_END},
+        {SDLK_INSERT, App::KEY_INSERT},     {SDLK_DELETE, App::KEY_DELETE},
+        {SDLK_RETURN, App::KEY_RETURN},     {SDLK_KP_ENTER, App::KEY_RETURN},
+        {SDLK_LSHIFT, App::KEY_SHIFT},      {SDLK_RSHIFT, App::KEY_SHIFT},
+        {SDLK_LCTRL, App::KEY_CONTROL},     {SDLK_RCTRL, App::KEY_CONTROL},
+        {SDLK_TAB, App::KEY_TAB},           {SDLK_SPACE, App::KEY_SPACE},
+        {SDLK_BACKSPACE, App::KEY_BACKSPACE}, {SDLK_PAUSE, App::KEY_PAUSE},
+        {SDLK_ESCAPE, App::KEY_ESCAPE},     {SDLK_LEFT, App::KEY_LEFT},
+        {SDLK_RIGHT, App::KEY_RIGHT},       {SDLK_UP, App::KEY_UP},
+        {SDLK_DOWN, App::KEY_DOWN},         {SDLK_KP_MULTIPLY, App::KEY_MULTIPLY},
+        {SDLK_KP_PLUS, App::KEY_ADD},       {SDLK_KP_MINUS, App::KEY_SUBTRACT},
+        {SDLK_KP_DIVIDE, App::KEY_DIVIDE},  {SDLK_ASTERISK, App::KEY_ASTERISK},
+        {SDLK_HASH, App::KEY_HASH},         {SDLK_CLEAR, App::KEY_CLEAR},
+        {SDLK_VOLUMEUP, App::KEY_VOLUME_UP}, {SDLK_VOLUMEDOWN, App::KEY_VOLUME_DOWN},
+        {SDLK_AC_BACK, App::KEY_BACK},      {SDLK_MENU, App::KEY_MENU},
+        {SDLK_LALT, App::KEY_ALT},          {SDLK_RALT, App::KEY_ALT},
+    };
+    for (const auto& k : keys)
+        if (k.sdl == key)
+            return k.key;
+    return App::KEY_NONE;
+}
+
+math::float3 tilted(const math::float3& raw, float dx, float dy) {
+    return math::float3(std::clamp(raw.x + dx, -1.f, 1.f), std::clamp(raw.y + dy, -1.f, 1.f), raw.z);
+}
+
+} // namespace
+
+SdlScreen::SdlScreen() {
+    // GL ES through EGL, as the game's GL back end looks its extensions up there.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // The shell handles SIGINT and SIGTERM itself, through its teardown.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Touches and the mouse are told apart; neither poses as the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const char* noDisplay = "Cannot open a window ({0}). Without a display run headless, for example with "
+                            "--headless --frames 300 --dump-frame 299:shot.png";
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        lang::throwError(lang::Exception(lang::Format(noDisplay, SDL_GetError())));
+    // Without a display SDL falls back on drivers that show nothing, unless
+    // the user chose one of them by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool showsNothing = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+    if (showsNothing && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_Quit();
+        lang::throwError(lang::Exception(lang::Format(noDisplay, "no display")));
+    }
+}
+
+SdlScreen::~SdlScreen() {
+    destroyView();
+    destroyWindow();
+    SDL_Quit();
+}
+
+void SdlScreen::createWindow(int width, int height) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    m_window = SDL_CreateWindow("Kivo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!m_window)
+        sdlFailed("Cannot make the window");
+}
+
+void SdlScreen::createView(int width, int height, int bits, bool depth) {
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    m_gameContext = SDL_GL_CreateContext(m_window);
+    if (!m_gameContext)
+        sdlFailed("Cannot make an OpenGL ES 1.1 context");
+    m_framebuffer = std::make_unique<ScreenFramebuffer>(width, height, bits, depth);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    m_windowContext = SDL_GL_CreateContext(m_window);
+    if (!m_windowContext)
+        sdlFailed("Cannot make the window's OpenGL ES 1.1 context");
+    // The window's context is made current by its creation; its state, set
+    // here once, only ever draws the screen's texture over the window.
+    SDL_GL_SetSwapInterval(0);
+    gr::EGL_GL& gl = gr::gl();
+    gl.glEnable(GL_TEXTURE_2D);
+    gl.glEnableClientState(GL_VERTEX_ARRAY);
+    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glClearColor(0, 0, 0, 1);
+    if (SDL_GL_MakeCurrent(m_window, m_gameContext) != 0)
+        sdlFailed("Cannot make the game's OpenGL ES context current");
+}
+
+void SdlScreen::showWindow(gr::Context::OrientationType orientation) {
+    const bool turned = orientation == 1 || orientation == 3;
+    SDL_SetWindowSize(m_window, turned ? m_framebuffer->height() : m_framebuffer->width(),
+                      turned ? m_framebuffer->width() : m_framebuffer->height());
+    SDL_ShowWindow(m_window);
+}
+
+void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* capture) {
+    gr::EGL_GL& gl = gr::gl();
+    // The window's context reads what the game's drew: it must be done first.
+    gl.glFinish();
+    if (SDL_GL_MakeCurrent(m_window, m_windowContext) != 0)
+        sdlFailed("Cannot make the window's OpenGL ES context current");
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(m_window, &windowWidth, &windowHeight);
+    const bool turned = orientation == 1 || orientation == 3;
+    const int width = turned ? m_framebuffer->height() : m_framebuffer->width();
+    const int height = turned ? m_framebuffer->width() : m_framebuffer->height();
+    const Letterbox box(windowWidth, windowHeight, width, height);
+
+    // Each corner of the screen as seen, in clip space and on the texture.
+    float positions[8];
+    float uv[8];
+    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        positions[i * 2] = corners[i][0] * 2 - 1;
+        positions[i * 2 + 1] = 1 - corners[i][1] * 2;
+        const math::float2 view =
+            screenToView(orientation, width, height, math::float2(corners[i][0] * width, corners[i][1] * height));
+        uv[i * 2] = view.x / m_framebuffer->width();
+        uv[i * 2 + 1] = 1 - view.y / m_framebuffer->height();
+    }
+    // Bound again so that this context sees what the other one drew into it.
+    gl.glBindTexture(GL_TEXTURE_2D, m_framebuffer->colourTexture());
+    gl.glViewport(0, 0, windowWidth, windowHeight);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glViewport(box.x(), windowHeight - box.y() - box.height(), box.width(), box.height());
+    gl.glVertexPointer(2, GL_FLOAT, 0, positions);
+    gl.glTexCoordPointer(2, GL_FLOAT, 0, uv);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (capture) {
+        std::vector<std::uint8_t> bottomUp(static_cast<size_t>(windowWidth) * windowHeight * 4);
+        gl.glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        *capture = uprightFrame(bottomUp.data(), windowWidth, windowHeight, 0);
+    }
+    SDL_GL_SwapWindow(m_window);
+    if (SDL_GL_MakeCurrent(m_window, m_gameContext) != 0)
+        sdlFailed("Cannot make the game's OpenGL ES context current");
+}
+
+void SdlScreen::allowSleep(bool allow) {
+    if (allow)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+void SdlScreen::destroyView() {
+    if (m_windowContext) {
+        SDL_GL_DeleteContext(m_windowContext);
+        m_windowContext = nullptr;
+    }
+    if (m_gameContext) {
+        SDL_GL_MakeCurrent(m_window, m_gameContext);
+        m_framebuffer.reset();
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(m_gameContext);
+        m_gameContext = nullptr;
+    }
+}
+
+void SdlScreen::destroyWindow() {
+    if (m_window) {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+}
+
+void SdlScreen::pumpEvents(Shell& shell, std::int64_t timeoutMicros) {
+    const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>((timeoutMicros + 999) / 1000);
+    SDL_Event event;
+    for (;;) {
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= deadline) {
+            while (SDL_PollEvent(&event))
+                handle(shell, event);
+            return;
+        }
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(deadline - now)))
+            handle(shell, event);
+    }
+}
+
+bool SdlScreen::toScreen(Shell& shell, float windowX, float windowY, math::float2* point) const {
+    const gr::Context* context = shell.context();
+    if (!context)
+        return false;
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+    const Letterbox box(windowWidth, windowHeight, context->width(), context->height());
+    const math::float2 windowPoint(windowX, windowY);
+    *point = box.toScreen(windowPoint);
+    return box.contains(windowPoint);
+}
+
+void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
+    math::float2 point;
+    switch (event.type) {
+    case SDL_QUIT:
+        Trace::line("window closed");
+        shell.requestTermination(0);
+        break;
+    case SDL_WINDOWEVENT:
+        // A minimised window is an application sent to the background.
+        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !m_minimized) {
+            m_minimized = true;
+            shell.resignActive();
+        } else if (event.window.event == SDL_WINDOWEVENT_RESTORED && m_minimized) {
+            m_minimized = false;
+            shell.becomeActive();
+        } else if ((event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+                   shell.context()) {
+            // The last frame again, as a stopped loop draws no new one.
+            present(shell.context()->orientation(), nullptr);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (event.button.which == SDL_TOUCH_MOUSEID ||
+            (event.button.button != SDL_BUTTON_LEFT && event.button.button != SDL_BUTTON_RIGHT))
+            break;
+        const MouseTouches::Button button =
+            event.button.button == SDL_BUTTON_LEFT ? MouseTouches::BUTTON_LEFT : MouseTouches::BUTTON_RIGHT;
+        const bool inside = toScreen(shell, event.button.x, event.button.y, &point);
+        if (event.type == SDL_MOUSEBUTTONUP)
+            m_mouse.release(shell, button, point);
+        else if (inside)
+            m_mouse.press(shell, button, point);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID) {
+            toScreen(shell, event.motion.x, event.motion.y, &point);
+            m_mouse.move(shell, point);
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+        toScreen(shell, event.tfinger.x * windowWidth, event.tfinger.y * windowHeight, &point);
+        const TouchPoint touch = {FIRST_SCREEN_FINGER + static_cast<std::uintptr_t>(event.tfinger.fingerId), point.x,
+                                  point.y};
+        const TouchController::Phase phase = event.type == SDL_FINGERDOWN   ? TouchController::PHASE_BEGAN
+                                             : event.type == SDL_FINGERUP ? TouchController::PHASE_ENDED
+                                                                          : TouchController::PHASE_MOVED;
+        shell.touches(phase, &touch, 1);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (event.key.repeat)
+            break;
+        const bool down = event.type == SDL_KEYDOWN;
+        const SDL_Keycode key = event.key.keysym.sym;
+        if (down) {
+            const math::float3& raw = shell.tilt();
+            if (key == SDLK_LEFT)
+                shell.setTilt(tilted(raw, -TILT_STEP, 0));
+            else if (key == SDLK_RIGHT)
+                shell.setTilt(tilted(raw, TILT_STEP, 0));
+            else if (key == SDLK_UP)
+                shell.setTilt(tilted(raw, 0, TILT_STEP));
+            else if (key == SDLK_DOWN)
+                shell.setTilt(tilted(raw, 0, -TILT_STEP));
+            else if (key == SDLK_HOME)
+                shell.setTilt(math::float3(0, 0, -1));
+        }
+        const App::KeyType mapped = keyType(key);
+        if (mapped != App::KEY_NONE)
+            shell.key(mapped, down);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace framework

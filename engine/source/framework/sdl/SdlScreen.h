@@ -1,0 +1,48 @@
+#pragma once
+
+#include <framework/MouseTouches.h>
+#include <framework/Screen.h>
+
+#include <SDL.h>
+
+#include <memory>
+
+namespace framework {
+
+class ScreenFramebuffer;
+
+// A resizable SDL window. The game draws into the device's frame buffer in
+// its own GL context; a second context, sharing the frame buffer's colour
+// texture, shows that texture upright and letterboxed in the window. So the
+// game's context never sees a GL call of the window's, and its state cache
+// stays true. Mouse, touch screen and keyboard become the device's input.
+// One at a time; main thread only.
+class SdlScreen : public Screen {
+public:
+    // Starts SDL's video; throws lang::Exception when there is no display.
+    SdlScreen();
+    ~SdlScreen() override;
+
+    void createWindow(int width, int height) override;
+    void createView(int width, int height, int bits, bool depth) override;
+    void showWindow(gr::Context::OrientationType orientation) override;
+    void present(gr::Context::OrientationType orientation, FrameImage* capture) override;
+    void allowSleep(bool allow) override;
+    void destroyView() override;
+    void destroyWindow() override;
+    void pumpEvents(Shell& shell, std::int64_t timeoutMicros) override;
+
+private:
+    void handle(Shell& shell, const SDL_Event& event);
+    // The logical screen point under a window point, and whether the screen's image is there.
+    bool toScreen(Shell& shell, float windowX, float windowY, math::float2* point) const;
+
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_gameContext = nullptr;
+    SDL_GLContext m_windowContext = nullptr;
+    std::unique_ptr<ScreenFramebuffer> m_framebuffer;
+    MouseTouches m_mouse;
+    bool m_minimized = false;
+};
+
+} // namespace framework

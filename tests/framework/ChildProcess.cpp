@@ -1,0 +1,124 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace frameworktest {
+
+namespace {
+
+// Below the test's own time-out, so that a hung child fails with what it wrote.
+constexpr long long TIME_LIMIT_MILLIS = 90000;
+
+long long nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<std::string> childEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        for (auto it = env.begin(); it != env.end();)
+            it = it->compare(0, name.size() + 1, name + "=") == 0 ? env.erase(it) : it + 1;
+        if (change.find('=') != std::string::npos)
+            env.push_back(change);
+    }
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings)
+        p.push_back(&s[0]);
+    p.push_back(nullptr);
+    return p;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = childEnvironment(environment);
+    std::vector<char*> argp = pointers(args);
+    std::vector<char*> envp = pointers(env);
+    const int failed = posix_spawnp(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    m_errorPipe = fds[0];
+    if (failed) {
+        ::close(m_errorPipe);
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    if (m_errorPipe >= 0)
+        ::close(m_errorPipe);
+}
+
+bool ChildProcess::readSome(long long deadline) {
+    const long long left = deadline - nowMillis();
+    if (left <= 0)
+        return false;
+    pollfd p = {m_errorPipe, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+        return false;
+    char buf[4096];
+    const ssize_t n = ::read(m_errorPipe, buf, sizeof buf);
+    if (n <= 0)
+        return false;
+    m_errors.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+bool ChildProcess::waitForLine(const std::string& text) {
+    const long long deadline = nowMillis() + TIME_LIMIT_MILLIS;
+    for (;;) {
+        const size_t at = m_errors.find(text);
+        if (at != std::string::npos && m_errors.find('\n', at) != std::string::npos)
+            return true;
+        if (!readSome(deadline))
+            return false;
+    }
+}
+
+void ChildProcess::signal(int number) { ::kill(m_pid, number); }
+
+int ChildProcess::wait() {
+    const long long deadline = nowMillis() + TIME_LIMIT_MILLIS;
+    while (readSome(deadline)) {
+    }
+    if (nowMillis() >= deadline)
+        ::kill(m_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace frameworktest

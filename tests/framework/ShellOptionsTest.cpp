@@ -1,0 +1,72 @@
+#include "support/ThrownMessage.h"
+
+#include <framework/ShellOptions.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using framework::ShellOptions;
+
+namespace {
+
+ShellOptions parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "kivo");
+    return ShellOptions::parse(static_cast<int>(args.size()), args.data());
+}
+
+TEST(ShellOptionsTest, DefaultsRunWindowedForeverOnRealTime) {
+    const ShellOptions o = parse({});
+    EXPECT_FALSE(o.help);
+    EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.trace);
+    EXPECT_EQ(o.frames, -1);
+    EXPECT_EQ(o.fixedDt, 0);
+    EXPECT_EQ(o.dataPath, "");
+    EXPECT_EQ(o.documentsPath, "");
+    EXPECT_EQ(o.inputPath, "");
+    EXPECT_EQ(o.dumps.size(), 0);
+}
+
+TEST(ShellOptionsTest, EveryOptionIsRead) {
+    const ShellOptions o = parse({"--headless", "--frames", "300", "--fixed-dt", "0.02", "--data", "d", "--documents",
+                                  "u", "--input", "in.txt", "--dump-frame", "299:shot.png", "--dump-frame",
+                                  "0:a:b.png", "--trace", "--help"});
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 300);
+    EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
+    EXPECT_EQ(o.dataPath, "d");
+    EXPECT_EQ(o.documentsPath, "u");
+    EXPECT_EQ(o.inputPath, "in.txt");
+    ASSERT_EQ(o.dumps.size(), 2);
+    EXPECT_EQ(o.dumps[0].frame, 299);
+    EXPECT_EQ(o.dumps[0].path, "shot.png");
+    EXPECT_EQ(o.dumps[1].frame, 0);
+    EXPECT_EQ(o.dumps[1].path, "a:b.png");
+    EXPECT_TRUE(o.trace);
+    EXPECT_TRUE(o.help);
+}
+
+TEST(ShellOptionsTest, BadArgumentsAreNamed) {
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        const char* message;
+    } rows[] = {
+        {"unknown", {"--fast"}, "Unknown option --fast"},
+        {"missing value", {"--frames"}, "--frames needs a value"},
+        {"negative frames", {"--frames", "-1"}, "Bad value \"-1\" for --frames"},
+        {"frames with junk", {"--frames", "12x"}, "Bad value \"12x\" for --frames"},
+        {"frames too many", {"--frames", "99999999999"}, "Bad value \"99999999999\" for --frames"},
+        {"zero dt", {"--fixed-dt", "0"}, "Bad value \"0\" for --fixed-dt"},
+        {"dt over a second", {"--fixed-dt", "2"}, "Bad value \"2\" for --fixed-dt"},
+        {"dt not a number", {"--fixed-dt", "nan"}, "Bad value \"nan\" for --fixed-dt"},
+        {"dump without file", {"--dump-frame", "3:"}, "Bad value \"3:\" for --dump-frame"},
+        {"dump without frame", {"--dump-frame", "shot.png"}, "Bad value \"shot.png\" for --dump-frame"},
+        {"dump frame not a number", {"--dump-frame", "x:shot.png"}, "Bad value \"x:shot.png\" for --dump-frame"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(thrownMessage([&] { parse(row.args); }), row.message) << row.name;
+}
+
+} // namespace

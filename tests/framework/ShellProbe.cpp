@@ -1,0 +1,43 @@
+// The application the shell's process tests run: it draws an empty frame,
+// quits with code 3 on the key Q, throws on the key X and, when destroyed,
+// writes "teardown.txt" in the user's folder.
+#include <framework/App.h>
+#include <gr/Context.h>
+#include <io/AppDataOutputStream.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+
+namespace {
+
+class ProbeApp : public framework::App {
+public:
+    using App::App;
+
+    ~ProbeApp() override { io::AppDataOutputStream("teardown.txt").write("done", 4); }
+
+    void update(float, gr::Context* context, int) override {
+        {
+            gr::Context::RenderScene scene(context);
+            context->clear(0xFF000000, true, false, false);
+        }
+        context->present();
+    }
+
+    void keyDown(KeyType key) override {
+        if (key == KEY_Q)
+            quit(3);
+        else if (key == KEY_X)
+            lang::throwError(lang::Exception(lang::Format("probe asked to fail")));
+    }
+};
+
+} // namespace
+
+namespace framework {
+
+void configure(App::Configuration& config, OSInterface&) { config.framerate = 30; }
+
+App* init(OSInterface* os, gr::Context*) { return new ProbeApp(os); }
+
+} // namespace framework

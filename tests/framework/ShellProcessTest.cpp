@@ -1,0 +1,147 @@
+#include "ChildProcess.h"
+
+#include "support/Pixels.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+using frameworktest::ChildProcess;
+
+namespace {
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The shell's process entry, run headless with a virtual clock.
+class ShellProcessTest : public ::testing::Test {
+protected:
+    std::vector<std::string> headless(const char* program, std::vector<std::string> args) {
+        std::vector<std::string> argv = {program, "--headless", "--fixed-dt", "0.0333333", "--documents", m_dir.path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
+    std::string script(const std::string& text) { return m_dir.write("input.txt", text); }
+
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(ShellProcessTest, ExceptionFromTheGameExitsWithStatusOneAndItsLine) {
+    ChildProcess probe(headless(SHELL_PROBE, {"--input", script("3 key down X\n")}));
+    EXPECT_EQ(probe.wait(), 1);
+    EXPECT_NE(probe.errors().find("Exception from game: probe asked to fail\n"), std::string::npos) << probe.errors();
+    // Nothing more of the game runs: no teardown.
+    EXPECT_FALSE(exists(m_dir.file("teardown.txt")));
+}
+
+TEST_F(ShellProcessTest, QuitRequestExitsWithItsCodeAfterTheTeardown) {
+    ChildProcess probe(headless(SHELL_PROBE, {"--trace", "--input", script("3 key down Q\n")}));
+    EXPECT_EQ(probe.wait(), 3);
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+    const std::string& trace = probe.errors();
+    const size_t asked = trace.find("shell termination requested, code 3\n");
+    const size_t deleted = trace.find("app deleteApp\n");
+    const size_t last = trace.find("teardown window\n");
+    ASSERT_NE(asked, std::string::npos) << trace;
+    EXPECT_LT(asked, deleted);
+    EXPECT_LT(deleted, last);
+    EXPECT_EQ(last + std::strlen("teardown window\n"), trace.size()) << trace;
+}
+
+TEST_F(ShellProcessTest, TermSignalRunsTheTeardown) {
+    // Real time: the run goes on until the signal.
+    ChildProcess probe({SHELL_PROBE, "--headless", "--trace", "--documents", m_dir.path()});
+    ASSERT_TRUE(probe.waitForLine("app update")) << probe.errors();
+    probe.signal(SIGTERM);
+    EXPECT_EQ(probe.wait(), 128 + SIGTERM);
+    EXPECT_NE(probe.errors().find("shell terminate\n"), std::string::npos) << probe.errors();
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+}
+
+TEST_F(ShellProcessTest, BadOptionExitsWithStatusTwoAndTheUsage) {
+    ChildProcess probe({SHELL_PROBE, "--frames", "many"});
+    EXPECT_EQ(probe.wait(), 2);
+    EXPECT_EQ(probe.errors().rfind("kivo: Bad value \"many\" for --frames\n\nOptions:\n", 0), 0u) << probe.errors();
+}
+
+TEST_F(ShellProcessTest, BadInputScriptStopsBeforeTheLaunch) {
+    ChildProcess probe(headless(SHELL_PROBE, {"--trace", "--input", script("0 touch down 1 2\n")}));
+    EXPECT_EQ(probe.wait(), 1);
+    EXPECT_EQ(probe.errors(), "kivo: Input script line 1: touch takes 4 arguments\n");
+}
+
+TEST_F(ShellProcessTest, FrameNeverPresentedIsAFailure) {
+    ChildProcess probe(headless(SHELL_PROBE, {"--frames", "5", "--dump-frame", "10:" + m_dir.file("late.png")}));
+    EXPECT_EQ(probe.wait(), 1);
+    EXPECT_EQ(probe.errors(), "kivo: 1 frame(s) to write were never presented\n");
+}
+
+TEST_F(ShellProcessTest, MissingGLDriverStopsTheLaunchWithAMessage) {
+    ChildProcess probe(headless(SHELL_PROBE, {"--frames", "5"}), {"LIBGL_DRIVERS_PATH=/nonexistent"});
+    EXPECT_EQ(probe.wait(), 1);
+    EXPECT_NE(probe.errors().find("kivo: EGL has no surfaceless display\n"), std::string::npos) << probe.errors();
+}
+
+TEST_F(ShellProcessTest, NoDisplaySaysHowToRunHeadless) {
+    ChildProcess probe({SHELL_PROBE, "--documents", m_dir.path()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(probe.wait(), 1);
+    EXPECT_NE(probe.errors().find("run headless, for example with --headless --frames 300"), std::string::npos)
+        << probe.errors();
+}
+
+// The demo's frame 59 after the keys 0 to 3 turned the screen (3 is its start).
+class DemoDumpTest : public ShellProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoDumpTest, MarkersSitInTheTopCornersOfTheUprightFrame) {
+    const int orientation = GetParam();
+    const std::string frame =
+        testsupport::testOutputDir() + "/DemoDump-orientation" + std::to_string(orientation) + ".png";
+    const std::string keys = "0 key down " + std::to_string(orientation) + "\n";
+    ChildProcess demo(headless(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + frame, "--input", script(keys)}));
+    ASSERT_EQ(demo.wait(), 0) << demo.errors();
+    const testsupport::Pixels p = testsupport::readPng(frame);
+    const bool turned = orientation == 1 || orientation == 3;
+    EXPECT_EQ(p.width, turned ? 1024 : 768);
+    EXPECT_EQ(p.height, turned ? 768 : 1024);
+    EXPECT_EQ(p.at(24, 24), 0xFF0000FFu);
+    EXPECT_EQ(p.at(p.width - 24, 24), 0x00FF00FFu);
+    EXPECT_NE(p.at(24, p.height - 24), 0xFF0000FFu);
+    EXPECT_NE(p.at(p.width - 24, p.height - 24), 0x00FF00FFu);
+}
+
+std::string orientationName(const ::testing::TestParamInfo<int>& info) {
+    static const char* const names[] = {"Portrait", "LandscapeHomeRight", "UpsideDown", "LandscapeHomeLeft"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, DemoDumpTest, ::testing::Values(0, 1, 2, 3), orientationName);
+
+TEST_F(ShellProcessTest, WindowShowsTheSameFrameUpright) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string keys = script("0 key down 1\n");
+    const std::string shown = testsupport::testOutputDir() + "/DemoWindow.png";
+    const std::string drawn = testsupport::testOutputDir() + "/DemoHeadless.png";
+    ChildProcess headlessRun(
+        headless(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + drawn, "--input", keys}));
+    ASSERT_EQ(headlessRun.wait(), 0) << headlessRun.errors();
+    // SDL unloads its X11 and D-Bus libraries at exit with their allocations
+    // still held, so the leak checker cannot even name them: it stays off for the window.
+    ChildProcess window({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", KIVO_DEMO, "--fixed-dt", "0.0333333",
+                         "--documents", m_dir.path(), "--frames", "60", "--dump-frame", "59:" + shown, "--input", keys},
+                        {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(window.wait(), 0) << window.errors();
+    const testsupport::Pixels a = testsupport::readPng(shown);
+    const testsupport::Pixels b = testsupport::readPng(drawn);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    int differing = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        differing += std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 2;
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
