@@ -2,11 +2,15 @@
 
 #include <CipherKey.h>
 
+#include <lang/Array.h>
+#include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
+#include <math/float2.h>
 
 class GameHost;
+class MaskedImage;
 
 namespace audio {
 class AudioOutput;
@@ -76,6 +80,17 @@ public:
     int levelLimitLeft() const { return m_levelLimitLeft; }
     int levelLimitRight() const { return m_levelLimitRight; }
 
+    // Presentation.
+    // The packed colour (0x00RRGGBB) the application clears each frame with.
+    unsigned getBGColor() const { return m_bgColor; }
+    // Empties every shot trajectory; the current shot stays current.
+    void clearTrajectories();
+    // The two shots' trail points and puffs: list k belongs to shot k / 3
+    // and its sub-trajectory k % 3 + 1.
+    static constexpr int TRAJECTORY_LISTS = 6;
+    const lang::Array<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
+    const lang::Array<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
+
 private:
     GameHost* m_host;
     gr::Context* m_context;
@@ -125,6 +140,28 @@ private:
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);
     bool checkForLuaFile(lang::String fileName);
+
+    // Presentation.
+    lang::Ptr<MaskedImage> m_maskedImage;
+    unsigned m_bgColor = 0xFFFFFFFF;
+    lang::Array<math::float2> m_trajectoryPoints[TRAJECTORY_LISTS];
+    lang::Array<math::float2> m_trajectoryPuffs[TRAJECTORY_LISTS];
+    // The first list of the current shot: 0 or 3.
+    int m_trajectoryBase = 0;
+
+    // 2D drawing (GameLua_draw.cpp).
+    void setBGColor(float r, float g, float b);
+    void drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool world);
+    void drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a);
+    int setRenderState(lua::LuaState* state);
+    void drawSome(lang::String name);
+    // Writes back the 2D render state of a new context, for drawing in screen pixels.
+    void resetRenderState();
+
+    // Shot trajectories (GameLua_trajectories.cpp).
+    void startNewTrajectory();
+    void addToTrajectory(float sub, float x, float y);
+    void addPuffToTrajectory(float sub, float x, float y);
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);

@@ -2,6 +2,7 @@
 
 #include <GameHost.h>
 #include <KeyFile.h>
+#include <MaskedImage.h>
 
 #include <audio/AudioOutput.h>
 #include <gr/Context.h>
@@ -33,7 +34,8 @@ void reportShutDownFailure(const char* step, const char* message) {
 
 GameLua::GameLua(GameHost* host, lua::LuaState* state, gr::Context* context)
     : lua::LuaObject(state), m_host(host), m_context(context), m_keyPressed(state), m_keyReleased(state),
-      m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state) {
+      m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
+      m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
 
@@ -74,7 +76,7 @@ GameLua::~GameLua() {
 void GameLua::registerMethods() {
     registerMethod("requestExit", this, &GameLua::requestExit);
     registerMethod("print", this, &GameLua::print);
-    notAvailable("setBGColor");
+    registerMethod("setBGColor", this, &GameLua::setBGColor);
     notAvailable("createBox");
     notAvailable("createCircle");
     notAvailable("createPolygon");
@@ -100,9 +102,9 @@ void GameLua::registerMethods() {
     notAvailable("removeObject");
     registerMethod("setEditing", this, &GameLua::setEditing);
     registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-    notAvailable("drawRect");
+    registerMethod("drawRect", this, &GameLua::drawRect);
     notAvailable("drawTexturedRect");
-    notAvailable("setRenderState");
+    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
     notAvailable("loadLevel");
     notAvailable("loadLevelFile");
     notAvailable("getLoadStatus");
@@ -120,13 +122,13 @@ void GameLua::registerMethods() {
     notAvailable("setTexture");
     notAvailable("setTheme");
     notAvailable("setSleeping");
-    notAvailable("drawLine2D");
+    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
     notAvailable("drawForegroundNative");
     notAvailable("setObjectParameter");
     notAvailable("clipText");
-    notAvailable("startNewTrajectory");
-    notAvailable("addToTrajectory");
-    notAvailable("addPuffToTrajectory");
+    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
+    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
+    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
     registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
     notAvailable("goToTaskSwitcherLua");
     registerMethod("setGameOn", this, &GameLua::setGameOn);
@@ -139,7 +141,7 @@ void GameLua::registerMethods() {
     notAvailable("getLeaderboardScoresForRange");
     notAvailable("showLeaderboards");
     notAvailable("showAchievements");
-    notAvailable("drawSome");
+    registerMethod("drawSome", this, &GameLua::drawSome);
     notAvailable("showAdvertisement");
     notAvailable("hideAdvertisement");
     notAvailable("showVideoAdvertisement");

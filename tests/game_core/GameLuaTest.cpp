@@ -41,7 +41,8 @@ const std::vector<std::string> BUILT = {
     "requestExit", "print", "setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled", "setTopLeft",
     "setEditing", "setWorldScale", "saveLuaFile", "createDirectory", "checkDirectory", "setLevelLimits", "setGameOn",
     "checkForLuaFile", "logFlurryEvent", "logFlurryEventWithParam", "logFlurryEventWithParams", "printGlobals",
-    "setMaxTranslation",
+    "setMaxTranslation", "setBGColor", "drawRect", "setRenderState", "drawLine2D", "startNewTrajectory",
+    "addToTrajectory", "addPuffToTrajectory", "drawSome",
 };
 
 bool built(const std::string& name) {
@@ -89,7 +90,7 @@ TEST_F(GameLuaTest, MethodsOfLaterPartsSayTheyAreNotAvailableYet) {
         ++waiting;
         EXPECT_EQ(name + " is not available yet", errorOf("local ok, message = _G.pcall(" + name + ", 1, 'a', true) _G.error(message)"));
     }
-    EXPECT_EQ(72, waiting);
+    EXPECT_EQ(static_cast<int>(METHODS.size() - BUILT.size()), waiting);
 }
 
 // What a call that the binding refuses could have changed.

@@ -1,0 +1,49 @@
+#include <GameLua.h>
+
+#include "Draw2D.h"
+
+#include <gr/Context.h>
+#include <gr/RenderState2D.h>
+#include <lang/Math.h>
+#include <lua/LuaState.h>
+
+
+using lang::Math;
+
+void GameLua::resetRenderState() { m_context->getRenderState2D() = gr::RenderState2D(); }
+
+void GameLua::setBGColor(float r, float g, float b) { m_bgColor = draw2d::background(r, g, b); }
+
+void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool world) {
+    const unsigned colour = draw2d::pack(Math::saturatedInt(a * 255), Math::saturatedInt(r * 255),
+                                          Math::saturatedInt(g * 255), Math::saturatedInt(b * 255));
+    if (!world)
+        resetRenderState();
+    m_context->fillRect2D(colour, Math::saturatedInt(x0), Math::saturatedInt(y0), Math::saturatedInt(x1 - x0),
+                          Math::saturatedInt(y1 - y0));
+}
+
+void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) {
+    const unsigned colour =
+        draw2d::pack(Math::saturatedInt(a), Math::saturatedInt(r), Math::saturatedInt(g), Math::saturatedInt(b));
+    m_context->drawLine2D(colour, Math::saturatedInt(x0), Math::saturatedInt(y0), Math::saturatedInt(x1),
+                          Math::saturatedInt(y1), Math::saturatedInt(width));
+}
+
+int GameLua::setRenderState(lua::LuaState* state) {
+    const int n = state->top();
+    gr::RenderState2D& s = m_context->getRenderState2D();
+    if (n >= 2) {
+        s.transform[4] = state->toNumber(1);
+        s.transform[5] = state->toNumber(2);
+    }
+    if (n >= 4)
+        s.scale = math::float2(state->toNumber(3), state->toNumber(4));
+    if (n >= 5)
+        draw2d::setRotation(s, state->toNumber(5));
+    if (n >= 7)
+        s.pivot = math::float2(state->toNumber(6), state->toNumber(7));
+    return 0;
+}
+
+void GameLua::drawSome(lang::String) {}
