@@ -137,14 +137,15 @@ TEST_F(ContextTest, ModelViewIsViewTimesWorldWithTheScaleBias) {
     EXPECT_EQ(mv(1, 3), 4.f);
 }
 
-TEST_F(ContextTest, ClearStaysInsideTheClipRectAndLeavesDepthWritesOff) {
+TEST_F(ContextTest, ClearCoversTheScreenWhateverTheClipRectAndLeavesDepthWritesOff) {
     m_context->clear(0xFFFF0000, true, true, false);
     EXPECT_FALSE(EGL_State::sm_current.depthMask);
     m_context->getRenderState2D().clipRect = Rect(0, 0, 10, 10);
+    m_context->fillRect2D(0xFF0000FF, 0, 0, 40, 40);
     m_context->clear(0xFF00FF00, true, false, false);
     m_context->present();
     EXPECT_EQ(m_gl->lastFrame().at(5, 5), GREEN);
-    EXPECT_EQ(m_gl->lastFrame().at(20, 20), RED);
+    EXPECT_EQ(m_gl->lastFrame().at(20, 20), GREEN);
 }
 
 TEST_F(ContextTest, PresentCallsTheShellOnceAndDrawsNothing) {

@@ -62,6 +62,11 @@ public:
     // Moves the pending occurrences to the playing list and drops ended ones.
     void flushQueueAndRemoveEndedClips();
 
+    // Whether clips of the layout clip play as they are on an output of the
+    // layout output: the same bits and rate, and the same channels or a mono
+    // clip on a stereo 16-bit output.
+    static bool plays(const AudioConfiguration& output, const AudioConfiguration& clip);
+
 private:
     lang::Ptr<AudioBufferPump> m_pump;
     lang::Mutex m_mutex;

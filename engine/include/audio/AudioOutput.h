@@ -6,6 +6,7 @@
 namespace audio {
 
 class AudioClip;
+class AudioDevice;
 class AudioOutputImpl;
 struct AudioConfiguration;
 
@@ -19,6 +20,8 @@ public:
     // bits, then rate), "Failed to open audio device" when there is none and
     // "Failed to create audio context" when it takes no context.
     explicit AudioOutput(const AudioConfiguration& config);
+    // The same on another device, which the output keeps.
+    AudioOutput(const AudioConfiguration& config, AudioDevice* device);
     ~AudioOutput() override;
 
     AudioOutput(const AudioOutput&) = delete;
@@ -28,6 +31,8 @@ public:
     bool startOutput();
     void stopOutput();
     bool isStarted() const;
+    // The layout the output mixes and plays.
+    const AudioConfiguration& getConfiguration() const;
 
     // -1 when the output is stopped or the track is full.
     int playClip(AudioClip* clip, float volume, bool loop, int track);

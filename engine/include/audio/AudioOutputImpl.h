@@ -33,6 +33,7 @@ public:
     bool startOutput();
     void stopOutput();
     bool isStarted() const { return m_started; }
+    const AudioConfiguration& configuration() const { return m_config; }
 
     // Applied to the source at once while started, else at the next start.
     void setMasterVolume(float volume);

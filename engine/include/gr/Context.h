@@ -134,6 +134,7 @@ public:
     virtual void endScene() = 0;
     virtual void reloadShaders() = 0;
     virtual void present() = 0;
+    // The whole render target, whatever the 2D clip rectangle.
     virtual void clear(unsigned color, bool clearColor, bool clearDepth, bool clearStencil) = 0;
     virtual void capture(const lang::String& fileName) = 0;
     virtual void flipWindingOrder() = 0;

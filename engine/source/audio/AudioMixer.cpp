@@ -190,6 +190,14 @@ void AudioMixer::setClipCountLimit(int track, int limit)
     m_clipCountLimits[track] = limit;
 }
 
+bool AudioMixer::plays(const AudioConfiguration& output, const AudioConfiguration& clip)
+{
+    if (clip.bitsPerSample != output.bitsPerSample || clip.samplesPerSec != output.samplesPerSec)
+        return false;
+    return clip.channels == output.channels ||
+           (clip.channels == 1 && output.channels == 2 && output.bitsPerSample == 16);
+}
+
 void AudioMixer::flushQueueAndRemoveEndedClips()
 {
     std::lock_guard<lang::Mutex> lock(m_mutex);

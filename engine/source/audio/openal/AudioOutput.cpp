@@ -2,32 +2,8 @@
 
 #include "AudioDeviceImpl.h"
 
-#include <audio/AudioOutputImpl.h>
-
 namespace audio {
 
-AudioOutput::AudioOutput(const AudioConfiguration& config) : m_impl(new AudioOutputImpl(config, new AudioDeviceImpl)) {}
-
-AudioOutput::~AudioOutput() {}
-
-bool AudioOutput::startOutput() { return m_impl->startOutput(); }
-void AudioOutput::stopOutput() { m_impl->stopOutput(); }
-bool AudioOutput::isStarted() const { return m_impl->isStarted(); }
-
-int AudioOutput::playClip(AudioClip* clip, float volume, bool loop, int track)
-{
-    return m_impl->mixer().playClip(clip, volume, loop, track);
-}
-
-void AudioOutput::stopClip(AudioClip* clip) { m_impl->mixer().stopClip(clip); }
-void AudioOutput::stopClips() { m_impl->mixer().stopClips(); }
-bool AudioOutput::isClipPlaying(int id) { return m_impl->mixer().isClipPlaying(id); }
-bool AudioOutput::isClipPlaying(AudioClip* clip) { return m_impl->mixer().isClipPlaying(clip); }
-void AudioOutput::setClipVolume(int id, float volume) { m_impl->mixer().setClipVolume(id, volume); }
-void AudioOutput::setClipCountLimit(int track, int limit) { m_impl->mixer().setClipCountLimit(track, limit); }
-void AudioOutput::setTrackVolume(float volume, int track) { m_impl->mixer().setTrackVolume(volume, track); }
-float AudioOutput::getTrackVolume(int track) const { return m_impl->mixer().getTrackVolume(track); }
-void AudioOutput::setMasterVolume(float volume) { m_impl->setMasterVolume(volume); }
-float AudioOutput::getMasterVolume() const { return m_impl->getMasterVolume(); }
+AudioOutput::AudioOutput(const AudioConfiguration& config) : AudioOutput(config, new AudioDeviceImpl) {}
 
 } // namespace audio

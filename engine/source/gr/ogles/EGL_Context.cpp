@@ -233,8 +233,11 @@ void EGL_Context::getColorF(unsigned color, float* rgba) {
 
 void EGL_Context::clear(unsigned color, bool clearColor, bool clearDepth, bool clearStencil) {
     m_batcher.flush();
-    setClipRect(m_renderState2D.clipRect);
+    // The 2D clip rectangle persists from frame to frame, and the screen
+    // clear of the next frame must cover all of it; each 2D batch sets its
+    // scissor again.
     EGL_State& state = EGL_State::sm_current;
+    state.setEnabled(GL_SCISSOR_TEST, false);
     unsigned mask = 0;
     if (clearColor) {
         float c[4];
