@@ -11,9 +11,14 @@
 
 class GameHost;
 class MaskedImage;
+class Particles;
 
 namespace audio {
 class AudioOutput;
+}
+
+namespace game {
+class Resources;
 }
 
 namespace gr {
@@ -35,8 +40,9 @@ public:
     // from the user's configuration folder (made on the first run), publishes
     // the methods and fields and reads the saved tables. A key file that
     // cannot be read throws io::IOException. The host and the context must
-    // outlive the object.
-    GameLua(GameHost* host, lua::LuaState* state, gr::Context* context);
+    // outlive the object, and so must the resources, which the game draws
+    // its sprites, texts and particles from.
+    GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
 
     // Calls the script's "calculatePlaytime" and saves the settings; neither
     // lets an exception out: failures go to standard error.
@@ -81,6 +87,8 @@ public:
     int levelLimitRight() const { return m_levelLimitRight; }
 
     // Presentation.
+    // The game's particles, the script global "particles".
+    Particles& particles() { return *m_particles; }
     // The packed colour (0x00RRGGBB) the application clears each frame with.
     unsigned getBGColor() const { return m_bgColor; }
     // Empties every shot trajectory; the current shot stays current.
@@ -142,7 +150,9 @@ private:
     bool checkForLuaFile(lang::String fileName);
 
     // Presentation.
+    game::Resources* m_resources;
     lang::Ptr<MaskedImage> m_maskedImage;
+    lang::Ptr<Particles> m_particles;
     unsigned m_bgColor = 0xFFFFFFFF;
     lang::Array<math::float2> m_trajectoryPoints[TRAJECTORY_LISTS];
     lang::Array<math::float2> m_trajectoryPuffs[TRAJECTORY_LISTS];
@@ -155,8 +165,17 @@ private:
     void drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a);
     int setRenderState(lua::LuaState* state);
     void drawSome(lang::String name);
+    void drawParticles();
+    void clearParticles();
     // Writes back the 2D render state of a new context, for drawing in screen pixels.
     void resetRenderState();
+
+    // Text clipping (GameLua_text.cpp).
+    // The text of the id in the set, broken into lines narrower than
+    // maxWidth pixels of the current font, into clippedText: "lines" 1 to n
+    // and "widestLine". Without a current font it throws lang::Exception and
+    // clippedText stays as it was.
+    void clipText(lang::String setKey, lang::String id, float maxWidth);
 
     // Shot trajectories (GameLua_trajectories.cpp).
     void startNewTrajectory();

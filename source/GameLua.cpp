@@ -3,6 +3,7 @@
 #include <GameHost.h>
 #include <KeyFile.h>
 #include <MaskedImage.h>
+#include <Particles.h>
 
 #include <audio/AudioOutput.h>
 #include <gr/Context.h>
@@ -32,10 +33,10 @@ void reportShutDownFailure(const char* step, const char* message) {
 
 } // namespace
 
-GameLua::GameLua(GameHost* host, lua::LuaState* state, gr::Context* context)
+GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
     : lua::LuaObject(state), m_host(host), m_context(context), m_keyPressed(state), m_keyReleased(state),
       m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
-      m_maskedImage(new MaskedImage(context)) {
+      m_resources(resources), m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
 
@@ -53,6 +54,10 @@ GameLua::GameLua(GameHost* host, lua::LuaState* state, gr::Context* context)
     setTable("highscores", loadPersistentFile("highscores.lua"));
     setTable("settings", loadPersistentFile("settings.lua"));
     setTable("levelStarTable", loadPersistentFile("levelStarLimits.lua"));
+
+    m_particles = new Particles(state, this, resources);
+    m_particles->setSoftLimit(40, 0.5f);
+    m_particles->setHardLimit(125);
 }
 
 GameLua::~GameLua() {
@@ -115,8 +120,8 @@ void GameLua::registerMethods() {
     notAvailable("drawGameNative");
     notAvailable("drawBackgroundNative");
     notAvailable("drawLayer");
-    notAvailable("drawParticlesNative");
-    notAvailable("clearParticlesNative");
+    registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
+    registerMethod("clearParticlesNative", this, &GameLua::clearParticles);
     notAvailable("setSprite");
     notAvailable("setMaterial");
     notAvailable("setTexture");
@@ -125,7 +130,7 @@ void GameLua::registerMethods() {
     registerMethod("drawLine2D", this, &GameLua::drawLine2D);
     notAvailable("drawForegroundNative");
     notAvailable("setObjectParameter");
-    notAvailable("clipText");
+    registerMethod("clipText", this, &GameLua::clipText);
     registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
     registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
     registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);

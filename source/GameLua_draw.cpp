@@ -2,6 +2,8 @@
 
 #include "Draw2D.h"
 
+#include <Particles.h>
+
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
 #include <lang/Math.h>
@@ -47,3 +49,7 @@ int GameLua::setRenderState(lua::LuaState* state) {
 }
 
 void GameLua::drawSome(lang::String) {}
+
+void GameLua::drawParticles() { m_particles->draw(m_context, false); }
+
+void GameLua::clearParticles() { m_particles->clearAll(); }

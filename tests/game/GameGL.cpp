@@ -55,17 +55,7 @@ std::string GameGLTest::pack(const std::string& manifest, const datapack::WriteO
 
 std::string GameGLTest::writeColumns(const std::string& name, int width, int height,
                                      const std::vector<std::uint32_t>& columns) const {
-    testsupport::PngImage png;
-    png.width = width;
-    png.height = height;
-    png.colorType = 6;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t c = columns[static_cast<size_t>(x) * columns.size() / static_cast<size_t>(width)];
-            png.rows += {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
-                         static_cast<char>(c)};
-        }
-    return m_dir.write(name, testsupport::makePng(png));
+    return m_dir.write(name, testsupport::columnsPng(width, height, columns));
 }
 
 GameGLTest::Corners GameGLTest::drawnCorners() const {

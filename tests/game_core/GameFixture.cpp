@@ -2,6 +2,8 @@
 
 #include <encrypt.h>
 
+#include <datapack/Packer.h>
+
 #include "game_core/Bytes.h"
 
 #include <io/AppDataInputStream.h>
@@ -16,7 +18,8 @@ lang::String TestHost::path(const lang::String& name) const {
 
 GameFixture::GameFixture()
     : configHome("XDG_CONFIG_HOME", config.path().c_str()), bundleKey(pattern(32, 13)),
-      persistenceKey(pattern(32, 17)), host(data.path()), m_top(state.top()) {
+      persistenceKey(pattern(32, 17)), host(data.path()), resources(new game::Resources(m_context)),
+      m_top(state.top()) {
     data.write("bundle.key", bundleKey);
     config.write("kivo/persistence.key", persistenceKey);
     io::AppDataInputStream::setRootPath(user.path().c_str());
@@ -33,7 +36,7 @@ void GameFixture::TearDown() { EXPECT_EQ(m_top, state.top()) << "script stack no
 
 GameLua& GameFixture::start() {
     m_game = nullptr;
-    m_game = new GameLua(&host, &state, m_context);
+    m_game = new GameLua(&host, resources, &state, m_context);
     // The game logic defines it; the tests that need more replace it.
     run("function calculatePlaytime() end");
     return *m_game;
@@ -66,6 +69,11 @@ std::string GameFixture::evaluate(const std::string& expression) {
     std::string value = game().getString("evaluated").c_str();
     game().remove("evaluated");
     return value;
+}
+
+void GameFixture::pack(const std::string& manifest) {
+    datapack::pack(data.write("manifest.txt", manifest), data.path(), datapack::WriteOptions());
+    resources->setPath(data.path().c_str());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include <game/Resources.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
@@ -30,7 +31,7 @@ private:
     std::string m_dataFolder;
 };
 
-// A game object on a real render context, with its data folder, the user's
+// A game object on a real render context and its resources, with its data folder, the user's
 // folder and the configuration folder in fresh temporary folders and both
 // key files in place. The script stack must be balanced at the end.
 class GameFixture : public testsupport::GLContextTest {
@@ -53,6 +54,10 @@ protected:
     // The text of a script expression's value, evaluated in the game table.
     std::string evaluate(const std::string& expression);
 
+    // Writes the manifest into the data folder and packs the 2D data files it
+    // describes there with datapack; the resources read from the data folder.
+    void pack(const std::string& manifest);
+
     // Writes a data file encrypted with the bundle data key; returns its path.
     std::string writeDataScript(const std::string& name, const std::string& text);
     // Writes a saved table encrypted with the persistence key; returns its path.
@@ -68,6 +73,7 @@ protected:
     std::string persistenceKey;
     TestHost host;
     RecordingAnalytics analytics;
+    lang::Ptr<game::Resources> resources;
     lua::LuaState state;
     lang::Ptr<GameLua> m_game;
 

@@ -42,7 +42,8 @@ const std::vector<std::string> BUILT = {
     "setEditing", "setWorldScale", "saveLuaFile", "createDirectory", "checkDirectory", "setLevelLimits", "setGameOn",
     "checkForLuaFile", "logFlurryEvent", "logFlurryEventWithParam", "logFlurryEventWithParams", "printGlobals",
     "setMaxTranslation", "setBGColor", "drawRect", "setRenderState", "drawLine2D", "startNewTrajectory",
-    "addToTrajectory", "addPuffToTrajectory", "drawSome",
+    "addToTrajectory", "addPuffToTrajectory", "drawSome", "drawParticlesNative", "clearParticlesNative",
+    "clipText",
 };
 
 bool built(const std::string& name) {

@@ -109,6 +109,20 @@ std::string makePng(const PngImage& image) {
     return out;
 }
 
+std::string columnsPng(int width, int height, const std::vector<std::uint32_t>& columns) {
+    PngImage png;
+    png.width = width;
+    png.height = height;
+    png.colorType = 6;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = columns[static_cast<size_t>(x) * columns.size() / static_cast<size_t>(width)];
+            png.rows += {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
+                         static_cast<char>(c)};
+        }
+    return makePng(png);
+}
+
 std::string makePvr(const PvrImage& image) {
     std::string h = le32(image.headerSize) + le32(image.height) + le32(image.width) + le32(image.mipMapCount) +
                     le32(image.flags) + le32(unsigned(image.data.size())) + le32(0) + le32(0) + le32(0) + le32(0) +

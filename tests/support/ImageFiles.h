@@ -61,6 +61,10 @@ struct PngImage {
 };
 std::string makePng(const PngImage& image);
 
+// An RGBA PNG of width x height whose column x has the colour
+// columns[x * columns.size() / width] (0xRRGGBBAA).
+std::string columnsPng(int width, int height, const std::vector<std::uint32_t>& columns);
+
 // The legacy PVR container with its 52-byte header.
 struct PvrImage {
     unsigned headerSize = 52;
