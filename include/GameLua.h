@@ -19,6 +19,7 @@ class AudioOutput;
 
 namespace game {
 class Resources;
+class Sprite;
 }
 
 namespace gr {
@@ -87,6 +88,39 @@ public:
     int levelLimitRight() const { return m_levelLimitRight; }
 
     // Presentation.
+    // A sprite a script attached to a theme layer; null when its name named
+    // no sprite, and then it is not drawn.
+    struct ThemeSpriteData {
+        game::Sprite* sprite = nullptr;
+        // Layer pixels, multiplied by the physics simulation scale when drawn.
+        float x = 0, y = 0;
+        float scaleX = 1, scaleY = 1;
+        // Radians.
+        float angle = 0;
+        lang::String name;
+    };
+
+    // One band of a theme: a sprite repeated across the screen, scrolling
+    // with the camera at its own rate. Measures in pixels, from the sprite
+    // when the theme is set; the height and pivotY of foreground layers only,
+    // tiled and position of background layers only.
+    struct ThemeLayerData {
+        lang::String name;
+        lang::String spriteName;
+        float height = 0;
+        float width = 0;
+        float pivotX = 0;
+        float pivotY = 0;
+        float parallax = 1;
+        float scale = 1;
+        bool tiled = true;
+        float position = 4;
+        lang::Array<ThemeSpriteData> sprites;
+    };
+
+    const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
+    const lang::Array<ThemeLayerData>& foregroundLayers() const { return m_foregroundLayers; }
+
     // The game's particles, the script global "particles".
     Particles& particles() { return *m_particles; }
     // The packed colour (0x00RRGGBB) the application clears each frame with.
@@ -158,6 +192,11 @@ private:
     lang::Array<math::float2> m_trajectoryPuffs[TRAJECTORY_LISTS];
     // The first list of the current shot: 0 or 3.
     int m_trajectoryBase = 0;
+    // Theme colours, r, g, b from 0 to 255.
+    float m_themeColor[3] = {};
+    float m_groundColor[3] = {};
+    lang::Array<ThemeLayerData> m_backgroundLayers;
+    lang::Array<ThemeLayerData> m_foregroundLayers;
 
     // 2D drawing (GameLua_draw.cpp).
     void setBGColor(float r, float g, float b);
@@ -169,6 +208,30 @@ private:
     void clearParticles();
     // Writes back the 2D render state of a new context, for drawing in screen pixels.
     void resetRenderState();
+
+    // Themes and layers (GameLua_themes.cpp).
+    // Throws the script table's lua::LuaException for a theme or a key that
+    // blockTable.themes lacks; the layers are then partly rebuilt.
+    void setTheme(lang::String name);
+    void drawBackground();
+    void drawLayer(float index);
+    void drawForegroundNative();
+    void createThemeSprite(lang::String name, lang::String spriteName, float x, float y, float scaleX, float scaleY,
+                           float angle, float layer);
+    void modifyThemeSprite(lang::String name, float x, float y, float scaleX, float scaleY, float angle, float layer);
+    void removeThemeSprite(lang::String name, float layer);
+    // The layer of a layer index (background layers first), or null.
+    ThemeLayerData* themeLayer(float index);
+    ThemeLayerData readLayer(const lua::LuaTable& table, bool foreground) const;
+    // Draws the layer's sprite across the screen for the horizontal camera
+    // term u, with the tiles' fraction of a pixel in the translation or not;
+    // a foreground layer's tiles step by whole pixels.
+    void tileLayer(const ThemeLayerData& layer, float u, bool fraction, bool foreground);
+    // The layer's theme sprites, scrolled horizontally at rate k.
+    void drawThemeSprites(const ThemeLayerData& layer, float k);
+    // The ground's colour from the top of the first foreground layer to the
+    // screen's bottom.
+    void drawGround();
 
     // Text clipping (GameLua_text.cpp).
     // The text of the id in the set, broken into lines narrower than

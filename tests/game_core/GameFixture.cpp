@@ -18,8 +18,10 @@ lang::String TestHost::path(const lang::String& name) const {
 
 GameFixture::GameFixture()
     : configHome("XDG_CONFIG_HOME", config.path().c_str()), bundleKey(pattern(32, 13)),
-      persistenceKey(pattern(32, 17)), host(data.path()), resources(new game::Resources(m_context)),
-      m_top(state.top()) {
+      persistenceKey(pattern(32, 17)), host(data.path()), m_top(state.top()) {
+    m_context = nullptr;
+    m_context = drawing = new testsupport::DrawRecordingContext(WIDTH, HEIGHT);
+    resources = new game::Resources(m_context);
     data.write("bundle.key", bundleKey);
     config.write("kivo/persistence.key", persistenceKey);
     io::AppDataInputStream::setRootPath(user.path().c_str());

@@ -4,6 +4,7 @@
 #include <GameLua.h>
 
 #include "game_core/RecordingAnalytics.h"
+#include "support/DrawRecordingContext.h"
 #include "support/GLContextTest.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -31,7 +32,8 @@ private:
     std::string m_dataFolder;
 };
 
-// A game object on a real render context and its resources, with its data folder, the user's
+// A game object on a real render context whose images record their draws,
+// and its resources, with its data folder, the user's
 // folder and the configuration folder in fresh temporary folders and both
 // key files in place. The script stack must be balanced at the end.
 class GameFixture : public testsupport::GLContextTest {
@@ -73,6 +75,8 @@ protected:
     std::string persistenceKey;
     TestHost host;
     RecordingAnalytics analytics;
+    // The fixture's context, m_context.
+    testsupport::DrawRecordingContext* drawing;
     lang::Ptr<game::Resources> resources;
     lua::LuaState state;
     lang::Ptr<GameLua> m_game;

@@ -43,7 +43,8 @@ const std::vector<std::string> BUILT = {
     "checkForLuaFile", "logFlurryEvent", "logFlurryEventWithParam", "logFlurryEventWithParams", "printGlobals",
     "setMaxTranslation", "setBGColor", "drawRect", "setRenderState", "drawLine2D", "startNewTrajectory",
     "addToTrajectory", "addPuffToTrajectory", "drawSome", "drawParticlesNative", "clearParticlesNative",
-    "clipText",
+    "clipText", "setTheme", "drawBackgroundNative", "drawLayer", "drawForegroundNative", "createThemeSprite",
+    "modifyThemeSprite", "removeThemeSprite",
 };
 
 bool built(const std::string& name) {
