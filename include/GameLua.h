@@ -202,6 +202,9 @@ private:
     void setBGColor(float r, float g, float b);
     void drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool world);
     void drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a);
+    // Fills the rectangle with the texture of the named sprite's sheet; the
+    // flag is not used.
+    void drawTexturedRect(lang::String name, float x0, float y0, float x1, float y1, bool flag);
     int setRenderState(lua::LuaState* state);
     void drawSome(lang::String name);
     void drawParticles();

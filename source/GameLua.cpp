@@ -108,7 +108,7 @@ void GameLua::registerMethods() {
     registerMethod("setEditing", this, &GameLua::setEditing);
     registerMethod("setWorldScale", this, &GameLua::setWorldScale);
     registerMethod("drawRect", this, &GameLua::drawRect);
-    notAvailable("drawTexturedRect");
+    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
     registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
     notAvailable("loadLevel");
     notAvailable("loadLevelFile");

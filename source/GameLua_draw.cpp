@@ -4,8 +4,14 @@
 
 #include <Particles.h>
 
+#include <game/Resources.h>
+#include <game/Sprite.h>
+#include <game/SpriteSheet.h>
+
 #include <gr/Context.h>
+#include <gr/Image.h>
 #include <gr/RenderState2D.h>
+#include <gr/Texture.h>
 #include <lang/Math.h>
 #include <lua/LuaState.h>
 
@@ -30,6 +36,21 @@ void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, fl
         draw2d::pack(Math::saturatedInt(a), Math::saturatedInt(r), Math::saturatedInt(g), Math::saturatedInt(b));
     m_context->drawLine2D(colour, Math::saturatedInt(x0), Math::saturatedInt(y0), Math::saturatedInt(x1),
                           Math::saturatedInt(y1), Math::saturatedInt(width));
+}
+
+void GameLua::drawTexturedRect(lang::String name, float x0, float y0, float x1, float y1, bool) {
+    resetRenderState();
+    const game::Sprite* sprite = m_resources->getSprite(name);
+    gr::Image* image = sprite ? sprite->getSheet()->getImage() : nullptr;
+    const gr::Texture* texture = image ? image->getTexture() : nullptr;
+    if (!texture)
+        return;
+    // The sheet's texture, shifted with the camera.
+    const math::float4 mapping(static_cast<float>(texture->width()), static_cast<float>(texture->height()),
+                               m_topLeftX - static_cast<float>(sprite->getPositionInSheetX()),
+                               m_topLeftY - static_cast<float>(sprite->getPositionInSheetY()));
+    m_context->texturizeRect2D(image, mapping, Math::saturatedInt(x0), Math::saturatedInt(y0),
+                               Math::saturatedInt(x1 - x0), Math::saturatedInt(y1 - y0));
 }
 
 int GameLua::setRenderState(lua::LuaState* state) {

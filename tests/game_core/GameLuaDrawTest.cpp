@@ -1,6 +1,7 @@
 #include <GameLua.h>
 
 #include "game_core/GameFixture.h"
+#include "support/ImageFiles.h"
 #include "support/RowName.h"
 
 #include <gr/RenderState2D.h>
@@ -75,6 +76,29 @@ TEST_F(GameLuaDrawTest, LineColoursAreChannelsFrom0To255) {
     // line: the colour stays.
     const testsupport::Pixels& faint = frameOf("drawLine2D(0, 10, 64, 10, 4, 1, 0, 0, 1)");
     EXPECT_EQ(CLEARED >> 8, faint.at(30, 10) >> 8);
+}
+
+TEST_F(GameLuaDrawTest, TexturedRectanglesShowTheSheetUnderTheCamera) {
+    // Four 4-pixel columns: red, green, blue, white; "green" starts at the second.
+    data.write("images/s.png", testsupport::columnsPng(16, 4, {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF}));
+    pack("sheet images/s.dat s.png\nsprite green 4 0 4 4 0 0\n");
+    resources->createSpriteSheet("images/s.dat", false);
+
+    // The sheet's texel x lies at screen x + camera x - the sprite's x.
+    const testsupport::Pixels& plain = frameOf("setRenderState(30, 0) drawTexturedRect('green', 4, 0, 16, 4, true)");
+    EXPECT_EQ(0xFF0000FFu, plain.at(5, 1));
+    EXPECT_EQ(0x00FF00FFu, plain.at(9, 1));
+    EXPECT_EQ(CLEARED, plain.at(2, 1));
+    EXPECT_EQ(CLEARED, plain.at(17, 1));
+
+    const testsupport::Pixels& moved = frameOf("setTopLeft(4, 0) drawTexturedRect('green', 0, 0, 16, 4, false)");
+    EXPECT_EQ(0xFF0000FFu, moved.at(1, 1));
+    EXPECT_EQ(0x00FF00FFu, moved.at(5, 1));
+
+    const gr::RenderState2D& s = m_context->getRenderState2D();
+    run("setRenderState(30, 0, 2, 2) drawTexturedRect('none', 0, 0, 16, 4, true)");
+    EXPECT_EQ(0, s.transform[4]);
+    EXPECT_EQ(1, s.scale.x);
 }
 
 TEST_F(GameLuaDrawTest, BackgroundColourChannelsAreLimitedToTheirRange) {

@@ -44,7 +44,7 @@ const std::vector<std::string> BUILT = {
     "setMaxTranslation", "setBGColor", "drawRect", "setRenderState", "drawLine2D", "startNewTrajectory",
     "addToTrajectory", "addPuffToTrajectory", "drawSome", "drawParticlesNative", "clearParticlesNative",
     "clipText", "setTheme", "drawBackgroundNative", "drawLayer", "drawForegroundNative", "createThemeSprite",
-    "modifyThemeSprite", "removeThemeSprite",
+    "modifyThemeSprite", "removeThemeSprite", "drawTexturedRect",
 };
 
 bool built(const std::string& name) {
