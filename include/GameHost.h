@@ -19,4 +19,20 @@ public:
 
     // Sets the zoom and the zoom before the last wheel step alike.
     virtual void setZoom(float zoom) = 0;
+
+    // The zoom, and its value when setZoom last set both; the frame step
+    // eases the script's zoomLevel by half their difference per frame.
+    virtual float zoom() const = 0;
+    virtual float lastZoom() const = 0;
+
+    // One touch held: its identity and position in screen pixels.
+    struct Touch {
+        int id;
+        int x;
+        int y;
+    };
+
+    // The touches held, in the order they began.
+    virtual int touchCount() const = 0;
+    virtual Touch touch(int index) const = 0;
 };

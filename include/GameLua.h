@@ -3,15 +3,24 @@
 #include <CipherKey.h>
 
 #include <lang/Array.h>
+#include <lang/Hashtable.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
 
+#include <initializer_list>
+#include <memory>
+
 class GameHost;
 class MaskedImage;
 class Particles;
+
+class b2Body;
+class b2Contact;
+class b2Fixture;
+class b2Joint;
 
 namespace audio {
 class AudioOutput;
@@ -24,6 +33,7 @@ class Sprite;
 
 namespace gr {
 class Context;
+class Image;
 }
 
 // The game world's script object. Its table is the environment of every game
@@ -132,6 +142,89 @@ public:
     static constexpr int TRAJECTORY_LISTS = 6;
     const lang::Array<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
     const lang::Array<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
+    // Physics: the frame step, named objects and joints, contact damage.
+    // Box2D stays behind source/GamePhysics.h.
+
+    // One physics snapshot of an object: body origin and angle in (-pi, pi].
+    struct PhysicsState {
+        float x;
+        float y;
+        float angle;
+    };
+
+    // One named physics object. The world owns the body, m_renderObjects the
+    // record; the sprite and the mask image belong to their sheets.
+    struct RenderObjectData {
+        PhysicsState physicsState[2] = {};
+        int material = 0;
+        lua::LuaTable worldEntry;
+        math::float2 pendingVelocity = math::float2(0, 0);
+        lang::String name;
+        lang::String spriteName;
+        b2Body* body = nullptr;
+        game::Sprite* sprite = nullptr;
+        gr::Image* maskImage = nullptr;
+        float radius = -1;
+        float renderX = 0;
+        float renderY = 0;
+        float renderAngle = 0;
+        float zOrder = 0;
+        bool hasPendingVelocity = false;
+        bool wasAwake = false;
+        bool collides = false;
+        bool isKivo = false;
+        bool rolls = false;
+        bool drawnWithKivos = false;
+        bool passesImmovable = false;
+        bool hasDestroyTimer = false;
+        float destroyTimer = 0;
+
+        // Kept by the physics layer. Velocities set while the body sleeps,
+        // given to it when it wakes:
+        math::float2 heldVelocity = math::float2(0, 0);
+        float heldAngularVelocity = 0;
+        bool hasHeldVelocity = false;
+        bool hasHeldAngularVelocity = false;
+        // Seconds the body has stayed under the game's sleep thresholds, and
+        // the last sleep pass that visited it.
+        float sleepTime = 0;
+        unsigned sleepPass = 0;
+    };
+
+    // One joint or destroy link. The world owns the joint (none for links).
+    struct jointData {
+        lang::String jointName;
+        lang::String end1;
+        lang::String end2;
+        b2Joint* joint = nullptr;
+        int coordType = 0;
+        // A distance joint's spring; 0 Hz is a rigid rod.
+        float frequency = 0;
+        float dampingRatio = 0;
+    };
+
+    // One frame: the fixed physics steps with the scripts' "removeBlocks"
+    // after each, the drawn positions, the mirror into objects.world and
+    // objects.joints, then the script's "update". Script errors, those of
+    // the collision callbacks included, pass as lua::LuaException once the
+    // physics step that raised them is complete.
+    void update(float dt);
+
+    // Destroys every body and joint of the world, deletes the records and
+    // empties the joint and destroy-link lists; the script tables stay.
+    // Raises a script error inside a collision callback.
+    void clearWorld();
+
+    // The body of the named object, or null.
+    b2Body* getBody(const lang::String& name) const;
+    // The record of the named object, or null.
+    RenderObjectData* findObject(const lang::String& name) const;
+    // Physics time not yet stepped, in seconds.
+    float stepAccumulator() const { return m_stepAccumulator; }
+
+    // Box2D's side of the contact rules.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b);
+    void BeginContact(b2Contact* contact);
 
 private:
     GameHost* m_host;
@@ -153,6 +246,102 @@ private:
     int m_levelLimitRight = 0;
     CipherKey m_persistenceKey;
     CipherKey m_bundleDataKey;
+
+    // Physics (GameLua_physics.cpp, GameLua_joints.cpp, GameLua_contacts.cpp,
+    // GameLua_frame.cpp).
+    lang::Hashtable<lang::String, RenderObjectData*> m_renderObjects;
+    lang::Array<jointData> m_joints;
+    lang::Array<jointData> m_destroyLinks;
+    lang::Array<math::float2> m_vertices;
+    // Physics time not yet stepped, and the newest of the two snapshots.
+    float m_stepAccumulator = 0;
+    int m_stateSlot = 0;
+    // Set while a level loads: contacts then change nothing.
+    bool m_levelLoading = false;
+
+    // The world and what the game keeps beside it (source/GamePhysics.h).
+    struct Physics;
+    struct PhysicsDeleter {
+        void operator()(Physics* physics) const;
+    };
+    std::unique_ptr<Physics, PhysicsDeleter> m_physics;
+
+    // Physics objects (GamePhysics.cpp, GameLua_physics.cpp).
+    void createWorld();
+    void deleteRecords();
+    void createBoxLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
+                      float density, float friction, float restitution, bool collides, bool isKivo, float zOrder);
+    void createPolygonLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
+                          float density, float friction, float restitution, bool collides, bool isKivo,
+                          float zOrder);
+    void createCircleLua(lang::String name, lang::String sprite, float x, float y, float radius, float density,
+                         float friction, float restitution, bool isKivo, float zOrder);
+    b2Body* createBox(RenderObjectData* record, lang::String name, float x, float y, float width, float height,
+                      float density, float friction, float restitution);
+    b2Body* createPolygon(RenderObjectData* record, lang::String name, float x, float y, float width, float height,
+                          float density, float friction, float restitution);
+    b2Body* createCircle(RenderObjectData* record, lang::String name, float x, float y, float radius, float density,
+                         float friction, float restitution);
+    // The checks every creation makes first; objects.world.
+    lua::LuaTable prepareObject(const char* method, const lang::String& name, std::initializer_list<float> numbers,
+                                float density);
+    // A new record for the name, whose earlier object is removed.
+    RenderObjectData* newRecord(const lang::String& name);
+    // Files the record under the name and makes objects.world[name].
+    lua::LuaTable addObject(RenderObjectData* record, const lang::String& name, const lang::String& sprite,
+                            const char* type, float x, float y, float zOrder, lua::LuaTable& world);
+    void clearVertices();
+    void addVertex(float x, float y);
+    void applyImpulse(lang::String name, float ix, float iy, float px, float py);
+    void applyForce(lang::String name, float fx, float fy, float px, float py);
+    void setPosition(lang::String name, float x, float y);
+    void setRotation(lang::String name, float angle);
+    void setVelocity(lang::String name, float vx, float vy);
+    void setAngularVelocity(lang::String name, float w);
+    void setSleeping(lang::String name, bool sleeping);
+    void setSprite(lang::String name, lang::String sprite);
+    void setTexture(lang::String name, lang::String sheet);
+    void setMaterial(lang::String name, lang::String material);
+    void setObjectParameter(lang::String name, float parameter, float value);
+    float getAngle(lang::String name);
+    int getWorldPoint(lua::LuaState* state);
+    int getLocalPoint(lua::LuaState* state);
+    int pushBodyPoint(lua::LuaState* state, bool local);
+    void removeObject(lang::String name);
+    // Destroys the named object, if any, and drops its joints; a removal
+    // also drops its destroy links, starting their timers.
+    void dropObject(const lang::String& name, bool removal);
+    // Lookups in the resources object; null for names it does not hold.
+    game::Sprite* findSprite(const lang::String& name);
+    gr::Image* findSheetImage(const lang::String& sheet);
+    // Whether the object's body has no mass: static, drawn behind the moving ones.
+    bool massless(const RenderObjectData& record) const;
+
+    // Joints (GameLua_joints.cpp).
+    int createJointLua(lua::LuaState* state);
+    int setJointParameters(lua::LuaState* state);
+    void checkJointLimits(lang::String name);
+    void destroyJointLua(lang::String name);
+    b2Body* jointBody(const lang::String& joint, const lang::String& object) const;
+    // Gives the springs their stiffness and damping for the next step.
+    void tuneSprings();
+
+    // Contact damage (GameLua_contacts.cpp).
+    void projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
+                       const lua::LuaTable& world, const lua::LuaTable& blocks);
+    void blockHit(const RenderObjectData& a, const RenderObjectData& b);
+
+    // The frame step (GameLua_frame.cpp).
+    void publishInput();
+    void stepPhysics(float dt);
+    // Interpolates, counts the destroy timers down and exports the moving
+    // bodies; the loudest rolling volume per sound into rollingVolumes.
+    void exportBodies(float dt, float* rollingVolumes);
+    void mirrorJoints();
+    // The places the resources object plugs in, and the particles' step.
+    void restartAudioOutput();
+    void playRollingSounds(const float* volumes);
+    void advanceParticles(float dt, bool inGame);
 
     // A method whose part of the game is not built yet: calling it raises the
     // script error "<name> is not available yet".

@@ -50,6 +50,7 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     setTable("cursor", m_cursor);
     setTable("clippedText", m_clippedText);
     setTable("objects", m_objectsTable);
+    createWorld();
 
     setTable("highscores", loadPersistentFile("highscores.lua"));
     setTable("settings", loadPersistentFile("settings.lua"));
@@ -76,35 +77,37 @@ GameLua::~GameLua() {
     } catch (const std::exception& e) {
         reportShutDownFailure("Saving settings.lua", e.what());
     }
+    // The bodies go with the world.
+    deleteRecords();
 }
 
 void GameLua::registerMethods() {
     registerMethod("requestExit", this, &GameLua::requestExit);
     registerMethod("print", this, &GameLua::print);
     registerMethod("setBGColor", this, &GameLua::setBGColor);
-    notAvailable("createBox");
-    notAvailable("createCircle");
-    notAvailable("createPolygon");
-    notAvailable("createJoint");
-    notAvailable("setJointParameters");
-    notAvailable("checkJointLimits");
-    notAvailable("destroyJoint");
+    registerMethod("createBox", this, &GameLua::createBoxLua);
+    registerMethod("createCircle", this, &GameLua::createCircleLua);
+    registerMethod("createPolygon", this, &GameLua::createPolygonLua);
+    registerLuaMethod("createJoint", this, &GameLua::createJointLua);
+    registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
+    registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
+    registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
     registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
     registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
     registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
-    notAvailable("clearVertices");
-    notAvailable("addVertex");
-    notAvailable("applyImpulse");
-    notAvailable("applyForce");
-    notAvailable("setPosition");
-    notAvailable("setRotation");
-    notAvailable("setVelocity");
-    notAvailable("setAngularVelocity");
+    registerMethod("clearVertices", this, &GameLua::clearVertices);
+    registerMethod("addVertex", this, &GameLua::addVertex);
+    registerMethod("applyImpulse", this, &GameLua::applyImpulse);
+    registerMethod("applyForce", this, &GameLua::applyForce);
+    registerMethod("setPosition", this, &GameLua::setPosition);
+    registerMethod("setRotation", this, &GameLua::setRotation);
+    registerMethod("setVelocity", this, &GameLua::setVelocity);
+    registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
     registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
     registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
     registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
     registerMethod("setTopLeft", this, &GameLua::setTopLeft);
-    notAvailable("removeObject");
+    registerMethod("removeObject", this, &GameLua::removeObject);
     registerMethod("setEditing", this, &GameLua::setEditing);
     registerMethod("setWorldScale", this, &GameLua::setWorldScale);
     registerMethod("drawRect", this, &GameLua::drawRect);
@@ -122,14 +125,14 @@ void GameLua::registerMethods() {
     registerMethod("drawLayer", this, &GameLua::drawLayer);
     registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
     registerMethod("clearParticlesNative", this, &GameLua::clearParticles);
-    notAvailable("setSprite");
-    notAvailable("setMaterial");
-    notAvailable("setTexture");
+    registerMethod("setSprite", this, &GameLua::setSprite);
+    registerMethod("setMaterial", this, &GameLua::setMaterial);
+    registerMethod("setTexture", this, &GameLua::setTexture);
     registerMethod("setTheme", this, &GameLua::setTheme);
-    notAvailable("setSleeping");
+    registerMethod("setSleeping", this, &GameLua::setSleeping);
     registerMethod("drawLine2D", this, &GameLua::drawLine2D);
     registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-    notAvailable("setObjectParameter");
+    registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
     registerMethod("clipText", this, &GameLua::clipText);
     registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
     registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
@@ -158,9 +161,9 @@ void GameLua::registerMethods() {
     registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
     registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
     registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
-    notAvailable("getAngle");
-    notAvailable("getWorldPoint");
-    notAvailable("getLocalPoint");
+    registerMethod("getAngle", this, &GameLua::getAngle);
+    registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
+    registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
     registerMethod("printGlobals", this, &GameLua::printGlobals);
     notAvailable("playVideo");
     notAvailable("createTolvuNews");

@@ -18,6 +18,7 @@
 
 using lang::Math;
 
+
 void GameLua::resetRenderState() { m_context->getRenderState2D() = gr::RenderState2D(); }
 
 void GameLua::setBGColor(float r, float g, float b) { m_bgColor = draw2d::background(r, g, b); }

@@ -14,6 +14,7 @@
 #include <lua/LuaState.h>
 
 #include <string>
+#include <vector>
 
 // Records what the game object asks of its application; data files are
 // looked up in one folder.
@@ -25,8 +26,15 @@ public:
     void quit() override { log += "quit;"; }
     void allowSleep(bool allow) override { log += allow ? "allowSleep(true);" : "allowSleep(false);"; }
     void setZoom(float zoom) override { log += "zoom(" + std::to_string(zoom) + ");"; }
+    float zoom() const override { return currentZoom; }
+    float lastZoom() const override { return zoomBefore; }
+    int touchCount() const override { return static_cast<int>(touches.size()); }
+    Touch touch(int index) const override { return touches[index]; }
 
     std::string log;
+    float currentZoom = 1;
+    float zoomBefore = 1;
+    std::vector<Touch> touches;
 
 private:
     std::string m_dataFolder;

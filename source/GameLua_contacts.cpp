@@ -1,0 +1,130 @@
+#include "GamePhysics.h"
+
+#include <lua/LuaState.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float IMPACT_SCALE = 0.1f;
+constexpr float LEGACY_BREAK_FACTOR = 17.5f;
+constexpr float SCORE_PER_DAMAGE = 10.0f;
+
+bool isImmovable(const GameLua::RenderObjectData& record) {
+    return record.worldEntry.getString("material") == "immovable";
+}
+
+// The body's momentum, scaled.
+b2Vec2 momentum(const b2Body* body, float scale = 1) { return (scale * body->GetMass()) * body->GetLinearVelocity(); }
+
+} // namespace
+
+bool GameLua::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
+    const RenderObjectData* a = recordOf(fixtureA);
+    const RenderObjectData* b = recordOf(fixtureB);
+    if (!a || !b)
+        return true;
+    bool result = a->collides && b->collides;
+    if (a->passesImmovable && isImmovable(*b))
+        result = false;
+    if (b->passesImmovable && isImmovable(*a))
+        result = false;
+    return result;
+}
+
+void GameLua::BeginContact(b2Contact* contact) {
+    if (m_levelLoading)
+        return;
+    RenderObjectData* a = recordOf(contact->GetFixtureA());
+    RenderObjectData* b = recordOf(contact->GetFixtureB());
+    if (!a || !b)
+        return;
+    const lua::LuaTable world = m_objectsTable.getTable("world");
+    const lua::LuaTable blocks = getTable("blockTable");
+    if (!world.isTable(a->name) || !world.isTable(b->name))
+        return;
+
+    if (a->isKivo && b->isKivo) {
+        const b2Vec2 vA = a->body->GetLinearVelocity();
+        const b2Vec2 vB = b->body->GetLinearVelocity();
+        const float speedA = vA.LengthSquared();
+        const float speedB = vB.LengthSquared();
+        const b2Body* faster = speedA > speedB ? a->body : b->body;
+        const float impact = IMPACT_SCALE * faster->GetMass() * std::sqrt(std::max(speedA, speedB));
+        call("kivoCollision", a->name, b->name, impact, 0.0f);
+    } else if (a->isKivo || b->isKivo) {
+        projectileHit(contact, a->isKivo ? *a : *b, a->isKivo ? *b : *a, world, blocks);
+    } else {
+        blockHit(*a, *b);
+    }
+}
+
+void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
+                            const lua::LuaTable& world, const lua::LuaTable& blocks) {
+    const lang::String material = block.worldEntry.getString("material");
+    const lua::LuaTable factors = blocks.getTable("damageFactors").getTable(kivo.worldEntry.getString("damageFactors"));
+    const float damageMultiplier = numberOr(m_state, factors.getTable("damageMultiplier"), material.c_str(), 1);
+    const float velocityMultiplier = numberOr(m_state, factors.getTable("velocityMultiplier"), material.c_str(), 1);
+    const bool legacy = kivo.worldEntry.isBoolean("useLegacyCollisionPath");
+
+    b2Body* body = kivo.body;
+    const b2Vec2 velocity = body->GetLinearVelocity();
+    const float mass = body->GetMass();
+    const float impact = (momentum(body, damageMultiplier) - momentum(block.body)).Length() * IMPACT_SCALE;
+
+    float damage = 0;
+    lua::LuaTable target = world.getTable(block.name);
+    if (hasNumber(m_state, target, "strength")) {
+        const float defence = numberOr(m_state, target, "defence", 0);
+        damage = impact - defence;
+        if (damage > 0) {
+            const float strength = target.getNumber("strength");
+            const float left = strength - damage;
+            target.setNumber("strength", left);
+            if (left < 0) {
+                // The projectile breaks through and keeps part of its speed;
+                // without impact or mass there is nothing to scale it by.
+                if (legacy) {
+                    const float scale = impact * mass > 0 ? std::min(1.0f, LEGACY_BREAK_FACTOR * -left / (impact * mass)) : 1;
+                    if (body->GetType() != b2_staticBody)
+                        body->SetLinearVelocity(scale * velocity);
+                } else {
+                    const float scale = impact > 0 ? std::min(1.0f, velocityMultiplier * (impact - strength) / impact) : 1;
+                    kivo.pendingVelocity = math::float2(scale * velocity.x, scale * velocity.y);
+                    kivo.hasPendingVelocity = true;
+                }
+                contact->SetEnabled(false);
+                damage = strength;
+            }
+        }
+    }
+    call("kivoCollision", kivo.name, block.name, impact, std::floor(damage));
+}
+
+void GameLua::blockHit(const RenderObjectData& a, const RenderObjectData& b) {
+    const float impact = (momentum(a.body) - momentum(b.body)).Length() * IMPACT_SCALE;
+    lua::LuaTable score = getTable("scoreTable").getTable("blocks");
+    const float points = score.getNumber("score");
+
+    float total = 0;
+    bool damaged = false;
+    for (const RenderObjectData* block : {&a, &b}) {
+        lua::LuaTable entry = block->worldEntry;
+        if (!hasNumber(m_state, entry, "strength")) {
+            damaged = true;
+            continue;
+        }
+        const float defence = numberOr(m_state, entry, "defence", 0);
+        if (impact < defence)
+            continue;
+        const float strength = entry.getNumber("strength");
+        const float left = strength - (impact - defence);
+        entry.setNumber("strength", left);
+        total += left < 0 ? strength : impact - defence;
+        damaged = true;
+    }
+    call("blockCollision", a.name, b.name, impact, damaged);
+    if (total > 0)
+        score.setNumber("score", points + std::floor(total) * SCORE_PER_DAMAGE);
+}

@@ -1,0 +1,215 @@
+#include "GamePhysics.h"
+
+#include <GameHost.h>
+#include <Particles.h>
+
+#include <gr/Context.h>
+#include <lang/Math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr float STEP = 1.0f / 30.0f;
+constexpr float CATCH_UP = 2.0f / 30.0f;
+// The reciprocal of the step as the game has always rounded it.
+constexpr float STEPS_PER_SECOND = 29.999998f;
+// A dynamic body below this depth has fallen out of the level.
+constexpr float FALLEN_DEPTH = 20.0f;
+constexpr float MOVING_SPEED_SQUARED = 9.0f;
+constexpr float MOVING_SPIN = 0.1f;
+constexpr float ROLLING_VOLUME_FACTOR = 0.0025f;
+
+// The rolling sounds' materials, in the order the sounds are played.
+enum RollingSound { ROLLING_WOOD, ROLLING_ROCK, ROLLING_LIGHT, ROLLING_SNOW, ROLLING_COUNT };
+
+int rollingSoundOf(int material) {
+    switch (material) {
+    case 1:
+        return ROLLING_WOOD;
+    case 2:
+        return ROLLING_ROCK;
+    case 3:
+        return ROLLING_LIGHT;
+    case 7:
+        return ROLLING_SNOW;
+    default:
+        return -1;
+    }
+}
+
+float interpolate(float from, float to, float alpha) { return (1 - alpha) * from + alpha * to; }
+
+} // namespace
+
+void GameLua::update(float dt) {
+    restartAudioOutput();
+    publishInput();
+    float rollingVolumes[ROLLING_COUNT] = {};
+    if (m_physicsEnabled) {
+        stepPhysics(dt);
+        exportBodies(dt, rollingVolumes);
+        mirrorJoints();
+    }
+    playRollingSounds(rollingVolumes);
+    call("update", dt, dt);
+    if (m_physicsEnabled)
+        advanceParticles(dt, true);
+    if (getBoolean("enableMenuParticles"))
+        advanceParticles(dt, false);
+}
+
+void GameLua::publishInput() {
+    setNumber("screenWidth", static_cast<float>(m_context->width()));
+    setNumber("screenHeight", static_cast<float>(m_context->height()));
+
+    const float zoom = m_host->zoom();
+    const float lastZoom = m_host->lastZoom();
+    if (zoom != lastZoom) {
+        const double eased = static_cast<double>(getNumber("zoomLevel")) + (zoom - lastZoom) * 0.5;
+        setNumber("zoomLevel", static_cast<float>(eased));
+    }
+
+    lua::LuaTable touches(m_state);
+    const int count = m_host->touchCount();
+    for (int i = 0; i < count; ++i) {
+        const GameHost::Touch touch = m_host->touch(i);
+        lua::LuaTable position(m_state);
+        position.setNumber("x", static_cast<float>(touch.x));
+        position.setNumber("y", static_cast<float>(touch.y));
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", touch.id);
+        touches.setTable(key, position);
+    }
+    setTable("touches", touches);
+    setNumber("touchcount", static_cast<float>(count));
+}
+
+void GameLua::stepPhysics(float dt) {
+    m_stepAccumulator += dt;
+    while (m_stepAccumulator >= STEP) {
+        tuneSprings();
+        m_physics->step(STEP);
+        m_stepAccumulator -= STEP;
+        call("removeBlocks");
+
+        for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
+            RenderObjectData& record = *it.value();
+            if (record.hasPendingVelocity) {
+                setQuietVelocity(record, b2Vec2(record.pendingVelocity.x, record.pendingVelocity.y));
+                record.hasPendingVelocity = false;
+            }
+            // Bodies the step woke get what was set while they slept.
+            if (record.body->IsAwake())
+                giveHeldVelocity(record);
+        }
+        if (m_stepAccumulator > CATCH_UP)
+            continue;
+
+        m_stateSlot = 1 - m_stateSlot;
+        for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
+            RenderObjectData& record = *it.value();
+            b2Body* body = record.body;
+            if (!body->IsAwake())
+                continue;
+            const b2Transform& transform = body->GetTransform();
+            record.physicsState[m_stateSlot] = PhysicsState{transform.p.x, transform.p.y, transform.q.GetAngle()};
+            if (record.isKivo && body->GetMass() != 0)
+                body->SetBullet(true);
+        }
+    }
+    m_physics->world.ClearForces();
+}
+
+void GameLua::exportBodies(float dt, float* rollingVolumes) {
+    const float alpha = m_stepAccumulator * STEPS_PER_SECOND;
+    for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
+        RenderObjectData& record = *it.value();
+        if (record.body->IsAwake()) {
+            const PhysicsState& current = record.physicsState[m_stateSlot];
+            const PhysicsState& previous = record.physicsState[1 - m_stateSlot];
+            record.renderX = interpolate(previous.x, current.x, alpha);
+            record.renderY = interpolate(previous.y, current.y, alpha);
+            float from = previous.angle;
+            // Across the wrap at pi the short way round, a full turn nearer.
+            if (!(std::fabs(current.angle - from) < lang::Math::PI))
+                from += current.angle > from ? 2 * lang::Math::PI : -2 * lang::Math::PI;
+            record.renderAngle = interpolate(from, current.angle, alpha);
+        }
+        if (record.hasDestroyTimer) {
+            record.destroyTimer -= dt;
+            if (record.destroyTimer <= 0)
+                m_objectsTable.getTable("world").getTable(record.name).setNumber("strength", 0);
+        }
+    }
+
+    bool moving = false;
+    bool awake = false;
+    bool movingAtAll = false;
+    for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
+        RenderObjectData& record = *it.value();
+        b2Body* body = record.body;
+        const bool awakeNow = body->IsAwake();
+        if (!awakeNow && !record.wasAwake)
+            continue;
+        lua::LuaTable& entry = record.worldEntry;
+        entry.setNumber("x", record.renderX);
+        entry.setNumber("y", record.renderY);
+        const float mass = body->GetMass();
+        if (mass > 0 && (record.renderY > FALLEN_DEPTH || record.renderX < static_cast<float>(m_levelLimitLeft) ||
+                         record.renderX > static_cast<float>(m_levelLimitRight)))
+            entry.setBoolean("frozen", true);
+        const b2Vec2 velocity = body->GetLinearVelocity();
+        const float spin = body->GetAngularVelocity();
+        const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y;
+        movingAtAll = movingAtAll || (speedSquared > 0 && !record.isKivo);
+        moving = moving || speedSquared > MOVING_SPEED_SQUARED || spin > MOVING_SPIN;
+        if (record.isKivo) {
+            entry.setNumber("xVel", velocity.x);
+            entry.setNumber("yVel", velocity.y);
+            entry.setNumber("angle", record.renderAngle);
+        } else if (record.rolls) {
+            const int sound = rollingSoundOf(record.material);
+            if (sound >= 0) {
+                const float volume = std::min(1.0f, record.radius * mass * ROLLING_VOLUME_FACTOR * std::fabs(spin));
+                rollingVolumes[sound] = std::max(rollingVolumes[sound], volume);
+            }
+        }
+        awake = true;
+        record.wasAwake = awakeNow;
+    }
+    setBoolean("hasMovingObjects", moving);
+    setBoolean("hasAwakeObjects", awake);
+    setBoolean("hasMovingObjectsZeroTolerance", movingAtAll);
+}
+
+void GameLua::mirrorJoints() {
+    if (m_joints.size() == 0)
+        return;
+    lua::LuaTable joints = m_objectsTable.getTable("joints");
+    for (int i = 0; i < m_joints.size(); ++i) {
+        const jointData& record = m_joints[i];
+        if (!record.joint || record.coordType == 2)
+            continue;
+        const b2Vec2 a = record.joint->GetAnchorA();
+        const b2Vec2 b = record.joint->GetAnchorB();
+        lua::LuaTable entry = joints.getTable(record.jointName);
+        entry.setNumber("x1", a.x);
+        entry.setNumber("y1", a.y);
+        entry.setNumber("x2", b.x);
+        entry.setNumber("y2", b.y);
+    }
+}
+
+void GameLua::restartAudioOutput() {
+    // The resources object's audio output is started here once it is wired in.
+}
+
+void GameLua::playRollingSounds(const float*) {
+    // The resources object plays the rolling clips here once it is wired in;
+    // without an audio output the frame goes on without them.
+}
+
+void GameLua::advanceParticles(float dt, bool inGame) { m_particles->update(dt, inGame); }

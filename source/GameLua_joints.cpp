@@ -1,0 +1,390 @@
+#include "GamePhysics.h"
+
+#include <lang/Math.h>
+#include <lua/LuaState.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr float DEFAULT_FREQUENCY = 4.0f;
+constexpr float DEFAULT_DAMPING_RATIO = 0.5f;
+constexpr float DEFAULT_MAX_TORQUE = 10000.0f;
+constexpr float DEFAULT_PRISMATIC_UPPER_LIMIT = 5.0f;
+constexpr float DEFAULT_DESTROY_TIMER = 1.0f;
+
+enum JointType {
+    JOINTTYPE_DISTANCE = 1,
+    JOINTTYPE_WELD = 2,
+    JOINTTYPE_REVOLUTE = 3,
+    JOINTTYPE_PRISMATIC = 4,
+    JOINTTYPE_DESTROY_LINK = 5,
+};
+
+// The motor and limit keys that hinges and sliders share.
+struct MotorSettings {
+    bool motor;
+    float motorSpeed;
+    float maxTorque;
+    bool limit;
+    float lowerLimit;
+    float upperLimit;
+};
+
+void checkLimits(const char* method, const lang::String& name, float lower, float upper) {
+    if (lower > upper)
+        scriptError(lang::Format("{0} {1}: the lower limit {2} is above the upper limit {3}", method, name, lower,
+                                 upper));
+}
+
+// Hinges default to a free joint, sliders to a motor between limits.
+MotorSettings readMotor(lua::LuaState* state, const lua::LuaTable& def, const lang::String& name, bool slider) {
+    MotorSettings s;
+    s.motor = booleanOr(def, "motor", slider);
+    s.motorSpeed = numberOr(state, def, "motorSpeed", 0);
+    s.maxTorque = numberOr(state, def, "maxTorque", DEFAULT_MAX_TORQUE);
+    s.limit = booleanOr(def, "limit", slider);
+    s.lowerLimit = numberOr(state, def, "lowerLimit", 0);
+    s.upperLimit = numberOr(state, def, "upperLimit", slider ? DEFAULT_PRISMATIC_UPPER_LIMIT : lang::Math::PI);
+    checkFinite("createJoint", {s.motorSpeed, s.maxTorque, s.lowerLimit, s.upperLimit});
+    checkLimits("createJoint", name, s.lowerLimit, s.upperLimit);
+    return s;
+}
+
+void writeMotor(lua::LuaTable& entry, const MotorSettings& s) {
+    entry.setBoolean("motor", s.motor);
+    entry.setNumber("motorSpeed", s.motorSpeed);
+    entry.setNumber("maxTorque", s.maxTorque);
+    entry.setBoolean("limit", s.limit);
+    entry.setNumber("lowerLimit", s.lowerLimit);
+    entry.setNumber("upperLimit", s.upperLimit);
+}
+
+void setMaxMotor(b2RevoluteJoint* joint, float value) { joint->SetMaxMotorTorque(value); }
+void setMaxMotor(b2PrismaticJoint* joint, float value) { joint->SetMaxMotorForce(value); }
+
+// "setJointParameters" on a hinge or a slider: each key present with its type
+// is applied and written back.
+template <class J>
+void applyMotorParameters(lua::LuaState* state, const lua::LuaTable& params, lua::LuaTable& entry, J* joint,
+                          const lang::String& name) {
+    if (params.isBoolean("motor")) {
+        const bool on = params.getBoolean("motor");
+        joint->EnableMotor(on);
+        entry.setBoolean("motor", on);
+    }
+    if (hasNumber(state, params, "motorSpeed")) {
+        const float speed = params.getNumber("motorSpeed");
+        checkFinite("setJointParameters", {speed});
+        joint->SetMotorSpeed(speed);
+        entry.setNumber("motorSpeed", speed);
+    }
+    if (hasNumber(state, params, "maxTorque")) {
+        const float torque = params.getNumber("maxTorque");
+        checkFinite("setJointParameters", {torque});
+        setMaxMotor(joint, torque);
+        entry.setNumber("maxTorque", torque);
+    }
+    if (params.isBoolean("limit")) {
+        const bool on = params.getBoolean("limit");
+        joint->EnableLimit(on);
+        entry.setBoolean("limit", on);
+    }
+    if (hasNumber(state, params, "lowerLimit")) {
+        const float lower = params.getNumber("lowerLimit");
+        checkFinite("setJointParameters", {lower});
+        checkLimits("setJointParameters", name, lower, joint->GetUpperLimit());
+        joint->SetLimits(lower, joint->GetUpperLimit());
+        entry.setNumber("lowerLimit", lower);
+    }
+    if (hasNumber(state, params, "upperLimit")) {
+        const float upper = params.getNumber("upperLimit");
+        checkFinite("setJointParameters", {upper});
+        checkLimits("setJointParameters", name, joint->GetLowerLimit(), upper);
+        joint->SetLimits(joint->GetLowerLimit(), upper);
+        entry.setNumber("upperLimit", upper);
+    }
+}
+
+// A spring keeps its length free; without one the joint is a rigid rod.
+// Box2D 2.4's defaults would make it a slack rope instead.
+void setSpringLengths(b2DistanceJoint* joint, float frequency) {
+    if (frequency > 0) {
+        joint->SetMinLength(0);
+        joint->SetMaxLength(FLT_MAX);
+    } else {
+        joint->SetMinLength(joint->GetLength());
+        joint->SetMaxLength(joint->GetLength());
+    }
+}
+
+// The inverse of the body's mass as felt at the anchor along the direction u,
+// its rotation included.
+float inverseMassAlong(const b2Body* body, const b2Vec2& anchor, const b2Vec2& u) {
+    const float mass = body->GetMass();
+    if (mass <= 0)
+        return 0;
+    const b2Vec2 centre = body->GetLocalCenter();
+    const float inertia = body->GetInertia() - mass * b2Dot(centre, centre);
+    const float arm = b2Cross(anchor - body->GetWorldCenter(), u);
+    return 1 / mass + (inertia > 0 ? arm * arm / inertia : 0);
+}
+
+// Box2D 2.1 took a spring's frequency and damping ratio and derived its
+// stiffness and damping every step from the effective mass of both bodies at
+// the anchors; b2LinearStiffness leaves out their rotation.
+void tuneSpring(const GameLua::jointData& record) {
+    b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(record.joint);
+    const b2Vec2 anchorA = joint->GetAnchorA();
+    const b2Vec2 anchorB = joint->GetAnchorB();
+    b2Vec2 u = anchorB - anchorA;
+    if (u.Length() > b2_linearSlop)
+        u.Normalize();
+    else
+        u.SetZero();
+    const float inverse = inverseMassAlong(joint->GetBodyA(), anchorA, u) + inverseMassAlong(joint->GetBodyB(), anchorB, u);
+    const float mass = inverse > 0 ? 1 / inverse : 0;
+    const float omega = 2 * b2_pi * record.frequency;
+    joint->SetStiffness(mass * omega * omega);
+    joint->SetDamping(2 * mass * record.dampingRatio * omega);
+}
+
+bool isSpring(const GameLua::jointData& record) {
+    return record.joint && record.joint->GetType() == e_distanceJoint && record.frequency > 0;
+}
+
+} // namespace
+
+b2Body* GameLua::jointBody(const lang::String& joint, const lang::String& object) const {
+    b2Body* body = getBody(object);
+    if (!body)
+        scriptError(lang::Format("createJoint {0}: there is no object {1}", joint, object));
+    return body;
+}
+
+int GameLua::createJointLua(lua::LuaState* state) {
+    const lua::LuaTable def = state->toTable(1);
+    const float type = def.getNumber("type");
+    const lang::String name = def.getString("name");
+    const lang::String end1 = def.getString("end1");
+    const lang::String end2 = def.getString("end2");
+    const int coordType =
+        hasNumber(m_state, def, "coordType")
+            ? lang::Math::saturatedInt(std::floor(static_cast<double>(def.getNumber("coordType")) + 0.5))
+            : 0;
+
+    lua::LuaTable entry(m_state);
+    entry.setString("name", name);
+    entry.setString("end1", end1);
+    entry.setString("end2", end2);
+    entry.setNumber("type", type);
+    entry.setNumber("coordType", static_cast<float>(coordType));
+    jointData record;
+    record.jointName = name;
+    record.end1 = end1;
+    record.end2 = end2;
+    record.coordType = coordType;
+
+    const float x1 = def.getNumber("x1");
+    const float x2 = def.getNumber("x2");
+    const float y1 = def.getNumber("y1");
+    const float y2 = def.getNumber("y2");
+    lua::LuaTable joints = m_objectsTable.getTable("joints");
+    auto writeAnchors = [&entry](float ax, float ay, float bx, float by) {
+        entry.setNumber("x1", ax);
+        entry.setNumber("x2", bx);
+        entry.setNumber("y1", ay);
+        entry.setNumber("y2", by);
+    };
+
+    if (type >= JOINTTYPE_DISTANCE && type <= JOINTTYPE_PRISMATIC) {
+        m_physics->checkUnlocked("createJoint");
+        checkFinite("createJoint", {x1, x2, y1, y2});
+        b2Body* a = jointBody(name, end1);
+        b2Body* b = jointBody(name, end2);
+        if (a == b)
+            scriptError(lang::Format("createJoint {0}: {1} cannot be joined to itself", name, end1));
+        const bool collide = booleanOr(def, "collideConnected", false);
+        b2World& world = m_physics->world;
+
+        if (type == JOINTTYPE_DISTANCE) {
+            record.frequency = numberOr(m_state, def, "frequency", DEFAULT_FREQUENCY);
+            record.dampingRatio = numberOr(m_state, def, "dampingRatio", DEFAULT_DAMPING_RATIO);
+            checkFinite("createJoint", {record.frequency, record.dampingRatio});
+            b2DistanceJointDef jd;
+            jd.bodyA = a;
+            jd.bodyB = b;
+            jd.collideConnected = collide;
+            b2Vec2 worldA = a->GetPosition();
+            b2Vec2 worldB = b->GetPosition();
+            if (coordType == 1) {
+                worldA.Set(state->toNumber(6), state->toNumber(7));
+                worldB.Set(state->toNumber(8), state->toNumber(9));
+                checkFinite("createJoint", {worldA.x, worldA.y, worldB.x, worldB.y});
+                // As the game always did: the body's rotation is not applied.
+                jd.localAnchorA = worldA - a->GetPosition();
+                jd.localAnchorB = worldB - b->GetPosition();
+            } else if (coordType == 2) {
+                jd.localAnchorA.Set(x1, y1);
+                jd.localAnchorB.Set(x2, y2);
+                worldA = a->GetWorldPoint(jd.localAnchorA);
+                worldB = b->GetWorldPoint(jd.localAnchorB);
+            }
+            jd.length = coordType >= 0 && coordType <= 2 ? (worldB - worldA).Length() : 1.0f;
+            record.joint = world.CreateJoint(&jd);
+            b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(record.joint);
+            setSpringLengths(joint, record.frequency);
+            if (coordType == 0 || coordType == 1)
+                writeAnchors(worldA.x, worldA.y, worldB.x, worldB.y);
+            else
+                writeAnchors(x1, y1, x2, y2);
+            entry.setNumber("frequency", record.frequency);
+            entry.setNumber("dampingRatio", record.dampingRatio);
+            entry.setNumber("collideConnected", collide ? 1.0f : 0.0f);
+        } else if (type == JOINTTYPE_WELD) {
+            b2WeldJointDef jd;
+            const b2Vec2 anchor = 0.5f * (a->GetWorldPoint(b2Vec2(x1, y1)) + b->GetWorldPoint(b2Vec2(x2, y2)));
+            jd.Initialize(a, b, anchor);
+            jd.collideConnected = collide;
+            record.joint = world.CreateJoint(&jd);
+            writeAnchors(x1, y1, x2, y2);
+            entry.setBoolean("collideConnected", collide);
+        } else if (type == JOINTTYPE_REVOLUTE) {
+            const MotorSettings s = readMotor(m_state, def, name, false);
+            const bool backAndForth = booleanOr(def, "backAndForth", false);
+            b2RevoluteJointDef jd;
+            jd.Initialize(a, b, a->GetWorldPoint(b2Vec2(x1, y1)));
+            jd.enableMotor = s.motor;
+            jd.motorSpeed = s.motorSpeed;
+            jd.maxMotorTorque = s.maxTorque;
+            jd.enableLimit = s.limit;
+            jd.lowerAngle = s.lowerLimit;
+            jd.upperAngle = s.upperLimit;
+            jd.collideConnected = collide;
+            writeMotor(entry, s);
+            entry.setBoolean("backAndForth", backAndForth);
+            record.joint = world.CreateJoint(&jd);
+            writeAnchors(x1, y1, x2, y2);
+            entry.setBoolean("collideConnected", collide);
+        } else {
+            const MotorSettings s = readMotor(m_state, def, name, true);
+            const b2Vec2 axis(numberOr(m_state, def, "worldAxisX", 0), numberOr(m_state, def, "worldAxisY", 0));
+            checkFinite("createJoint", {axis.x, axis.y});
+            const bool backAndForth = booleanOr(def, "backAndForth", true);
+            b2PrismaticJointDef jd;
+            jd.Initialize(a, b, a->GetWorldPoint(b2Vec2(x1, y1)), axis);
+            jd.enableLimit = s.limit;
+            jd.lowerTranslation = s.lowerLimit;
+            jd.upperTranslation = s.upperLimit;
+            jd.enableMotor = s.motor;
+            jd.motorSpeed = s.motorSpeed;
+            jd.maxMotorForce = s.maxTorque;
+            jd.collideConnected = collide;
+            writeMotor(entry, s);
+            record.joint = world.CreateJoint(&jd);
+            writeAnchors(x1, y1, x2, y2);
+            entry.setNumber("worldAxisX", axis.x);
+            entry.setNumber("worldAxisY", axis.y);
+            entry.setBoolean("collideConnected", collide);
+            entry.setBoolean("backAndForth", backAndForth);
+        }
+    } else if (type == JOINTTYPE_DESTROY_LINK) {
+        writeAnchors(x1, y1, x2, y2);
+        entry.setNumber("destroyTimer", numberOr(m_state, def, "destroyTimer", DEFAULT_DESTROY_TIMER));
+    }
+
+    (type == JOINTTYPE_DESTROY_LINK ? m_destroyLinks : m_joints).add(record);
+    joints.setTable(name, entry);
+    return 0;
+}
+
+int GameLua::setJointParameters(lua::LuaState* state) {
+    const lua::LuaTable params = state->toTable(1);
+    const lang::String name = params.getString("name");
+    jointData* record = nullptr;
+    for (int i = 0; i < m_joints.size() && !record; ++i) {
+        if (m_joints[i].jointName == name)
+            record = &m_joints[i];
+    }
+    if (!record || !record->joint)
+        return 0;
+    lua::LuaTable entry = m_objectsTable.getTable("joints").getTable(name);
+    switch (record->joint->GetType()) {
+    case e_revoluteJoint:
+        applyMotorParameters(m_state, params, entry, static_cast<b2RevoluteJoint*>(record->joint), name);
+        break;
+    case e_prismaticJoint:
+        applyMotorParameters(m_state, params, entry, static_cast<b2PrismaticJoint*>(record->joint), name);
+        break;
+    case e_distanceJoint:
+        if (hasNumber(m_state, params, "frequency")) {
+            const float frequency = params.getNumber("frequency");
+            checkFinite("setJointParameters", {frequency});
+            record->frequency = frequency;
+            setSpringLengths(static_cast<b2DistanceJoint*>(record->joint), frequency);
+            entry.setNumber("frequency", frequency);
+        }
+        if (hasNumber(m_state, params, "dampingRatio")) {
+            const float ratio = params.getNumber("dampingRatio");
+            checkFinite("setJointParameters", {ratio});
+            record->dampingRatio = ratio;
+            entry.setNumber("dampingRatio", ratio);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void GameLua::checkJointLimits(lang::String name) {
+    for (int i = 0; i < m_joints.size(); ++i) {
+        const jointData& record = m_joints[i];
+        if (record.jointName != name || !record.joint)
+            continue;
+        if (record.joint->GetType() == e_revoluteJoint) {
+            b2RevoluteJoint* joint = static_cast<b2RevoluteJoint*>(record.joint);
+            if (!joint->IsLimitEnabled() || !joint->IsMotorEnabled())
+                continue;
+            const float speed = joint->GetMotorSpeed();
+            const float angle = joint->GetJointAngle();
+            if ((speed > 0 && angle >= joint->GetUpperLimit()) || (speed < 0 && angle <= joint->GetLowerLimit()))
+                joint->SetMotorSpeed(-speed);
+        } else if (record.joint->GetType() == e_prismaticJoint) {
+            b2PrismaticJoint* joint = static_cast<b2PrismaticJoint*>(record.joint);
+            const float speed = joint->GetMotorSpeed();
+            const float translation = joint->GetJointTranslation();
+            if (joint->IsLimitEnabled() && joint->IsMotorEnabled() && speed > 0) {
+                if (translation >= joint->GetUpperLimit())
+                    joint->SetMotorSpeed(-speed);
+            } else if (speed < 0 && translation <= joint->GetLowerLimit()) {
+                joint->SetMotorSpeed(-speed);
+            }
+        }
+    }
+}
+
+void GameLua::destroyJointLua(lang::String name) {
+    for (lang::Array<jointData>* list : {&m_joints, &m_destroyLinks}) {
+        for (int i = 0; i < list->size(); ++i) {
+            jointData& record = (*list)[i];
+            if (record.jointName != name)
+                continue;
+            if (record.joint)
+                m_physics->checkUnlocked("destroyJoint");
+            m_objectsTable.getTable("joints").remove(name);
+            if (record.joint)
+                m_physics->world.DestroyJoint(record.joint);
+            list->remove(i);
+            return;
+        }
+    }
+}
+
+void GameLua::tuneSprings() {
+    for (int i = 0; i < m_joints.size(); ++i) {
+        if (isSpring(m_joints[i]))
+            tuneSpring(m_joints[i]);
+    }
+}
