@@ -388,6 +388,16 @@ private:
     lang::Array<ThemeLayerData> m_foregroundLayers;
 
     // 2D drawing (GameLua_draw.cpp).
+    // The world pass: the named objects in four passes (static, moving,
+    // projectiles, in front), the masked batch after the static ones, the
+    // trajectories before the projectiles, the particles on top.
+    void drawGame();
+    // The world transform, at zoom times the world scale.
+    void setWorldTransform(float zoom);
+    // The object's turn and its sprite's pivot into the render state.
+    void placeObject(const RenderObjectData& object);
+    // Its sprite at its drawn position, which is in world units.
+    void drawObject(const RenderObjectData& object, float pixelsPerUnit);
     void setBGColor(float r, float g, float b);
     void drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool world);
     void drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a);

@@ -120,7 +120,7 @@ void GameLua::registerMethods() {
     registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
     registerMethod("createDirectory", this, &GameLua::createDirectory);
     registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-    notAvailable("drawGameNative");
+    registerMethod("drawGameNative", this, &GameLua::drawGame);
     registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
     registerMethod("drawLayer", this, &GameLua::drawLayer);
     registerMethod("drawParticlesNative", this, &GameLua::drawParticles);

@@ -2,8 +2,10 @@
 
 #include "Draw2D.h"
 
+#include <MaskedImage.h>
 #include <Particles.h>
 
+#include <game/Anchor.h>
 #include <game/Resources.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
@@ -18,6 +20,100 @@
 
 using lang::Math;
 
+namespace {
+
+const game::Anchor AT_PIVOT(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HPIVOT);
+
+// Pixels per world unit.
+const float PIXELS_PER_UNIT = 20;
+
+// The trail sprites take turns along each trajectory.
+const char* const TRAIL_SPRITES[] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3"};
+
+// Objects at this z-order or above are drawn in front of everything else.
+const float FRONT_Z_ORDER = 5;
+
+} // namespace
+
+void GameLua::placeObject(const RenderObjectData& object) {
+    gr::RenderState2D& state = m_context->getRenderState2D();
+    draw2d::setRotation(state, object.renderAngle);
+    state.pivot =
+        math::float2(static_cast<float>(object.sprite->getPivotX()), static_cast<float>(object.sprite->getPivotY()));
+}
+
+void GameLua::drawObject(const RenderObjectData& object, float pixelsPerUnit) {
+    placeObject(object);
+    object.sprite->draw(m_context, pixelsPerUnit * object.renderX, pixelsPerUnit * object.renderY, AT_PIVOT);
+}
+
+void GameLua::setWorldTransform(float zoom) {
+    gr::RenderState2D& state = m_context->getRenderState2D();
+    state.scale = math::float2(zoom * m_worldScale, zoom * m_worldScale);
+    state.transform[4] = -m_topLeftX / zoom;
+    state.transform[5] = -m_topLeftY / zoom;
+}
+
+void GameLua::drawGame() {
+    using Objects = lang::HashtableIterator<lang::String, RenderObjectData*>;
+    setWorldTransform(1);
+
+    // Static objects behind, the masked ones through the batch.
+    for (Objects i(m_renderObjects); i.valid(); i.next()) {
+        const RenderObjectData& o = *i.value();
+        if (!o.sprite || !massless(o) || !(o.zOrder < FRONT_Z_ORDER))
+            continue;
+        if (o.maskImage) {
+            placeObject(o);
+            m_maskedImage->add(PIXELS_PER_UNIT * o.renderX, PIXELS_PER_UNIT * o.renderY, o.maskImage, o.sprite);
+        } else {
+            drawObject(o, PIXELS_PER_UNIT);
+        }
+    }
+    m_maskedImage->render();
+
+    // Moving objects behind.
+    for (Objects i(m_renderObjects); i.valid(); i.next()) {
+        const RenderObjectData& o = *i.value();
+        if (o.sprite && !massless(o) && !o.isKivo && !o.drawnWithKivos && o.zOrder < FRONT_Z_ORDER)
+            drawObject(o, PIXELS_PER_UNIT);
+    }
+
+    // The trajectories, in world pixels.
+    draw2d::setRotation(m_context->getRenderState2D(), 0);
+    for (int k = 0; k < TRAJECTORY_LISTS; ++k) {
+        const lang::Array<math::float2>& points = m_trajectoryPoints[k];
+        for (int i = 0; i < points.size(); ++i)
+            m_resources->drawSprite(TRAIL_SPRITES[i % 3], points[i].x, points[i].y, AT_PIVOT);
+        const lang::Array<math::float2>& puffs = m_trajectoryPuffs[k];
+        for (int i = 0; i < puffs.size(); ++i)
+            m_resources->drawSprite("KIVO_SPECIAL", puffs[i].x, puffs[i].y, AT_PIVOT);
+    }
+
+    // The projectiles and what goes with them.
+    for (Objects i(m_renderObjects); i.valid(); i.next()) {
+        const RenderObjectData& o = *i.value();
+        if (o.sprite && (o.isKivo || o.drawnWithKivos) && o.zOrder < FRONT_Z_ORDER)
+            drawObject(o, PIXELS_PER_UNIT);
+    }
+
+    // In front. An object that passes the immovable ones is drawn twice as
+    // large with its pivot on the same screen point.
+    for (Objects i(m_renderObjects); i.valid(); i.next()) {
+        const RenderObjectData& o = *i.value();
+        if (!o.sprite || !(o.zOrder >= FRONT_Z_ORDER))
+            continue;
+        if (o.passesImmovable) {
+            setWorldTransform(2);
+            drawObject(o, PIXELS_PER_UNIT / 2);
+            setWorldTransform(1);
+        } else {
+            drawObject(o, PIXELS_PER_UNIT);
+        }
+    }
+
+    m_particles->draw(m_context, true);
+}
 
 void GameLua::resetRenderState() { m_context->getRenderState2D() = gr::RenderState2D(); }
 

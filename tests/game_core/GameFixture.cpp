@@ -12,15 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 lang::String TestHost::path(const lang::String& name) const {
     return io::PathName(m_dataFolder.c_str(), name).m_path;
 }
 
-GameFixture::GameFixture()
+GameFixture::GameFixture(int width, int height)
     : configHome("XDG_CONFIG_HOME", config.path().c_str()), bundleKey(pattern(32, 13)),
       persistenceKey(pattern(32, 17)), host(data.path()), m_top(state.top()) {
     m_context = nullptr;
-    m_context = drawing = new testsupport::DrawRecordingContext(WIDTH, HEIGHT);
+    m_gl.reset();
+    m_gl = std::make_unique<testsupport::HeadlessGL>(width, height);
+    m_context = drawing = new testsupport::DrawRecordingContext(width, height);
     resources = new game::Resources(m_context);
     data.write("bundle.key", bundleKey);
     config.write("kivo/persistence.key", persistenceKey);

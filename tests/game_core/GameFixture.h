@@ -46,7 +46,8 @@ private:
 // key files in place. The script stack must be balanced at the end.
 class GameFixture : public testsupport::GLContextTest {
 protected:
-    GameFixture();
+    // The screen is width x height pixels.
+    explicit GameFixture(int width = WIDTH, int height = HEIGHT);
     ~GameFixture() override;
     void TearDown() override;
 

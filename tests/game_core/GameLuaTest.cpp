@@ -48,7 +48,7 @@ const std::vector<std::string> BUILT = {
     "setBGColor", "drawRect", "setRenderState", "drawLine2D", "startNewTrajectory",
     "addToTrajectory", "addPuffToTrajectory", "drawSome", "drawParticlesNative", "clearParticlesNative",
     "clipText", "setTheme", "drawBackgroundNative", "drawLayer", "drawForegroundNative", "createThemeSprite",
-    "modifyThemeSprite", "removeThemeSprite", "drawTexturedRect",
+    "modifyThemeSprite", "removeThemeSprite", "drawTexturedRect", "drawGameNative",
 };
 
 bool built(const std::string& name) {
