@@ -266,20 +266,6 @@ const std::uint32_t BOTTOM_LEFT = 0x0000FFFF;
 const std::uint32_t BOTTOM_RIGHT = 0xFFFFFFFF;
 const std::uint32_t CLEAR = 0x202020FF;
 
-std::string pngOf(int width, int height, std::uint32_t (*colour)(int x, int y)) {
-    testsupport::PngImage p;
-    p.width = width;
-    p.height = height;
-    p.colorType = 6;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t c = colour(x, y);
-            p.rows += {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
-                       static_cast<char>(c)};
-        }
-    return testsupport::makePng(p);
-}
-
 std::uint32_t quarters(int x, int y) {
     return y < 32 ? (x < 32 ? TOP_LEFT : TOP_RIGHT) : (x < 32 ? BOTTOM_LEFT : BOTTOM_RIGHT);
 }
@@ -295,8 +281,10 @@ TEST_P(MaskedImagePixels, TheMaskShowsThroughTheShapeUprightInEachOrientation) {
     const int orientation = GetParam();
     recreate(96, 64, orientation);
     testsupport::TempDir dir;
-    lang::Ptr<gr::Image> mask = m_context->createImage(dir.write("mask.png", pngOf(64, 64, quarters)).c_str());
-    m_sheet = new game::SpriteSheet(m_context->createImage(dir.write("shape.png", pngOf(16, 16, notchedShape)).c_str()));
+    lang::Ptr<gr::Image> mask =
+        m_context->createImage(dir.write("mask.png", testsupport::rgbaPng(64, 64, quarters)).c_str());
+    m_sheet = new game::SpriteSheet(
+        m_context->createImage(dir.write("shape.png", testsupport::rgbaPng(16, 16, notchedShape)).c_str()));
     game::Sprite* shape = m_sheet->createSprite("shape", 0, 0, 16, 16, 0, 0);
     MaskedImage batch(m_context);
 

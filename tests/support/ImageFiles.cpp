@@ -109,18 +109,24 @@ std::string makePng(const PngImage& image) {
     return out;
 }
 
-std::string columnsPng(int width, int height, const std::vector<std::uint32_t>& columns) {
+std::string rgbaPng(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour) {
     PngImage png;
     png.width = width;
     png.height = height;
     png.colorType = 6;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t c = columns[static_cast<size_t>(x) * columns.size() / static_cast<size_t>(width)];
+            const std::uint32_t c = colour(x, y);
             png.rows += {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
                          static_cast<char>(c)};
         }
     return makePng(png);
+}
+
+std::string columnsPng(int width, int height, const std::vector<std::uint32_t>& columns) {
+    return rgbaPng(width, height, [&](int x, int) {
+        return columns[static_cast<size_t>(x) * columns.size() / static_cast<size_t>(width)];
+    });
 }
 
 std::string makePvr(const PvrImage& image) {
