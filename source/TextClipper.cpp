@@ -1,6 +1,9 @@
 #include <TextClipper.h>
 
+#include <lang/UTFConverter.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -18,10 +21,14 @@ bool isLowSurrogate(unsigned short unit) { return unit >= 0xDC00 && unit <= 0xDF
 
 } // namespace
 
-void TextClipper::clip(const unsigned short* t, int length, float maxWidth, const Measure& width,
-                       lang::Array<Line>& lines) {
+void TextClipper::clip(const lang::String& text, float maxWidth, const Measure& width, lang::Array<Line>& lines) {
     lines.clear();
-    const auto fits = [&](int begin, int end) { return static_cast<float>(width(begin, end - begin)) < maxWidth; };
+    std::vector<short> buffer(static_cast<size_t>(text.length()) + 1);
+    const int length = text.getUTF16(buffer.data(), static_cast<int>(buffer.size()));
+    const unsigned short* t = reinterpret_cast<const unsigned short*>(buffer.data());
+    const lang::UTFConverter utf16(lang::UTFConverter::UTF16);
+    const auto piece = [&](int begin, int end) { return lang::String(t + begin, 2 * (end - begin), utf16); };
+    const auto fits = [&](int begin, int end) { return static_cast<float>(width(piece(begin, end))) < maxWidth; };
     int s = 0;
     while (s < length) {
         int p = s;
@@ -72,7 +79,8 @@ void TextClipper::clip(const unsigned short* t, int length, float maxWidth, cons
             next = end;
             break;
         }
-        lines.add(Line{s, end, width(s, end - s)});
+        const lang::String line = piece(s, end);
+        lines.add(Line{line, width(line)});
         if (next < length && t[next] == NEW_LINE)
             ++next;
         s = next;
