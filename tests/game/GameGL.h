@@ -27,13 +27,16 @@ using testsupport::ImageDraw;
 
 // A headless GL context of 128 x 64 pixels, a DrawRecordingContext on it and
 // a temporary folder for data files.
-class GameGLTest : public ::testing::Test {
-protected:
+class GameGL {
+public:
     static constexpr int WIDTH = 128;
     static constexpr int HEIGHT = 64;
 
-    GameGLTest();
-    ~GameGLTest() override;
+    GameGL();
+    ~GameGL();
+
+    GameGL(const GameGL&) = delete;
+    GameGL& operator=(const GameGL&) = delete;
 
     // Writes the manifest into the temporary folder and packs it there with
     // datapack; returns the folder.
@@ -53,3 +56,5 @@ protected:
     lang::Ptr<DrawRecordingContext> m_context;
     testsupport::TempDir m_dir;
 };
+
+class GameGLTest : public ::testing::Test, public GameGL {};

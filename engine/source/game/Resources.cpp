@@ -36,6 +36,20 @@ void removeNames(lang::Hashtable<lang::String, Resources::SpriteEntry>& registry
         registry.remove(it.key());
 }
 
+// What a release takes out of its table: the object stored under the name's
+// key, or null; the diagnostic line names it as the caller did.
+template <class T>
+lang::Ptr<T> takeOut(lang::Hashtable<lang::String, lang::Ptr<T>>& table, const lang::String& name,
+                     const char* line) {
+    const lang::String key = keyOf(name);
+    lang::Ptr<T> object = table.get(key);
+    if (object) {
+        lang::Debug::printf(line, name.c_str());
+        table.remove(key);
+    }
+    return object;
+}
+
 } // namespace
 
 Resources::Resources(gr::Context* context)
@@ -97,39 +111,22 @@ TextGroupSet* Resources::createTextGroupSet(const lang::String& name, bool reloa
 }
 
 void Resources::releaseSpriteSheet(const lang::String& name) {
-    const lang::String key = keyOf(name);
-    if (SpriteSheet* sheet = m_spriteSheets.get(key)) {
-        lang::Debug::printf("Releasing spritesheet %s\n", name.c_str());
+    if (lang::Ptr<SpriteSheet> sheet = takeOut(m_spriteSheets, name, "Releasing spritesheet %s\n"))
         removeSpritesFromRegistry(sheet);
-        m_spriteSheets.remove(key);
-    }
 }
 
 void Resources::releaseCompoSpriteSet(const lang::String& name) {
-    const lang::String key = keyOf(name);
-    if (CompoSpriteSet* set = m_compoSpriteSets.get(key)) {
-        lang::Debug::printf("Releasing spritesheet %s\n", name.c_str());
+    if (lang::Ptr<CompoSpriteSet> set = takeOut(m_compoSpriteSets, name, "Releasing spritesheet %s\n"))
         removeSpritesFromRegistry(set);
-        m_compoSpriteSets.remove(key);
-    }
 }
 
 void Resources::releaseFont(const lang::String& name) {
-    const lang::String key = keyOf(name);
-    if (IFont* font = m_fonts.get(key)) {
-        lang::Debug::printf("Releasing font %s\n", name.c_str());
-        if (font == m_font)
-            m_font = nullptr;
-        m_fonts.remove(key);
-    }
+    if (takeOut(m_fonts, name, "Releasing font %s\n") == m_font)
+        m_font = nullptr;
 }
 
 void Resources::releaseTextGroupSet(const lang::String& name) {
-    const lang::String key = keyOf(name);
-    if (m_textGroupSets.containsKey(key)) {
-        lang::Debug::printf("Releasing textgroupset %s\n", name.c_str());
-        m_textGroupSets.remove(key);
-    }
+    takeOut(m_textGroupSets, name, "Releasing textgroupset %s\n");
 }
 
 SpriteSheet* Resources::getSpriteSheet(const lang::String& key) const { return m_spriteSheets.get(key); }

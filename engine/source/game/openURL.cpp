@@ -1,0 +1,7 @@
+#include <game/openURL.h>
+
+namespace game {
+
+bool openURL(const lang::String&) { return false; }
+
+} // namespace game

@@ -1,0 +1,20 @@
+-- Texts, fonts and the clip rectangle.
+res.setPath(DATA)
+res.createBitmapFont("fonts/small.dat")
+res.useFont("small")
+res.createTextGroupSet("localization/TEXTS.dat")
+res.loadLocale("TEXTS", "fi_FI")
+locale = res.getLocale()
+res.useLocale("fi_FI")
+play = res.getString("TEXTS", "PLAY")
+missing = res.getString("TEXTS", "MISSING")
+
+width = res.getStringWidth("AB")
+ascent = res.getFontMaxAscending()
+descent = res.getFontMaxDescending()
+height = res.getFontHeight()
+leading = res.getFontLeading()
+tracking = res.getFontTracking()
+
+res.drawString("TEXTS", "PLAY", 5, 6)
+res.setClipRect(1.9, 2.9, 10.5, 10.5)
