@@ -142,6 +142,7 @@ public:
     static constexpr int TRAJECTORY_LISTS = 6;
     const lang::Array<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
     const lang::Array<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
+
     // Physics: the frame step, named objects and joints, contact damage.
     // Box2D stays behind source/GamePhysics.h.
 

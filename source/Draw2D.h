@@ -1,5 +1,7 @@
 #pragma once
 
+#include <game/Anchor.h>
+#include <game/Sprite.h>
 #include <gr/RenderState2D.h>
 #include <lang/Math.h>
 
@@ -7,6 +9,9 @@
 
 // What the game's drawing functions share.
 namespace draw2d {
+
+// The game draws its sprites with their pivot on the point given.
+inline const game::Anchor AT_PIVOT(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HPIVOT);
 
 // 0xAARRGGBB from channels as given, unclamped: a channel out of 0 to 255
 // spills into its neighbours, as the scripts have always seen it.
@@ -34,6 +39,11 @@ inline void setRotation(gr::RenderState2D& s, float angle) {
     s.transform[1] = sn;
     s.transform[2] = -sn;
     s.transform[3] = c;
+}
+
+// The sprite's pivot as the point the linear part turns about.
+inline void setPivot(gr::RenderState2D& s, const game::Sprite& sprite) {
+    s.pivot = math::float2(static_cast<float>(sprite.getPivotX()), static_cast<float>(sprite.getPivotY()));
 }
 
 } // namespace draw2d

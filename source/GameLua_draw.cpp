@@ -5,11 +5,9 @@
 #include <MaskedImage.h>
 #include <Particles.h>
 
-#include <game/Anchor.h>
 #include <game/Resources.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
-
 #include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
@@ -17,12 +15,9 @@
 #include <lang/Math.h>
 #include <lua/LuaState.h>
 
-
 using lang::Math;
 
 namespace {
-
-const game::Anchor AT_PIVOT(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HPIVOT);
 
 // Pixels per world unit.
 const float PIXELS_PER_UNIT = 20;
@@ -38,13 +33,13 @@ const float FRONT_Z_ORDER = 5;
 void GameLua::placeObject(const RenderObjectData& object) {
     gr::RenderState2D& state = m_context->getRenderState2D();
     draw2d::setRotation(state, object.renderAngle);
-    state.pivot =
-        math::float2(static_cast<float>(object.sprite->getPivotX()), static_cast<float>(object.sprite->getPivotY()));
+    draw2d::setPivot(state, *object.sprite);
 }
 
 void GameLua::drawObject(const RenderObjectData& object, float pixelsPerUnit) {
     placeObject(object);
-    object.sprite->draw(m_context, pixelsPerUnit * object.renderX, pixelsPerUnit * object.renderY, AT_PIVOT);
+    object.sprite->draw(m_context, pixelsPerUnit * object.renderX, pixelsPerUnit * object.renderY,
+                        draw2d::AT_PIVOT);
 }
 
 void GameLua::setWorldTransform(float zoom) {
@@ -84,10 +79,10 @@ void GameLua::drawGame() {
     for (int k = 0; k < TRAJECTORY_LISTS; ++k) {
         const lang::Array<math::float2>& points = m_trajectoryPoints[k];
         for (int i = 0; i < points.size(); ++i)
-            m_resources->drawSprite(TRAIL_SPRITES[i % 3], points[i].x, points[i].y, AT_PIVOT);
+            m_resources->drawSprite(TRAIL_SPRITES[i % 3], points[i].x, points[i].y, draw2d::AT_PIVOT);
         const lang::Array<math::float2>& puffs = m_trajectoryPuffs[k];
         for (int i = 0; i < puffs.size(); ++i)
-            m_resources->drawSprite("KIVO_SPECIAL", puffs[i].x, puffs[i].y, AT_PIVOT);
+            m_resources->drawSprite("KIVO_SPECIAL", puffs[i].x, puffs[i].y, draw2d::AT_PIVOT);
     }
 
     // The projectiles and what goes with them.

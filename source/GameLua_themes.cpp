@@ -2,7 +2,6 @@
 
 #include "Draw2D.h"
 
-#include <game/Anchor.h>
 #include <game/Resources.h>
 #include <game/Sprite.h>
 #include <gr/Context.h>
@@ -14,8 +13,6 @@
 using lang::Math;
 
 namespace {
-
-const game::Anchor AT_PIVOT(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HPIVOT);
 
 void readColour(const lua::LuaTable& table, float* rgb) {
     rgb[0] = table.getNumber("r");
@@ -90,7 +87,7 @@ void GameLua::tileLayer(const ThemeLayerData& layer, float u, bool fraction, boo
     if (!(w > 0) || !std::isfinite(start) || !std::isfinite(end))
         return;
     for (float x = static_cast<float>(x0); x < end;) {
-        m_resources->drawSprite(layer.spriteName, x, 0, AT_PIVOT);
+        m_resources->drawSprite(layer.spriteName, x, 0, draw2d::AT_PIVOT);
         const float next = foreground ? std::trunc(x + w) : x + w;
         if (!(next > x))
             break;
@@ -108,9 +105,9 @@ void GameLua::drawThemeSprites(const ThemeLayerData& layer, float k) {
         state.scale = math::float2(t.scaleX * m_worldScale, t.scaleY * m_worldScale);
         state.transform[4] = -(m_topLeftX * k) / t.scaleX;
         state.transform[5] = -m_topLeftY / t.scaleY;
-        state.pivot = math::float2(static_cast<float>(t.sprite->getPivotX()), static_cast<float>(t.sprite->getPivotY()));
+        draw2d::setPivot(state, *t.sprite);
         draw2d::setRotation(state, t.angle);
-        t.sprite->draw(m_context, g * t.x / t.scaleX, g * t.y / t.scaleY, AT_PIVOT);
+        t.sprite->draw(m_context, g * t.x / t.scaleX, g * t.y / t.scaleY, draw2d::AT_PIVOT);
     }
 }
 
@@ -140,7 +137,8 @@ void GameLua::drawBackground() {
             state.scale = math::float2(s * m_worldScale, s * m_worldScale);
             state.transform[4] = layer.position - std::trunc(layer.position);
             state.transform[5] = -m_topLeftY / s;
-            m_resources->drawSprite(layer.spriteName, layer.position - m_topLeftX * layer.parallax / s, 0, AT_PIVOT);
+            m_resources->drawSprite(layer.spriteName, layer.position - m_topLeftX * layer.parallax / s, 0,
+                                    draw2d::AT_PIVOT);
         }
         drawThemeSprites(layer, layer.parallax);
     }
@@ -153,19 +151,18 @@ void GameLua::drawForegroundNative() {
 }
 
 void GameLua::drawLayer(float index) {
-    const int i = Math::saturatedInt(index);
-    const int b = m_backgroundLayers.size();
-    if (i >= 0 && i < b) {
+    const ThemeLayerData* layer = themeLayer(index);
+    if (!layer)
+        return;
+    if (Math::saturatedInt(index) < m_backgroundLayers.size()) {
         m_bgColor = draw2d::background(m_themeColor[0], m_themeColor[1], m_themeColor[2]);
         draw2d::setRotation(m_context->getRenderState2D(), 0);
-        tileLayer(m_backgroundLayers[i], m_topLeftX, false, false);
-        drawThemeSprites(m_backgroundLayers[i], 1);
-    } else if (i >= b && i - b < m_foregroundLayers.size()) {
-        const ThemeLayerData& layer = m_foregroundLayers[i - b];
+        tileLayer(*layer, m_topLeftX, false, false);
+    } else {
         drawGround();
-        tileLayer(layer, m_topLeftX * layer.parallax, true, true);
-        drawThemeSprites(layer, 1);
+        tileLayer(*layer, m_topLeftX * layer->parallax, true, true);
     }
+    drawThemeSprites(*layer, 1);
 }
 
 void GameLua::createThemeSprite(lang::String name, lang::String spriteName, float x, float y, float scaleX,

@@ -4,7 +4,6 @@
 
 #include <GameLua.h>
 
-#include <game/Anchor.h>
 #include <game/Resources.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
@@ -194,7 +193,6 @@ void Particles::draw(gr::Context* context, bool worldSpace) {
 
 void Particles::draw(gr::Context* context, const lang::Array<ParticleData>& list, bool worldSpace) const {
     gr::RenderState2D& state = context->getRenderState2D();
-    const game::Anchor atPivot(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HPIVOT);
     const float worldScale = m_game->worldScale();
     for (int i = 0; i < list.size(); ++i) {
         const ParticleData& p = list[i];
@@ -210,7 +208,7 @@ void Particles::draw(gr::Context* context, const lang::Array<ParticleData>& list
         } else {
             state.scale = math::float2(s, s);
         }
-        state.pivot = math::float2(static_cast<float>(p.sprite->getPivotX()), static_cast<float>(p.sprite->getPivotY()));
-        p.sprite->draw(context, p.x / s, p.y / s, atPivot);
+        draw2d::setPivot(state, *p.sprite);
+        p.sprite->draw(context, p.x / s, p.y / s, draw2d::AT_PIVOT);
     }
 }

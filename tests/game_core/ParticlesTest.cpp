@@ -66,7 +66,8 @@ const LimitRow LIMIT_ROWS[] = {
     {"nothing_asked", "", 0, false, 0, false, 0},
     {"nothing_asked_without_limits", "", 0, false, -1, true, 0},
     {"without_limits", "", 130, false, 2.5f, true, 3},
-    {"the_scripts_limits", "_G.particles.setSoftLimit(10.9, 0.25) _G.particles.setHardLimit(20.5)", 5, false, 8, false, 2},
+    {"the_scripts_limits", "_G.particles.setSoftLimit(10.9, 0.25) _G.particles.setHardLimit(20.5)", 5, false, 8,
+     false, 2},
     {"weather_keeps_its_limits", "_G.particles.setSoftLimit(10, 0.25) _G.particles.setHardLimit(20)", 5, true, 8, false,
      8},
     {"weather_shares_the_factor", "_G.particles.setSoftLimit(10, 0.25)", 30, true, 20, false, 5},
@@ -80,7 +81,8 @@ TEST_P(ParticleLimits, ShrinkTheAmountOfTheirList) {
     const LimitRow& row = GetParam();
     run("particleTable.particles.spark = effect{}");
     const std::string weather = row.weather ? "true" : "false";
-    run("_G.particles.addParticles('spark', " + std::to_string(row.existing) + ", 0, 0, 0, 0, 0, true, " + weather + ")");
+    run("_G.particles.addParticles('spark', " + std::to_string(row.existing) + ", 0, 0, 0, 0, 0, true, " + weather +
+        ")");
     run(row.setup);
     run("_G.particles.addParticles('spark', " + std::to_string(row.amount) + ", 0, 0, 0, 0, 0, " +
         (row.noLimit ? "true" : "false") + ", " + weather + ")");

@@ -133,7 +133,8 @@ TEST_F(ThemesTest, AMissingThemeOrKeyFailsTheCall) {
         const char* source;
         const char* error;
     } rows[] = {
-        {"no such theme", "theme({}, {}) setTheme('other')", "Tried to get value other from table, but type was NIL instead of TABLE"},
+        {"no such theme", "theme({}, {}) setTheme('other')",
+         "Tried to get value other from table, but type was NIL instead of TABLE"},
         {"a parallax text that reads as a number", "theme({{'a', 'hill', '0.5'}}, {}) setTheme('t')",
          "Tried to get value 3 from table, but type was STRING instead of NUMBER"},
         {"a layer without its sprite", "theme({{'a'}}, {}) setTheme('t')",
@@ -203,7 +204,8 @@ TEST_F(ThemesTest, ThemeSpritesBelongToTheirLayerByIndex) {
     EXPECT_EQ(3, third.sprites[0].scaleY);
     EXPECT_EQ(0.5f, third.sprites[0].angle);
     EXPECT_EQ(3, third.sprites[1].x);
-    run("removeThemeSprite('x', 2) removeThemeSprite('nobody', 2) removeThemeSprite('y', 9) modifyThemeSprite('y', 0, 0, 1, 1, 0, 2)");
+    run("removeThemeSprite('x', 2) removeThemeSprite('nobody', 2) removeThemeSprite('y', 9) "
+        "modifyThemeSprite('y', 0, 0, 1, 1, 0, 2)");
     ASSERT_EQ(1, third.sprites.size());
     EXPECT_EQ(3, third.sprites[0].x);
     EXPECT_EQ(1, ground.sprites.size());
