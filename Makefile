@@ -38,7 +38,7 @@ fuzz: deps
 	done
 
 # Builds the program (optimised, no sanitizers) and opens its window; ARGS go to it.
-RUN_TARGET ?= kivo-demo
+RUN_TARGET ?= kivo
 run: deps
 	cmake -S . -B build-run $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-run -j $(JOBS) --target $(RUN_TARGET)

@@ -25,6 +25,10 @@ public:
     virtual float zoom() const = 0;
     virtual float lastZoom() const = 0;
 
+    // Whether the application wants sound (the last activateAudio); the
+    // frame step restarts a stopped audio output while it does.
+    virtual bool audioActive() const = 0;
+
     // One touch held: its identity and position in screen pixels.
     struct Touch {
         int id;

@@ -51,8 +51,8 @@ public:
     // from the user's configuration folder (made on the first run), publishes
     // the methods and fields and reads the saved tables. A key file that
     // cannot be read throws io::IOException. The host and the context must
-    // outlive the object, and so must the resources, which the game draws
-    // its sprites, texts and particles from.
+    // outlive the object, the resources, which the game draws its sprites,
+    // texts and particles from, until dropResources.
     GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
 
     // Calls the script's "calculatePlaytime" and saves the settings; neither
@@ -71,8 +71,20 @@ public:
     void activate(bool active);
 
     // The script's "createStartUpAssets", then the clip-count limits of
-    // tracks 0 to 4 on the output, when there is one. Script errors pass.
-    void createAssets(audio::AudioOutput* output);
+    // tracks 0 to 4 on the resources' audio output, when there is one.
+    // Script errors pass.
+    void createAssets();
+
+    // Forgets the resources, which are about to go: from now on nothing of
+    // the game object reaches them.
+    void dropResources() { m_resources = nullptr; }
+
+    // The input tables "keyPressed", "keyReleased", "keyHold" and "cursor"
+    // that the application fills.
+    lua::LuaTable& keyPressed() { return m_keyPressed; }
+    lua::LuaTable& keyReleased() { return m_keyReleased; }
+    lua::LuaTable& keyHold() { return m_keyHold; }
+    lua::LuaTable& cursor() { return m_cursor; }
 
     // Reads an encrypted data script of the data folder into the game-table
     // field tableName, or into the game table itself when it is empty.
@@ -223,12 +235,9 @@ public:
     // Physics time not yet stepped, in seconds.
     float stepAccumulator() const { return m_stepAccumulator; }
 
-    // Box2D's side of the contact rules.
-    bool ShouldCollide(b2Fixture* a, b2Fixture* b);
-    void BeginContact(b2Contact* contact);
-
 private:
     GameHost* m_host;
+    game::Resources* m_resources;
     gr::Context* m_context;
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;
@@ -256,6 +265,9 @@ private:
     lang::Array<math::float2> m_vertices;
     // Physics time not yet stepped, and the newest of the two snapshots.
     float m_stepAccumulator = 0;
+    // The instance of each looping rolling clip last started: wood, rock,
+    // light, snow; -1 for none.
+    int m_rollingClips[4] = {-1, -1, -1, -1};
     int m_stateSlot = 0;
     // Set while a level loads: contacts then change nothing.
     bool m_levelLoading = false;
@@ -327,7 +339,10 @@ private:
     // Gives the springs their stiffness and damping for the next step.
     void tuneSprings();
 
-    // Contact damage (GameLua_contacts.cpp).
+    // The collision filter and contact damage (GameLua_contacts.cpp), called
+    // inside the world's step.
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b);
+    void BeginContact(b2Contact* contact);
     void projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
                        const lua::LuaTable& world, const lua::LuaTable& blocks);
     void blockHit(const RenderObjectData& a, const RenderObjectData& b);
@@ -374,7 +389,6 @@ private:
     bool checkForLuaFile(lang::String fileName);
 
     // Presentation.
-    game::Resources* m_resources;
     lang::Ptr<MaskedImage> m_maskedImage;
     lang::Ptr<Particles> m_particles;
     unsigned m_bgColor = 0xFFFFFFFF;

@@ -6,6 +6,7 @@
 #include <Particles.h>
 
 #include <audio/AudioOutput.h>
+#include <game/Resources.h>
 #include <gr/Context.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
@@ -34,9 +35,9 @@ void reportShutDownFailure(const char* step, const char* message) {
 } // namespace
 
 GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
-    : lua::LuaObject(state), m_host(host), m_context(context), m_keyPressed(state), m_keyReleased(state),
-      m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
-      m_resources(resources), m_maskedImage(new MaskedImage(context)) {
+    : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
+      m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
+      m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
 
@@ -193,9 +194,9 @@ void GameLua::activate(bool active) {
         call(active ? "gameResumed" : "gamePaused");
 }
 
-void GameLua::createAssets(audio::AudioOutput* output) {
+void GameLua::createAssets() {
     call("createStartUpAssets");
-    if (output) {
+    if (audio::AudioOutput* output = m_resources ? m_resources->getAudioOutput() : nullptr) {
         for (int track = 0; track < 5; ++track)
             output->setClipCountLimit(track, CLIP_COUNT_LIMITS[track]);
     }

@@ -86,11 +86,13 @@ void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const Re
                 // The projectile breaks through and keeps part of its speed;
                 // without impact or mass there is nothing to scale it by.
                 if (legacy) {
-                    const float scale = impact * mass > 0 ? std::min(1.0f, LEGACY_BREAK_FACTOR * -left / (impact * mass)) : 1;
+                    const float scale =
+                        impact * mass > 0 ? std::min(1.0f, LEGACY_BREAK_FACTOR * -left / (impact * mass)) : 1;
                     if (body->GetType() != b2_staticBody)
                         body->SetLinearVelocity(scale * velocity);
                 } else {
-                    const float scale = impact > 0 ? std::min(1.0f, velocityMultiplier * (impact - strength) / impact) : 1;
+                    const float scale =
+                        impact > 0 ? std::min(1.0f, velocityMultiplier * (impact - strength) / impact) : 1;
                     kivo.pendingVelocity = math::float2(scale * velocity.x, scale * velocity.y);
                     kivo.hasPendingVelocity = true;
                 }

@@ -3,6 +3,8 @@
 #include <GameHost.h>
 #include <Particles.h>
 
+#include <audio/AudioOutput.h>
+#include <game/Resources.h>
 #include <gr/Context.h>
 #include <lang/Math.h>
 
@@ -204,12 +206,34 @@ void GameLua::mirrorJoints() {
 }
 
 void GameLua::restartAudioOutput() {
-    // The resources object's audio output is started here once it is wired in.
+    if (!m_host->audioActive() || !m_resources || !isTable("settings"))
+        return;
+    lua::LuaTable settings = getTable("settings");
+    if (!settings.isBoolean("audioEnabled") || !settings.getBoolean("audioEnabled"))
+        return;
+    audio::AudioOutput* output = m_resources->getAudioOutput();
+    if (output && !output->isStarted())
+        m_resources->startAudioOutput();
 }
 
-void GameLua::playRollingSounds(const float*) {
-    // The resources object plays the rolling clips here once it is wired in;
-    // without an audio output the frame goes on without them.
+void GameLua::playRollingSounds(const float* volumes) {
+    static const char* const CLIPS[ROLLING_COUNT] = {"wood_rolling", "rock_rolling", "light_rolling",
+                                                     "snowball_rolling"};
+    // Without an audio output the frame goes on silently instead of failing
+    // every frame.
+    audio::AudioOutput* output = m_resources ? m_resources->getAudioOutput() : nullptr;
+    if (!output)
+        return;
+    for (int i = 0; i < ROLLING_COUNT; ++i) {
+        if (volumes[i] > 0) {
+            if (m_resources->isAudioPlaying(CLIPS[i]))
+                output->setClipVolume(m_rollingClips[i], volumes[i]);
+            else
+                m_rollingClips[i] = m_resources->playAudio(CLIPS[i], volumes[i], true, 2);
+        } else {
+            m_resources->stopAudio(CLIPS[i]);
+        }
+    }
 }
 
 void GameLua::advanceParticles(float dt, bool inGame) { m_particles->update(dt, inGame); }

@@ -64,46 +64,49 @@ void writeMotor(lua::LuaTable& entry, const MotorSettings& s) {
 void setMaxMotor(b2RevoluteJoint* joint, float value) { joint->SetMaxMotorTorque(value); }
 void setMaxMotor(b2PrismaticJoint* joint, float value) { joint->SetMaxMotorForce(value); }
 
+// A number "setJointParameters" was given under the key, if any.
+bool numberParameter(lua::LuaState* state, const lua::LuaTable& params, const char* key, float& value) {
+    if (!hasNumber(state, params, key))
+        return false;
+    const float given = params.getNumber(key);
+    checkFinite("setJointParameters", {given});
+    value = given;
+    return true;
+}
+
 // "setJointParameters" on a hinge or a slider: each key present with its type
 // is applied and written back.
 template <class J>
 void applyMotorParameters(lua::LuaState* state, const lua::LuaTable& params, lua::LuaTable& entry, J* joint,
                           const lang::String& name) {
+    float value;
     if (params.isBoolean("motor")) {
         const bool on = params.getBoolean("motor");
         joint->EnableMotor(on);
         entry.setBoolean("motor", on);
     }
-    if (hasNumber(state, params, "motorSpeed")) {
-        const float speed = params.getNumber("motorSpeed");
-        checkFinite("setJointParameters", {speed});
-        joint->SetMotorSpeed(speed);
-        entry.setNumber("motorSpeed", speed);
+    if (numberParameter(state, params, "motorSpeed", value)) {
+        joint->SetMotorSpeed(value);
+        entry.setNumber("motorSpeed", value);
     }
-    if (hasNumber(state, params, "maxTorque")) {
-        const float torque = params.getNumber("maxTorque");
-        checkFinite("setJointParameters", {torque});
-        setMaxMotor(joint, torque);
-        entry.setNumber("maxTorque", torque);
+    if (numberParameter(state, params, "maxTorque", value)) {
+        setMaxMotor(joint, value);
+        entry.setNumber("maxTorque", value);
     }
     if (params.isBoolean("limit")) {
         const bool on = params.getBoolean("limit");
         joint->EnableLimit(on);
         entry.setBoolean("limit", on);
     }
-    if (hasNumber(state, params, "lowerLimit")) {
-        const float lower = params.getNumber("lowerLimit");
-        checkFinite("setJointParameters", {lower});
-        checkLimits("setJointParameters", name, lower, joint->GetUpperLimit());
-        joint->SetLimits(lower, joint->GetUpperLimit());
-        entry.setNumber("lowerLimit", lower);
+    if (numberParameter(state, params, "lowerLimit", value)) {
+        checkLimits("setJointParameters", name, value, joint->GetUpperLimit());
+        joint->SetLimits(value, joint->GetUpperLimit());
+        entry.setNumber("lowerLimit", value);
     }
-    if (hasNumber(state, params, "upperLimit")) {
-        const float upper = params.getNumber("upperLimit");
-        checkFinite("setJointParameters", {upper});
-        checkLimits("setJointParameters", name, joint->GetLowerLimit(), upper);
-        joint->SetLimits(joint->GetLowerLimit(), upper);
-        entry.setNumber("upperLimit", upper);
+    if (numberParameter(state, params, "upperLimit", value)) {
+        checkLimits("setJointParameters", name, joint->GetLowerLimit(), value);
+        joint->SetLimits(joint->GetLowerLimit(), value);
+        entry.setNumber("upperLimit", value);
     }
 }
 
@@ -143,7 +146,8 @@ void tuneSpring(const GameLua::jointData& record) {
         u.Normalize();
     else
         u.SetZero();
-    const float inverse = inverseMassAlong(joint->GetBodyA(), anchorA, u) + inverseMassAlong(joint->GetBodyB(), anchorB, u);
+    const float inverse =
+        inverseMassAlong(joint->GetBodyA(), anchorA, u) + inverseMassAlong(joint->GetBodyB(), anchorB, u);
     const float mass = inverse > 0 ? 1 / inverse : 0;
     const float omega = 2 * b2_pi * record.frequency;
     joint->SetStiffness(mass * omega * omega);
@@ -318,19 +322,12 @@ int GameLua::setJointParameters(lua::LuaState* state) {
         applyMotorParameters(m_state, params, entry, static_cast<b2PrismaticJoint*>(record->joint), name);
         break;
     case e_distanceJoint:
-        if (hasNumber(m_state, params, "frequency")) {
-            const float frequency = params.getNumber("frequency");
-            checkFinite("setJointParameters", {frequency});
-            record->frequency = frequency;
-            setSpringLengths(static_cast<b2DistanceJoint*>(record->joint), frequency);
-            entry.setNumber("frequency", frequency);
+        if (numberParameter(m_state, params, "frequency", record->frequency)) {
+            setSpringLengths(static_cast<b2DistanceJoint*>(record->joint), record->frequency);
+            entry.setNumber("frequency", record->frequency);
         }
-        if (hasNumber(m_state, params, "dampingRatio")) {
-            const float ratio = params.getNumber("dampingRatio");
-            checkFinite("setJointParameters", {ratio});
-            record->dampingRatio = ratio;
-            entry.setNumber("dampingRatio", ratio);
-        }
+        if (numberParameter(m_state, params, "dampingRatio", record->dampingRatio))
+            entry.setNumber("dampingRatio", record->dampingRatio);
         break;
     default:
         break;

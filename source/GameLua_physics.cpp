@@ -382,6 +382,9 @@ void GameLua::setObjectParameter(lang::String name, float parameter, float value
         m_physics->rememberContactsOf(body);
         body->SetType(type);
         giveMassIfNone(body);
+        // A static body stops, velocities held for it included.
+        if (type == b2_staticBody)
+            record->hasHeldVelocity = record->hasHeldAngularVelocity = false;
         break;
     }
     default:
@@ -414,7 +417,7 @@ void GameLua::removeObject(lang::String name) { dropObject(name, true); }
 void GameLua::dropObject(const lang::String& name, bool removal) {
     RenderObjectData* record = findObject(name);
     if (record)
-        m_physics->checkUnlocked(removal ? "removeObject" : "creating an object");
+        m_physics->checkUnlocked("removeObject");
     // Whatever can fail is read before anything changes: a failure half way
     // would leave joint records whose joints went with the body.
     const bool links = removal && involves(m_destroyLinks, name);
@@ -448,11 +451,13 @@ void GameLua::dropObject(const lang::String& name, bool removal) {
     dropRecords(m_joints, name, joints);
 }
 
-game::Sprite* GameLua::findSprite(const lang::String& name) { return m_resources->getSprite(name); }
+game::Sprite* GameLua::findSprite(const lang::String& name) {
+    return m_resources ? m_resources->getSprite(name) : nullptr;
+}
 
 gr::Image* GameLua::findSheetImage(const lang::String& sheet) {
-    const game::SpriteSheet* s = m_resources->getSpriteSheet(sheet);
-    return s ? s->getImage() : nullptr;
+    game::SpriteSheet* found = m_resources ? m_resources->getSpriteSheet(sheet) : nullptr;
+    return found ? found->getImage() : nullptr;
 }
 
 bool GameLua::massless(const RenderObjectData& record) const { return record.body && record.body->GetMass() == 0; }

@@ -6,6 +6,8 @@
 #include <framework/OSInterface.h>
 #include <io/IOException.h>
 #include <pf/AccelerometerImpl.h>
+#include <pf/LocalNotificationListener.h>
+#include <pf/LocalNotificationsImpl.h>
 
 using framework::App;
 using framework::InputScript;
@@ -32,6 +34,10 @@ TEST(InputScriptParse, BadLinesAreRefusedWithTheirLineNumber) {
         {"infinite tilt", "0 tilt inf 0 0", "Input script line 1: not a number: tilt inf 0 0"},
         {"unknown key", "0 key down SHIFTLOCK", "Input script line 1: no key of that name: key down SHIFTLOCK"},
         {"key NONE", "0 key down NONE", "Input script line 1: no key of that name: key down NONE"},
+        {"alert button past three", "0 alert 3", "Input script line 1: not a whole number in range: alert 3"},
+        {"alert without button", "0 alert", "Input script line 1: alert takes 1 arguments"},
+        {"notify with two names", "0 notify a b", "Input script line 1: takes at most an event name: notify a b"},
+        {"negative badge", "0 badge -1", "Input script line 1: not a whole number in range: badge -1"},
     };
     for (const auto& row : rows) {
         InputScript script;
@@ -90,6 +96,27 @@ TEST_F(InputScriptTest, CommandsRunWhenTheirFrameComes) {
     script.runUntil(100, *m_shell);
     EXPECT_TRUE(m_shell->updateRunning());
     EXPECT_TRUE(script.finished());
+}
+
+TEST_F(InputScriptTest, BadgeAndNotificationsComeFromTheScript) {
+    std::vector<std::string> heard;
+    struct Listener : pf::LocalNotificationListener {
+        std::vector<std::string>* heard;
+        void notificationReceived(const lang::String& eventName) override { heard->push_back(eventName.c_str()); }
+    } listener;
+    listener.heard = &heard;
+    pf::LocalNotificationsImpl::sm_listeners.add(&listener);
+    InputScript script;
+    script.parse("0 badge 2\n"
+                 "1 notify dailyBonus\n"
+                 "2 notify\n"
+                 "3 notify again\n");
+    script.runUntil(3, *m_shell);
+    pf::LocalNotificationsImpl::sm_listeners.clear();
+    EXPECT_EQ(heard, (std::vector<std::string>{"dailyBonus", "again"}));
+    // A badge at 0 stays there.
+    EXPECT_EQ(traceLines("shell badge"), (std::vector<std::string>{"shell badge 2", "shell badge 1", "shell badge 0"}));
+    EXPECT_EQ(m_shell->badge(), 0);
 }
 
 TEST_F(InputScriptTest, PlatformServicesAddTheirOwnCommands) {

@@ -22,6 +22,7 @@ TEST(ShellOptionsTest, DefaultsRunWindowedForeverOnRealTime) {
     EXPECT_FALSE(o.trace);
     EXPECT_EQ(o.frames, -1);
     EXPECT_EQ(o.fixedDt, 0);
+    EXPECT_EQ(o.videoSeconds, 0);
     EXPECT_EQ(o.dataPath, "");
     EXPECT_EQ(o.documentsPath, "");
     EXPECT_EQ(o.inputPath, "");
@@ -29,12 +30,13 @@ TEST(ShellOptionsTest, DefaultsRunWindowedForeverOnRealTime) {
 }
 
 TEST(ShellOptionsTest, EveryOptionIsRead) {
-    const ShellOptions o = parse({"--headless", "--frames", "300", "--fixed-dt", "0.02", "--data", "d", "--documents",
+    const ShellOptions o = parse({"--headless", "--frames", "300", "--fixed-dt", "0.02", "--video-seconds", "2.5", "--data", "d", "--documents",
                                   "u", "--input", "in.txt", "--dump-frame", "299:shot.png", "--dump-frame",
                                   "0:a:b.png", "--trace", "--help"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 300);
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
+    EXPECT_DOUBLE_EQ(o.videoSeconds, 2.5);
     EXPECT_EQ(o.dataPath, "d");
     EXPECT_EQ(o.documentsPath, "u");
     EXPECT_EQ(o.inputPath, "in.txt");
@@ -61,6 +63,9 @@ TEST(ShellOptionsTest, BadArgumentsAreNamed) {
         {"zero dt", {"--fixed-dt", "0"}, "Bad value \"0\" for --fixed-dt"},
         {"dt over a second", {"--fixed-dt", "2"}, "Bad value \"2\" for --fixed-dt"},
         {"dt not a number", {"--fixed-dt", "nan"}, "Bad value \"nan\" for --fixed-dt"},
+        {"negative video seconds", {"--video-seconds", "-1"}, "Bad value \"-1\" for --video-seconds"},
+        {"video seconds over an hour", {"--video-seconds", "3601"}, "Bad value \"3601\" for --video-seconds"},
+        {"video seconds not a number", {"--video-seconds", "nan"}, "Bad value \"nan\" for --video-seconds"},
         {"dump without file", {"--dump-frame", "3:"}, "Bad value \"3:\" for --dump-frame"},
         {"dump without frame", {"--dump-frame", "shot.png"}, "Bad value \"shot.png\" for --dump-frame"},
         {"dump frame not a number", {"--dump-frame", "x:shot.png"}, "Bad value \"x:shot.png\" for --dump-frame"},

@@ -1,12 +1,14 @@
 // The application the shell's process tests run: it draws an empty frame,
-// quits with code 3 on the key Q, throws on the key X and, when destroyed,
-// writes "teardown.txt" in the user's folder.
+// quits with code 3 on the key Q, throws on the key X, shows a web view at
+// (100, 50, 400, 300) on the key W and, when destroyed, writes "teardown.txt"
+// in the user's folder.
 #include <framework/App.h>
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <pf/WebView.h>
 
 namespace {
 
@@ -29,7 +31,14 @@ public:
             quit(3);
         else if (key == KEY_X)
             lang::throwError(lang::Exception(lang::Format("probe asked to fail")));
+        else if (key == KEY_W && !m_news) {
+            m_news = new pf::WebView(100, 50, 400, 300);
+            m_news->show();
+        }
     }
+
+private:
+    lang::Ptr<pf::WebView> m_news;
 };
 
 } // namespace

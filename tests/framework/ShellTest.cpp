@@ -31,6 +31,7 @@ TEST_F(ShellTest, LaunchRunsItsStepsInOrderAndTheFirstActivationStartsTheLoop) {
     };
     start();
     const std::vector<std::string> want = {
+        "launch platform services",
         "launch floating point: flush to zero, default NaN, no traps",
         "launch audio session inactive",
         "launch frame driver: display link of 60 Hz",
@@ -125,6 +126,7 @@ TEST_F(ShellTest, TerminationStopsTheLoopAndTearsDownInOrder) {
         "app activateAudio false",
         "shell configuration reset",
         "app deleteApp",
+        "teardown platform services",
         "teardown scene-graph globals",
         "teardown render context",
         "teardown OS interface",
@@ -148,7 +150,7 @@ TEST_F(ShellTest, TerminationWhileTheGameHoldsTheLoopStoppedLeavesItStopped) {
     takeTrace();
     m_shell->terminate();
     EXPECT_TRUE(traceLines("app activate").empty());
-    EXPECT_EQ(traceLines("teardown").size(), 5u);
+    EXPECT_EQ(traceLines("teardown").size(), 6u);
 }
 
 TEST(ShellFrameInterval, IsSixtyOverTheFrameRateAndAtLeastOne) {

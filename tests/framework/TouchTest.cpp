@@ -36,8 +36,8 @@ protected:
     }
 };
 
-TEST(ScreenToView, UndoesTheContextsMappingOfEachOrientation) {
-    // The context maps a view point into the logical screen; this is its inverse.
+TEST(ScreenToView, UndoesTheContextsMappingOfEachOrientationAndViewToScreenRedoesIt) {
+    // The context maps a view point into the logical screen; screenToView is its inverse.
     const struct {
         const char* name;
         int orientation;
@@ -55,6 +55,9 @@ TEST(ScreenToView, UndoesTheContextsMappingOfEachOrientation) {
         const math::float2 view = framework::screenToView(row.orientation, row.width, row.height, row.screen);
         EXPECT_EQ(view.x, row.view.x) << row.name;
         EXPECT_EQ(view.y, row.view.y) << row.name;
+        const math::float2 screen = framework::viewToScreen(row.orientation, row.width, row.height, row.view);
+        EXPECT_EQ(screen.x, row.screen.x) << row.name;
+        EXPECT_EQ(screen.y, row.screen.y) << row.name;
     }
 }
 

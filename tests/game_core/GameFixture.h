@@ -28,12 +28,14 @@ public:
     void setZoom(float zoom) override { log += "zoom(" + std::to_string(zoom) + ");"; }
     float zoom() const override { return currentZoom; }
     float lastZoom() const override { return zoomBefore; }
+    bool audioActive() const override { return wantsAudio; }
     int touchCount() const override { return static_cast<int>(touches.size()); }
     Touch touch(int index) const override { return touches[index]; }
 
     std::string log;
     float currentZoom = 1;
     float zoomBefore = 1;
+    bool wantsAudio = false;
     std::vector<Touch> touches;
 
 private:

@@ -1,6 +1,9 @@
 #include "game_core/PhysicsFixture.h"
+#include "support/AudioFiles.h"
 #include "support/RowName.h"
 
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioOutput.h>
 #include <lua/LuaException.h>
 
 #include <gtest/gtest.h>
@@ -247,6 +250,42 @@ TEST_F(GameLuaFrame, ASmallMaximumTranslationCapsTheSpeed) {
     run("setMaxTranslation(2) setVelocity('ball', 30, 0)");
     frame(1.0f / 30);
     EXPECT_GT(body("ball")->GetLinearVelocity().x, 29.0f);
+}
+
+TEST_F(GameLuaFrame, RollingSoundsFollowSpinningCirclesAndSkipWithoutAnOutput) {
+    run("createCircle('wheel', '', 0, 0, 1, 1, 0, 0, false, 0) setMaterial('wheel', 'wood') "
+        "setAngularVelocity('wheel', 20)");
+    frame(1.0f / 30);
+    EXPECT_EQ("update 0.03333 0.03333", takeCalls().substr(std::string("removeBlocks;").size()))
+        << "no output: the frame goes on without the rolling sounds";
+
+    resources->createAudioOutput(audio::AudioConfiguration(1, 16, 22050));
+    resources->startAudioOutput();
+    const std::string wav = data.write("rolling.wav", testsupport::WavBuilder().fmt(1, 16, 22050).data(std::string(4410, '\x10')).bytes());
+    resources->createAudio(wav.c_str(), "wood_rolling", false);
+    frame(1.0f / 30);
+    EXPECT_TRUE(resources->isAudioPlaying("wood_rolling"));
+    run("setPhysicsEnabled(false)");
+    frame(1.0f / 30);
+    EXPECT_FALSE(resources->isAudioPlaying("wood_rolling")) << "physics off stops every rolling clip";
+}
+
+TEST_F(GameLuaFrame, AStoppedOutputRestartsWhileTheApplicationWantsSound) {
+    resources->createAudioOutput(audio::AudioConfiguration(1, 16, 22050));
+    struct Row {
+        const char* settings;
+        bool wanted;
+        bool started;
+    };
+    for (const Row& row : {Row{"settings = {audioEnabled = true}", false, false},
+                           Row{"settings = {audioEnabled = 'yes'}", true, false},
+                           Row{"settings = nil", true, false},
+                           Row{"settings = {audioEnabled = true}", true, true}}) {
+        run(row.settings);
+        host.wantsAudio = row.wanted;
+        frame(0);
+        EXPECT_EQ(row.started, resources->getAudioOutput()->isStarted()) << row.settings << " " << row.wanted;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <audio/AudioOutput.h>
 
 #include "game_core/GameFixture.h"
+#include "support/ClipPlays.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -225,24 +226,20 @@ TEST_F(GameLuaTest, ActivationReachesTheScriptsOnceTheGameLogicRuns) {
 
 TEST_F(GameLuaTest, StartUpAssetsThenTheClipLimitsOfTracksZeroToFour) {
     run("assets = 0 function createStartUpAssets() assets = assets + 1 end");
-    game().createAssets(nullptr);
+    game().createAssets();
     EXPECT_EQ("1", evaluate("assets"));
 
     audio::AudioConfiguration layout{1, 16, 22050};
-    lang::Ptr<audio::AudioOutput> output = new audio::AudioOutput(layout);
+    audio::AudioOutput* output = resources->createAudioOutput(layout);
     output->startOutput();
     std::vector<short> silence(22050);
     lang::Ptr<audio::AudioClip> clip =
         new audio::AudioClip(output, silence.data(), static_cast<int>(silence.size() * sizeof(short)), layout);
-    game().createAssets(output);
+    game().createAssets();
     EXPECT_EQ("2", evaluate("assets"));
     const int limits[] = {16, 4, 6, 3, 3};
-    for (int track = 0; track < 5; ++track) {
-        int playing = 0;
-        while (playing < 20 && output->playClip(clip, 1.0f, true, track) >= 0)
-            ++playing;
-        EXPECT_EQ(limits[track], playing) << "track " << track;
-    }
+    for (int track = 0; track < 5; ++track)
+        EXPECT_EQ(limits[track], testsupport::acceptedPlays(*output, clip, track, 20)) << "track " << track;
     output->stopOutput();
 }
 

@@ -60,6 +60,18 @@ TEST_F(LuaTableTest, KindTestsFollowTheInterpreterAndNeverThrow) {
     EXPECT_TRUE(t.getTable("list").isNumber(1));
 }
 
+TEST_F(LuaTableTest, StringsComeWithEveryByte) {
+    run("t.zero = 'a\\0b' t[9] = 'c\\0'", &env);
+    const lang::String named = t.getString("zero");
+    const lang::String indexed = t.getString(9);
+    EXPECT_EQ(std::string("a\0b", 3), std::string(named.c_str(), named.length()));
+    EXPECT_EQ(std::string("c\0", 2), std::string(indexed.c_str(), indexed.length()));
+    t.setString("back", named);
+    t.setString(10, indexed);
+    run("ok = t.back == 'a\\0b' and t[10] == 'c\\0'", &env);
+    EXPECT_TRUE(env.getBoolean("ok"));
+}
+
 TEST_F(LuaTableTest, SettersStoreAndNullStoresNil) {
     t.setTable("sub", t.getTable("list"));
     EXPECT_TRUE(t.isTable("sub"));

@@ -10,7 +10,8 @@ class ScreenFramebuffer;
 
 // No window and no display: the GL view is an OpenGL ES 1.1 context on EGL's
 // surfaceless platform (Mesa), and frames are seen only when captured. There
-// are no events; pumping only waits. One at a time; main thread only.
+// are no events, alerts or badge; pumping only waits. One at a time; main
+// thread only.
 class HeadlessScreen : public Screen {
 public:
     HeadlessScreen();
@@ -21,6 +22,8 @@ public:
     void showWindow(gr::Context::OrientationType orientation) override;
     void present(gr::Context::OrientationType orientation, FrameImage* capture) override;
     void allowSleep(bool allow) override;
+    int showAlert(const lang::String&, const lang::String&, const char* const*, int) override { return -1; }
+    void showBadge(int) override {}
     void destroyView() override;
     void destroyWindow() override;
     void pumpEvents(Shell& shell, std::int64_t timeoutMicros) override;

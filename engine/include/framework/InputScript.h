@@ -18,7 +18,8 @@ class Shell;
 // in order from line to line. Commands are parsed when the script is read
 // (every error names its line) and run when their frame comes. The shell's
 // own commands (touch, tilt, key, activate, deactivate) are known from the
-// start; platform services add theirs with addCommand.
+// start, and so are those of the platform services (alert, notify, badge);
+// others may be added with addCommand.
 class InputScript {
 public:
     // One line: its number in the file, its frame and its words, the command first.

@@ -16,8 +16,12 @@ class Shell;
 class RunLoop {
 public:
     // frames: updates before termination, -1 for no limit. paced: ticks at
-    // 60 Hz of real time, or as fast as they go.
+    // 60 Hz of real time, or as fast as they go. While it lives, an alert
+    // that waits for the script's answer turns it (Shell::setModalPass).
     RunLoop(Shell& shell, Screen& screen, InputScript& script, int frames, bool paced);
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
 
     // SIGINT and SIGTERM ask for termination with 128 + their number from
     // the next turn on, instead of ending the process.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gr/Context.h>
+#include <lang/String.h>
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,12 @@ public:
     virtual void present(gr::Context::OrientationType orientation, FrameImage* capture) = 0;
     // false keeps the screen from blanking.
     virtual void allowSleep(bool allow) = 0;
+    // Shows a modal alert with the buttons in their order and waits for one;
+    // its index, or -1 when this screen shows no alerts.
+    virtual int showAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
+                          int count) = 0;
+    // The application icon's badge number, where the screen can show it.
+    virtual void showBadge(int badge) = 0;
     virtual void destroyView() = 0;
     virtual void destroyWindow() = 0;
 

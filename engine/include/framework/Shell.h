@@ -7,9 +7,18 @@
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <math/float3.h>
+#include <pf/PlatformHost.h>
+#include <pf/VideoPlayerDelegate.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <vector>
+
+namespace pf {
+struct LocalNotification;
+}
 
 namespace framework {
 
@@ -21,9 +30,12 @@ class ShellOSInterface;
 // frame loop from a 60 Hz display tick, passes it touches, keys,
 // accelerometer samples and activation changes, and tears everything down at
 // termination. The platform (a Screen and the run loop) only feeds it events,
-// ticks and a clock, so all of it runs without a window. One at a time (the
-// render context's present callback finds it); main thread only.
-class Shell {
+// ticks and a clock, so all of it runs without a window. From launch to
+// teardown it is the platform services' host: alerts go to the screen or,
+// without one that shows them, wait for the input script's answers; movies
+// are not shown and end after a set time. One at a time (the render context's
+// present callback finds it); main thread only.
+class Shell final : public pf::PlatformHost {
 public:
     // The device's screen in points, held upright: a portrait tablet.
     static constexpr int SCREEN_WIDTH = 768;
@@ -65,8 +77,9 @@ public:
     bool updateAllowed() const { return m_allowUpdate; }
     // One update of the game, as the display link fires it.
     void update();
-    // One display refresh: samples the accelerometer every ACCELEROMETER_TICKS
-    // and fires the display link every frame interval.
+    // One display refresh: ends the movies whose time is up, hands the web
+    // panels their finished loads, samples the accelerometer every
+    // ACCELEROMETER_TICKS and fires the display link every frame interval.
     void tick();
     // The render context's present callback: shows the frame, writes dumps.
     void present();
@@ -86,6 +99,30 @@ public:
     bool terminationRequested() const { return m_terminationRequested; }
     int exitCode() const { return m_exitCode; }
 
+    // How an alert waits for a scripted answer: one pass of the main loop,
+    // false when no answer can come any more. The run loop sets it while it
+    // runs; without it an alert the screen cannot show answers -1 at once.
+    void setModalPass(std::function<bool()> pass) { m_modalPass = std::move(pass); }
+    // Presses the button (from 0) of the alert that is up, or of the next one.
+    void answerAlert(int button);
+    // How long a movie plays before it ends; 0 ends it at the next tick.
+    void setVideoSeconds(double seconds);
+    // The application icon's badge number, in the screen's title and the
+    // trace. Launch lowers it by one when above 0.
+    void setBadge(int badge);
+    int badge() const { return m_badge; }
+    // A local notification arriving while the application runs: lowers the
+    // badge and passes the event name, if any, to the listeners.
+    void receiveLocalNotification(const pf::LocalNotification& notification);
+
+    int runAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
+                 int count) override;
+    bool presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& path) override;
+    void dismissMovie(pf::VideoPlayerDelegate* delegate) override;
+    void restoreStatusBarOrientation() override;
+    int screenWidth() const override { return SCREEN_WIDTH; }
+    int screenHeight() const override { return SCREEN_HEIGHT; }
+
     // Updates run so far.
     int updates() const { return m_updates; }
     // Frame periods since the launch (ticks / frame interval), counted also
@@ -101,7 +138,14 @@ private:
         lang::String path;
     };
 
+    struct Movie {
+        lang::Ptr<pf::VideoPlayerDelegate> delegate;
+        // Ticks to pass before the one that ends it.
+        long ticksLeft;
+    };
+
     void teardown();
+    void endDueMovies();
     static void presentCallback();
 
     Screen& m_screen;
@@ -125,6 +169,11 @@ private:
     int m_updates = 0;
     math::float3 m_tilt = math::float3(0, 0, -1);
     lang::Array<PendingDump> m_dumps;
+    std::function<bool()> m_modalPass;
+    std::deque<int> m_alertAnswers;
+    long m_videoTicks = 0;
+    std::vector<Movie> m_movies;
+    int m_badge = 0;
 
     static Shell* sm_current;
 };

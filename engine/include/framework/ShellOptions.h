@@ -18,6 +18,8 @@ struct ShellOptions {
     int frames = -1;
     // Seconds each update is given, from a virtual clock; 0 measures real time.
     double fixedDt = 0;
+    // Seconds each movie plays (none is shown); 0 ends it at the next tick.
+    double videoSeconds = 0;
     lang::String dataPath;
     lang::String documentsPath;
     lang::String inputPath;

@@ -6,6 +6,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <pf/LocalNotification.h>
 
 #include <cerrno>
 #include <cmath>
@@ -65,6 +66,32 @@ InputScript::Action activation(const InputScript::Line& line) {
     return [](Shell& shell) { shell.resignActive(); };
 }
 
+InputScript::Action alert(const InputScript::Line& line) {
+    line.expectArguments(1);
+    // No alert has more than three buttons.
+    const int button = static_cast<int>(line.wholeAt(0, 0, 2));
+    return [button](Shell& shell) { shell.answerAlert(button); };
+}
+
+InputScript::Action notify(const InputScript::Line& line) {
+    if (line.words.size() > 2)
+        line.fail("takes at most an event name");
+    const bool named = line.words.size() == 2;
+    const lang::String eventName(named ? line.words[1].c_str() : "");
+    return [named, eventName](Shell& shell) {
+        pf::LocalNotification notification;
+        if (named)
+            notification.userInfo[lang::String("eventName")] = eventName;
+        shell.receiveLocalNotification(notification);
+    };
+}
+
+InputScript::Action badge(const InputScript::Line& line) {
+    line.expectArguments(1);
+    const int number = static_cast<int>(line.wholeAt(0, 0, 0x7fffffff));
+    return [number](Shell& shell) { shell.setBadge(number); };
+}
+
 } // namespace
 
 void InputScript::Line::expectArguments(size_t count) const {
@@ -113,6 +140,9 @@ InputScript::InputScript() {
     addCommand("key", key);
     addCommand("activate", activation);
     addCommand("deactivate", activation);
+    addCommand("alert", alert);
+    addCommand("notify", notify);
+    addCommand("badge", badge);
 }
 
 void InputScript::addCommand(const std::string& name, Parser parser) { m_parsers[name] = std::move(parser); }

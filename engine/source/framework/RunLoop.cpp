@@ -18,7 +18,12 @@ void onSignal(int signal) { sg_signal = signal; }
 
 RunLoop::RunLoop(Shell& shell, Screen& screen, InputScript& script, int frames, bool paced)
     : m_shell(shell), m_screen(screen), m_script(script), m_frames(frames), m_paced(paced),
-      m_next(std::chrono::steady_clock::now()) {}
+      m_next(std::chrono::steady_clock::now()) {
+    // Once the script has run out, nothing can answer an alert any more.
+    m_shell.setModalPass([this] { return !m_script.finished() && turn(); });
+}
+
+RunLoop::~RunLoop() { m_shell.setModalPass(nullptr); }
 
 void RunLoop::catchTerminationSignals() {
     struct sigaction action = {};

@@ -18,6 +18,19 @@ math::float2 screenToView(gr::Context::OrientationType orientation, int width, i
     }
 }
 
+math::float2 viewToScreen(gr::Context::OrientationType orientation, int width, int height, const math::float2& v) {
+    switch (orientation) {
+    case 1:
+        return math::float2(v.y, height - v.x);
+    case 2:
+        return math::float2(width - v.x, height - v.y);
+    case 3:
+        return math::float2(width - v.y, v.x);
+    default:
+        return v;
+    }
+}
+
 FrameImage uprightFrame(const std::uint8_t* bottomUp, int viewWidth, int viewHeight,
                         gr::Context::OrientationType orientation) {
     const bool turned = orientation == 1 || orientation == 3;

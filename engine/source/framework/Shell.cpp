@@ -21,7 +21,12 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 #include <pf/AccelerometerImpl.h>
+#include <pf/LocalNotification.h>
+#include <pf/LocalNotificationsImpl.h>
+#include <pf/WebPanel.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -68,6 +73,10 @@ int Shell::pendingFrameDumps() const { return m_dumps.size(); }
 
 void Shell::launch() {
     m_launched = true;
+    if (m_badge > 0)
+        setBadge(m_badge - 1);
+    pf::PlatformHost::set(this);
+    Trace::line("launch platform services");
     Trace::line("launch floating point: flush to zero, default NaN, no traps");
     setFloatingPointMode();
     m_linkRunning = false;
@@ -169,6 +178,8 @@ void Shell::update() {
 }
 
 void Shell::tick() {
+    endDueMovies();
+    pf::WebPanel::deliverLoads();
     if (m_context && m_ticks % ACCELEROMETER_TICKS == 0)
         pf::AccelerometerImpl::setData(m_tilt, m_context->orientation());
     if (m_linkRunning && m_linkTicks++ % m_frameInterval == 0)
@@ -257,6 +268,10 @@ void Shell::teardown() {
         return;
     m_launched = false;
     AppCalls::deleteApp();
+    // Their observers went with the game.
+    Trace::line("teardown platform services");
+    m_movies.clear();
+    pf::PlatformHost::set(nullptr);
     Trace::line("teardown scene-graph globals");
     hgr::Globals::cleanup();
     Trace::line("teardown render context");
@@ -268,6 +283,72 @@ void Shell::teardown() {
     m_screen.destroyView();
     Trace::line("teardown window");
     m_screen.destroyWindow();
+}
+
+void Shell::answerAlert(int button) {
+    Trace::line("shell alert answer %d", button);
+    m_alertAnswers.push_back(button);
+}
+
+int Shell::runAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
+                    int count) {
+    Trace::line("shell alert \"%s\" with %d button(s)", title.c_str(), count);
+    int pressed = m_screen.showAlert(title, message, buttons, count);
+    if (pressed < 0) {
+        while (m_alertAnswers.empty() && m_modalPass && m_modalPass()) {
+        }
+        if (!m_alertAnswers.empty()) {
+            pressed = m_alertAnswers.front();
+            m_alertAnswers.pop_front();
+        }
+    }
+    Trace::line("shell alert answered %d", pressed);
+    return pressed;
+}
+
+void Shell::setVideoSeconds(double seconds) { m_videoTicks = std::lround(seconds * TICKS_PER_SECOND); }
+
+bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& path) {
+    Trace::line("shell movie %s presented, not shown", path.c_str());
+    m_movies.push_back(Movie{delegate, m_videoTicks});
+    return true;
+}
+
+void Shell::dismissMovie(pf::VideoPlayerDelegate* delegate) {
+    Trace::line("shell movie dismissed");
+    const auto movie = std::find_if(m_movies.begin(), m_movies.end(),
+                                    [delegate](const Movie& m) { return m.delegate == delegate; });
+    if (movie != m_movies.end())
+        m_movies.erase(movie);
+}
+
+void Shell::restoreStatusBarOrientation() {
+    if (m_context)
+        Trace::line("shell status bar orientation %d", m_context->orientation());
+}
+
+void Shell::endDueMovies() {
+    // Ending one dismisses it, and its observer may start another.
+    std::vector<lang::Ptr<pf::VideoPlayerDelegate>> due;
+    for (Movie& movie : m_movies)
+        if (movie.ticksLeft-- <= 0)
+            due.push_back(movie.delegate);
+    for (const lang::Ptr<pf::VideoPlayerDelegate>& delegate : due)
+        delegate->playEnded();
+}
+
+void Shell::setBadge(int badge) {
+    Trace::line("shell badge %d", badge);
+    m_badge = badge;
+    m_screen.showBadge(badge);
+}
+
+void Shell::receiveLocalNotification(const pf::LocalNotification& notification) {
+    Trace::line("shell local notification");
+    if (m_badge > 0)
+        setBadge(m_badge - 1);
+    if (const char* eventName = pf::LocalNotificationsImpl::getEventName(&notification))
+        pf::LocalNotificationsImpl::notifyListeners(eventName);
 }
 
 } // namespace framework

@@ -77,13 +77,16 @@ int run(const ShellOptions& options, ScreenFactory createScreen) {
     std::unique_ptr<Clock> clock = options.fixedDt > 0 ? Clock::fixedStep(std::llround(options.fixedDt * 1e6))
                                                        : Clock::monotonic();
     Shell shell(*screen, *clock, data, documents);
+    shell.setVideoSeconds(options.videoSeconds);
     for (int i = 0; i < options.dumps.size(); ++i)
         shell.addFrameDump(options.dumps[i].frame, options.dumps[i].path);
     RunLoop::catchTerminationSignals();
+    // Headless runs on a virtual clock go as fast as they can. The loop is
+    // there before the launch, for an alert that the game's start puts up.
+    RunLoop loop(shell, *screen, script, options.frames, !(options.headless && options.fixedDt > 0));
     shell.launch();
     shell.becomeActive();
-    // Headless runs on a virtual clock go as fast as they can.
-    RunLoop(shell, *screen, script, options.frames, !(options.headless && options.fixedDt > 0)).run();
+    loop.run();
     shell.terminate();
     if (shell.pendingFrameDumps() > 0) {
         std::fprintf(stderr, "kivo: %d frame(s) to write were never presented\n", shell.pendingFrameDumps());

@@ -55,6 +55,13 @@ ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
             // Positive and at most a second: the game never sees more than 0.1 s anyway.
             if (end == text || *end || !(o.fixedDt > 0 && o.fixedDt <= 1))
                 refuse(arg, text);
+        } else if (!std::strcmp(arg, "--video-seconds")) {
+            const char* text = value();
+            char* end = nullptr;
+            o.videoSeconds = std::strtod(text, &end);
+            // An hour is longer than any movie the game brings.
+            if (end == text || *end || !(o.videoSeconds >= 0 && o.videoSeconds <= 3600))
+                refuse(arg, text);
         } else if (!std::strcmp(arg, "--data")) {
             o.dataPath = value();
         } else if (!std::strcmp(arg, "--documents")) {
@@ -83,6 +90,8 @@ const char* ShellOptions::usage() {
            "  --frames N             terminate after N frames\n"
            "  --fixed-dt S           give every frame S seconds (0 < S <= 1) of a virtual clock;\n"
            "                         headless runs then go as fast as they can\n"
+           "  --video-seconds S      let every movie play S seconds (0 <= S <= 3600; default 0:\n"
+           "                         it ends at the next tick); movies are not shown\n"
            "  --data DIR             the game data (default: the folder data beside the program)\n"
            "  --documents DIR        the user's folder (default: $XDG_DATA_HOME/kivo, made 0700)\n"
            "  --input FILE           play a script of timed touches, tilts, keys and activation changes\n"
@@ -97,7 +106,11 @@ const char* ShellOptions::usage() {
            "  touch down|move|up|cancel FINGER X Y   X, Y in logical screen pixels\n"
            "  tilt X Y Z                             raw accelerometer sample in g, held\n"
            "  key down|up NAME                       NAME as the game knows it (A, SPACE, ...)\n"
-           "  activate | deactivate                  the application gains or loses activation\n";
+           "  activate | deactivate                  the application gains or loses activation\n"
+           "  alert BUTTON                           press button 0, 1 or 2 of the alert up, or of\n"
+           "                                         the next (headless: alerts wait for this)\n"
+           "  notify [EVENT]                         a local notification arrives, with the event name\n"
+           "  badge N                                the application icon's badge becomes N\n";
 }
 
 } // namespace framework

@@ -275,7 +275,9 @@ void LuaState::pushString(lua_State* lua, char const* text) {
         lua_pushnil(lua);
 }
 
-void LuaState::pushString(lua_State* lua, lang::String const& text) { lua_pushstring(lua, text.c_str()); }
+void LuaState::pushString(lua_State* lua, lang::String const& text) {
+    lua_pushlstring(lua, text.c_str(), static_cast<size_t>(text.length()));
+}
 
 void LuaState::pushTable(lua_State* lua, LuaTable const* table) {
     if (table && table->m_state && table->m_ref >= 0)

@@ -30,6 +30,15 @@ namespace lua {
 
 namespace {
 
+// The string on top of the stack with all its bytes, zero bytes included.
+lang::String topString(lua_State* lua) {
+    size_t length = 0;
+    char const* text = lua_tolstring(lua, -1, &length);
+    lang::String value;
+    value.assign(text, static_cast<unsigned>(length));
+    return value;
+}
+
 // Deeper text would exceed the nesting that the interpreter's parser accepts.
 int const MAX_WRITE_DEPTH = 100;
 // A table shared at every level of a few dozen is written out in full each
@@ -571,13 +580,13 @@ float LuaTable::getNumber(char const* name) const {
 lang::String LuaTable::getString(int index) const {
     LuaStackRestore guard(checkedState());
     checkField(Key{nullptr, index}, LUA_TSTRING);
-    return lang::String(lua_tostring(m_state->lua(), -1));
+    return topString(m_state->lua());
 }
 
 lang::String LuaTable::getString(char const* name) const {
     LuaStackRestore guard(checkedState());
     checkField(Key{name, 0}, LUA_TSTRING);
-    return lang::String(lua_tostring(m_state->lua(), -1));
+    return topString(m_state->lua());
 }
 
 LuaTable LuaTable::getTable(int index) const {

@@ -10,12 +10,14 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <pf/WebPanel.h>
 
 #include <GLES/gl.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace framework {
@@ -66,6 +68,11 @@ App::KeyType keyType(SDL_Keycode key) {
     return App::KEY_NONE;
 }
 
+// The name of the program, with the icon's badge when it has one.
+std::string windowTitle(int badge) {
+    return badge > 0 ? "Kivo (" + std::to_string(badge) + ")" : "Kivo";
+}
+
 math::float3 tilted(const math::float3& raw, float dx, float dy) {
     return math::float3(std::clamp(raw.x + dx, -1.f, 1.f), std::clamp(raw.y + dy, -1.f, 1.f), raw.z);
 }
@@ -106,7 +113,7 @@ void SdlScreen::createWindow(int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    m_window = SDL_CreateWindow("Kivo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+    m_window = SDL_CreateWindow(windowTitle(m_badge).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!m_window)
         sdlFailed("Cannot make the window");
@@ -174,6 +181,7 @@ void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* ca
     gl.glVertexPointer(2, GL_FLOAT, 0, positions);
     gl.glTexCoordPointer(2, GL_FLOAT, 0, uv);
     gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    drawWebPanels(orientation, width, height);
     if (capture) {
         std::vector<std::uint8_t> bottomUp(static_cast<size_t>(windowWidth) * windowHeight * 4);
         gl.glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
@@ -182,6 +190,68 @@ void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* ca
     SDL_GL_SwapWindow(m_window);
     if (SDL_GL_MakeCurrent(m_window, m_gameContext) != 0)
         sdlFailed("Cannot make the game's OpenGL ES context current");
+}
+
+void SdlScreen::drawWebPanels(gr::Context::OrientationType orientation, int width, int height) const {
+    const std::vector<pf::WebPanel*>& panels = pf::WebPanel::panels();
+    if (panels.empty())
+        return;
+    gr::EGL_GL& gl = gr::gl();
+    gl.glDisable(GL_TEXTURE_2D);
+    gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const std::int64_t now = pf::WebPanel::now();
+    for (const pf::WebPanel* panel : panels) {
+        const float alpha = panel->presentedAlpha(now);
+        if (alpha <= 0)
+            continue;
+        math::float2 corners[4];
+        panel->corners(corners);
+        float positions[8];
+        for (int i = 0; i < 4; ++i) {
+            const math::float2 p = viewToScreen(orientation, width, height, corners[i]);
+            positions[i * 2] = p.x / width * 2 - 1;
+            positions[i * 2 + 1] = 1 - p.y / height * 2;
+        }
+        gl.glColor4f(1, 1, 1, alpha);
+        gl.glVertexPointer(2, GL_FLOAT, 0, positions);
+        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    gl.glColor4f(1, 1, 1, 1);
+    gl.glDisable(GL_BLEND);
+    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glEnable(GL_TEXTURE_2D);
+}
+
+int SdlScreen::showAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
+                         int count) {
+    std::vector<SDL_MessageBoxButtonData> data(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        data[i].buttonid = i;
+        data[i].text = buttons[i];
+        data[i].flags = (i == 0 ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
+                        (i == count - 1 ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+    }
+    SDL_MessageBoxData box = {};
+    box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = m_window;
+    box.title = title.c_str();
+    box.message = message.c_str();
+    box.numbuttons = count;
+    box.buttons = data.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+        return -1;
+    // The window manager's close button leaves no button: the last one is the
+    // cancelling one, as Escape.
+    return pressed < 0 ? count - 1 : pressed;
+}
+
+void SdlScreen::showBadge(int badge) {
+    m_badge = badge;
+    if (m_window)
+        SDL_SetWindowTitle(m_window, windowTitle(badge).c_str());
 }
 
 void SdlScreen::allowSleep(bool allow) {

@@ -16,6 +16,7 @@ class ScreenFramebuffer;
 // texture, shows that texture upright and letterboxed in the window. So the
 // game's context never sees a GL call of the window's, and its state cache
 // stays true. Mouse, touch screen and keyboard become the device's input.
+// Web panels are drawn over the game as plain white sheets at their opacity.
 // One at a time; main thread only.
 class SdlScreen : public Screen {
 public:
@@ -28,6 +29,11 @@ public:
     void showWindow(gr::Context::OrientationType orientation) override;
     void present(gr::Context::OrientationType orientation, FrameImage* capture) override;
     void allowSleep(bool allow) override;
+    // SDL's message box over the window; closing it answers as its last button.
+    int showAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
+                  int count) override;
+    // In the window's title.
+    void showBadge(int badge) override;
     void destroyView() override;
     void destroyWindow() override;
     void pumpEvents(Shell& shell, std::int64_t timeoutMicros) override;
@@ -36,6 +42,8 @@ private:
     void handle(Shell& shell, const SDL_Event& event);
     // The logical screen point under a window point, and whether the screen's image is there.
     bool toScreen(Shell& shell, float windowX, float windowY, math::float2* point) const;
+    // The web panels over the screen's image, in the window's context.
+    void drawWebPanels(gr::Context::OrientationType orientation, int width, int height) const;
 
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_gameContext = nullptr;
@@ -43,6 +51,7 @@ private:
     std::unique_ptr<ScreenFramebuffer> m_framebuffer;
     MouseTouches m_mouse;
     bool m_minimized = false;
+    int m_badge = 0;
 };
 
 } // namespace framework

@@ -1,0 +1,180 @@
+// The physics part of the game's frame (fixed step, contact damage with its
+// script callbacks, the sleep rule, the mirror into the script tables) against
+// bare b2World::Step on an identical world. Each iteration drops a fresh scene
+// and runs the first 20 frames of its fall and landing, while everything moves.
+
+#include <GameHost.h>
+#include <GameLua.h>
+
+#include "support/HeadlessGL.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <gr/EGL_Context.h>
+#include <gr/EGL_createContext.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/PathName.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+
+#include <box2d/box2d.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int FRAMES = 20;
+constexpr float STEP = 1.0f / 30;
+constexpr float GROUND_Y = 30;
+
+struct Box {
+    float x;
+    float y;
+};
+
+// A pyramid of unit boxes, one unit above the ground: rows of n, n - 1, ... 1.
+std::vector<Box> pyramid(int rows) {
+    std::vector<Box> boxes;
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < rows - row; ++i)
+            boxes.push_back(Box{i + 0.5f * row, GROUND_Y - 1.5f - row});
+    }
+    return boxes;
+}
+
+// count unit boxes in columns of 25, apart by a tenth, one unit above the ground.
+std::vector<Box> columns(int count) {
+    std::vector<Box> boxes;
+    for (int i = 0; i < count; ++i)
+        boxes.push_back(Box{(i / 25) * 1.1f, GROUND_Y - 1.5f - (i % 25) * 1.1f});
+    return boxes;
+}
+
+std::vector<Box> scene(int kind) { return kind < 0 ? pyramid(-kind) : columns(kind); }
+
+class BenchHost : public GameHost {
+public:
+    explicit BenchHost(const std::string& folder) : m_folder(folder) {}
+    lang::String path(const lang::String& name) const override {
+        return io::PathName(m_folder.c_str(), name).m_path;
+    }
+    void quit() override {}
+    void allowSleep(bool) override {}
+    void setZoom(float) override {}
+    float zoom() const override { return 1; }
+    float lastZoom() const override { return 1; }
+    bool audioActive() const override { return false; }
+    int touchCount() const override { return 0; }
+    Touch touch(int) const override { return Touch{0, 0, 0}; }
+
+private:
+    std::string m_folder;
+};
+
+// A game object on a headless render context with throw-away key and save folders.
+struct Game {
+    testsupport::TempDir data;
+    testsupport::TempDir user;
+    testsupport::TempDir config;
+    testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().c_str()};
+    testsupport::HeadlessGL gl{64, 32};
+    lang::Ptr<gr::Context> context{gr::EGL_createContext(64, 32, 0, testsupport::HeadlessGL::present)};
+    BenchHost host{data.path()};
+    lua::LuaState state;
+    lang::Ptr<GameLua> game;
+
+    Game() {
+        data.write("bundle.key", std::string(32, 'k'));
+        io::AppDataInputStream::setRootPath(user.path().c_str());
+        io::AppDataOutputStream::setRootPath(user.path().c_str());
+        game = new GameLua(&host, &state, context);
+        run("objects.world = {} objects.joints = {} enableMenuParticles = false "
+            "blockTable = {damageFactors = {}} scoreTable = {blocks = {score = 0}} "
+            "function removeBlocks() end function update() end function blockCollision() end "
+            "function calculatePlaytime() end setPhysicsEnabled(true) setLevelLimits(-1000, 0, 1000, 0)");
+    }
+    ~Game() {
+        game = nullptr;
+        io::AppDataInputStream::setRootPath("");
+        io::AppDataOutputStream::setRootPath("");
+    }
+
+    void run(const std::string& source) {
+        state.compile(source.data(), static_cast<int>(source.size()), "bench", game);
+    }
+
+    // The scene's blocks with strength, as a level's script makes them.
+    void build(const std::vector<Box>& boxes) {
+        game->clearWorld();
+        std::string source = "objects.world = {} createBox('ground', '', 0, " + std::to_string(GROUND_Y + 0.5f) +
+                             ", 400, 1, 0, 0.6, 0, true, false, 0) ";
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const std::string name = "'b" + std::to_string(i) + "'";
+            source += "createBox(" + name + ", '', " + std::to_string(boxes[i].x) + ", " +
+                      std::to_string(boxes[i].y) + ", 1, 1, 1, 0.6, 0, true, false, 0) objects.world[" + name +
+                      "].strength = 1000 ";
+        }
+        run(source);
+    }
+};
+
+void BM_GameFrame(benchmark::State& bench) {
+    const std::vector<Box> boxes = scene(static_cast<int>(bench.range(0)));
+    Game game;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        game.build(boxes);
+        bench.ResumeTiming();
+        for (int frame = 0; frame < FRAMES; ++frame)
+            game.game->update(STEP);
+    }
+    bench.counters["bodies"] = static_cast<double>(boxes.size());
+}
+
+// The same world straight on Box2D, with the bodies the game makes. Like the
+// game's, the world is emptied and filled again for each scene: a fresh one
+// steps much faster while its memory is still in allocation order.
+void BM_Box2DStep(benchmark::State& bench) {
+    const std::vector<Box> boxes = scene(static_cast<int>(bench.range(0)));
+    b2World world(b2Vec2(0, 20));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        while (b2Body* body = world.GetBodyList())
+            world.DestroyBody(body);
+        b2BodyDef groundDef;
+        groundDef.position.Set(0, GROUND_Y + 0.5f);
+        groundDef.angularDamping = 1;
+        b2PolygonShape groundShape;
+        groundShape.SetAsBox(200, 0.5f);
+        world.CreateBody(&groundDef)->CreateFixture(&groundShape, 0)->SetFriction(0.6f);
+        b2PolygonShape shape;
+        shape.SetAsBox(0.5f, 0.5f);
+        for (const Box& box : boxes) {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position.Set(box.x, box.y);
+            def.angularDamping = 1;
+            b2FixtureDef fixture;
+            fixture.shape = &shape;
+            fixture.density = 1;
+            fixture.friction = 0.6f;
+            world.CreateBody(&def)->CreateFixture(&fixture);
+        }
+        bench.ResumeTiming();
+        for (int frame = 0; frame < FRAMES; ++frame)
+            world.Step(STEP, 10, 10);
+    }
+    bench.counters["bodies"] = static_cast<double>(boxes.size());
+}
+
+// Negative: a pyramid of that many rows (-20: 210 boxes); positive: boxes in columns.
+#define PHYSICS_SCENES Arg(-20)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+
+BENCHMARK(BM_GameFrame)->PHYSICS_SCENES;
+BENCHMARK(BM_Box2DStep)->PHYSICS_SCENES;
+
+} // namespace

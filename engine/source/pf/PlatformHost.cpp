@@ -1,0 +1,27 @@
+#include <pf/PlatformHost.h>
+
+namespace pf {
+
+namespace {
+
+// Without a shell nothing can be put in front of the player.
+class NoHost final : public PlatformHost {
+public:
+    int runAlert(const lang::String&, const lang::String&, const char* const*, int) override { return -1; }
+    bool presentMovie(VideoPlayerDelegate*, const lang::String&) override { return false; }
+    void dismissMovie(VideoPlayerDelegate*) override {}
+    void restoreStatusBarOrientation() override {}
+    int screenWidth() const override { return 0; }
+    int screenHeight() const override { return 0; }
+};
+
+NoHost sg_noHost;
+PlatformHost* sg_host = &sg_noHost;
+
+} // namespace
+
+PlatformHost& PlatformHost::get() { return *sg_host; }
+
+void PlatformHost::set(PlatformHost* host) { sg_host = host ? host : &sg_noHost; }
+
+} // namespace pf

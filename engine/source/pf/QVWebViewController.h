@@ -1,0 +1,54 @@
+#pragma once
+
+#include <pf/WebPanel.h>
+#include <pf/WebPanelDelegate.h>
+
+#include <memory>
+
+namespace pf {
+
+class WebViewObserver;
+
+// Lays a pf::WebPanel over the game: places it, turns it for the game's
+// landscape orientations, fades it, loads into it and passes what it reports
+// to the web view's observer. Main thread only.
+class QVWebViewController final : public WebPanelDelegate {
+public:
+    // The panel's rectangle, in the screen view's points.
+    explicit QVWebViewController(const WebPanel::Rect& rect);
+    // Takes the panel off the screen.
+    ~QVWebViewController();
+    QVWebViewController(const QVWebViewController&) = delete;
+    QVWebViewController& operator=(const QVWebViewController&) = delete;
+
+    // The panel, made on first asking (loadView).
+    WebPanel* view();
+    // Turns the panel for orientation 1 or 3 about its centre, with the
+    // screen's size from the platform host; other orientations leave it.
+    void orientationChanged(int orientation);
+    void show();
+    void hide();
+    void reload();
+    void loadUrl(const lang::String& url);
+
+    const WebPanel::Rect& viewRect() const { return m_viewRect; }
+    // Not owned.
+    WebViewObserver* webViewObserver() const { return m_webViewObserver; }
+    void setWebViewObserver(WebViewObserver* observer) { m_webViewObserver = observer; }
+
+    // Loads other than tapped links go ahead; a tapped link goes to the
+    // system's browser when the observer says so or there is none, and
+    // never into the panel.
+    bool shouldStartLoadWithRequest(WebPanel* panel, const lang::String& url, NavigationType type) override;
+    void webViewDidFinishLoad(WebPanel* panel) override;
+    void didFailLoadWithError(WebPanel* panel) override;
+
+private:
+    void loadView();
+
+    std::unique_ptr<WebPanel> m_webView;
+    WebPanel::Rect m_viewRect;
+    WebViewObserver* m_webViewObserver = nullptr;
+};
+
+} // namespace pf

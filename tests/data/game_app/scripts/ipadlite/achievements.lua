@@ -1,0 +1,2 @@
+-- Runs in the game table.
+achievements = {}

@@ -1,0 +1,1 @@
+highscore = "kivo.lite.highscore"

@@ -1,0 +1,2 @@
+-- Runs in the game table: what the game loads at start.
+loadlist = {}

@@ -1,0 +1,1 @@
+-- The game's particle definitions: none in the stand-in.

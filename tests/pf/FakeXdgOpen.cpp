@@ -1,0 +1,55 @@
+#include "FakeXdgOpen.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace pftest {
+
+namespace {
+
+std::vector<std::string> runFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, 4, "run.") == 0 && name.find(".tmp") == std::string::npos)
+                files.push_back(folder + "/" + name);
+        }
+        ::closedir(d);
+    }
+    return files;
+}
+
+} // namespace
+
+FakeXdgOpen::FakeXdgOpen() {
+    const std::string program = m_dir.write("xdg-open", "#!/bin/sh\n"
+                                                        "out=\"$(dirname \"$0\")/run.$$\"\n"
+                                                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                                                        "mv \"$out.tmp\" \"$out\"\n");
+    ::chmod(program.c_str(), 0700);
+    const char* path = std::getenv("PATH");
+    m_path = std::make_unique<testsupport::ScopedEnv>("PATH", (m_dir.path() + ":" + (path ? path : "")).c_str());
+}
+
+std::vector<std::vector<std::string>> FakeXdgOpen::runs(size_t count) const {
+    std::vector<std::string> files;
+    for (int i = 0; i < 500 && (files = runFiles(m_dir.path())).size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& file : files) {
+        std::istringstream lines(testsupport::TempDir::read(file));
+        std::vector<std::string> arguments;
+        for (std::string line; std::getline(lines, line);)
+            arguments.push_back(line);
+        runs.push_back(arguments);
+    }
+    return runs;
+}
+
+} // namespace pftest

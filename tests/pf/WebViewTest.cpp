@@ -1,0 +1,273 @@
+#include "FakeXdgOpen.h"
+#include "RecordingHost.h"
+
+#include "support/LoopbackHttpServer.h"
+
+#include <pf/OrientationObserver.h>
+#include <pf/WebPanel.h>
+#include <pf/WebView.h>
+#include <pf/WebViewObserver.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using pf::WebPanel;
+using pf::WebPanelDelegate;
+using pf::WebView;
+using testsupport::LoopbackHttpServer;
+
+namespace {
+
+struct Load {
+    bool ok;
+    std::string title;
+    WebView* view;
+};
+
+struct Observer : pf::WebViewObserver {
+    std::vector<Load> loads;
+    std::vector<std::string> links;
+    bool openLinks = false;
+
+    void onUrlLoadCompleted(bool ok, const lang::String& title, WebView* view) override {
+        loads.push_back(Load{ok, title.c_str(), view});
+    }
+    bool onLinkClicked(const lang::String& url, WebView*) override {
+        links.push_back(url.c_str());
+        return openLinks;
+    }
+};
+
+// A web view on a 768 x 1024 screen, made with the game's orientation set first.
+class WebViewTest : public ::testing::Test {
+protected:
+    ~WebViewTest() override { gCurrentOrientation = 3; }
+
+    // The panel of the web view made last.
+    static WebPanel& panel() { return *WebPanel::panels().back(); }
+
+    // Hands out finished loads, as the main loop does, until done or a few seconds have passed.
+    static bool deliverUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            WebPanel::deliverLoads();
+            if (!done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+
+    static bool waitForFetches() {
+        return deliverUntil([] { return WebPanel::loadsRunning() == 0; });
+    }
+
+    pftest::RecordingHost m_host;
+};
+
+void expectNear(const math::float2& got, float x, float y) {
+    EXPECT_NEAR(got.x, x, 1e-3f);
+    EXPECT_NEAR(got.y, y, 1e-3f);
+}
+
+TEST_F(WebViewTest, PanelTakesTheRectangleWithItsSizesExchangedAndTurnsForLandscape) {
+    const struct {
+        const char* name;
+        int orientation;
+        pf::AffineTransform transform;
+        // The panel's corners in the view's points.
+        math::float2 corners[4];
+    } rows[] = {
+        {"portrait", 0, {1, 0, 0, 1, 0, 0}, {{100, 50}, {400, 50}, {100, 450}, {400, 450}}},
+        {"upside down", 2, {1, 0, 0, 1, 0, 0}, {{100, 50}, {400, 50}, {100, 450}, {400, 450}}},
+        {"landscape home right", 1, {0, 1, -1, 0, 268, 0}, {{718, 100}, {718, 400}, {318, 100}, {318, 400}}},
+        {"landscape home left", 3, {0, -1, 1, 0, 0, 524}, {{50, 924}, {50, 624}, {450, 924}, {450, 624}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        gCurrentOrientation = row.orientation;
+        lang::Ptr<WebView> view = new WebView(100, 50, 400, 300);
+        const WebPanel::Rect& frame = panel().frame();
+        EXPECT_EQ(frame.x, 100);
+        EXPECT_EQ(frame.y, 50);
+        EXPECT_EQ(frame.width, 300);
+        EXPECT_EQ(frame.height, 400);
+        const pf::AffineTransform& t = panel().transform();
+        const float got[6] = {t.a, t.b, t.c, t.d, t.tx, t.ty};
+        const float want[6] = {row.transform.a, row.transform.b, row.transform.c,
+                               row.transform.d, row.transform.tx, row.transform.ty};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-3f) << "element " << i;
+        math::float2 corners[4];
+        panel().corners(corners);
+        for (int i = 0; i < 4; ++i)
+            expectNear(corners[i], row.corners[i].x, row.corners[i].y);
+    }
+}
+
+TEST_F(WebViewTest, TheGamesRotationTurnsTheNewestViewOnly) {
+    gCurrentOrientation = 0;
+    lang::Ptr<WebView> older = new WebView(0, 0, 10, 10);
+    WebPanel& olderPanel = panel();
+    lang::Ptr<WebView> newer = new WebView(100, 50, 400, 300);
+    gOrientationObserver->onOrientationChanged(3);
+    EXPECT_NEAR(panel().transform().ty, 524, 1e-3f);
+    EXPECT_EQ(olderPanel.transform().ty, 0);
+    // Destroying the older one leaves the newer one observing; the newer one's end clears it.
+    older = nullptr;
+    ASSERT_NE(gOrientationObserver, nullptr);
+    gOrientationObserver->onOrientationChanged(1);
+    EXPECT_NEAR(panel().transform().tx, 268, 1e-3f);
+    newer = nullptr;
+    EXPECT_EQ(gOrientationObserver, nullptr);
+    EXPECT_TRUE(WebPanel::panels().empty());
+}
+
+TEST_F(WebViewTest, ShowFadesInFromWhatIsShownAndHideIsAtOnce) {
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    EXPECT_EQ(panel().alpha(), 0);
+    view->show();
+    view->show();
+    EXPECT_EQ(panel().alpha(), 1);
+    view->hide();
+    EXPECT_EQ(panel().alpha(), 0);
+    EXPECT_EQ(panel().presentedAlpha(WebPanel::now()), 0);
+
+    WebPanel& p = panel();
+    p.animateAlpha(1, 0.7f, 1000000);
+    EXPECT_EQ(p.presentedAlpha(1000000), 0);
+    EXPECT_NEAR(p.presentedAlpha(1350000), 0.5f, 1e-5f);
+    EXPECT_EQ(p.presentedAlpha(1700000), 1);
+    // A new fade starts where the last one is.
+    p.animateAlpha(1, 0.7f, 1350000);
+    EXPECT_NEAR(p.presentedAlpha(1350000), 0.5f, 1e-5f);
+    EXPECT_NEAR(p.presentedAlpha(1700000), 0.75f, 1e-5f);
+}
+
+TEST_F(WebViewTest, LoadReportsThePagesTitleOrFailure) {
+    LoopbackHttpServer server;
+    std::unique_ptr<LoopbackHttpServer> closed = std::make_unique<LoopbackHttpServer>();
+    const std::string refused = closed->url("/news.html");
+    closed.reset();
+    const struct {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+        std::string url;
+        Load want;
+    } rows[] = {
+        {"page", LoopbackHttpServer::ok("<html><title> Kivo News </title>"), server.url("/news.html"),
+         {true, "Kivo News", nullptr}},
+        {"page without title", LoopbackHttpServer::ok("<p>news</p>"), server.url("/news.html"), {true, "", nullptr}},
+        {"not found", LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
+         server.url("/news.html"), {false, "", nullptr}},
+        {"refused connection", {}, refused, {false, "", nullptr}},
+        {"https", {}, "https://127.0.0.1/news.html", {false, "", nullptr}},
+        {"other scheme", {}, "ftp://127.0.0.1/news.html", {false, "", nullptr}},
+    };
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.reply.parts.empty())
+            server.push(row.reply);
+        observer.loads.clear();
+        view->loadUrl(row.url.c_str());
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+        EXPECT_EQ(observer.loads[0].ok, row.want.ok);
+        EXPECT_EQ(observer.loads[0].title, row.want.title);
+        EXPECT_EQ(observer.loads[0].view, view.ptr());
+    }
+}
+
+TEST_F(WebViewTest, ReloadFetchesTheLastPageAgainWithoutAskingTheObserver) {
+    LoopbackHttpServer server;
+    server.push(LoopbackHttpServer::ok("<title>First</title>"));
+    server.push(LoopbackHttpServer::ok("<title>Second</title>"));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    view->reload();
+    EXPECT_EQ(WebPanel::loadsRunning(), 0) << "nothing to reload yet";
+    view->loadUrl(server.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() == 1; }));
+    view->reload();
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() == 2; }));
+    EXPECT_EQ(observer.loads[1].title, "Second");
+    EXPECT_NE(server.request(1).find("GET /news.html"), std::string::npos);
+    EXPECT_TRUE(observer.links.empty());
+}
+
+TEST_F(WebViewTest, DestroyingTheViewDuringAFetchDropsTheLoad) {
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::ok("<title>Late</title>");
+    slow.pauseMs = 200;
+    server.push(slow);
+    Observer observer;
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    view->setObserver(&observer);
+    view->loadUrl(server.url("/news.html").c_str());
+    view = nullptr;
+    EXPECT_EQ(observer.webView(), nullptr);
+    ASSERT_TRUE(waitForFetches());
+    WebPanel::deliverLoads();
+    EXPECT_TRUE(observer.loads.empty());
+}
+
+TEST_F(WebViewTest, DestroyingTheObserverDetachesIt) {
+    LoopbackHttpServer server;
+    server.push(LoopbackHttpServer::ok("<title>News</title>"));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    auto observer = std::make_unique<Observer>();
+    view->setObserver(observer.get());
+    view->loadUrl(server.url("/news.html").c_str());
+    observer.reset();
+    ASSERT_TRUE(waitForFetches());
+    WebPanel::deliverLoads();
+    // No observer now: links go to the system's browser.
+    pftest::FakeXdgOpen xdgOpen;
+    EXPECT_FALSE(panel().delegate()->shouldStartLoadWithRequest(&panel(), "http://example.com/a",
+                                                                WebPanelDelegate::NAVIGATION_LINK_CLICKED));
+    EXPECT_EQ(xdgOpen.runs(1), (std::vector<std::vector<std::string>>{{"http://example.com/a"}}));
+}
+
+TEST_F(WebViewTest, AnObserverWatchesOneViewAndNullChangesNothing) {
+    Observer observer;
+    lang::Ptr<WebView> first = new WebView(0, 0, 100, 100);
+    first->setObserver(&observer);
+    first->setObserver(nullptr);
+    EXPECT_EQ(observer.webView(), first.ptr());
+    lang::Ptr<WebView> second = new WebView(0, 0, 100, 100);
+    second->setObserver(&observer);
+    EXPECT_EQ(observer.webView(), second.ptr());
+    // The first view no longer reports to it, and its end leaves the observer alone.
+    first = nullptr;
+    EXPECT_EQ(observer.webView(), second.ptr());
+}
+
+TEST_F(WebViewTest, TappedLinksNeverLoadInThePanelAndReachTheLauncherOnlyThroughItsChecks) {
+    pftest::FakeXdgOpen xdgOpen;
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    WebPanelDelegate* controller = panel().delegate();
+    const WebPanelDelegate::NavigationType link = WebPanelDelegate::NAVIGATION_LINK_CLICKED;
+
+    EXPECT_FALSE(controller->shouldStartLoadWithRequest(&panel(), "http://example.com/kept", link));
+    observer.openLinks = true;
+    EXPECT_FALSE(controller->shouldStartLoadWithRequest(&panel(), "file:///etc/passwd", link));
+    EXPECT_FALSE(controller->shouldStartLoadWithRequest(&panel(), "http://example.com/opened", link));
+    EXPECT_EQ(observer.links,
+              (std::vector<std::string>{"http://example.com/kept", "file:///etc/passwd", "http://example.com/opened"}));
+    EXPECT_EQ(xdgOpen.runs(1), (std::vector<std::vector<std::string>>{{"http://example.com/opened"}}));
+    EXPECT_EQ(WebPanel::loadsRunning(), 0);
+
+    // Anything but a tapped link loads without a word to the observer.
+    EXPECT_TRUE(controller->shouldStartLoadWithRequest(&panel(), "http://example.com/",
+                                                       WebPanelDelegate::NAVIGATION_FORM_SUBMITTED));
+    EXPECT_EQ(observer.links.size(), 3u);
+}
+
+} // namespace
