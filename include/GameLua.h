@@ -76,8 +76,9 @@ public:
     void createAssets();
 
     // Forgets the resources, which are about to go: from now on nothing of
-    // the game object reaches them.
-    void dropResources() { m_resources = nullptr; }
+    // the game object or its particles reaches them, and what needs them
+    // draws, measures and finds nothing.
+    void dropResources();
 
     // The input tables "keyPressed", "keyReleased", "keyHold" and "cursor"
     // that the application fills.
@@ -324,7 +325,8 @@ private:
     // Destroys the named object, if any, and drops its joints; a removal
     // also drops its destroy links, starting their timers.
     void dropObject(const lang::String& name, bool removal);
-    // Lookups in the resources object; null for names it does not hold.
+    // Lookups in the resources object; null for names it does not hold and
+    // once it is gone.
     game::Sprite* findSprite(const lang::String& name);
     gr::Image* findSheetImage(const lang::String& sheet);
     // Whether the object's body has no mass: static, drawn behind the moving ones.
@@ -425,6 +427,8 @@ private:
     void clearParticles();
     // Writes back the 2D render state of a new context, for drawing in screen pixels.
     void resetRenderState();
+    // The named sprite with its pivot on the point.
+    void drawSprite(const lang::String& name, float x, float y);
 
     // Themes and layers (GameLua_themes.cpp).
     // Throws the script table's lua::LuaException for a theme or a key that
@@ -454,7 +458,8 @@ private:
     // The text of the id in the set, broken into lines narrower than
     // maxWidth pixels of the current font, into clippedText: "lines" 1 to n
     // and "widestLine". Without a current font it throws lang::Exception and
-    // clippedText stays as it was.
+    // clippedText stays as it was. Once the resources are gone it does
+    // nothing.
     void clipText(lang::String setKey, lang::String id, float maxWidth);
 
     // Shot trajectories (GameLua_trajectories.cpp).

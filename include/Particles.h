@@ -96,6 +96,11 @@ public:
     // Empties both lists; the definitions and the limits stay.
     void clearAll();
 
+    // Forgets the resources, which are about to go, and the particles, whose
+    // sprites go with them: particles born from now on find no sprite and
+    // are not drawn.
+    void dropResources();
+
     const lang::Array<ParticleData>& regular() const { return m_particles; }
     const lang::Array<ParticleData>& weather() const { return m_weatherParticles; }
     int softLimit() const { return m_softLimit; }

@@ -62,6 +62,11 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     m_particles->setHardLimit(125);
 }
 
+void GameLua::dropResources() {
+    m_resources = nullptr;
+    m_particles->dropResources();
+}
+
 GameLua::~GameLua() {
     // The settings are saved whatever the script's last callback did.
     try {

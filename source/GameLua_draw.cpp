@@ -51,6 +51,9 @@ void GameLua::setWorldTransform(float zoom) {
 
 void GameLua::drawGame() {
     using Objects = lang::HashtableIterator<lang::String, RenderObjectData*>;
+    // The objects' sprites went with the resources.
+    if (!m_resources)
+        return;
     setWorldTransform(1);
 
     // Static objects behind, the masked ones through the batch.
@@ -79,10 +82,10 @@ void GameLua::drawGame() {
     for (int k = 0; k < TRAJECTORY_LISTS; ++k) {
         const lang::Array<math::float2>& points = m_trajectoryPoints[k];
         for (int i = 0; i < points.size(); ++i)
-            m_resources->drawSprite(TRAIL_SPRITES[i % 3], points[i].x, points[i].y, draw2d::AT_PIVOT);
+            drawSprite(TRAIL_SPRITES[i % 3], points[i].x, points[i].y);
         const lang::Array<math::float2>& puffs = m_trajectoryPuffs[k];
         for (int i = 0; i < puffs.size(); ++i)
-            m_resources->drawSprite("KIVO_SPECIAL", puffs[i].x, puffs[i].y, draw2d::AT_PIVOT);
+            drawSprite("KIVO_SPECIAL", puffs[i].x, puffs[i].y);
     }
 
     // The projectiles and what goes with them.
@@ -112,6 +115,10 @@ void GameLua::drawGame() {
 
 void GameLua::resetRenderState() { m_context->getRenderState2D() = gr::RenderState2D(); }
 
+void GameLua::drawSprite(const lang::String& name, float x, float y) {
+    m_resources->drawSprite(name, x, y, draw2d::AT_PIVOT);
+}
+
 void GameLua::setBGColor(float r, float g, float b) { m_bgColor = draw2d::background(r, g, b); }
 
 void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool world) {
@@ -132,7 +139,7 @@ void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, fl
 
 void GameLua::drawTexturedRect(lang::String name, float x0, float y0, float x1, float y1, bool) {
     resetRenderState();
-    const game::Sprite* sprite = m_resources->getSprite(name);
+    const game::Sprite* sprite = findSprite(name);
     gr::Image* image = sprite ? sprite->getSheet()->getImage() : nullptr;
     const gr::Texture* texture = image ? image->getTexture() : nullptr;
     if (!texture)

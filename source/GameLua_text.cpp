@@ -9,6 +9,8 @@
 #include <climits>
 
 void GameLua::clipText(lang::String setKey, lang::String id, float maxWidth) {
+    if (!m_resources)
+        return;
     lang::Array<TextClipper::Line> lines;
     TextClipper::clip(
         m_resources->getString(setKey, id), maxWidth,

@@ -26,11 +26,13 @@ GameLua::ThemeLayerData GameLua::readLayer(const lua::LuaTable& table, bool fore
     ThemeLayerData layer;
     layer.name = table.getString(1);
     layer.spriteName = table.getString(2);
-    layer.width = static_cast<float>(m_resources->getSpriteWidth(layer.spriteName));
-    layer.pivotX = static_cast<float>(m_resources->getSpritePivotX(layer.spriteName));
-    if (foreground) {
-        layer.height = static_cast<float>(m_resources->getSpriteHeight(layer.spriteName));
-        layer.pivotY = static_cast<float>(m_resources->getSpritePivotY(layer.spriteName));
+    if (m_resources) {
+        layer.width = static_cast<float>(m_resources->getSpriteWidth(layer.spriteName));
+        layer.pivotX = static_cast<float>(m_resources->getSpritePivotX(layer.spriteName));
+        if (foreground) {
+            layer.height = static_cast<float>(m_resources->getSpriteHeight(layer.spriteName));
+            layer.pivotY = static_cast<float>(m_resources->getSpritePivotY(layer.spriteName));
+        }
     }
     if (table.isNumber(3))
         layer.parallax = table.getNumber(3);
@@ -87,7 +89,7 @@ void GameLua::tileLayer(const ThemeLayerData& layer, float u, bool fraction, boo
     if (!(w > 0) || !std::isfinite(start) || !std::isfinite(end))
         return;
     for (float x = static_cast<float>(x0); x < end;) {
-        m_resources->drawSprite(layer.spriteName, x, 0, draw2d::AT_PIVOT);
+        drawSprite(layer.spriteName, x, 0);
         const float next = foreground ? std::trunc(x + w) : x + w;
         if (!(next > x))
             break;
@@ -123,6 +125,9 @@ void GameLua::drawGround() {
 }
 
 void GameLua::drawBackground() {
+    // The layers' and theme sprites' sheets went with the resources.
+    if (!m_resources)
+        return;
     m_bgColor = draw2d::background(m_themeColor[0], m_themeColor[1], m_themeColor[2]);
     gr::RenderState2D& state = m_context->getRenderState2D();
     state.transform[4] = -m_topLeftX;
@@ -137,14 +142,15 @@ void GameLua::drawBackground() {
             state.scale = math::float2(s * m_worldScale, s * m_worldScale);
             state.transform[4] = layer.position - std::trunc(layer.position);
             state.transform[5] = -m_topLeftY / s;
-            m_resources->drawSprite(layer.spriteName, layer.position - m_topLeftX * layer.parallax / s, 0,
-                                    draw2d::AT_PIVOT);
+            drawSprite(layer.spriteName, layer.position - m_topLeftX * layer.parallax / s, 0);
         }
         drawThemeSprites(layer, layer.parallax);
     }
 }
 
 void GameLua::drawForegroundNative() {
+    if (!m_resources)
+        return;
     drawGround();
     for (int i = 0; i < m_foregroundLayers.size(); ++i)
         tileLayer(m_foregroundLayers[i], m_topLeftX * m_foregroundLayers[i].parallax, true, true);
@@ -152,7 +158,7 @@ void GameLua::drawForegroundNative() {
 
 void GameLua::drawLayer(float index) {
     const ThemeLayerData* layer = themeLayer(index);
-    if (!layer)
+    if (!layer || !m_resources)
         return;
     if (Math::saturatedInt(index) < m_backgroundLayers.size()) {
         m_bgColor = draw2d::background(m_themeColor[0], m_themeColor[1], m_themeColor[2]);
@@ -168,7 +174,7 @@ void GameLua::drawLayer(float index) {
 void GameLua::createThemeSprite(lang::String name, lang::String spriteName, float x, float y, float scaleX,
                                 float scaleY, float angle, float layer) {
     if (ThemeLayerData* l = themeLayer(layer))
-        l->sprites.add(ThemeSpriteData{m_resources->getSprite(spriteName), x, y, scaleX, scaleY, angle, name});
+        l->sprites.add(ThemeSpriteData{findSprite(spriteName), x, y, scaleX, scaleY, angle, name});
 }
 
 void GameLua::modifyThemeSprite(lang::String name, float x, float y, float scaleX, float scaleY, float angle,

@@ -54,6 +54,11 @@ void Particles::clearAll() {
     m_weatherParticles.clear();
 }
 
+void Particles::dropResources() {
+    m_resources = nullptr;
+    clearAll();
+}
+
 const ParticleSystemData& Particles::system(const lang::String& name) {
     if (ParticleSystemData* known = m_systems.get(name))
         return *known;
@@ -92,7 +97,7 @@ const ParticleSystemData& Particles::system(const lang::String& name) {
 }
 
 game::Sprite* Particles::findSprite(const ParticleSystemData& system, int index) const {
-    if (index < 0 || index >= system.spriteNames.size())
+    if (index < 0 || index >= system.spriteNames.size() || !m_resources)
         return nullptr;
     const game::SpriteSheet* sheet = m_resources->getSpriteSheet(system.sheet);
     return sheet ? sheet->getSprite(system.spriteNames[index]) : nullptr;

@@ -149,3 +149,26 @@ TEST_F(WorldDrawingTest, AMaskedStaticObjectShowsTheMaskBeforeTheMovingOnes) {
     EXPECT_EQ(0xFFFFFFFFu, frame.at(23, 11));
     EXPECT_EQ(0x202020FFu, frame.at(19, 11));
 }
+
+TEST_F(WorldDrawingTest, OnceTheResourcesAreGoneNothingReachesTheirSprites) {
+    run("createBox('static', 's1', 1, 1, 0.2, 0.2, 0, 0, 0, true, false, 0) "
+        "addToTrajectory(1, 0, 0) "
+        "blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "
+        "    bgLayers = {{'back', 's2'}}, fgLayers = {{'front', 's3'}}}}} "
+        "setTheme('t') createThemeSprite('tree', 's4', 0, 0, 1, 1, 0, 0) "
+        "particleTable = {particles = {p = {gravityX = 0, gravityY = 0, minVelX = 0, maxVelX = 0, minVelY = 0, "
+        "    maxVelY = 0, minAngleVel = 0, maxAngleVel = 0, minScaleBegin = 1, maxScaleBegin = 1, "
+        "    minScaleEnd = 1, maxScaleEnd = 1, lifeTime = 1, sheet = 'world', sprites = {'s12'}}}} "
+        "_G.particles.addParticles('p', 1, 0, 0, 0, 0, 0, false, false)");
+    game().dropResources();
+    resources = nullptr;
+    drawing->draws.clear();
+
+    run("drawBackgroundNative() drawLayer(0) drawLayer(1) drawGameNative() drawForegroundNative() "
+        "_G.particles.addParticles('p', 1, 0, 0, 0, 0, 0, false, false) drawParticlesNative() "
+        "drawTexturedRect('s1', 0, 0, 4, 4, false) setTheme('t') createThemeSprite('bush', 's5', 0, 0, 1, 1, 0, 0) "
+        "clippedText.lines = 'kept' clipText('set', 'id', 100)");
+
+    EXPECT_TRUE(drawing->draws.empty());
+    EXPECT_EQ("kept", evaluate("clippedText.lines"));
+}
