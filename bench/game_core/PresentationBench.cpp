@@ -4,15 +4,12 @@
 // of the whole text (the ratio must stay as the text grows); 1 000 particles
 // updated and drawn beside the same arithmetic and draws over a plain vector.
 
-#include <GameHost.h>
-#include <GameLua.h>
 #include <Particles.h>
 #include <TextClipper.h>
 
-#include "support/HeadlessGL.h"
+#include "BenchGame.h"
+
 #include "support/ImageFiles.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
 
 #include <datapack/Packer.h>
 #include <game/BitmapFont.h>
@@ -21,11 +18,7 @@
 #include <gr/EGL_Context.h>
 #include <gr/EGL_createContext.h>
 #include <gr/RenderState2D.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/PathName.h>
 #include <lang/Ptr.h>
-#include <lua/LuaState.h>
 
 #include <benchmark/benchmark.h>
 
@@ -44,60 +37,16 @@ constexpr float STEP = 1.0f / 30;
 
 const game::Anchor AT_PIVOT(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HPIVOT);
 
-class BenchHost : public GameHost {
-public:
-    explicit BenchHost(const std::string& folder) : m_folder(folder) {}
-    lang::String path(const lang::String& name) const override {
-        return io::PathName(m_folder.c_str(), name).m_path;
-    }
-    void quit() override {}
-    void allowSleep(bool) override {}
-    void setZoom(float) override {}
-    float zoom() const override { return 1; }
-    float lastZoom() const override { return 1; }
-    int touchCount() const override { return 0; }
-    Touch touch(int) const override { return Touch{0, 0, 0}; }
-
-private:
-    std::string m_folder;
-};
-
-// A game object on a headless render context, with throw-away key and save
-// folders and one sheet of a 2 x 2 sprite "s" whose pivot is its middle:
-// small, so that the rasteriser's share stays small.
-struct Game {
-    testsupport::TempDir data;
-    testsupport::TempDir user;
-    testsupport::TempDir config;
-    testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().c_str()};
-    testsupport::HeadlessGL gl{WIDTH, HEIGHT};
-    lang::Ptr<gr::EGL_Context> context{
-        static_cast<gr::EGL_Context*>(gr::EGL_createContext(WIDTH, HEIGHT, 0, testsupport::HeadlessGL::present))};
-    lang::Ptr<game::Resources> resources{new game::Resources(context)};
-    BenchHost host{data.path()};
-    lua::LuaState state;
-    lang::Ptr<GameLua> game;
-
-    Game() {
-        data.write("bundle.key", std::string(32, 'k'));
+// A game object with one sheet of a 2 x 2 sprite "s" whose pivot is its
+// middle: small, so that the rasteriser's share stays small.
+struct Game : BenchGame {
+    Game() : BenchGame(WIDTH, HEIGHT) {
         data.write("images/s.png", testsupport::columnsPng(16, 16, {0xFF0000FF, 0x00FF00FF}));
         datapack::pack(data.write("sheet.txt", "sheet images/s.dat s.png\nsprite s 0 0 2 2 1 1\n"), data.path(),
                        datapack::WriteOptions());
         resources->setPath(data.path().c_str());
         resources->createSpriteSheet("images/s.dat", false);
-        io::AppDataInputStream::setRootPath(user.path().c_str());
-        io::AppDataOutputStream::setRootPath(user.path().c_str());
-        game = new GameLua(&host, resources, &state, context);
-        run("objects.world = {} objects.joints = {} function calculatePlaytime() end");
-    }
-    ~Game() {
-        game = nullptr;
-        io::AppDataInputStream::setRootPath("");
-        io::AppDataOutputStream::setRootPath("");
-    }
-
-    void run(const std::string& source) {
-        state.compile(source.data(), static_cast<int>(source.size()), "bench", game);
+        start("objects.world = {} objects.joints = {} function calculatePlaytime() end");
     }
 
     game::Sprite* sprite() { return resources->getSprite("s"); }
