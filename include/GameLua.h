@@ -14,6 +14,7 @@
 #include <memory>
 
 class GameHost;
+class LevelDownload;
 class MaskedImage;
 class Particles;
 
@@ -49,10 +50,11 @@ public:
 
     // Reads the bundle data key from the data folder and the persistence key
     // from the user's configuration folder (made on the first run), publishes
-    // the methods and fields and reads the saved tables. A key file that
-    // cannot be read throws io::IOException. The host and the context must
-    // outlive the object, the resources, which the game draws its sprites,
-    // texts and particles from, until dropResources.
+    // the methods and fields (the device identifier's digest among them) and
+    // reads the saved tables. A key file or a device identifier that cannot
+    // be read throws io::IOException. The host and the context must outlive
+    // the object, the resources, which the game draws its sprites, texts and
+    // particles from, until dropResources.
     GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
 
     // Calls the script's "calculatePlaytime" and saves the settings; neither
@@ -389,6 +391,19 @@ private:
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);
     bool checkForLuaFile(lang::String fileName);
+
+    // Levels (GameLua_level.cpp): "loadLevelFile" fetches a level from the
+    // game data, the user's folder or the level server, "getLoadStatus"
+    // reports how far it got, "loadLevel" empties the world and runs the
+    // level into the table "loadedObjects", "saveLevel" writes the level
+    // of the table "objects" as plain text into the data folder.
+    std::unique_ptr<LevelDownload> m_levelDownload;
+    void loadLevelFile(lang::String path, lang::String id);
+    int getLoadStatus(lua::LuaState* state);
+    void loadLevel(lang::String name);
+    void saveLevel(lang::String name);
+    // objects.world as it is saved.
+    lua::LuaTable savedWorld();
 
     // Presentation.
     lang::Ptr<MaskedImage> m_maskedImage;

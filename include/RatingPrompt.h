@@ -18,6 +18,8 @@ public:
         ANSWER_DECLINE,
         ANSWER_RATE,
         ANSWER_REMIND_LATER,
+        // No question could be shown: it is asked again at the next use.
+        ANSWER_NONE,
     };
 
     // What the prompt needs of the platform: a modal question and the store.
@@ -29,6 +31,10 @@ public:
                            const lang::String& rateButton, const lang::String& laterButton) = 0;
         virtual void openUrl(const lang::String& url) = 0;
     };
+
+    // The question as an alert of the application shell (pf::PlatformHost),
+    // the store through the URL launcher (game::openURL).
+    static Platform& systemPlatform();
 
     struct Settings {
         // The name the question shows.

@@ -19,6 +19,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <pf/Accelerometer.h>
+#include <pf/OrientationObserver.h>
 
 #include <cfloat>
 #include <cmath>
@@ -82,12 +83,11 @@ bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoole
 
 struct GameApp::Services {
     JsonLinesAnalytics analytics;
-    // Counts uses but asks nothing until there is an alert box to ask with.
     RatingPrompt prompt;
 
     explicit Services(const RatingPrompt::Settings& rating)
         : analytics(io::AppDataOutputStream::path(ANALYTICS_FILE)),
-          prompt(io::AppDataOutputStream::path(RATING_FILE), rating, nullptr) {
+          prompt(io::AppDataOutputStream::path(RATING_FILE), rating, &RatingPrompt::systemPlatform()) {
         GameFlurry::setClient(&analytics);
         GameAppirater::setPrompt(&prompt);
     }
@@ -259,8 +259,13 @@ void GameApp::rotateByTilt(gr::Context* context) {
     // The screen turns only between the two landscape orientations.
     const bool landscapeRight = context->orientation() == 1;
     const bool turn = landscapeRight ? y > TURN_TILT : y <= -TURN_TILT;
-    if (turn)
-        osInterface()->setOrientation(landscapeRight ? 3 : 1);
+    if (!turn)
+        return;
+    const int orientation = landscapeRight ? 3 : 1;
+    osInterface()->setOrientation(orientation);
+    gCurrentOrientation = orientation;
+    if (gOrientationObserver)
+        gOrientationObserver->onOrientationChanged(orientation);
 }
 
 void GameApp::switchResolution(gr::Context* context) {

@@ -2,6 +2,7 @@
 
 #include <GameHost.h>
 #include <KeyFile.h>
+#include <LevelDownload.h>
 #include <MaskedImage.h>
 #include <Particles.h>
 
@@ -15,6 +16,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
+#include <pf/DeviceID.h>
 
 #include <cstdio>
 #include <exception>
@@ -40,9 +42,11 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
       m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
+    m_levelDownload.reset(new LevelDownload(m_bundleDataKey));
 
     registerMethods();
 
+    setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID)->getDeviceIDHash());
     setNumber("screenWidth", static_cast<float>(m_context->width()));
     setNumber("screenHeight", static_cast<float>(m_context->height()));
     setTable("keyPressed", m_keyPressed);
@@ -119,10 +123,10 @@ void GameLua::registerMethods() {
     registerMethod("drawRect", this, &GameLua::drawRect);
     registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
     registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
-    notAvailable("loadLevel");
-    notAvailable("loadLevelFile");
-    notAvailable("getLoadStatus");
-    notAvailable("saveLevel");
+    registerMethod("loadLevel", this, &GameLua::loadLevel);
+    registerMethod("loadLevelFile", this, &GameLua::loadLevelFile);
+    registerLuaMethod("getLoadStatus", this, &GameLua::getLoadStatus);
+    registerMethod("saveLevel", this, &GameLua::saveLevel);
     registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
     registerMethod("createDirectory", this, &GameLua::createDirectory);
     registerMethod("checkDirectory", this, &GameLua::checkDirectory);

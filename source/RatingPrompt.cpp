@@ -1,11 +1,13 @@
 #include <RatingPrompt.h>
 
+#include <game/openURL.h>
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/PropertyParser.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/System.h>
+#include <pf/PlatformHost.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +29,26 @@ int64_t number(const io::PropertyParser& properties, const char* key) {
     return error || !(value >= 0 && value < 9.0e15) ? 0 : static_cast<int64_t>(value);
 }
 
+class SystemPlatform final : public RatingPrompt::Platform {
+public:
+    RatingPrompt::Answer ask(const lang::String& title, const lang::String& message, const lang::String& cancelButton,
+                             const lang::String& rateButton, const lang::String& laterButton) override {
+        const char* const buttons[] = {cancelButton.c_str(), rateButton.c_str(), laterButton.c_str()};
+        const RatingPrompt::Answer answers[] = {RatingPrompt::ANSWER_DECLINE, RatingPrompt::ANSWER_RATE,
+                                                RatingPrompt::ANSWER_REMIND_LATER};
+        const int pressed = pf::PlatformHost::get().runAlert(title, message, buttons, 3);
+        return pressed >= 0 && pressed < 3 ? answers[pressed] : RatingPrompt::ANSWER_NONE;
+    }
+
+    void openUrl(const lang::String& url) override { game::openURL(url); }
+};
+
 } // namespace
+
+RatingPrompt::Platform& RatingPrompt::systemPlatform() {
+    static SystemPlatform platform;
+    return platform;
+}
 
 int64_t RatingPrompt::systemClock() { return lang::System::currentTimeMicros() / 1000000; }
 
@@ -101,6 +122,8 @@ void RatingPrompt::countUse(bool canPrompt) {
             break;
         case ANSWER_REMIND_LATER:
             state.remindAt = now;
+            break;
+        case ANSWER_NONE:
             break;
         }
     }

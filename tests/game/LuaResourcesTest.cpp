@@ -3,6 +3,7 @@
 #include "ResScriptTest.h"
 
 #include "support/AudioFiles.h"
+#include "support/FakeXdgOpen.h"
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
 
@@ -169,9 +170,16 @@ TEST_F(LuaResourcesTest, CreateTakesOnlyABooleanAsReloadFlag) {
     std::remove(m_dir.file("images/ui.dat").c_str());
     run("res.createSpriteSheet('images/ui.dat', 1) res.createSpriteSheet('images/ui.dat', 'true')");
     EXPECT_THROW(run("res.createSpriteSheet('images/ui.dat', true)"), lang::Throwable);
-    run("w = res.getSpriteBounds('button') opened = res.openURL('http://example.com/')");
+    run("w = res.getSpriteBounds('button')");
     EXPECT_EQ(number("w"), 32);
-    EXPECT_FALSE(boolean("opened"));
+}
+
+TEST_F(LuaResourcesTest, OpenURLHandsOnlyAWebAddressToTheSystemAsItsOneArgument) {
+    testsupport::FakeXdgOpen xdgOpen;
+    run("web = res.openURL('https://example.com/news?a=1&b=$(id)') file = res.openURL('file:///etc/passwd')");
+    EXPECT_TRUE(boolean("web"));
+    EXPECT_FALSE(boolean("file"));
+    EXPECT_EQ(xdgOpen.runs(1), (std::vector<std::vector<std::string>>{{"https://example.com/news?a=1&b=$(id)"}}));
 }
 
 TEST_F(LuaResourcesTest, CallsAfterTheObjectIsGoneDoNothing) {

@@ -13,6 +13,7 @@
 #include <game/LuaResources.h>
 #include <io/FileInputStream.h>
 #include <pf/AccelerometerImpl.h>
+#include <pf/OrientationObserver.h>
 
 #include <cmath>
 #include <filesystem>
@@ -240,16 +241,33 @@ struct RotationRow {
     int to;
 };
 
+// Registered as the orientation observer while it lives; keeps what it is told.
+class RecordingOrientationObserver final : public pf::OrientationObserver {
+public:
+    RecordingOrientationObserver() { gOrientationObserver = this; }
+    ~RecordingOrientationObserver() { gOrientationObserver = nullptr; }
+
+    void onOrientationChanged(OrientationType orientation) override { told.push_back(orientation); }
+
+    std::vector<int> told;
+};
+
 class Rotation : public GameAppTest, public testing::WithParamInterface<RotationRow> {};
 
-TEST_P(Rotation, FollowsTheFilteredTiltAcrossThreeQuarters) {
+TEST_P(Rotation, FollowsTheFilteredTiltAcrossThreeQuartersAndTellsTheObserver) {
     writeGame();
     start();
     app().osInterface()->setOrientation(GetParam().from);
     ASSERT_EQ(GetParam().from, context().orientation());
+    RecordingOrientationObserver observer;
+    gCurrentOrientation = -1;
     pf::AccelerometerImpl::sm_dataSmoothed = math::float3(0, GetParam().tilt, 0);
     frame();
     EXPECT_EQ(GetParam().to, context().orientation());
+    const bool turned = GetParam().to != GetParam().from;
+    EXPECT_EQ(turned ? GetParam().to : -1, gCurrentOrientation);
+    EXPECT_EQ(turned ? std::vector<int>{GetParam().to} : std::vector<int>{}, observer.told);
+    gCurrentOrientation = 3;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Rotation,

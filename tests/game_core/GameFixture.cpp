@@ -94,8 +94,10 @@ std::string encrypted(const std::string& key, const std::string& text) {
 
 } // namespace
 
+std::string GameFixture::bundleEncrypted(const std::string& text) const { return encrypted(bundleKey, text); }
+
 std::string GameFixture::writeDataScript(const std::string& name, const std::string& text) {
-    return data.write(name, encrypted(bundleKey, text));
+    return data.write(name, bundleEncrypted(text));
 }
 
 std::string GameFixture::writeSavedFile(const std::string& name, const std::string& text) {

@@ -67,6 +67,9 @@ protected:
     // The text of a script expression's value, evaluated in the game table.
     std::string evaluate(const std::string& expression);
 
+    // The text encrypted with the bundle data key, as data scripts and levels are.
+    std::string bundleEncrypted(const std::string& text) const;
+
     // Writes the manifest into the data folder and packs the 2D data files it
     // describes there with datapack; the resources read from the data folder.
     void pack(const std::string& manifest);

@@ -3,6 +3,8 @@
 #include <audio/AudioClip.h>
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioOutput.h>
+#include <pf/DeviceID.h>
+#include <pf/DeviceIDImpl.h>
 
 #include "game_core/GameFixture.h"
 #include "support/ClipPlays.h"
@@ -45,7 +47,8 @@ const std::vector<std::string> BUILT = {
     "setMaxTranslation", "createBox", "createCircle", "createPolygon", "createJoint", "setJointParameters",
     "checkJointLimits", "destroyJoint", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition",
     "setRotation", "setVelocity", "setAngularVelocity", "removeObject", "setSprite", "setMaterial", "setTexture",
-    "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint",
+    "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint", "loadLevel", "loadLevelFile",
+    "getLoadStatus", "saveLevel",
     "setBGColor", "drawRect", "setRenderState", "drawLine2D", "startNewTrajectory",
     "addToTrajectory", "addPuffToTrajectory", "drawSome", "drawParticlesNative", "clearParticlesNative",
     "clipText", "setTheme", "drawBackgroundNative", "drawLayer", "drawForegroundNative", "createThemeSprite",
@@ -207,6 +210,15 @@ TEST_F(GameLuaTest, PublishesTheScreenTheInputTablesAndTheSavedTables) {
          {"keyPressed", "keyReleased", "keyHold", "cursor", "clippedText", "objects", "highscores", "settings",
           "levelStarTable"})
         EXPECT_EQ("table", evaluate(std::string("_G.type(") + name + ")")) << name;
+}
+
+TEST_F(GameLuaTest, PublishesTheDigestOfTheDeviceIdentifier) {
+    const lang::String identifier = "0123456789abcdef0123456789abcdef01234567";
+    pf::DeviceIDImpl::setIdentifier(identifier);
+    start();
+    pf::DeviceIDImpl::setIdentifier("");
+    EXPECT_EQ(std::string(pf::DeviceID::hashIdentifier(identifier).c_str()), evaluate("uniqueDeviceId"));
+    EXPECT_EQ(56u, evaluate("uniqueDeviceId").size());
 }
 
 TEST_F(GameLuaTest, ActivationReachesTheScriptsOnceTheGameLogicRuns) {

@@ -1,5 +1,7 @@
 #include <RatingPrompt.h>
 
+#include "support/FakeXdgOpen.h"
+#include "support/RecordingHost.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,24 @@ TEST_F(RatingPromptTest, ADamagedStateFileStartsAfresh) {
     use(1);
     EXPECT_TRUE(platform.questions.empty());
     EXPECT_NE(std::string::npos, TempDir::read(dir.file("rating.properties")).find("uses = 1\n"));
+}
+
+TEST_F(RatingPromptTest, TheSystemPlatformAsksThroughTheShellAndOpensTheStoreThroughTheLauncher) {
+    testsupport::RecordingHost host;
+    testsupport::FakeXdgOpen xdgOpen;
+    RatingPrompt system(dir.file("rating.properties").c_str(), settings, &RatingPrompt::systemPlatform(), testClock);
+    for (int i = 0; i < 20; ++i)
+        system.appLaunched();
+    s_now += 3 * DAY;
+    host.pressed = -1;
+    system.appLaunched();
+    host.pressed = 1;
+    system.appLaunched();
+    system.appLaunched();
+    const std::string question = "alert If you like Kivo, please rate it.:  [No, Thanks,Rate Now,Remind me later]";
+    EXPECT_EQ((std::vector<std::string>{question, question}), host.calls)
+        << "an alert that could not be shown is asked again; one rated is not";
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"https://store.example/review?id=12345"}}), xdgOpen.runs(1));
 }
 
 TEST_F(RatingPromptTest, WithoutAPlatformItCountsButNeverAsks) {

@@ -1,6 +1,8 @@
 #include "support/ThrownMessage.h"
 
 #include <lang/Ptr.h>
+#include <lang/ThreadInterruptedException.h>
+#include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 #include <net/InetSocket.h>
 
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -310,26 +314,39 @@ void PrintTo(const LimitRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class BodyLimitTest : public HttpTest, public ::testing::WithParamInterface<LimitRow> {};
+class BodyLimitTest : public HttpTest, public ::testing::WithParamInterface<LimitRow> {
+protected:
+    // Fetches the row's reply through a stream that open makes on the URL.
+    template <class Open>
+    void expectRow(Open open) {
+        m_server.push(GetParam().reply);
+        std::string url = m_server.url("/f");
+        std::string expected = GetParam().message;
+        if (!expected.empty())
+            expected.replace(expected.find("{url}"), 5, url);
+        std::string body;
+        std::string message;
+
+        try {
+            std::unique_ptr<net::HttpFileInputStream> stream(open(url));
+            body = readAll(*stream);
+        } catch (const lang::Exception& e) {
+            message = e.getMessage().format().c_str();
+        }
+        EXPECT_EQ(message, expected);
+        EXPECT_EQ(body, GetParam().body);
+    }
+};
 
 TEST_P(BodyLimitTest, TenBytes) {
     net::HttpFileInputStream::setBodyLimit(10);
-    m_server.push(GetParam().reply);
-    std::string url = m_server.url("/f");
-    std::string expected = GetParam().message;
-    if (!expected.empty())
-        expected.replace(expected.find("{url}"), 5, url);
-    std::string body;
-    std::string message;
+    expectRow([](const std::string& url) { return new net::HttpFileInputStream(url.c_str()); });
+}
 
-    try {
-        net::HttpFileInputStream stream(url.c_str());
-        body = readAll(stream);
-    } catch (const lang::Exception& e) {
-        message = e.getMessage().format().c_str();
-    }
-    EXPECT_EQ(message, expected);
-    EXPECT_EQ(body, GetParam().body);
+// The process-wide limit of 0 must not touch a stream's own.
+TEST_P(BodyLimitTest, TenBytesOfTheStreamsOwn) {
+    net::HttpFileInputStream::setBodyLimit(0);
+    expectRow([](const std::string& url) { return new net::HttpFileInputStream(url.c_str(), 10, nullptr); });
 }
 
 LoopbackHttpServer::Reply heldOpen(const std::string& bytes) {
@@ -357,11 +374,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "Body longer than 10 bytes from {url}"}),
     testsupport::RowName());
 
+// The server holds the connection open: without the cancellation the read
+// would wait for the time-out, whose message differs.
+TEST_F(HttpTest, CancellingEndsAWaitingRead) {
+    m_server.push(heldOpen(header("Content-Length: 100\r\n") + "partial"));
+    const std::string url = m_server.url("/f");
+    lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
+    net::HttpFileInputStream stream(url.c_str(), 100, cancellation);
+    char buffer[100];
+    std::thread canceller([&] { cancellation->cancel(); });
+
+    // The cancellation may come before the read waits or while it waits.
+    EXPECT_EQ(thrownMessage<lang::ThreadInterruptedException>([&] { stream.read(buffer, sizeof buffer); }),
+              "Connection to " + url + " cancelled");
+    canceller.join();
+}
+
+TEST_F(HttpTest, CancelledStreamNeverConnects) {
+    const std::string url = m_server.url("/f");
+    lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
+    cancellation->cancel();
+    cancellation->cancel();
+
+    EXPECT_EQ(thrownMessage<lang::ThreadInterruptedException>(
+                  [&] { net::HttpFileInputStream stream(url.c_str(), 100, cancellation); }),
+              "Connection to " + url + " cancelled");
+    // A stream without it still gets the standing reply, the first connection.
+    EXPECT_EQ(thrownMessage([&] { net::HttpFileInputStream stream(url.c_str()); }),
+              "Unexpected end of reply from " + url);
+    EXPECT_EQ(m_server.request(0).substr(0, 7), "GET /f ");
+}
+
 TEST(HttpLimits, ValuesThatWouldDisableThemAreRefused) {
     EXPECT_EQ(thrownMessage([] { net::InetSocket::setTimeout(0); }), "Invalid time-out 0 ms");
     EXPECT_EQ(thrownMessage([] { net::InetSocket::setTimeout(-1); }), "Invalid time-out -1 ms");
     EXPECT_EQ(thrownMessage([] { net::InetSocket::setDeadline(0); }), "Invalid deadline 0 ms");
     EXPECT_EQ(thrownMessage([] { net::HttpFileInputStream::setBodyLimit(-1); }), "Invalid body limit -1 bytes");
+    EXPECT_EQ(thrownMessage([] { net::HttpFileInputStream stream("http://127.0.0.1/f", -1, nullptr); }),
+              "Invalid body limit -1 bytes");
     EXPECT_EQ(net::InetSocket::timeout(), 10000);
     EXPECT_EQ(net::InetSocket::deadline(), 60000);
     EXPECT_EQ(net::HttpFileInputStream::bodyLimit(), 4 << 20);

@@ -1,4 +1,4 @@
-#include "RecordingHost.h"
+#include "support/RecordingHost.h"
 
 #include "support/ThrownMessage.h"
 
@@ -29,7 +29,7 @@ TEST(AlertBox, EveryButtonOfEverySetGivesItsCodeToTheListenerAndTheCaller) {
         {"yes no", AlertBox::BUTTONS_YES_NO, "Yes,No", {6, 7, 7}},
         {"retry cancel", AlertBox::BUTTONS_RETRY_CANCEL, "Retry,Cancel", {4, 2, 2}},
     };
-    pftest::RecordingHost host;
+    testsupport::RecordingHost host;
     lang::Ptr<AlertBox> box = new AlertBox;
     for (const auto& row : rows) {
         // The third index stands for any button past the set's last.
@@ -48,7 +48,7 @@ TEST(AlertBox, EveryButtonOfEverySetGivesItsCodeToTheListenerAndTheCaller) {
 }
 
 TEST(AlertBox, TwoAlertsFromOneBoxEachWaitForTheirOwnButton) {
-    pftest::RecordingHost host;
+    testsupport::RecordingHost host;
     lang::Ptr<AlertBox> box = new AlertBox;
     host.pressed = 0;
     EXPECT_EQ(box->show("First", "", AlertBox::BUTTONS_YES_NO, nullptr), AlertBox::RESULT_YES);
@@ -66,7 +66,7 @@ TEST(AlertBox, WithoutAShellNoAlertIsShownAndTheAnswerIsMinusOne) {
 }
 
 TEST(AlertBox, ButtonSetOutsideTheFiveThrowsBeforeShowing) {
-    pftest::RecordingHost host;
+    testsupport::RecordingHost host;
     lang::Ptr<AlertBox> box = new AlertBox;
     Listener listener;
     for (int set : {-1, 5}) {

@@ -1,4 +1,4 @@
-#include "FakeXdgOpen.h"
+#include "support/FakeXdgOpen.h"
 
 #include <pf/Launcher.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 TEST(Launcher, OnlyAbsoluteWebAndMailAddressesReachXdgOpenEachAsItsOneArgument) {
-    pftest::FakeXdgOpen xdgOpen;
+    testsupport::FakeXdgOpen xdgOpen;
     const std::string trap = xdgOpen.dir().file("pwned");
     const struct {
         const char* name;

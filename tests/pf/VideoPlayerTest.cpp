@@ -1,4 +1,4 @@
-#include "RecordingHost.h"
+#include "support/RecordingHost.h"
 
 #include <pf/VideoPlayer.h>
 #include <pf/VideoPlayerObserver.h>
@@ -9,14 +9,14 @@ namespace {
 
 // Records when it is told, and what the host had done by then.
 struct Observer final : pf::VideoPlayerObserver {
-    explicit Observer(const pftest::RecordingHost& h) : host(h) {}
-    const pftest::RecordingHost& host;
+    explicit Observer(const testsupport::RecordingHost& h) : host(h) {}
+    const testsupport::RecordingHost& host;
     std::vector<std::vector<std::string>> told;
     void videoPlayEnded() override { told.push_back(host.calls); }
 };
 
 TEST(VideoPlayer, ObserverIsToldOnceAfterTheMovieIsGoneAndTheStatusBarTurnedBack) {
-    pftest::RecordingHost host;
+    testsupport::RecordingHost host;
     Observer observer(host);
     lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer;
     EXPECT_TRUE(player->playFullscreen("/data/intro.m4v", &observer));
@@ -34,7 +34,7 @@ TEST(VideoPlayer, ObserverIsToldOnceAfterTheMovieIsGoneAndTheStatusBarTurnedBack
 }
 
 TEST(VideoPlayer, TwoPlaybacksEndApartAndANullObserverIsAllowed) {
-    pftest::RecordingHost host;
+    testsupport::RecordingHost host;
     Observer observer(host);
     lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer;
     EXPECT_TRUE(player->playFullscreen("a.m4v", nullptr));

@@ -1,5 +1,5 @@
-#include "FakeXdgOpen.h"
-#include "RecordingHost.h"
+#include "support/FakeXdgOpen.h"
+#include "support/RecordingHost.h"
 
 #include "support/LoopbackHttpServer.h"
 
@@ -64,7 +64,7 @@ protected:
         return deliverUntil([] { return WebPanel::loadsRunning() == 0; });
     }
 
-    pftest::RecordingHost m_host;
+    testsupport::RecordingHost m_host;
 };
 
 void expectNear(const math::float2& got, float x, float y) {
@@ -227,7 +227,7 @@ TEST_F(WebViewTest, DestroyingTheObserverDetachesIt) {
     ASSERT_TRUE(waitForFetches());
     WebPanel::deliverLoads();
     // No observer now: links go to the system's browser.
-    pftest::FakeXdgOpen xdgOpen;
+    testsupport::FakeXdgOpen xdgOpen;
     EXPECT_FALSE(panel().delegate()->shouldStartLoadWithRequest(&panel(), "http://example.com/a",
                                                                 WebPanelDelegate::NAVIGATION_LINK_CLICKED));
     EXPECT_EQ(xdgOpen.runs(1), (std::vector<std::vector<std::string>>{{"http://example.com/a"}}));
@@ -248,7 +248,7 @@ TEST_F(WebViewTest, AnObserverWatchesOneViewAndNullChangesNothing) {
 }
 
 TEST_F(WebViewTest, TappedLinksNeverLoadInThePanelAndReachTheLauncherOnlyThroughItsChecks) {
-    pftest::FakeXdgOpen xdgOpen;
+    testsupport::FakeXdgOpen xdgOpen;
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
     Observer observer;
     view->setObserver(&observer);

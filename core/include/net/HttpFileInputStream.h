@@ -8,6 +8,7 @@
 
 namespace net {
 
+class Cancellation;
 class HttpReply;
 class InetStream;
 
@@ -21,6 +22,10 @@ class InetStream;
 class HttpFileInputStream : public io::InputStream {
 public:
     explicit HttpFileInputStream(const lang::String& url);
+    // With a body limit of its own in place of bodyLimit() (throws for less
+    // than 0), and, when cancellation is given, waits that end once it is
+    // cancelled (lang::ThreadInterruptedException, see net::Cancellation).
+    HttpFileInputStream(const lang::String& url, int limit, Cancellation* cancellation);
     ~HttpFileInputStream() override;
 
     // Waits for size body bytes; returns fewer only at the end of the body.
@@ -37,8 +42,8 @@ public:
 
     // The largest body a stream accepts, in bytes: 4 MiB unless set; throws
     // for less than 0. A Content-Length or chunk sizes above it fail in the
-    // constructor, before anything is stored. Read when a stream is made.
-    // Any thread may call it.
+    // constructor, before anything is stored. Read when a stream is made
+    // without a limit of its own. Any thread may call it.
     static void setBodyLimit(int bytes);
     static int bodyLimit();
 

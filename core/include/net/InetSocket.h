@@ -1,7 +1,9 @@
 #pragma once
 
 #include <lang/Object.h>
+#include <lang/Ptr.h>
 #include <lang/String.h>
+#include <net/Cancellation.h>
 
 namespace net {
 
@@ -19,8 +21,11 @@ public:
     // most timeout() for each, and starts the connection's deadline(). Transfer
     // failures name the connection as name, or as "host:port" when name is
     // empty. Throws "Failed to resolve address for {0}", "Failed to create
-    // sockey to {0}" or "Could not connect to host {0}".
-    void connect(const lang::String& host, unsigned short port, const lang::String& name = lang::String());
+    // sockey to {0}" or "Could not connect to host {0}". With a cancellation,
+    // connecting and every transfer end once it is cancelled (see
+    // net::Cancellation); the socket holds it until it goes.
+    void connect(const lang::String& host, unsigned short port, const lang::String& name = lang::String(),
+                 Cancellation* cancellation = nullptr);
 
     // One transfer each, of at least one byte unless the peer has closed
     // (recv returns 0). Throws when nothing moves within timeout(), when the
@@ -50,8 +55,11 @@ private:
     // On the monotonic clock, in milliseconds.
     long long m_deadline;
     int m_deadlineMs;
+    lang::Ptr<Cancellation> m_cancellation;
 
     void closeSocket();
+    void checkCancelled() const;
+    int cancelDescriptor() const;
     int waitLimit(int timeoutMs) const;
     void waitUntilReady(short events, int limit, int timeoutMs, const char* timedOutPattern);
     [[noreturn]] void failTransfer(const char* pattern, int error) const;

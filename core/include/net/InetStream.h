@@ -10,8 +10,10 @@ namespace net {
 // The socket's exceptions pass through every call.
 class InetStream : public lang::Object {
 public:
-    // name: what transfer failures call the connection ("host:port" when empty).
-    InetStream(const lang::String& host, unsigned short port, const lang::String& name = lang::String());
+    // name: what transfer failures call the connection ("host:port" when
+    // empty); cancellation, when given, ends its waits (net::InetSocket::connect).
+    InetStream(const lang::String& host, unsigned short port, const lang::String& name = lang::String(),
+               Cancellation* cancellation = nullptr);
 
     // Sends all len bytes; returns the count sent.
     int send(const char* data, int len);

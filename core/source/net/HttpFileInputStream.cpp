@@ -40,12 +40,16 @@ int hostEnd(const lang::String& url) {
     return slash < 0 || colon < slash ? colon : slash;
 }
 
+int checkedBodyLimit(int bytes) {
+    if (bytes < 0)
+        lang::throwError(lang::Exception(lang::Format("Invalid body limit {0,d} bytes", bytes)));
+    return bytes;
+}
+
 } // namespace
 
 void HttpFileInputStream::setBodyLimit(int bytes) {
-    if (bytes < 0)
-        lang::throwError(lang::Exception(lang::Format("Invalid body limit {0,d} bytes", bytes)));
-    s_bodyLimit = bytes;
+    s_bodyLimit = checkedBodyLimit(bytes);
 }
 
 int HttpFileInputStream::bodyLimit() {
@@ -94,11 +98,14 @@ unsigned short HttpFileInputStream::parsePort(const lang::String& url) {
     return static_cast<unsigned short>(port);
 }
 
-HttpFileInputStream::HttpFileInputStream(const lang::String& url) {
+HttpFileInputStream::HttpFileInputStream(const lang::String& url) : HttpFileInputStream(url, bodyLimit(), nullptr) {}
+
+HttpFileInputStream::HttpFileInputStream(const lang::String& url, int limit, Cancellation* cancellation) {
+    checkedBodyLimit(limit);
     checkUrl(url);
     lang::String host = parseHost(url);
     unsigned short port = parsePort(url);
-    m_connection = new InetStream(host, port, url);
+    m_connection = new InetStream(host, port, url, cancellation);
     lang::String path = parsePath(url);
 
     lang::String hostField = host;
@@ -113,7 +120,7 @@ HttpFileInputStream::HttpFileInputStream(const lang::String& url) {
 
     InetStream* connection = m_connection;
     m_reply.reset(
-        new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url, bodyLimit()));
+        new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url, limit));
 }
 
 HttpFileInputStream::~HttpFileInputStream() {}

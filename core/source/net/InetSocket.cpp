@@ -2,6 +2,7 @@
 
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/ThreadInterruptedException.h>
 #include <lang/throwError.h>
 
 #include <fcntl.h>
@@ -32,17 +33,17 @@ long long nowMs() {
 }
 
 // A blocking connect has no time-out of its own: connect without blocking
-// and wait for the outcome.
-bool connectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs) {
+// and wait for the outcome, or for the cancellation's descriptor (-1 for none).
+bool connectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs, int cancelFd) {
     int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     bool connected = ::connect(fd, address, length) == 0;
     if (!connected && errno == EINPROGRESS) {
-        pollfd entry = {fd, POLLOUT, 0};
+        pollfd entries[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
         int error = 0;
         socklen_t size = sizeof error;
-        connected = poll(&entry, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                    error == 0;
+        connected = poll(entries, 2, timeoutMs) > 0 && entries[0].revents != 0 &&
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
     fcntl(fd, F_SETFL, flags);
     return connected;
@@ -84,10 +85,13 @@ int InetSocket::deadline() {
     return s_deadline;
 }
 
-void InetSocket::connect(const lang::String& host, unsigned short port, const lang::String& name) {
+void InetSocket::connect(const lang::String& host, unsigned short port, const lang::String& name,
+                         Cancellation* cancellation) {
     char service[16];
     std::snprintf(service, sizeof service, "%d", port);
     m_name = name.length() > 0 ? name : host + ":" + service;
+    m_cancellation = cancellation;
+    checkCancelled();
     m_deadlineMs = deadline();
     m_deadline = nowMs() + m_deadlineMs;
 
@@ -98,6 +102,7 @@ void InetSocket::connect(const lang::String& host, unsigned short port, const la
     if (getaddrinfo(host.c_str(), service, &hints, &found) != 0)
         lang::throwError(lang::Exception(lang::Format("Failed to resolve address for {0}", host)));
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, freeaddrinfo);
+    checkCancelled();
 
     closeSocket();
     const int timeoutMs = timeout();
@@ -109,15 +114,25 @@ void InetSocket::connect(const lang::String& host, unsigned short port, const la
         if (m_socket < 0)
             continue;
         created = true;
-        if (connectWithin(m_socket, entry->ai_addr, entry->ai_addrlen, waitLimit(timeoutMs))) {
+        if (connectWithin(m_socket, entry->ai_addr, entry->ai_addrlen, waitLimit(timeoutMs), cancelDescriptor())) {
             m_connected = true;
             return;
         }
         closeSocket();
+        checkCancelled();
     }
     if (!created)
         lang::throwError(lang::Exception(lang::Format("Failed to create sockey to {0}", host)));
     lang::throwError(lang::Exception(lang::Format("Could not connect to host {0}", host)));
+}
+
+void InetSocket::checkCancelled() const {
+    if (m_cancellation && m_cancellation->cancelled())
+        lang::throwError(lang::ThreadInterruptedException(lang::Format("Connection to {0} cancelled", m_name)));
+}
+
+int InetSocket::cancelDescriptor() const {
+    return m_cancellation ? m_cancellation->descriptor() : -1;
 }
 
 // The time-out, cut to what is left of the deadline; throws once it has passed.
@@ -133,10 +148,11 @@ int InetSocket::waitLimit(int timeoutMs) const {
 // for the whole time-out; after a wait cut short by the deadline the caller's
 // next waitLimit throws.
 void InetSocket::waitUntilReady(short events, int limit, int timeoutMs, const char* timedOutPattern) {
-    pollfd entry = {m_socket, events, 0};
-    const int n = poll(&entry, 1, limit);
+    pollfd entries[2] = {{m_socket, events, 0}, {cancelDescriptor(), POLLIN, 0}};
+    const int n = poll(entries, 2, limit);
     if (n < 0 && errno != EINTR)
         failTransfer("Failed to wait for {0}: {1}", errno);
+    checkCancelled();
     if (n == 0 && limit == timeoutMs)
         lang::throwError(lang::Exception(lang::Format(timedOutPattern, m_name, timeoutMs)));
 }
@@ -159,6 +175,7 @@ int InetSocket::send(const char* data, int len) {
         lang::throwError(lang::Exception(lang::Format("Trying to send to unconnected socket")));
     const int timeoutMs = timeout();
     for (;;) {
+        checkCancelled();
         const int limit = waitLimit(timeoutMs);
         const ssize_t n = ::send(m_socket, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0)
@@ -174,6 +191,7 @@ int InetSocket::recv(char* buf, int len) {
         lang::throwError(lang::Exception(lang::Format("Trying to recv from unconnected socket")));
     const int timeoutMs = timeout();
     for (;;) {
+        checkCancelled();
         const int limit = waitLimit(timeoutMs);
         const ssize_t n = ::recv(m_socket, buf, len, MSG_DONTWAIT);
         if (n >= 0)

@@ -2,8 +2,9 @@
 
 namespace net {
 
-InetStream::InetStream(const lang::String& host, unsigned short port, const lang::String& name) {
-    m_socket.connect(host, port, name);
+InetStream::InetStream(const lang::String& host, unsigned short port, const lang::String& name,
+                       Cancellation* cancellation) {
+    m_socket.connect(host, port, name, cancellation);
 }
 
 int InetStream::send(const char* data, int len) {

@@ -4,9 +4,8 @@
 
 namespace game {
 
-// Asks the system to open the address in the application for it; false when
-// it is malformed or nothing opens it. There is no launcher on this platform
-// yet, so every address is refused.
+// Asks the system to open the address in the application for it, through
+// pf::Launcher: false when the launcher refuses the address or cannot start.
 bool openURL(const lang::String& url);
 
 } // namespace game

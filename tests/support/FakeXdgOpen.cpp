@@ -1,4 +1,4 @@
-#include "FakeXdgOpen.h"
+#include "support/FakeXdgOpen.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-namespace pftest {
+namespace testsupport {
 
 namespace {
 
@@ -34,7 +34,7 @@ FakeXdgOpen::FakeXdgOpen() {
                                                         "mv \"$out.tmp\" \"$out\"\n");
     ::chmod(program.c_str(), 0700);
     const char* path = std::getenv("PATH");
-    m_path = std::make_unique<testsupport::ScopedEnv>("PATH", (m_dir.path() + ":" + (path ? path : "")).c_str());
+    m_path = std::make_unique<ScopedEnv>("PATH", (m_dir.path() + ":" + (path ? path : "")).c_str());
 }
 
 std::vector<std::vector<std::string>> FakeXdgOpen::runs(size_t count) const {
@@ -43,7 +43,7 @@ std::vector<std::vector<std::string>> FakeXdgOpen::runs(size_t count) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::vector<std::string>> runs;
     for (const std::string& file : files) {
-        std::istringstream lines(testsupport::TempDir::read(file));
+        std::istringstream lines(TempDir::read(file));
         std::vector<std::string> arguments;
         for (std::string line; std::getline(lines, line);)
             arguments.push_back(line);
@@ -52,4 +52,4 @@ std::vector<std::vector<std::string>> FakeXdgOpen::runs(size_t count) const {
     return runs;
 }
 
-} // namespace pftest
+} // namespace testsupport

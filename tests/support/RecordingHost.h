@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pftest {
+namespace testsupport {
 
 // A platform host that installs itself for its lifetime, answers alerts with
 // a set button and records every call in order. Movies end when the test
@@ -39,4 +39,4 @@ private:
     std::vector<lang::Ptr<pf::VideoPlayerDelegate>> m_movies;
 };
 
-} // namespace pftest
+} // namespace testsupport

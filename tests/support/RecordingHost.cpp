@@ -1,8 +1,8 @@
-#include "RecordingHost.h"
+#include "support/RecordingHost.h"
 
 #include <algorithm>
 
-namespace pftest {
+namespace testsupport {
 
 void RecordingHost::endMovies() {
     const std::vector<lang::Ptr<pf::VideoPlayerDelegate>> movies = m_movies;
@@ -32,4 +32,4 @@ void RecordingHost::dismissMovie(pf::VideoPlayerDelegate* delegate) {
     m_movies.erase(std::find(m_movies.begin(), m_movies.end(), lang::Ptr<pf::VideoPlayerDelegate>(delegate)));
 }
 
-} // namespace pftest
+} // namespace testsupport

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pftest {
+namespace testsupport {
 
 // A program named xdg-open first in PATH, for its lifetime: each run writes
 // its arguments, one a line, to a file of its own in the folder.
@@ -15,14 +15,14 @@ class FakeXdgOpen {
 public:
     FakeXdgOpen();
 
-    const testsupport::TempDir& dir() const { return m_dir; }
+    const TempDir& dir() const { return m_dir; }
     // The arguments of each run so far, waiting a few seconds for count runs
     // to have finished.
     std::vector<std::vector<std::string>> runs(size_t count) const;
 
 private:
-    testsupport::TempDir m_dir;
-    std::unique_ptr<testsupport::ScopedEnv> m_path;
+    TempDir m_dir;
+    std::unique_ptr<ScopedEnv> m_path;
 };
 
-} // namespace pftest
+} // namespace testsupport

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <lang/Array.h>
+#include <lang/String.h>
+
+namespace io {
+class InputStream;
+}
+
+namespace lua {
+class LuaState;
+class LuaTable;
+}
+
+// The one reading path of levels, whatever their source (the game data, the
+// user's folder, the level server). A level file is the level text encrypted
+// with the bundle data key (EncryptedFile); the text is data, run as
+// lua::LuaTable::readData runs it, within the data-reading limits.
+class LevelFile {
+public:
+    // Decrypts the rest of the stream into text, then checks that the text
+    // loads, into a table of its own on state that is dropped again. Throws
+    // the failures of EncryptedFile::read and of load.
+    static void read(io::InputStream& in, const lang::Array<unsigned char>& key, lua::LuaState* state,
+                     lang::Array<unsigned char>& text);
+
+    // Runs the text, named name in messages, and stores its top-level names
+    // in table. Throws lua::LuaException, leaving the table as it was.
+    static void load(lua::LuaTable& table, const lang::Array<unsigned char>& text, const lang::String& name);
+};

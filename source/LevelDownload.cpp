@@ -1,0 +1,181 @@
+#include <LevelDownload.h>
+
+#include <CipherKey.h>
+#include <LevelFile.h>
+#include <LevelServerReply.h>
+
+#include <io/AtomicFileOutputStream.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
+#include <lang/Debug.h>
+#include <lang/Functor.h>
+#include <lang/Mutex.h>
+#include <lang/Thread.h>
+#include <lua/LuaState.h>
+#include <net/Cancellation.h>
+#include <net/HttpFileInputStream.h>
+
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+// What the main thread and the download thread share; every field but the
+// key, which nobody changes, only under the lock.
+struct LevelDownload::Shared : public lang::Object {
+    mutable lang::Mutex lock;
+    Status status;
+    lang::Array<unsigned char> text;
+    // Of the newest request; a job of another publishes nothing.
+    unsigned generation = 0;
+    CipherKey key;
+};
+
+// One request, run once on its own thread.
+class LevelDownload::Job : public lang::Object {
+public:
+    Job(Shared* shared, unsigned generation, const lang::String& queryUrl, const lang::String& filePath)
+        : m_shared(shared), m_cancellation(new net::Cancellation), m_generation(generation), m_queryUrl(queryUrl),
+          m_filePath(filePath) {}
+
+    // Any thread.
+    void cancel() { m_cancellation->cancel(); }
+
+    // The thread's call: nothing leaves it.
+    void run() {
+        lang::Debug::printf("Trying to load level: %s\n", m_queryUrl.c_str());
+        try {
+            download();
+        } catch (const lang::Throwable& e) {
+            lang::Debug::printf("Level download failed: %s\n", e.getMessage().format().c_str());
+            fail();
+        } catch (const std::exception& e) {
+            lang::Debug::printf("Level download failed: %s\n", e.what());
+            fail();
+        }
+    }
+
+private:
+    lang::Ptr<Shared> m_shared;
+    lang::Ptr<net::Cancellation> m_cancellation;
+    unsigned m_generation;
+    lang::String m_queryUrl;
+    lang::String m_filePath;
+
+    void download() {
+        lang::Array<unsigned char> bytes;
+        fetch(m_queryUrl, MAX_REPLY, bytes);
+        lang::Debug::printf("Got response: %.*s\n", bytes.size(), reinterpret_cast<const char*>(bytes.begin()));
+        const LevelServerReply reply = LevelServerReply::parse(reinterpret_cast<const char*>(bytes.begin()), bytes.size());
+        publish([&](Shared& shared) {
+            shared.status.url = reply.url;
+            shared.status.today = reply.today;
+            shared.status.secondsToNext = reply.secondsToNext;
+            shared.status.error = reply.error;
+            shared.status.errorMessage = reply.errorMessage;
+            shared.status.playerId = reply.playerId;
+        });
+
+        fetch(reply.levelUrl(), MAX_LEVEL, bytes);
+        io::ByteArrayInputStream in(bytes.begin(), bytes.size());
+        lang::Array<unsigned char> text;
+        lua::LuaState state;
+        LevelFile::read(in, m_shared->key, &state, text);
+        store(bytes);
+        publish([&](Shared& shared) {
+            shared.status.status = 3;
+            shared.text = text;
+        });
+    }
+
+    void fail() {
+        publish([](Shared& shared) { shared.status.status = -1; });
+    }
+
+    // The whole body, within limit bytes.
+    void fetch(const lang::String& url, int limit, lang::Array<unsigned char>& body) {
+        net::HttpFileInputStream in(url, limit, m_cancellation);
+        body.clear();
+        unsigned char buffer[16 * 1024];
+        for (int n; (n = in.read(buffer, sizeof buffer)) > 0;) {
+            const int size = body.size();
+            body.resize(size + n);
+            std::memcpy(body.begin() + size, buffer, n);
+        }
+    }
+
+    // The level file as it came, for the next load of the same level. A
+    // cancelled request writes nothing.
+    void store(const lang::Array<unsigned char>& file) {
+        if (m_cancellation->cancelled())
+            return;
+        try {
+            io::AtomicFileOutputStream out(m_filePath);
+            out.write(file.begin(), file.size());
+            out.commit();
+        } catch (const io::IOException&) {
+            lang::Debug::printf("Saving level locally failed\n");
+        }
+    }
+
+    template <class Change>
+    void publish(Change change) {
+        std::lock_guard<lang::Mutex> guard(m_shared->lock);
+        if (m_shared->generation == m_generation)
+            change(*m_shared);
+    }
+};
+
+LevelDownload::LevelDownload(const lang::Array<unsigned char>& key) : m_shared(new Shared) {
+    m_shared->key.resize(key.size());
+    for (int i = 0; i < key.size(); ++i)
+        m_shared->key[i] = key[i];
+}
+
+LevelDownload::~LevelDownload() { supersede(); }
+
+unsigned LevelDownload::supersede() {
+    unsigned generation;
+    {
+        std::lock_guard<lang::Mutex> guard(m_shared->lock);
+        generation = ++m_shared->generation;
+    }
+    if (m_job) {
+        m_job->cancel();
+        m_thread.reset();
+        m_job = nullptr;
+    }
+    return generation;
+}
+
+void LevelDownload::finish(int outcome, const lang::Array<unsigned char>& text) {
+    supersede();
+    std::lock_guard<lang::Mutex> guard(m_shared->lock);
+    m_shared->status.status = outcome;
+    m_shared->text = text;
+}
+
+void LevelDownload::start(const lang::String& queryUrl, const lang::String& filePath) {
+    const unsigned generation = supersede();
+    {
+        std::lock_guard<lang::Mutex> guard(m_shared->lock);
+        m_shared->status = Status();
+        m_shared->text.clear();
+    }
+    lang::Ptr<Job> job = new Job(m_shared, generation, queryUrl, filePath);
+    // The bound call holds the job, and through it the shared record, by
+    // counted reference.
+    typedef lang::Func1<void, void (Job::*)(), lang::Ptr<Job>> Call;
+    m_thread.reset(new lang::Thread(lang::Functor(new Call(&Job::run, job)), true));
+    m_job = job;
+}
+
+LevelDownload::Status LevelDownload::status() const {
+    std::lock_guard<lang::Mutex> guard(m_shared->lock);
+    return m_shared->status;
+}
+
+void LevelDownload::takeText(lang::Array<unsigned char>& text) {
+    std::lock_guard<lang::Mutex> guard(m_shared->lock);
+    text = m_shared->text;
+    m_shared->text.clear();
+}
