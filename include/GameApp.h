@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class GameCenter;
 class GameLua;
+class iAdDelegate;
 
 namespace game {
 class LuaResources;
@@ -27,9 +29,9 @@ class Accelerometer;
 
 // The game's application: its constructor is the whole start-up (the script
 // state, the accelerometer, "res", the file bundle, the game object, the data
-// scripts and the game logic), update is one frame, and the destructor ends
-// the game, saving the settings. Made by the hook framework::init. Main
-// thread only.
+// scripts and the game logic, the game service and the ad switch), update is
+// one frame, and the destructor ends the game, saving the settings. Made by
+// the hook framework::init. Main thread only.
 class GameApp : public framework::App, public GameHost {
 public:
     // The folder of the game data below the default data path, and the
@@ -69,6 +71,8 @@ public:
     bool audioActive() const override { return m_audioActive; }
     int touchCount() const override { return touches().size(); }
     Touch touch(int index) const override;
+    void stopUpdate() override;
+    void startUpdate() override;
 
     GameLua& game() { return *m_game; }
     game::LuaResources& resources() { return *m_res; }
@@ -87,6 +91,10 @@ private:
     lang::Ptr<GameLua> m_game;
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     lang::Ptr<game::LuaResources> m_res;
+    // The game service's player is the user's: its state file is in the
+    // user's folder. Both go before the game object.
+    std::unique_ptr<GameCenter> m_gameCenter;
+    std::unique_ptr<iAdDelegate> m_ads;
     bool m_keyPressedEdge[KEY_COUNT] = {};
     bool m_keyReleasedEdge[KEY_COUNT] = {};
     // The pinch gesture: on while exactly two fingers are down.

@@ -39,4 +39,14 @@ public:
     // The touches held, in the order they began.
     virtual int touchCount() const = 0;
     virtual Touch touch(int index) const = 0;
+
+    // Stops and restarts the frame loop, for full-screen interruptions such
+    // as an ad action; while the game holds it stopped, activation changes
+    // leave it alone.
+    virtual void stopUpdate() = 0;
+    virtual void startUpdate() = 0;
+
+    // Starts the sound (unless the settings switch it off) or stops it, as
+    // the shell does on activation.
+    virtual bool activateAudio(bool active) = 0;
 };

@@ -1,20 +1,26 @@
 #pragma once
 
 #include <CipherKey.h>
+#include <CompletionQueue.h>
 
 #include <lang/Array.h>
+#include <lang/Hash.h>
 #include <lang/Hashtable.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
+#include <pf/VideoPlayerObserver.h>
+#include <pf/WebViewObserver.h>
 
 #include <initializer_list>
 #include <memory>
 
+class GameCenter;
 class GameHost;
 class LevelDownload;
+class iAdDelegate;
 class MaskedImage;
 class Particles;
 
@@ -37,11 +43,17 @@ class Context;
 class Image;
 }
 
+namespace pf {
+class VideoPlayer;
+class WebView;
+}
+
 // The game world's script object. Its table is the environment of every game
 // script and holds the 91 native methods they call, the input tables and the
 // saved tables. It owns the two file keys, read when it is made and wiped when
-// it goes. Main thread only.
-class GameLua : public lua::LuaObject {
+// it goes. It watches its own news view and the videos it starts. Main
+// thread only.
+class GameLua : public lua::LuaObject, public pf::WebViewObserver, public pf::VideoPlayerObserver {
 public:
     // The largest distance a body may travel in one physics step, and its
     // square; "setMaxTranslation" sets them, a level load puts back 2.
@@ -219,11 +231,12 @@ public:
         float dampingRatio = 0;
     };
 
-    // One frame: the fixed physics steps with the scripts' "removeBlocks"
-    // after each, the drawn positions, the mirror into objects.world and
-    // objects.joints, then the script's "update". Script errors, those of
-    // the collision callbacks included, pass as lua::LuaException once the
-    // physics step that raised them is complete.
+    // One frame: the completions waiting in completions(), the fixed physics
+    // steps with the scripts' "removeBlocks" after each, the drawn positions,
+    // the mirror into objects.world and objects.joints, then the script's
+    // "update". Script errors, those of the collision callbacks included,
+    // pass as lua::LuaException once the physics step that raised them is
+    // complete.
     void update(float dt);
 
     // Destroys every body and joint of the world, deletes the records and
@@ -363,10 +376,6 @@ private:
     void playRollingSounds(const float* volumes);
     void advanceParticles(float dt, bool inGame);
 
-    // A method whose part of the game is not built yet: calling it raises the
-    // script error "<name> is not available yet".
-    void notAvailable(const char* name);
-
     // Lifecycle and settings (GameLua.cpp).
     void requestExit();
     void print(lang::String text);
@@ -486,4 +495,108 @@ private:
     void logFlurryEvent(lang::String name);
     void logFlurryEventWithParam(lang::String name, lang::String key, lang::String value);
     void logFlurryEventWithParams(lang::String name, lang::String tableName);
+
+    // Online services (GameLua_online.cpp): the game service's results go
+    // into the script table "gameCenter" and reach the scripts through their
+    // callbacks; banner ads are switched on and off.
+public:
+    // One leaderboard entry.
+    struct ScoreData {
+        lang::String playerID;
+        lang::String alias;
+        int rank = 0;
+        int value = 0;
+        lang::String formattedValue;
+        lang::String category;
+    };
+
+    // One achievement: a descriptions load fills the texts, a progress load
+    // the identifier and the rest.
+    struct AchievementData {
+        lang::String identifier;
+        lang::String title;
+        lang::String achievedDescription;
+        bool completed = false;
+        bool hidden = false;
+        float percentComplete = 0;
+    };
+
+    // Category identifier to title.
+    using Categories = lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>;
+
+    // The completions of the online services' requests; update runs them
+    // first.
+    CompletionQueue& completions() { return m_completions; }
+
+    // The game-service client that the script methods use; null when there is
+    // none. Not owned.
+    void setGameCenter(GameCenter* client);
+    // The banner-ad switch of "enableiAds" and "disableiAds"; null when there
+    // is none. Not owned.
+    void prepareiAd(iAdDelegate* ads);
+
+    // What the game-service client reports, from its completions. They expect
+    // the tables that prepareGameCenter built and throw lua::LuaException when
+    // the scripts replaced them; script errors of the callbacks pass.
+    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias);
+    void hideLoadingInitGameCenter();
+    void removeGameCenter();
+    void removeSupport();
+    void setLeaderboardCategories(const Categories& titles);
+    void setLeaderboardScores(const lang::Array<ScoreData>& scores, const lang::String& category, int range,
+                              int localRank, int localScore);
+    void setAchievementMetaData(const lang::Array<AchievementData>& achievements);
+    void setAchievements(const lang::Array<AchievementData>& achievements);
+    void highScoresPosted(const lang::String& category);
+    void showAchievementPopUp(const lang::String& identifier);
+    void stopMainMenuAnimation(const lang::String& which);
+
+private:
+    CompletionQueue m_completions;
+    GameCenter* m_gameCenter = nullptr;
+    iAdDelegate* m_iAd = nullptr;
+
+    void getLeaderboardCategories();
+    void getAchievements();
+    // Marks the category's leaderboard loading and asks for the entries of
+    // ranks first to first + count - 1, when the scripts have its table.
+    void requestLeaderboardScores(const lang::String& category, int first, int count);
+
+    void initGameCenter();
+    void showAchievements();
+    void showLeaderboards();
+    void unlockAchievement(lang::String identifier, lang::String text);
+    void postHighscore(lang::String category, float score, bool skip);
+    void getLeaderboardScoresForRange(lang::String category, float first, float count);
+    void enableiAds();
+    void disableiAds();
+    // The methods that have nothing to do on this platform.
+    void doNothing();
+
+    // The news view, videos and alerts (GameLua_news.cpp).
+public:
+    // What the game's news page carries as its title, until setNewsTitle.
+    static char const* const NEWS_TITLE;
+
+    // A loaded page counts as the news page only when its title is exactly
+    // this text.
+    void setNewsTitle(const lang::String& title) { m_newsTitle = title; }
+
+    void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
+    bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
+    void videoPlayEnded() override;
+
+private:
+    lang::Ptr<pf::WebView> m_newsView;
+    lang::Ptr<pf::VideoPlayer> m_videoPlayer;
+    lang::String m_newsTitle = NEWS_TITLE;
+
+    void createTolvuNews(float x, float y, float width, float height);
+    void destroyTolvuNews();
+    void loadTolvuNewsContent(lang::String address);
+    void reloadTolvuNewsContent();
+    void showTolvuNews();
+    void hideTolvuNews();
+    void playVideo(lang::String file);
+    void showAlertBox(lang::String title, lang::String text);
 };

@@ -9,7 +9,8 @@
 // defaults when the file or the key is missing:
 //   analyticsKeyLite, analyticsKeyFull: the analytics application key of each
 //     edition, 20 upper-case letters and digits;
-//   displayName, version, reviewAddress, storeId: the rating prompt's settings.
+//   displayName, version, reviewAddress, storeId: the rating prompt's settings;
+//   newsTitle: the title of the game's news page (GameLua::NEWS_TITLE).
 // The analytics keys are never written anywhere and never shown in a message.
 struct GameProperties {
     static char const* const FILE_NAME;
@@ -17,6 +18,7 @@ struct GameProperties {
     lang::String analyticsKeyLite;
     lang::String analyticsKeyFull;
     RatingPrompt::Settings rating;
+    lang::String newsTitle;
 
     // The defaults.
     GameProperties();

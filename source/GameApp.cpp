@@ -1,11 +1,14 @@
 #include <GameApp.h>
 
 #include <GameAppirater.h>
+#include <GameCenter.h>
 #include <GameFlurry.h>
 #include <GameLua.h>
 #include <GameProperties.h>
 #include <JsonLinesAnalytics.h>
+#include <LocalGameService.h>
 #include <RatingPrompt.h>
+#include <iAdDelegate.h>
 
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
@@ -17,6 +20,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/Accelerometer.h>
 #include <pf/OrientationObserver.h>
@@ -46,6 +50,7 @@ bool s_betaVersion = false;
 // In the user's folder.
 char const* const ANALYTICS_FILE = "analytics.jsonl";
 char const* const RATING_FILE = "rating.properties";
+char const* const GAME_SERVICE_FILE = "gameservice.lua";
 
 framework::App::KeyType const TRACKED_KEYS[] = {
     framework::App::KEY_LBUTTON, framework::App::KEY_BACK, framework::App::KEY_MENU,
@@ -78,6 +83,41 @@ bool numberIn(const lua::LuaTable& table, const char* name, float& value) {
 }
 
 bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoolean(name) && table.getBoolean(name); }
+
+// The text pairs of a table field of the game table, in traversal order.
+template <class F>
+void forEachText(GameLua& game, lua::LuaState* state, const char* field, F f) {
+    lua::LuaStackRestore restore(state);
+    game.pushMember(field);
+    if (state->type(-1) != lua::LuaState::TYPE_TABLE)
+        return;
+    const int table = state->top();
+    state->pushNil();
+    while (state->next(table)) {
+        if (state->type(-2) == lua::LuaState::TYPE_STRING && state->type(-1) == lua::LuaState::TYPE_STRING)
+            f(lang::String(state->toString(-2)), lang::String(state->toString(-1)));
+        state->pop(1);
+    }
+}
+
+// What the local game service offers: the edition's leaderboards and
+// achievements as the data scripts name them, key (the title) to identifier.
+LocalGameService::Catalogue catalogue(GameLua& game, lua::LuaState* state) {
+    LocalGameService::Catalogue result;
+    forEachText(game, state, "leaderboards", [&](const lang::String& key, const lang::String& identifier) {
+        GameService::Category category;
+        category.identifier = identifier;
+        category.title = key;
+        result.leaderboards.add(category);
+    });
+    forEachText(game, state, "achievements", [&](const lang::String& key, const lang::String& identifier) {
+        GameService::AchievementDescription achievement;
+        achievement.identifier = identifier;
+        achievement.title = key;
+        result.achievements.add(achievement);
+    });
+    return result;
+}
 
 } // namespace
 
@@ -138,6 +178,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     m_services = std::make_unique<Services>(properties.rating);
 
     m_game = new GameLua(this, &resources, m_lua, context);
+    m_game->setNewsTitle(properties.newsTitle);
     m_game->setString("imagePath", s_imagePath);
     m_game->setString("fontPath", s_fontPath);
     m_game->setString("audioPath", s_audioPath);
@@ -184,10 +225,24 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     m_accelerometer->start();
     GameAppirater::appStarted();
     GameFlurry::startSession((s_liteVersion ? properties.analyticsKeyLite : properties.analyticsKeyFull).c_str());
+
+    m_gameCenter =
+        std::make_unique<GameCenter>(m_game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua)));
+    const bool gameCenterSupported = m_gameCenter->isGameCenterAvailable();
+    m_game->setBoolean("gameCenterSupported", gameCenterSupported);
+    if (gameCenterSupported)
+        m_gameCenter->firstInit();
+    m_ads = std::make_unique<iAdDelegate>(this, m_game, context);
+    const bool adsSupported = iAdDelegate::iAdsSupported();
+    m_game->setBoolean("iAdsSupported", adsSupported);
+    if (!adsSupported)
+        lang::Debug::printf("iAd support not available \n");
 }
 
 GameApp::~GameApp() {
     GameFlurry::endSession();
+    m_gameCenter.reset();
+    m_ads.reset();
     s_datapath = "";
     // The script's last callbacks run when the game object goes: what they
     // ask of "res" then does nothing.
@@ -261,8 +316,10 @@ void GameApp::rotateByTilt(gr::Context* context) {
     const bool turn = landscapeRight ? y > TURN_TILT : y <= -TURN_TILT;
     if (!turn)
         return;
-    const int orientation = landscapeRight ? 3 : 1;
+    const gr::Context::OrientationType orientation = landscapeRight ? 3 : 1;
     osInterface()->setOrientation(orientation);
+    m_gameCenter->setOrientation(orientation);
+    m_ads->setOrientation();
     gCurrentOrientation = orientation;
     if (gOrientationObserver)
         gOrientationObserver->onOrientationChanged(orientation);
@@ -348,6 +405,10 @@ void GameApp::setZoom(float zoom) {
     m_zoom = zoom;
     m_lastZoom = zoom;
 }
+
+void GameApp::stopUpdate() { osInterface()->stopUpdate(); }
+
+void GameApp::startUpdate() { osInterface()->startUpdate(); }
 
 GameHost::Touch GameApp::touch(int index) const {
     const framework::TouchEvent& held = touches()[index];

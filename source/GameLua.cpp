@@ -12,11 +12,10 @@
 #include <lang/Debug.h>
 #include <lang/Format.h>
 #include <lang/Math.h>
-#include <lang/throwError.h>
-#include <lua/LuaException.h>
-#include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
 #include <pf/DeviceID.h>
+#include <pf/VideoPlayer.h>
+#include <pf/WebView.h>
 
 #include <cstdio>
 #include <exception>
@@ -64,6 +63,7 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     m_particles = new Particles(state, this, resources);
     m_particles->setSoftLimit(40, 0.5f);
     m_particles->setHardLimit(125);
+    m_videoPlayer = new pf::VideoPlayer;
 }
 
 void GameLua::dropResources() {
@@ -148,26 +148,26 @@ void GameLua::registerMethods() {
     registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
     registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
     registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-    notAvailable("goToTaskSwitcherLua");
+    registerMethod("goToTaskSwitcherLua", this, &GameLua::doNothing);
     registerMethod("setGameOn", this, &GameLua::setGameOn);
     registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-    notAvailable("postHighscore");
-    notAvailable("unlockAchievement");
-    notAvailable("showAlertBox");
-    notAvailable("initGameCenter");
-    notAvailable("getLeaderboardScoresForPlayers");
-    notAvailable("getLeaderboardScoresForRange");
-    notAvailable("showLeaderboards");
-    notAvailable("showAchievements");
+    registerMethod("postHighscore", this, &GameLua::postHighscore);
+    registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
+    registerMethod("showAlertBox", this, &GameLua::showAlertBox);
+    registerMethod("initGameCenter", this, &GameLua::initGameCenter);
+    registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::doNothing);
+    registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
+    registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
+    registerMethod("showAchievements", this, &GameLua::showAchievements);
     registerMethod("drawSome", this, &GameLua::drawSome);
-    notAvailable("showAdvertisement");
-    notAvailable("hideAdvertisement");
-    notAvailable("showVideoAdvertisement");
-    notAvailable("requestVideoAd");
-    notAvailable("requestAndShowVideo");
-    notAvailable("requestAd");
-    notAvailable("enableiAds");
-    notAvailable("disableiAds");
+    registerMethod("showAdvertisement", this, &GameLua::doNothing);
+    registerMethod("hideAdvertisement", this, &GameLua::doNothing);
+    registerMethod("showVideoAdvertisement", this, &GameLua::doNothing);
+    registerMethod("requestVideoAd", this, &GameLua::doNothing);
+    registerMethod("requestAndShowVideo", this, &GameLua::doNothing);
+    registerMethod("requestAd", this, &GameLua::doNothing);
+    registerMethod("enableiAds", this, &GameLua::enableiAds);
+    registerMethod("disableiAds", this, &GameLua::disableiAds);
     registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
     registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
     registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
@@ -175,27 +175,14 @@ void GameLua::registerMethods() {
     registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
     registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
     registerMethod("printGlobals", this, &GameLua::printGlobals);
-    notAvailable("playVideo");
-    notAvailable("createTolvuNews");
-    notAvailable("destroyTolvuNews");
-    notAvailable("loadTolvuNewsContent");
-    notAvailable("reloadTolvuNewsContent");
-    notAvailable("showTolvuNews");
-    notAvailable("hideTolvuNews");
+    registerMethod("playVideo", this, &GameLua::playVideo);
+    registerMethod("createTolvuNews", this, &GameLua::createTolvuNews);
+    registerMethod("destroyTolvuNews", this, &GameLua::destroyTolvuNews);
+    registerMethod("loadTolvuNewsContent", this, &GameLua::loadTolvuNewsContent);
+    registerMethod("reloadTolvuNewsContent", this, &GameLua::reloadTolvuNewsContent);
+    registerMethod("showTolvuNews", this, &GameLua::showTolvuNews);
+    registerMethod("hideTolvuNews", this, &GameLua::hideTolvuNews);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
-}
-
-void GameLua::notAvailable(const char* name) {
-    // The closure carries the name, a literal, where a method would carry its member.
-    lua::LuaFunctor functor;
-    functor.m_object = this;
-    functor.m_method[0] = const_cast<char*>(name);
-    registerClosure(name, &functor, [](lua_State* lua) {
-        return lua::LuaState::dispatch(lua, [](lua::LuaState*, const lua::LuaFunctor& bound) -> int {
-            lang::throwError(lua::LuaException(
-                lang::Format("{0} is not available yet", static_cast<const char*>(bound.m_method[0]))));
-        });
-    });
 }
 
 void GameLua::activate(bool active) {

@@ -47,6 +47,8 @@ float interpolate(float from, float to, float alpha) { return (1 - alpha) * from
 } // namespace
 
 void GameLua::update(float dt) {
+    // Between two frames: no script is halfway through its update.
+    m_completions.run();
     restartAudioOutput();
     publishInput();
     float rollingVolumes[ROLLING_COUNT] = {};

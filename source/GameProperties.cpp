@@ -1,5 +1,7 @@
 #include <GameProperties.h>
 
+#include <GameLua.h>
+
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
@@ -46,7 +48,8 @@ bool missing(const lang::String& path) {
 } // namespace
 
 GameProperties::GameProperties()
-    : analyticsKeyLite("KIVOLITE000000000001"), analyticsKeyFull("KIVOFULL000000000001") {
+    : analyticsKeyLite("KIVOLITE000000000001"), analyticsKeyFull("KIVOFULL000000000001"),
+      newsTitle(GameLua::NEWS_TITLE) {
     rating.displayName = "Kivo";
     rating.version = "1.1.1";
     rating.reviewAddress = "http://store.example.com/review?id=";
@@ -74,5 +77,6 @@ GameProperties GameProperties::read(const lang::String& path) {
     take(properties, "version", "version", result.rating.version, path, false);
     take(properties, "reviewAddress", "reviewaddress", result.rating.reviewAddress, path, false);
     take(properties, "storeId", "storeid", result.rating.storeId, path, false);
+    take(properties, "newsTitle", "newstitle", result.newsTitle, path, false);
     return result;
 }

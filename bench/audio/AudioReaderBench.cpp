@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,13 +132,20 @@ void WavBlocksThroughReader(benchmark::State& state) {
 }
 BENCHMARK(WavBlocksThroughReader);
 
+// The floor: the same blocks copied from the same storage, the reader's seek
+// and read calls left out.
 void WavBlocksBaseline_Memcpy(benchmark::State& state) {
     const std::string& wav = files().wav;
+    io::ByteArrayInputStream in(wav.data(), int(wav.size()));
+    // The data chunk follows the 44-byte header.
+    const char* data = in.data() + 44;
+    const int size = int(wav.size()) - 44;
     std::vector<char> buf(BLOCK);
-    size_t offset = 44;
+    int offset = 0;
     for (auto _ : state) {
-        std::memcpy(buf.data(), wav.data() + offset, BLOCK);
-        offset = offset + 2 * BLOCK <= wav.size() ? offset + BLOCK : 44;
+        const int n = offset < size ? std::min(BLOCK, size - offset) : 0;
+        std::memcpy(buf.data(), data + offset, size_t(n));
+        offset = n == BLOCK ? offset + n : 0;
         benchmark::DoNotOptimize(buf.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * BLOCK);

@@ -27,6 +27,9 @@ public:
     bool audioActive() const override { return false; }
     int touchCount() const override { return 0; }
     Touch touch(int) const override { return Touch{0, 0, 0}; }
+    void stopUpdate() override {}
+    void startUpdate() override {}
+    bool activateAudio(bool) override { return false; }
 
 private:
     std::string m_folder;

@@ -34,6 +34,31 @@ Placement placement(int i) {
     return {static_cast<float>(i * 37 % (SIZE - 32)), static_cast<float>(i * 53 % (SIZE - 32)), 0.001f * (i % 628)};
 }
 
+// The baselines' GL state, set once: the image's shader and texture, and
+// client arrays of positions (3 floats) and texture coordinates (2 floats).
+class RawDraw {
+public:
+    RawDraw(Scene& scene, const float* positions, const float* uvs)
+        : m_shader(scene.context->createShader("sprite-alpha", 0)) {
+        m_shader->setTexture("BASEMAP", scene.image->getTexture());
+        scene.context->setOrthographicProjection();
+        m_shader->begin();
+        m_shader->beginPass(0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, positions);
+        glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+    }
+    ~RawDraw() {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        m_shader->end();
+    }
+
+private:
+    lang::Ptr<gr::Shader> m_shader;
+};
+
 // Args: sprites, side in pixels (0: no fragments, the CPU cost alone).
 void BM_SpritesThroughContext(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -57,6 +82,45 @@ void BM_SpritesThroughContext(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// What the batcher replaces: a hand-written loop that turns each sprite's four
+// corners into device coordinates, fills one vertex array and draws it with
+// one call, state set once. The 0-pixel case judges the batcher's CPU cost.
+void BM_HandWrittenSprites(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const float side = static_cast<float>(state.range(1));
+    Scene scene;
+    std::vector<float> positions(18 * static_cast<size_t>(n));
+    std::vector<float> uvs(12 * static_cast<size_t>(n));
+    const RawDraw draw(scene, positions.data(), uvs.data());
+    const float h = side / 2;
+    const float lx[4] = {-h, side - h, -h, side - h};
+    const float ly[4] = {-h, -h, side - h, side - h};
+    const int order[6] = {0, 1, 2, 2, 1, 3};
+    for (auto _ : state) {
+        float* pos = positions.data();
+        float* uv = uvs.data();
+        for (int i = 0; i < n; ++i) {
+            const Placement p = placement(i);
+            const float c = std::cos(p.angle), sn = std::sin(p.angle);
+            float corner[4][2];
+            for (int k = 0; k < 4; ++k) {
+                corner[k][0] = (p.x + h + c * lx[k] - sn * ly[k]) * (2.f / SIZE) - 1;
+                corner[k][1] = 1 - (p.y + h + sn * lx[k] + c * ly[k]) * (2.f / SIZE);
+            }
+            for (const int k : order) {
+                *pos++ = corner[k][0];
+                *pos++ = corner[k][1];
+                *pos++ = 0.001f;
+                *uv++ = static_cast<float>(k & 1);
+                *uv++ = static_cast<float>(k >> 1);
+            }
+        }
+        glDrawArrays(GL_TRIANGLES, 0, 6 * n);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 // The limit: the same quads, built once, in one raw draw call.
 void BM_RawDrawArraysSprites(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -75,26 +139,16 @@ void BM_RawDrawArraysSprites(benchmark::State& state) {
             uvs.insert(uvs.end(), {k[0], k[1]});
         }
     }
-    lang::Ptr<gr::Shader> shader = scene.context->createShader("sprite-alpha", 0);
-    shader->setTexture("BASEMAP", scene.image->getTexture());
-    scene.context->setOrthographicProjection();
-    shader->begin();
-    shader->beginPass(0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, uvs.data());
+    const RawDraw draw(scene, positions.data(), uvs.data());
     for (auto _ : state) {
         glDrawArrays(GL_TRIANGLES, 0, 6 * n);
         glFinish();
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    shader->end();
     state.SetItemsProcessed(state.iterations() * n);
 }
 
 BENCHMARK(BM_SpritesThroughContext)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandWrittenSprites)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawDrawArraysSprites)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

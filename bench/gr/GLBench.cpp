@@ -120,7 +120,39 @@ void BM_RawGLStateCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 3);
 }
 
+// Every call changes the value, so each one goes through to GL.
+void BM_StateCacheMisses(benchmark::State& state) {
+    Scene scene;
+    gr::EGL_State& s = gr::EGL_State::sm_current;
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        s.setEnabled(GL_BLEND, on);
+        s.setBlendFunc(on ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        s.bindTexture(on ? 1 : 2);
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+
+// The same alternating changes made on GL directly.
+void BM_RawGLStateChanges(benchmark::State& state) {
+    Scene scene;
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        if (on)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        glBlendFunc(on ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindTexture(GL_TEXTURE_2D, on ? 1 : 2);
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+
 BENCHMARK(BM_StateCacheHits);
 BENCHMARK(BM_RawGLStateCalls);
+BENCHMARK(BM_StateCacheMisses);
+BENCHMARK(BM_RawGLStateChanges);
 
 } // namespace

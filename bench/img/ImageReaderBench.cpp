@@ -100,6 +100,21 @@ void BM_PngSimplifiedApi_RGBA(benchmark::State& state) {
 }
 BENCHMARK(BM_PngSimplifiedApi_RGBA)->Unit(benchmark::kMillisecond);
 
+// The reader's decode alone: it decodes the whole image into its own surface
+// when it opens the file, so delivering it to the caller is one more copy of
+// the 4 MB that the simplified API, writing straight to the caller, never makes.
+void BM_PngReader_DecodeOnly(benchmark::State& state) {
+    const std::string& file = pngFile();
+    lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(file.data(), int(file.size()));
+    for (auto _ : state) {
+        in->seek(0, io::InputStream::SEEKMODE_BEGIN);
+        lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::FILEFORMAT_PNG);
+        benchmark::DoNotOptimize(reader.ptr());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(SIDE) * SIDE * 4);
+}
+BENCHMARK(BM_PngReader_DecodeOnly)->Unit(benchmark::kMillisecond);
+
 void BM_BmpReader_24BitToA8B8G8R8(benchmark::State& state) {
     readImage(state, bmpFile(), io::FILEFORMAT_BMP, gr::SurfaceFormat::A8B8G8R8);
 }

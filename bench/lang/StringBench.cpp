@@ -73,6 +73,10 @@ void append(benchmark::State& state)
     }
 }
 
+// lang::String's hash is fixed as h * 31 + byte over signed bytes, one byte
+// after the other, and hash-table iteration order depends on it, so it stays:
+// at 40 bytes it runs about twice as long as std::hash, which takes 8 bytes a
+// step where this chain must take one.
 template <class S>
 void hash(benchmark::State& state)
 {

@@ -248,6 +248,52 @@ TEST(Mixer, StopKeepsInstancesWhereTheyAre)
     EXPECT_EQ(std::vector<int>({3, 4}), mix(mixer, config, 2));
 }
 
+// The same clip as one in memory, which the mixer reads in place, but of a
+// derived class, whose bytes it fetches into its scratch.
+class FetchedClip : public audio::AudioClip {
+public:
+    using audio::AudioClip::AudioClip;
+};
+
+struct InPlaceRow {
+    const char* name;
+    int outChannels;
+    int bits;
+    bool loop;
+    int blockSamples;
+};
+
+class MixerInPlace : public ::testing::TestWithParam<InPlaceRow> {};
+
+TEST_P(MixerInPlace, MixesWhatFetchedCopiesMix)
+{
+    const InPlaceRow& row = GetParam();
+    const AudioConfiguration config(row.outChannels, row.bits, 44100);
+    // Seven samples: blocks of 4 wrap or end inside a block.
+    const std::vector<uint8_t> bytes = {200, 3, 17, 250, 99, 1, 140};
+    const std::vector<int16_t> samples = {-32768, 300, 7, 32767, -5, 12000, -1};
+    const int size = row.bits == 16 ? int(samples.size() * 2) : int(bytes.size());
+    const void* data = row.bits == 16 ? static_cast<const void*>(samples.data()) : bytes.data();
+    const AudioConfiguration layout(1, row.bits, 44100);
+    AudioMixer inPlace, fetched;
+    inPlace.start();
+    fetched.start();
+    const int a = inPlace.playClip(new audio::AudioClip(nullptr, data, size, layout), 0.9f, row.loop, 0);
+    const int b = fetched.playClip(new FetchedClip(nullptr, data, size, layout), 0.9f, row.loop, 0);
+    for (int block = 0; block < 5; ++block) {
+        EXPECT_EQ(mix(inPlace, config, row.blockSamples), mix(fetched, config, row.blockSamples)) << "block " << block;
+        EXPECT_EQ(inPlace.isClipPlaying(a), fetched.isClipPlaying(b)) << "block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixer, MixerInPlace, ::testing::Values(
+    InPlaceRow{"Looping16", 1, 16, true, 4},
+    InPlaceRow{"Ending16", 1, 16, false, 4},
+    InPlaceRow{"MonoOnStereo16", 2, 16, true, 8},
+    InPlaceRow{"Looping8", 1, 8, true, 4},
+    InPlaceRow{"Ending8", 1, 8, false, 4}),
+    [](const ::testing::TestParamInfo<InPlaceRow>& param) { return param.param.name; });
+
 // A clip whose reads fail, as a file that breaks while streaming would.
 class BrokenClip : public audio::AudioClip {
 public:

@@ -386,3 +386,62 @@ INSTANTIATE_TEST_SUITE_P(Rows, Wheel,
                          testsupport::RowName());
 
 } // namespace
+
+namespace {
+
+// Game-service callbacks of the scripts, and an update that posts the score
+// once the player's leaderboard has loaded.
+const char* const ONLINE_GAME = "function enableGameCenter() end\n"
+                                "function hideLoadingInitGameCenter() end\n"
+                                "function update(dt, realDt)\n"
+                                "    if score and gameCenterEnabled and gameCenter.leaderboards['kivo.highscore'] then\n"
+                                "        postHighscore('kivo.highscore', score, false)\n"
+                                "    end\n"
+                                "end\n";
+
+// The leaderboard of the stand-in data's edition; the handle must go before the game.
+lua::LuaTable highscores(GameLua& game) {
+    return game.getTable("gameCenter").getTable("leaderboards").getTable("kivo.highscore");
+}
+
+TEST_F(GameAppTest, ThePlayerIsSignedInAtStartUpAndFindsHisScoreAtTheNextStart) {
+    writeDataScripts();
+    writeGame(ONLINE_GAME);
+    start();
+    EXPECT_TRUE(game().getBoolean("gameCenterSupported"));
+    EXPECT_FALSE(game().getBoolean("iAdsSupported"));
+    game().setNumber("score", 4321);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_TRUE(game().getBoolean("gameCenterEnabled"));
+    EXPECT_EQ("highscore", std::string(highscores(game()).getString("title").c_str()));
+    EXPECT_TRUE(highscores(game()).getBoolean("posted"));
+    stop();
+    EXPECT_TRUE(std::filesystem::exists(user.file("gameservice.lua")));
+
+    // The next run of the game.
+    m_shell.reset();
+    m_shell = std::make_unique<framework::Shell>(screen, *clock, data.path().c_str(), user.path().c_str());
+    start();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(4321.0f, highscores(game()).getNumber("localScore"));
+    EXPECT_FALSE(highscores(game()).getBoolean("posted"));
+}
+
+TEST_F(GameAppTest, AVideoHoldsTheFrameLoopAndTheSoundUntilItEnds) {
+    writeGame("function update(dt, realDt) if not played then playVideo('intro.m4v') played = true end end\n");
+    m_shell->setVideoSeconds(0.5);
+    start();
+    audio::AudioOutput* output = app().resources().getResources().getAudioOutput();
+    ASSERT_NE(nullptr, output);
+    frame();
+    EXPECT_FALSE(m_shell->updateRunning());
+    EXPECT_FALSE(output->isStarted());
+    for (int i = 0; i < framework::Shell::TICKS_PER_SECOND && !m_shell->updateRunning(); ++i)
+        m_shell->tick();
+    EXPECT_TRUE(m_shell->updateRunning());
+    EXPECT_TRUE(output->isStarted());
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include <GameLua.h>
 #include <GameProperties.h>
 
 #include "support/TempDir.h"
@@ -22,6 +23,7 @@ TEST(GameProperties, DefaultsWithoutAFile) {
     EXPECT_EQ(20, properties.analyticsKeyFull.length());
     EXPECT_NE(str(properties.analyticsKeyLite), str(properties.analyticsKeyFull));
     EXPECT_EQ("Kivo", str(properties.rating.displayName));
+    EXPECT_EQ(GameLua::NEWS_TITLE, str(properties.newsTitle));
 }
 
 TEST(GameProperties, TheFileOverTheDefaults) {
@@ -30,7 +32,8 @@ TEST(GameProperties, TheFileOverTheDefaults) {
                                                           "analyticsKeyFull = ABCDEFGHIJ0123456789\n"
                                                           "displayName = Kivo Deluxe\n"
                                                           "reviewAddress = http://store.example.org/rate?app=\n"
-                                                          "storeId = 42\n");
+                                                          "storeId = 42\n"
+                                                          "newsTitle = Kivo News of the Week\n");
     GameProperties properties = GameProperties::read(path.c_str());
     EXPECT_EQ("ABCDEFGHIJ0123456789", str(properties.analyticsKeyFull));
     EXPECT_EQ(str(GameProperties().analyticsKeyLite), str(properties.analyticsKeyLite));
@@ -38,6 +41,7 @@ TEST(GameProperties, TheFileOverTheDefaults) {
     EXPECT_EQ(str(GameProperties().rating.version), str(properties.rating.version));
     EXPECT_EQ("http://store.example.org/rate?app=", str(properties.rating.reviewAddress));
     EXPECT_EQ("42", str(properties.rating.storeId));
+    EXPECT_EQ("Kivo News of the Week", str(properties.newsTitle));
 }
 
 TEST(GameProperties, RefusesAnAnalyticsKeyOfAnotherFormWithoutShowingIt) {

@@ -31,6 +31,12 @@ public:
     bool audioActive() const override { return wantsAudio; }
     int touchCount() const override { return static_cast<int>(touches.size()); }
     Touch touch(int index) const override { return touches[index]; }
+    void stopUpdate() override { log += "stopUpdate;"; }
+    void startUpdate() override { log += "startUpdate;"; }
+    bool activateAudio(bool active) override {
+        log += active ? "activateAudio(true);" : "activateAudio(false);";
+        return true;
+    }
 
     std::string log;
     float currentZoom = 1;

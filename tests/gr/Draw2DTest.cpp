@@ -236,6 +236,77 @@ TEST_F(Draw2DTest, ThousandsOfQuadsDrawInOneCallAndCoverEveryPixel) {
     EXPECT_EQ(batchPrimitive(Primitive::PRIM_TRIANGLES, true), used);
 }
 
+TEST_F(Draw2DTest, ImageQuadPathQueuesWhatRenderQueues) {
+    // Texels of four colours, so that a swapped texture coordinate shows.
+    lang::Ptr<gr::Image> image = m_context->createImage(2, 2, 0, SurfaceFormat::A8B8G8R8, nullptr);
+    const unsigned char texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    image->blt(0, 0, texels, 8, 0, 2, 2, SurfaceFormat::A8B8G8R8, nullptr, SurfaceFormat());
+    // A turned quad: every corner and coordinate different.
+    const math::float3 corners[4] = {math::float3(-0.8f, 0.6f, 0.001f), math::float3(0.5f, 0.9f, 0.001f),
+                                     math::float3(-0.5f, -0.9f, 0.001f), math::float3(0.8f, -0.6f, 0.001f)};
+    const math::float2 uv[4] = {math::float2(0.1f, 0.2f), math::float2(0.9f, 0.15f), math::float2(0.05f, 0.85f),
+                                math::float2(0.95f, 0.8f)};
+    gr::EGL_RenderBatcher& batcher = m_context->getBatcher();
+    struct Drawn {
+        std::vector<float> vertices;
+        std::vector<std::uint8_t> frame;
+    };
+    const auto drawn = [&](const std::function<void()>& queue) {
+        m_context->clear(0xFF000000, true, false, false);
+        queue();
+        m_context->present();
+        Primitive* p = batchPrimitive(Primitive::PRIM_TRIANGLES, true);
+        math::float4 v[12];
+        p->getVertexPositions(0, v, 6);
+        p->getVertexTextureCoordinates(0, 0, v + 6, 6);
+        Drawn d{{}, m_gl->lastFrame().rgba};
+        for (const math::float4& e : v)
+            d.vertices.insert(d.vertices.end(), {e.x, e.y, e.z, e.w});
+        return d;
+    };
+    const Drawn general = drawn([&] {
+        batcher.render(gr::EGL_RenderBatcher::TYPE_TEXTURED_QUAD, image->getShader(), corners, uv, nullptr, image, 1);
+    });
+    using Corners = gr::EGL_RenderBatcher::Corners;
+    const Drawn fast = drawn([&] {
+        batcher.renderTexturedQuad(image->getShader(), Corners{-0.8f, 0.5f, -0.5f, 0.8f},
+                                   Corners{0.6f, 0.9f, -0.9f, -0.6f}, Corners{0.1f, 0.9f, 0.05f, 0.95f},
+                                   Corners{0.2f, 0.15f, 0.85f, 0.8f}, image);
+    });
+    EXPECT_EQ(fast.vertices, general.vertices);
+    EXPECT_TRUE(fast.frame == general.frame);
+
+    // The two paths fill one batch.
+    m_context->statistics.reset();
+    batcher.render(gr::EGL_RenderBatcher::TYPE_TEXTURED_QUAD, image->getShader(), corners, uv, nullptr, image, 1);
+    batcher.renderTexturedQuad(image->getShader(), Corners{}, Corners{}, Corners{}, Corners{}, image);
+    EXPECT_EQ(batcher.vertices(), 12);
+    m_context->present();
+    EXPECT_EQ(m_context->statistics.renderedPrimitives, 1);
+    EXPECT_EQ(m_context->statistics.renderedImages, 2);
+}
+
+TEST_F(Draw2DTest, CornersFollowEveryChangeOfScaleAndScreenSize) {
+    lang::Ptr<gr::Image> image = solidImage(4, 4, SurfaceFormat::A8B8G8R8, 0xFFFFFFFF);
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        float left;
+    } steps[] = {
+        {"none", [] {}, 8 * 2.f / WIDTH - 1},
+        {"scale", [&] { state().scale = math::float2(2, 1); }, 8 * 4.f / WIDTH - 1},
+        {"orientation", [&] { m_context->setOrientation(1); }, 8 * 4.f / HEIGHT - 1},
+        {"surface size", [&] { m_context->reset(WIDTH, WIDTH); }, 8 * 4.f / WIDTH - 1},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        image->draw(m_context, 8, 0, 0, 0, 4, 4, 4, 4);
+        m_context->getBatcher().flush();
+        EXPECT_FLOAT_EQ(positions(batchPrimitive(Primitive::PRIM_TRIANGLES, true), 1)[0].x, step.left)
+            << step.change;
+    }
+}
+
 namespace {
 
 struct CullRow {

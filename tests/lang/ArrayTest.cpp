@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -196,6 +197,32 @@ TEST(ArrayTest, InsertMovesLaterElementsUp)
         a.add(row.index, 9);
         EXPECT_EQ(contents(a), row.after) << "insert at " << row.index;
     }
+}
+
+TEST(ArrayTest, AppendHandsOutNewSlotsAfterOneCheck)
+{
+    lang::Array<int> a = arrayOf({1, 2});
+    const int* storage = a.begin();
+    int* slots = a.append(3);
+    slots[0] = 7;
+    slots[1] = 8;
+    slots[2] = 9;
+    EXPECT_EQ(contents(a), (std::vector<int>{1, 2, 7, 8, 9}));
+    EXPECT_EQ(a.begin(), storage);
+
+    // Past the capacity: doubling, or the count needed when that is more.
+    std::fill_n(a.append(12), 12, 4);
+    EXPECT_EQ(a.size(), 17);
+    EXPECT_EQ(a[16], 4);
+    EXPECT_EQ(capacityByFilling(a), 17);
+
+    lang::Array<lang::String> texts;
+    texts.add("a text long enough to live on the heap");
+    texts.clear();
+    EXPECT_EQ(*texts.append(1), lang::String());
+
+    EXPECT_THROW(a.append(-1), lang::OutOfMemoryException);
+    EXPECT_EQ(a.size(), 18);
 }
 
 // Heap texts, so that reading one from freed storage shows.

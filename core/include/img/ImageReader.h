@@ -28,9 +28,23 @@ namespace img {
 // Main thread only (scratch memory).
 class ImageReader : public lang::Object {
 public:
+    // Leaves new bytes unset: a reader writes all of a surface before it
+    // delivers any, so filling 4 MB with zeros first would be wasted.
+    template <class T>
+    struct UnsetAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UnsetAllocator<U>;
+        };
+        template <class U>
+        void construct(U* p) {
+            ::new (static_cast<void*>(p)) U;
+        }
+    };
+
     // One decoded surface of a PNG or PVR file.
     struct Surface {
-        std::vector<unsigned char> data;
+        std::vector<unsigned char, UnsetAllocator<unsigned char>> data;
         int width = 0;
         int height = 0;
     };

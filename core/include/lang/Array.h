@@ -25,6 +25,11 @@ public:
     // Appends a copy; item may be an element of this array.
     void add(const T& item);
 
+    // Grows the count by count and returns the first new slot, for the caller
+    // to assign: it holds a default value (plain data: whatever bytes it held).
+    // One capacity check for a run of elements.
+    T* append(int count);
+
     // Inserts a copy before index (0 to size()); index size() appends.
     void add(int index, const T& item);
 

@@ -82,6 +82,18 @@ void Array<T>::add(const T& item)
 }
 
 template <class T>
+T* Array<T>::append(int count)
+{
+    if (count < 0)
+        throw_OutOfMemoryException();
+    if (m_cap - m_size < count)
+        setNewCapacity(m_size + static_cast<long long>(count));
+    T* first = m_a + m_size;
+    m_size += count;
+    return first;
+}
+
+template <class T>
 void Array<T>::add(int index, const T& item)
 {
     T copy(item);

@@ -179,7 +179,7 @@ void ImageReader::readHeader_png() {
         Surface& surface = m_surfaces[0];
         surface.width = m_width;
         surface.height = m_height;
-        surface.data.assign(stride * size_t(m_height), 0);
+        surface.data.resize(stride * size_t(m_height));
         std::vector<png_bytep> rows(static_cast<size_t>(m_height));
         for (size_t r = 0; r < rows.size(); ++r)
             rows[r] = surface.data.data() + r * stride;

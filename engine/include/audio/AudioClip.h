@@ -38,6 +38,12 @@ public:
     // cursor on by what was read. 0 at the end of the data.
     virtual int getData(void* dst, int count, AudioClipCursor* cursor);
 
+    // What getData would read at position (at most count bytes, their number
+    // in *n), where the bytes lie: for an in-memory clip of this very class.
+    // Null when there is nothing to read, for a streamed clip and for a
+    // derived class, which reads its own way.
+    const unsigned char* peekData(int position, int count, int* n) const;
+
     virtual int audioFormat() const;
     virtual int channels() const;
     virtual int sampleRate() const;
@@ -50,6 +56,9 @@ public:
 private:
     lang::Ptr<io::InputStream> m_stream;
     lang::Ptr<AudioReader> m_reader;
+    // The PCM of an in-memory clip (the stream's storage) and its size.
+    const unsigned char* m_memory = nullptr;
+    int m_memorySize = 0;
 };
 
 } // namespace audio

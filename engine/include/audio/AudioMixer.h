@@ -83,9 +83,10 @@ private:
     // Sizes the scratch arrays, zeroes the first samples accumulator entries
     // and brings the lists up to date.
     void beginMix(int bytes, int samples);
-    // The instance's next bytes into the sample scratch; a clip that throws
+    // The instance's next bytes (their number in *got): where they lie in an
+    // in-memory clip, else fetched into the sample scratch. A clip that throws
     // ends its instance and gives nothing.
-    int fetch(AudioClipInstance& instance, int count);
+    const unsigned char* fetch(AudioClipInstance& instance, int count, int* got);
 };
 
 } // namespace audio

@@ -6,6 +6,8 @@
 #include <gr/SortBuffer.h>
 #include <lang/Array.h>
 
+#include <cstring>
+
 // GL name of the window's frame buffer; the application shell defines and
 // sets it before the render context is made.
 extern unsigned int EAGLBackbufferFrameBuffer;
@@ -55,11 +57,20 @@ public:
     void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override {}
     void texturizeRect2D(Image* image, const math::float4& mapping, int x, int y, int width, int height) override;
     void texturizeCircle2D(Image*, const math::float4&, int, int, int) override {}
-    RenderState2D& getRenderState2D() override { return m_renderState2D; }
+    // final, like width() and height(): every image draw reads them.
+    RenderState2D& getRenderState2D() final { return m_renderState2D; }
+    // Screen pixels to device units under the 2D state's scale: 2 * scale /
+    // logical size. Kept while scale and size stay, for every 2D shape asks
+    // and two divisions cost more than the rest of a sprite's placement.
+    math::float2 pixelToDevice() {
+        if (std::memcmp(&m_pixelToDevice.scale, &m_renderState2D.scale, sizeof(math::float2)) != 0)
+            updatePixelToDevice();
+        return m_pixelToDevice.factor;
+    }
     const Rect& viewport() const override { return m_viewport; }
     SurfaceFormat surfaceFormat() const override;
-    int width() const override;
-    int height() const override;
+    int width() const final { return m_orientation == 1 || m_orientation == 3 ? m_surfaceHeight : m_surfaceWidth; }
+    int height() const final { return m_orientation == 1 || m_orientation == 3 ? m_surfaceWidth : m_surfaceHeight; }
     int nativeWidth() const override { return m_nativeWidth; }
     int nativeHeight() const override { return m_nativeHeight; }
     float time() const override { return m_time; }
@@ -128,12 +139,17 @@ public:
     // "sprite-alphaplain") and images ("sprite", "sprite-alpha"). Throw
     // GraphicsException when the template is missing.
     Shader* plainShader(bool alpha);
-    Shader* imageShader(bool alpha);
+    Shader* imageShader(bool alpha) {
+        lang::Ptr<Shader>& slot = alpha ? m_alphaImageShader : m_imageShader;
+        return slot ? slot.ptr() : sharedShader(slot, alpha ? "sprite-alpha" : "sprite");
+    }
 
 private:
     // Maps a logical rectangle to GL's (x, y, width, height) on the current target.
     void toGLRect(const Rect& r, int* x, int* y, int* w, int* h) const;
     Shader* sharedShader(lang::Ptr<Shader>& slot, const char* name);
+    // Makes m_pixelToDevice from the current scale and size.
+    void updatePixelToDevice();
 
     lang::Array<math::float4x4> m_boneMatrices;
     math::float4 m_cameraPosition = math::float4(0, 0, 0, 1);
@@ -142,6 +158,12 @@ private:
     lang::Array<lang::Ptr<EGL_Primitive>> m_dynamicPrimitives;
     EGL_RenderBatcher m_batcher;
     RenderState2D m_renderState2D;
+    // The scale the factor was made from (bit for bit), made again whenever
+    // the logical size changes.
+    struct PixelToDevice {
+        math::float2 scale;
+        math::float2 factor;
+    } m_pixelToDevice;
     math::float4x4 m_world = math::float4x4(1);
     math::float4x4 m_view = math::float4x4(1);
     math::float4x4 m_projection = math::float4x4(1);

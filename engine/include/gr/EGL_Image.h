@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gr/EGL_RenderBatcher.h>
 #include <gr/Image.h>
 #include <gr/Texture.h>
 #include <lang/Ptr.h>
@@ -42,12 +43,22 @@ public:
     static int roundUpToPowerOfTwo(int n);
 
 private:
-    void drawQuad(float x, float y, float width, float height, const math::float2* uv);
+    // u and v: the texture coordinates of the corners.
+    void drawQuad(float x, float y, float width, float height, EGL_RenderBatcher::Corners u,
+                  EGL_RenderBatcher::Corners v);
+    // getShader without the virtual call; defined in the source, where only it is used.
+    inline Shader* shader() const;
 
     EGL_Context* m_context;
     lang::Ptr<Texture> m_texture;
     int m_width;
     int m_height;
+    // What every draw asks of the texture, which never changes: 1 / its
+    // sides, exact since they are powers of two (or 0, giving the same
+    // infinities and NaNs as a division), and whether it has alpha.
+    float m_texelWidth;
+    float m_texelHeight;
+    bool m_hasAlpha;
 };
 
 } // namespace gr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
@@ -8,6 +9,8 @@
 #include <math/float2.h>
 #include <math/float3.h>
 #include <math/float4.h>
+
+#include <cstring>
 
 namespace gr {
 
@@ -24,16 +27,50 @@ public:
         TYPE_TEXTURED_QUAD = 2,
     };
 
+    // One float per corner c0..c3 of a quad (top-left, top-right, bottom-left,
+    // bottom-right), the four worked on together.
+    typedef float Corners __attribute__((vector_size(16)));
+
     explicit EGL_RenderBatcher(EGL_Context* context);
 
     // Queues one item, flushing first when it cannot join the batch (another
     // kind, line width, image, shader, clip rectangle or alpha factor).
-    // Positions are device coordinates (2 for a line, corners c0..c3 of a quad
-    // as top-left, top-right, bottom-left, bottom-right); texture coordinates
-    // and colours (0 to 255 per channel) have as many entries, or are null.
-    // shader must not be null.
+    // Positions are device coordinates (2 for a line, corners c0..c3 of a
+    // quad); texture coordinates and colours (0 to 255 per channel) have as
+    // many entries, or are null. shader must not be null.
     void render(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
                 const math::float4* colors, Image* image, int lineWidth);
+
+    // render of a TYPE_TEXTURED_QUAD with line width 1 and no colours, its
+    // corners given as device x and y and texture u and v: the same batch and
+    // the same vertices, for the path every sprite takes. Inline, and the six
+    // vertices are stored a vector at a time.
+    void renderTexturedQuad(Shader* shader, Corners x, Corners y, Corners u, Corners v, Image* image) {
+        m_statistics.renderedImages += 1;
+        if (m_positions.size() > 0 && !joins(TYPE_TEXTURED_QUAD, shader, image, 1))
+            flush();
+        if (m_positions.size() == 0)
+            begin(TYPE_TEXTURED_QUAD, shader, image, 1);
+        // Corner k's (x, y) and (u, v) pairs, then the vertices c0, c1, c2, c2, c1, c3.
+        const Corners xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+        const Corners xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+        const Pair xy[4] = {__builtin_shufflevector(xy01, xy01, 0, 1), __builtin_shufflevector(xy01, xy01, 2, 3),
+                            __builtin_shufflevector(xy23, xy23, 0, 1), __builtin_shufflevector(xy23, xy23, 2, 3)};
+        math::float3* p = m_positions.append(6);
+        for (int i = 0; i < 6; ++i) {
+            std::memcpy(&p[i], &xy[QUAD[i]], sizeof(Pair));
+            p[i].z = DEPTH;
+        }
+        const Corners uv01 = __builtin_shufflevector(u, v, 0, 4, 1, 5);
+        const Corners uv23 = __builtin_shufflevector(u, v, 2, 6, 3, 7);
+        math::float2* t = m_texCoords.append(6);
+        std::memcpy(t, &uv01, sizeof uv01);
+        const Corners uv22 = __builtin_shufflevector(uv23, uv23, 0, 1, 0, 1);
+        std::memcpy(t + 2, &uv22, sizeof uv22);
+        const Corners uv13 = __builtin_shufflevector(uv01, uv23, 2, 3, 6, 7);
+        std::memcpy(t + 4, &uv13, sizeof uv13);
+    }
+
     // Draws the queued batch, if any, and empties it; does nothing while a flush is drawing.
     void flush();
     // Empties the batch without drawing and drops its image and shader.
@@ -43,13 +80,36 @@ public:
     // Vertices queued since the last flush.
     int vertices() const { return m_positions.size(); }
 
+    // The depth of every 2D vertex.
+    static constexpr float DEPTH = 0.001f;
+
 private:
+    bool joins(Type type, Shader* shader, Image* image, int lineWidth) const {
+        const RenderState2D& s = m_current;
+        return type == m_type && (type != TYPE_LINE || lineWidth == m_lineWidth) && image == m_image &&
+               shader == m_shader && s.clipRect == m_state.clipRect && s.batchFlagA == m_state.batchFlagA &&
+               s.batchIntA == m_state.batchIntA && s.batchIntB == m_state.batchIntB &&
+               s.batchFlagB == m_state.batchFlagB && s.batchIntC == m_state.batchIntC &&
+               s.batchFloat == m_state.batchFloat && s.alphaFactor == m_state.alphaFactor;
+    }
+
+    // Appends an item without testing whether it joins the batch.
     void add(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
              const math::float4* colors, Image* image, int lineWidth);
+    // Takes the first item's kind, shader, image, line width and 2D state for the batch.
+    void begin(Type type, Shader* shader, Image* image, int lineWidth);
+
+    typedef float Pair __attribute__((vector_size(8)));
+    // A quad's corners c0..c3 as the triangles (c0, c1, c2) and (c2, c1, c3).
+    static constexpr int QUAD[] = {0, 1, 2, 2, 1, 3};
 
     RenderState2D m_state;
     Type m_type = TYPE_TEXTURED_QUAD;
     EGL_Context* m_context;
+    // The context's live 2D state and statistics, held here so that the
+    // inline path needs no more of the context than its base class.
+    const RenderState2D& m_current;
+    Context::Statistics& m_statistics;
     lang::Ptr<Image> m_image;
     lang::Ptr<Shader> m_shader;
     int m_lineWidth = 1;

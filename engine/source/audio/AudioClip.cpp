@@ -8,6 +8,7 @@
 #include <io/FileInputStream.h>
 
 #include <cstring>
+#include <typeinfo>
 
 namespace audio {
 
@@ -24,6 +25,8 @@ AudioClip::AudioClip(AudioOutput*, const void* data, int size, const AudioConfig
     if (size > 0)
         memcpy(in->data(), data, size_t(size));
     m_reader = new AudioReader(m_stream, config);
+    m_memory = reinterpret_cast<const unsigned char*>(in->data());
+    m_memorySize = size;
 }
 
 AudioClip::~AudioClip()
@@ -37,6 +40,15 @@ int AudioClip::getData(void* dst, int count, AudioClipCursor* cursor)
     const int n = m_reader->readData(dst, cursor->position, count);
     cursor->position += n;
     return n;
+}
+
+const unsigned char* AudioClip::peekData(int position, int count, int* n) const
+{
+    *n = 0;
+    if (!m_memory || typeid(*this) != typeid(AudioClip) || position < 0 || count <= 0 || position >= m_memorySize)
+        return nullptr;
+    *n = count < m_memorySize - position ? count : m_memorySize - position;
+    return m_memory + position;
 }
 
 int AudioClip::audioFormat() const { return m_reader->audioFormat(); }

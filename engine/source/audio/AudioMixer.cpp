@@ -40,6 +40,15 @@ int sample16(const unsigned char* src, int index)
     return s;
 }
 
+// acc[k] += (sample k * gain) >> 12 for a gain that fits 16 bits: products of
+// two 16-bit values, which vector units form in one step. Kept out of line so
+// that the compiler, knowing the gain's range, does not widen it back to int.
+[[gnu::noinline]] void addScaled16(int* acc, const unsigned char* src, int count, int16_t gain)
+{
+    for (int k = 0; k < count; ++k)
+        acc[k] += (sample16(src, k) * gain) >> 12;
+}
+
 } // namespace
 
 AudioMixer::AudioMixer() : m_nextId(0), m_started(false)
@@ -219,15 +228,26 @@ void AudioMixer::beginMix(int bytes, int samples)
     flushQueueAndRemoveEndedClips();
 }
 
-int AudioMixer::fetch(AudioClipInstance& instance, int count)
+const unsigned char* AudioMixer::fetch(AudioClipInstance& instance, int count, int* got)
 {
     try {
-        return instance.fetchData(m_samples.begin(), count);
+        // Bytes that lie in one piece in a clip's memory are read where they
+        // are, as fetchData would deliver them: all that was asked, or for a
+        // clip that does not loop, what its one read gives.
+        if (!instance.buffer) {
+            const unsigned char* bytes = instance.clip->peekData(instance.cursor->position, count, got);
+            if (bytes && (*got == count || !instance.loop)) {
+                instance.cursor->position += *got;
+                return bytes;
+            }
+        }
+        *got = instance.fetchData(m_samples.begin(), count);
     } catch (const lang::Throwable&) {
         // One broken clip must not silence the others.
         instance.ended = true;
-        return 0;
+        *got = 0;
     }
+    return m_samples.begin();
 }
 
 void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* dst, int bytes)
@@ -241,10 +261,10 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* dst, int
             continue;
         const int gain = gainOf(instance.volume, 4096.0f, m_trackVolumes[instance.track], MAX_GAIN_16);
         const bool duplicate = config.channels == 2 && instance.clip->channels() == 1;
-        const int got = fetch(instance, duplicate ? bytes / 2 : bytes);
+        int got;
+        const unsigned char* src = fetch(instance, duplicate ? bytes / 2 : bytes, &got);
         if (gain <= 0)
             continue;
-        const unsigned char* src = m_samples.begin();
         const int count = got / 2;
         if (duplicate) {
             for (int k = 0; k < count; ++k) {
@@ -252,6 +272,8 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* dst, int
                 acc[2 * k] += v;
                 acc[2 * k + 1] += v;
             }
+        } else if (gain <= INT16_MAX) {
+            addScaled16(acc, src, count, int16_t(gain));
         } else {
             for (int k = 0; k < count; ++k)
                 acc[k] += (sample16(src, k) * gain) >> 12;
@@ -274,10 +296,10 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* dst, int bytes)
         if (instance.ended)
             continue;
         const int gain = gainOf(instance.volume, 256.0f, m_trackVolumes[instance.track], MAX_GAIN_8);
-        const int got = fetch(instance, bytes);
+        int got;
+        const unsigned char* src = fetch(instance, bytes, &got);
         if (gain <= 0)
             continue;
-        const unsigned char* src = m_samples.begin();
         for (int k = 0; k < got; ++k)
             acc[k] += ((int(src[k]) - 128) * gain) >> 8;
     }

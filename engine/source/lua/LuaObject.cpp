@@ -1,5 +1,7 @@
 #include <lua/LuaObject.h>
 
+#include "DispatchRecord.h"
+
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
@@ -42,7 +44,10 @@ void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int
     lua_pushlightuserdata(lua, functor->m_method[0]);
     lua_pushlightuserdata(lua, functor->m_method[1]);
     lua_rawgeti(lua, LUA_REGISTRYINDEX, m_cellRef);
-    lua_pushcclosure(lua, dispatcher, 4);
+    auto* record = static_cast<DispatchRecord*>(lua_newuserdata(lua, sizeof(DispatchRecord)));
+    record->functor = *functor;
+    record->cell = m_cell;
+    lua_pushcclosure(lua, dispatcher, 5);
     m_state->setTable(table);
 }
 

@@ -3,6 +3,7 @@
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
 
+#include "DispatchRecord.h"
 #include "LuaNumber.h"
 #include "SourceLoaders.h"
 #include "SourceReader.h"
@@ -302,21 +303,19 @@ void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* fun
 
 
 int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&)) {
-    // Upvalue 4 is the liveness cell of the publishing object; it names the
-    // state without the registry lookup of getDispatchData.
-    LuaState* const* cell = static_cast<LuaState* const*>(lua_touserdata(lua, lua_upvalueindex(4)));
-    if (!cell || !*cell)
+    // The publishing object's liveness cell names the state without the
+    // registry lookup of getDispatchData.
+    auto const* record = static_cast<DispatchRecord const*>(lua_touserdata(lua, lua_upvalueindex(5)));
+    if (!record || !*record->cell)
         return 0;
-    LuaState* state = *cell;
+    LuaState* state = *record->cell;
     // Coroutines have stacks of their own, which the stack operations of the
     // state do not address.
     if (state->m_lua != lua)
         return luaL_error(lua, "Native methods cannot be called from a coroutine");
-    LuaFunctor functor;
-    readFunctor(lua, &functor);
 
     try {
-        return method(state, functor);
+        return method(state, record->functor);
     } catch (lang::Throwable const& e) {
         return state->raiseNative(std::current_exception(), e.getMessage().format().c_str());
     } catch (std::exception const& e) {

@@ -69,6 +69,7 @@ EGL_Context::EGL_Context(int width, int height, OrientationType orientation, voi
     EGL_State::sm_current.setEnabled(GL_DEPTH_TEST, true);
     reset(width, height);
     setOrientation(orientation);
+    updatePixelToDevice();
 }
 
 EGL_Context::~EGL_Context() {
@@ -82,17 +83,12 @@ EGL_Context::~EGL_Context() {
 
 SurfaceFormat EGL_Context::surfaceFormat() const { return SurfaceFormat(SurfaceFormat::R5G6B5); }
 
-int EGL_Context::width() const { return m_orientation == 1 || m_orientation == 3 ? m_surfaceHeight : m_surfaceWidth; }
-
-int EGL_Context::height() const {
-    return m_orientation == 1 || m_orientation == 3 ? m_surfaceWidth : m_surfaceHeight;
-}
-
 void EGL_Context::reset(int width, int height) {
     if (width == m_surfaceWidth && height == m_surfaceHeight)
         return;
     m_surfaceWidth = width;
     m_surfaceHeight = height;
+    updatePixelToDevice();
     setViewport(Rect(0, 0, this->width(), this->height()));
 }
 
@@ -105,6 +101,7 @@ void EGL_Context::setOrientation(OrientationType orientation) {
     if (orientation == m_orientation)
         return;
     m_orientation = orientation;
+    updatePixelToDevice();
     setViewport(Rect(0, 0, width(), height()));
 }
 

@@ -12,7 +12,9 @@ namespace gr {
 
 namespace {
 
-const math::float2 QUAD_CORNERS[4] = {math::float2(0, 0), math::float2(1, 0), math::float2(0, 1), math::float2(1, 1)};
+// The corners (0, 0), (1, 0), (0, 1), (1, 1) of a unit quad, as lanes of x and of y.
+const place2D::Lanes QUAD_X = {0, 1, 0, 1};
+const place2D::Lanes QUAD_Y = {0, 0, 1, 1};
 
 } // namespace
 
@@ -22,25 +24,26 @@ Shader* EGL_Context::sharedShader(lang::Ptr<Shader>& slot, const char* name) {
     return slot;
 }
 
+void EGL_Context::updatePixelToDevice() {
+    const math::float2& scale = m_renderState2D.scale;
+    m_pixelToDevice.scale = scale;
+    m_pixelToDevice.factor =
+        math::float2(2 * scale.x / static_cast<float>(width()), 2 * scale.y / static_cast<float>(height()));
+}
+
 Shader* EGL_Context::plainShader(bool alpha) {
     return alpha ? sharedShader(m_alphaPlainShader, "sprite-alphaplain") : sharedShader(m_plainShader, "sprite-plain");
 }
 
-Shader* EGL_Context::imageShader(bool alpha) {
-    return alpha ? sharedShader(m_alphaImageShader, "sprite-alpha") : sharedShader(m_imageShader, "sprite");
-}
-
 void EGL_Context::fillRect2D(unsigned color, int x, int y, int width, int height) {
     const RenderState2D& s = m_renderState2D;
-    const float W = static_cast<float>(this->width());
-    const float H = static_cast<float>(this->height());
-    math::float3 pos[4];
-    for (int i = 0; i < 4; ++i)
-        pos[i] = place2D::device(s, W, H,
-                                 place2D::screen(s, static_cast<float>(x), static_cast<float>(y),
-                                                 QUAD_CORNERS[i].x * width, QUAD_CORNERS[i].y * height));
-    if (place2D::offScreen(pos, 4))
+    const place2D::Frame frame(s, pixelToDevice());
+    const place2D::Points p = frame.device(frame.screen(static_cast<float>(x), static_cast<float>(y),
+                                                        QUAD_X * static_cast<float>(width),
+                                                        QUAD_Y * static_cast<float>(height)));
+    if (place2D::offScreen(p))
         return;
+    const math::float3 pos[4] = {p.device(0), p.device(1), p.device(2), p.device(3)};
     float rgba[4];
     getColorF(color, rgba);
     const math::float4 c(rgba[0] * 255, rgba[1] * 255, rgba[2] * 255, rgba[3] * 255);
@@ -55,15 +58,16 @@ void EGL_Context::drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int
     if (ex == 0 && ey == 0)
         return;
     const RenderState2D& s = m_renderState2D;
-    const float W = static_cast<float>(this->width());
-    const float H = static_cast<float>(this->height());
+    const place2D::Frame frame(s, pixelToDevice());
     const float fx = static_cast<float>(x0);
     const float fy = static_cast<float>(y0);
-    const math::float3 pos[2] = {
-        place2D::device(s, W, H, place2D::screen(s, fx, fy, 0, 0)),
-        place2D::device(s, W, H, place2D::screen(s, fx, fy, static_cast<float>(ex), static_cast<float>(ey)))};
-    if (place2D::offScreen(pos, 2))
+    const float fex = static_cast<float>(ex);
+    const float fey = static_cast<float>(ey);
+    const place2D::Points p = frame.device(frame.screen(fx, fy, place2D::Lanes{0, fex, 0, fex},
+                                                        place2D::Lanes{0, fey, 0, fey}));
+    if (place2D::offScreen(p))
         return;
+    const math::float3 pos[2] = {p.device(0), p.device(1)};
 
     // Thickness follows the scale across the line's direction.
     const float len = std::sqrt(static_cast<float>(ex) * ex + static_cast<float>(ey) * ey);
@@ -82,25 +86,21 @@ void EGL_Context::drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int
 }
 
 void EGL_Context::texturizeRect2D(Image* image, const math::float4& mapping, int x, int y, int width, int height) {
-    const RenderState2D& s = m_renderState2D;
-    const float W = static_cast<float>(this->width());
-    const float H = static_cast<float>(this->height());
-    math::float2 screenPos[4];
-    math::float3 pos[4];
-    for (int i = 0; i < 4; ++i) {
-        screenPos[i] = place2D::screen(s, static_cast<float>(x), static_cast<float>(y), QUAD_CORNERS[i].x * width,
-                                       QUAD_CORNERS[i].y * height);
-        pos[i] = place2D::device(s, W, H, screenPos[i]);
-    }
-    if (place2D::offScreen(pos, 4))
+    const place2D::Frame frame(m_renderState2D, pixelToDevice());
+    const place2D::Points screenPos = frame.screen(static_cast<float>(x), static_cast<float>(y),
+                                                   QUAD_X * static_cast<float>(width),
+                                                   QUAD_Y * static_cast<float>(height));
+    const place2D::Points p = frame.device(screenPos);
+    if (place2D::offScreen(p))
         return;
+    const math::float3 pos[4] = {p.device(0), p.device(1), p.device(2), p.device(3)};
     const Texture* texture = image->getTexture();
     const float rw = static_cast<float>(image->width()) / static_cast<float>(texture->width());
     const float rh = static_cast<float>(image->height()) / static_cast<float>(texture->height());
-    math::float2 uv[4];
-    for (int i = 0; i < 4; ++i)
-        uv[i] = math::float2((screenPos[i].x + mapping.z) / (mapping.x * rw),
-                             (screenPos[i].y + mapping.w) / (mapping.y * rh));
+    const place2D::Lanes s = (screenPos.x + mapping.z) / (mapping.x * rw);
+    const place2D::Lanes t = (screenPos.y + mapping.w) / (mapping.y * rh);
+    const math::float2 uv[4] = {math::float2(s[0], t[0]), math::float2(s[1], t[1]), math::float2(s[2], t[2]),
+                                math::float2(s[3], t[3])};
     m_batcher.render(EGL_RenderBatcher::TYPE_TEXTURED_QUAD, image->getShader(), pos, uv, nullptr, image, 1);
 }
 

@@ -11,58 +11,65 @@ namespace gr {
 
 namespace {
 
-// The fields of the 2D state a batch is drawn under; the others are already in the positions.
-bool sameBatchState(const RenderState2D& a, const RenderState2D& b) {
-    return a.clipRect == b.clipRect && a.batchFlagA == b.batchFlagA && a.batchIntA == b.batchIntA &&
-           a.batchIntB == b.batchIntB && a.batchFlagB == b.batchFlagB && a.batchIntC == b.batchIntC &&
-           a.batchFloat == b.batchFloat && a.alphaFactor == b.alphaFactor;
+// Appends the items in the given order, with one capacity check for the run.
+template <class T, int N>
+void appendInOrder(lang::Array<T>& a, const T* items, const int (&order)[N]) {
+    T* out = a.append(N);
+    for (int i = 0; i < N; ++i)
+        out[i] = items[order[i]];
 }
+
+template <int N>
+void appendItem(lang::Array<math::float3>& positions, lang::Array<math::float2>& texCoords,
+                lang::Array<math::float4>& colorArray, const math::float3* p, const math::float2* uv,
+                const math::float4* colors, const int (&order)[N]) {
+    appendInOrder(positions, p, order);
+    if (uv)
+        appendInOrder(texCoords, uv, order);
+    if (colors)
+        appendInOrder(colorArray, colors, order);
+}
+
+const int LINE[] = {0, 1};
 
 } // namespace
 
-EGL_RenderBatcher::EGL_RenderBatcher(EGL_Context* context) : m_context(context) {}
+EGL_RenderBatcher::EGL_RenderBatcher(EGL_Context* context)
+    : m_context(context), m_current(context->getRenderState2D()), m_statistics(context->statistics) {}
 
 void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
                                const math::float2* texCoords, const math::float4* colors, Image* image,
                                int lineWidth) {
     if (type == TYPE_TEXTURED_QUAD)
-        m_context->statistics.renderedImages += 1;
-    if (m_positions.size() > 0) {
-        const bool joins = type == m_type && (type != TYPE_LINE || lineWidth == m_lineWidth) && image == m_image &&
-                           shader == m_shader && sameBatchState(m_context->getRenderState2D(), m_state);
-        if (!joins)
-            flush();
-    }
+        m_statistics.renderedImages += 1;
+    if (m_positions.size() > 0 && !joins(type, shader, image, lineWidth))
+        flush();
     add(type, shader, positions, texCoords, colors, image, lineWidth);
 }
 
 void EGL_RenderBatcher::add(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
                             const math::float4* colors, Image* image, int lineWidth) {
-    if (m_positions.size() == 0) {
-        m_type = type;
-        m_shader = shader;
-        m_image = image;
-        m_state = m_context->getRenderState2D();
-        m_lineWidth = lineWidth;
-    }
-    static const int LINE[] = {0, 1};
-    static const int QUAD[] = {0, 1, 2, 2, 1, 3};
-    const int* order = type == TYPE_LINE ? LINE : QUAD;
-    const int n = type == TYPE_LINE ? 2 : 6;
-    for (int i = 0; i < n; ++i) {
-        m_positions.add(positions[order[i]]);
-        if (texCoords)
-            m_texCoords.add(texCoords[order[i]]);
-        if (colors)
-            m_colors.add(colors[order[i]]);
-    }
+    if (m_positions.size() == 0)
+        begin(type, shader, image, lineWidth);
+    if (type == TYPE_LINE)
+        appendItem(m_positions, m_texCoords, m_colors, positions, texCoords, colors, LINE);
+    else
+        appendItem(m_positions, m_texCoords, m_colors, positions, texCoords, colors, EGL_RenderBatcher::QUAD);
+}
+
+void EGL_RenderBatcher::begin(Type type, Shader* shader, Image* image, int lineWidth) {
+    m_type = type;
+    m_shader = shader;
+    m_image = image;
+    m_state = m_current;
+    m_lineWidth = lineWidth;
 }
 
 void EGL_RenderBatcher::flush() {
     if (!m_ready || (!m_image && !m_shader))
         return;
     if (m_type == TYPE_TEXTURED_QUAD)
-        m_context->statistics.renderedImageFlushes += 1;
+        m_statistics.renderedImageFlushes += 1;
     m_ready = false;
 
     const int n = m_positions.size();

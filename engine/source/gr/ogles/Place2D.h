@@ -1,43 +1,69 @@
 #pragma once
 
+#include <gr/EGL_RenderBatcher.h>
 #include <gr/RenderState2D.h>
 #include <math/float2.h>
 #include <math/float3.h>
+
+#include <algorithm>
 
 // Corner placement shared by the context's 2D shapes and the images.
 namespace gr {
 namespace place2D {
 
-// Screen position of the local corner (lx, ly) of a shape at (x, y): the
-// linear part acts about the pivot, then the translation applies.
-inline math::float2 screen(const RenderState2D& s, float x, float y, float lx, float ly) {
-    const float* m = s.transform;
-    const float dx = lx - s.pivot.x;
-    const float dy = ly - s.pivot.y;
-    return math::float2(x + s.pivot.x + m[4] + dx * m[0] + dy * m[2], y + s.pivot.y + m[5] + dx * m[1] + dy * m[3]);
-}
+// One float per point of a shape, up to four points placed at once. Each lane
+// sees the same operations in the same order as a point placed on its own,
+// so the results are the same bits; a line fills the lanes as (p0, p1, p0, p1).
+typedef EGL_RenderBatcher::Corners Lanes;
 
-// The same without the linear part and the pivot.
-inline math::float2 screenTranslated(const RenderState2D& s, float x, float y, float lx, float ly) {
-    return math::float2(x + s.transform[4] + lx, y + s.transform[5] + ly);
-}
+// x and y of up to four points.
+struct Points {
+    Lanes x, y;
 
-// Device coordinates (y up) of a screen position on a width x height screen.
-inline math::float3 device(const RenderState2D& s, float width, float height, const math::float2& p) {
-    return math::float3(p.x * (2 * s.scale.x / width) - 1, 1 - p.y * (2 * s.scale.y / height), 0.001f);
-}
+    math::float3 device(int i) const { return math::float3(x[i], y[i], EGL_RenderBatcher::DEPTH); }
+};
 
-// True when the points lie wholly left of, below, right of or above the screen;
-// a point on the right or top edge counts as outside.
-inline bool offScreen(const math::float3* p, int n) {
-    bool left = true, below = true, right = true, above = true;
-    for (int i = 0; i < n; ++i) {
-        left = left && p[i].x < -1;
-        below = below && p[i].y < -1;
-        right = right && p[i].x >= 1;
-        above = above && p[i].y >= 1;
+// The 2D state's placement values for one shape, read once.
+struct Frame {
+    // pixelToDevice: 2 * scale / screen size (EGL_Context::pixelToDevice).
+    Frame(const RenderState2D& s, const math::float2& pixelToDevice)
+        : m00(s.transform[0]), m01(s.transform[1]), m10(s.transform[2]), m11(s.transform[3]), tx(s.transform[4]),
+          ty(s.transform[5]), px(s.pivot.x), py(s.pivot.y), kx(pixelToDevice.x), ky(pixelToDevice.y) {}
+
+    // Screen positions of the local points (lx, ly) of a shape at (x, y): the
+    // linear part acts about the pivot, then the translation applies.
+    Points screen(float x, float y, Lanes lx, Lanes ly) const {
+        const Lanes dx = lx - px;
+        const Lanes dy = ly - py;
+        return {x + px + tx + dx * m00 + dy * m10, y + py + ty + dx * m01 + dy * m11};
     }
-    return left || below || right || above;
+
+    // The same without the linear part and the pivot.
+    Points screenTranslated(float x, float y, Lanes lx, Lanes ly) const { return {x + tx + lx, y + ty + ly}; }
+
+    // Device coordinates (y up) of screen positions.
+    Points device(const Points& p) const { return {p.x * kx - 1, 1 - p.y * ky}; }
+
+    float m00, m01, m10, m11, tx, ty;
+    float px, py;
+    // Screen pixels to device units, the state's scale included.
+    float kx, ky;
+};
+
+// True when the points lie wholly left of, below, right of or above the
+// screen; a point on the right or top edge counts as outside.
+inline bool offScreen(const Points& p) {
+    typedef int Masks __attribute__((vector_size(16)));
+    // Neighbouring lanes of a, then of b, ANDed: two lanes from each.
+    const auto pairs = [](Masks a, Masks b) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6) & __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    };
+    const Masks left = p.x < -1, below = p.y < -1, right = p.x >= 1, above = p.y >= 1;
+    // The four tests a lane each, every lane the AND of its test's four lanes.
+    const Masks all = pairs(pairs(left, below), pairs(right, above));
+    typedef long long Halves __attribute__((vector_size(16)));
+    const Halves halves = reinterpret_cast<Halves>(all);
+    return (halves[0] | halves[1]) != 0;
 }
 
 } // namespace place2D

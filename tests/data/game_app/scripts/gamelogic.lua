@@ -31,3 +31,25 @@ end
 function calculatePlaytime()
     settings.playTime = (settings.playTime or 0) + _G.os.difftime(_G.os.time(), startedAt)
 end
+
+-- The game service signs the player in at start-up and reports back here.
+function enableGameCenter()
+end
+
+function disableGameCenter()
+end
+
+function hideLoadingInitGameCenter()
+end
+
+function hideLoadingLeaderboards()
+end
+
+function hideLoadingAchievements()
+end
+
+function showAchievementPopUp()
+end
+
+function setIndicatorPositions()
+end

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <GameService.h>
+
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+
+// The game service of the player on this machine: the player is the user
+// signed in to the system, and the leaderboards and achievements that exist
+// are those of the catalogue. The player's scores (the best per leaderboard)
+// and achievement progress live in a state file in the user's folder,
+// written anew, atomically, on every change. Requests complete at once; a
+// change that cannot be written fails its request, and the next change writes
+// it. The views are text listings on standard output. Main thread only.
+class LocalGameService : public GameService {
+public:
+    struct Catalogue {
+        lang::Array<Category> leaderboards;
+        lang::Array<AchievementDescription> achievements;
+    };
+
+    // A larger state file is not the service's own.
+    static int const MAX_STATE_SIZE = 1 << 20;
+
+    // stateFile: a name in the user's folder (io::AppDataOutputStream). A
+    // state file that cannot be read is reported on standard error and
+    // replaced by the next change.
+    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue);
+
+    bool isAvailable() const override { return true; }
+    void authenticate(Done done) override;
+    void observeAuthentication(std::function<void()> changed) override;
+    Player localPlayer() const override;
+    void reportScore(const lang::String& category, int64_t value, Done done) override;
+    void reportAchievement(const lang::String& identifier, double percentComplete, Done done) override;
+    void loadScores(const lang::String& category, int first, int count, ScoresLoaded done) override;
+    void loadCategories(CategoriesLoaded done) override;
+    void loadAchievementDescriptions(DescriptionsLoaded done) override;
+    void loadAchievements(ProgressLoaded done) override;
+    void showView(View view) override;
+    // The text views have no orientation.
+    void setOrientation(int) override {}
+    void showErrorAlert(const lang::String& description) override;
+
+private:
+    lang::String m_stateFile;
+    Catalogue m_catalogue;
+    bool m_authenticated = false;
+    std::function<void()> m_authenticationChanged;
+    lua::LuaState m_lua;
+    // "player" (id, alias), "scores" (category to value), "achievements"
+    // (identifier to percent complete).
+    lua::LuaTable m_state;
+
+    // The sub-table under name, made when it is missing or no table.
+    lua::LuaTable section(const char* name);
+    // The stored value under key of the section, if it is a number.
+    bool stored(const char* name, const lang::String& key, double& value) const;
+    void save();
+    // Runs a change and saves; a failure becomes the request's error.
+    Error change(const std::function<void()>& edit);
+};

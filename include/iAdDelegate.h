@@ -1,0 +1,58 @@
+#pragma once
+
+#include <AdBanner.h>
+
+#include <functional>
+#include <memory>
+
+class GameHost;
+class GameLua;
+class iAdSessionDelegate;
+
+namespace gr {
+class Context;
+}
+
+// The banner-ad switch that the scripts turn on and off. While it is on, one
+// controller (iAdSessionDelegate) holds a banner made by the banner maker.
+// Ads bring the scripts nothing. Main thread only.
+class iAdDelegate {
+public:
+    using BannerMaker = std::function<std::unique_ptr<AdBanner>()>;
+
+    // A banner that never fills: this platform has no ad network.
+    static std::unique_ptr<AdBanner> desktopBanner();
+
+    // Hands itself to the game object until it goes. The host, the game
+    // object and the context must outlive the switch.
+    iAdDelegate(GameHost* host, GameLua* game, gr::Context* context, BannerMaker makeBanner = desktopBanner);
+    ~iAdDelegate();
+    iAdDelegate(const iAdDelegate&) = delete;
+    iAdDelegate& operator=(const iAdDelegate&) = delete;
+
+    // Whether the platform shows ads at all: never here.
+    static bool iAdsSupported();
+
+    // Makes the controller and its banner, once.
+    void enableAds();
+    // Lets the controller and its banner go.
+    void disableAds();
+    // After the screen turned: the controller follows.
+    void setOrientation();
+
+    // The frame loop, stopped while the player is in an ad action; resuming
+    // also turns the status bar back to the game's orientation.
+    void suspendUpdate();
+    void resumeUpdate();
+
+    // The controller while ads are on, or null.
+    const iAdSessionDelegate* session() const { return m_session.get(); }
+
+private:
+    GameHost* m_host;
+    GameLua* m_game;
+    gr::Context* m_context;
+    BannerMaker m_makeBanner;
+    bool m_enabled = false;
+    std::unique_ptr<iAdSessionDelegate> m_session;
+};

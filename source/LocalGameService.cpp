@@ -1,0 +1,208 @@
+#include <LocalGameService.h>
+
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/AtomicFileOutputStream.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/IOException.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/Math.h>
+#include <lang/throwError.h>
+
+#include <cstdio>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The name the user signed in to the system with.
+lang::String loginName() {
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_name && *entry->pw_name ? lang::String(entry->pw_name) : lang::String("Player");
+}
+
+// Progress within what the service knows: 0 to 100.
+double percentWithin(double percent) { return percent >= 0 ? (percent < 100 ? percent : 100) : 0; }
+
+} // namespace
+
+LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue)
+    : m_stateFile(stateFile), m_catalogue(catalogue), m_state(&m_lua) {
+    std::unique_ptr<io::AppDataInputStream> in;
+    try {
+        in = std::make_unique<io::AppDataInputStream>(m_stateFile);
+    } catch (const io::IOException&) {
+        // None yet: the first change makes it.
+        return;
+    }
+    try {
+        if (in->available() > MAX_STATE_SIZE)
+            lang::throwError(io::IOException(lang::Format("{0} is larger than {1} bytes", in->toString(), MAX_STATE_SIZE)));
+        m_state.readData(in.get());
+    } catch (const lang::Exception& e) {
+        // The table stays empty.
+        std::fprintf(stderr, "Game service state %s is damaged and starts afresh: %s\n", m_stateFile.c_str(),
+                     e.getMessage().format().c_str());
+    }
+}
+
+lua::LuaTable LocalGameService::section(const char* name) {
+    if (!m_state.isTable(name))
+        m_state.setTable(name, lua::LuaTable(&m_lua));
+    return m_state.getTable(name);
+}
+
+bool LocalGameService::stored(const char* name, const lang::String& key, double& value) const {
+    if (!m_state.isTable(name))
+        return false;
+    lua::LuaTable table = m_state.getTable(name);
+    if (!table.isNumber(key))
+        return false;
+    value = table.getNumber(key);
+    return true;
+}
+
+void LocalGameService::save() {
+    io::ByteArrayOutputStream text(0);
+    m_state.write(&text, 0, false);
+    io::AtomicFileOutputStream out(io::AppDataOutputStream::path(m_stateFile));
+    out.write(text.buffer().begin(), text.buffer().size());
+    out.commit();
+}
+
+GameService::Error LocalGameService::change(const std::function<void()>& edit) {
+    Error error;
+    try {
+        edit();
+        save();
+    } catch (const lang::Exception& e) {
+        error.code = ERROR_UNKNOWN;
+        error.description = e.getMessage().format();
+    }
+    return error;
+}
+
+void LocalGameService::authenticate(Done done) {
+    if (m_authenticated) {
+        done(Error());
+        return;
+    }
+    lua::LuaTable player = section("player");
+    if (!player.isString("id") || !player.isString("alias")) {
+        const lang::String name = loginName();
+        Error error = change([&]() {
+            player.setString("id", "local:" + name);
+            player.setString("alias", name);
+        });
+        // The player is known for this run whatever the disk says.
+        if (error)
+            std::fprintf(stderr, "Game service state %s not saved: %s\n", m_stateFile.c_str(),
+                         error.description.c_str());
+    }
+    m_authenticated = true;
+    done(Error());
+    if (m_authenticationChanged)
+        m_authenticationChanged();
+}
+
+void LocalGameService::observeAuthentication(std::function<void()> changed) {
+    m_authenticationChanged = std::move(changed);
+}
+
+GameService::Player LocalGameService::localPlayer() const {
+    Player player;
+    player.authenticated = m_authenticated;
+    if (m_authenticated) {
+        lua::LuaTable table = m_state.getTable("player");
+        player.id = table.getString("id");
+        player.alias = table.getString("alias");
+    }
+    return player;
+}
+
+void LocalGameService::reportScore(const lang::String& category, int64_t value, Done done) {
+    double best = 0;
+    if (stored("scores", category, best) && lang::Math::saturatedInt(best) >= value) {
+        done(Error());
+        return;
+    }
+    done(change([&]() { section("scores").setNumber(category.c_str(), static_cast<float>(value)); }));
+}
+
+void LocalGameService::reportAchievement(const lang::String& identifier, double percentComplete, Done done) {
+    double percent = 0;
+    if (stored("achievements", identifier, percent) && percentWithin(percent) >= percentWithin(percentComplete)) {
+        done(Error());
+        return;
+    }
+    done(change([&]() {
+        section("achievements").setNumber(identifier.c_str(), static_cast<float>(percentWithin(percentComplete)));
+    }));
+}
+
+void LocalGameService::loadScores(const lang::String& category, int first, int count, ScoresLoaded done) {
+    lang::Array<Score> scores;
+    Leaderboard leaderboard;
+    double value = 0;
+    // The player is the leaderboard's only entry.
+    if (stored("scores", category, value)) {
+        leaderboard.maxRange = 1;
+        leaderboard.localRank = 1;
+        leaderboard.localValue = lang::Math::saturatedInt(value);
+        if (first <= 1 && 1 < static_cast<int64_t>(first) + count) {
+            Score score;
+            score.playerID = localPlayer().id;
+            score.rank = 1;
+            score.value = leaderboard.localValue;
+            scores.add(score);
+        }
+    }
+    done(Error(), scores, leaderboard);
+}
+
+void LocalGameService::loadCategories(CategoriesLoaded done) { done(Error(), m_catalogue.leaderboards); }
+
+void LocalGameService::loadAchievementDescriptions(DescriptionsLoaded done) {
+    done(Error(), m_catalogue.achievements);
+}
+
+void LocalGameService::loadAchievements(ProgressLoaded done) {
+    lang::Array<AchievementProgress> progress;
+    for (int i = 0; i < m_catalogue.achievements.size(); ++i) {
+        double percent = 0;
+        if (!stored("achievements", m_catalogue.achievements[i].identifier, percent))
+            continue;
+        AchievementProgress achievement;
+        achievement.identifier = m_catalogue.achievements[i].identifier;
+        achievement.percentComplete = percentWithin(percent);
+        achievement.completed = achievement.percentComplete >= 100;
+        progress.add(achievement);
+    }
+    done(Error(), progress);
+}
+
+void LocalGameService::showView(View view) {
+    std::printf("%s of %s\n", view == VIEW_LEADERBOARDS ? "Leaderboards" : "Achievements",
+                localPlayer().alias.c_str());
+    if (view == VIEW_LEADERBOARDS) {
+        for (int i = 0; i < m_catalogue.leaderboards.size(); ++i) {
+            double value = 0;
+            if (stored("scores", m_catalogue.leaderboards[i].identifier, value))
+                std::printf("  %s: %d\n", m_catalogue.leaderboards[i].title.c_str(), lang::Math::saturatedInt(value));
+            else
+                std::printf("  %s: -\n", m_catalogue.leaderboards[i].title.c_str());
+        }
+    } else {
+        for (int i = 0; i < m_catalogue.achievements.size(); ++i) {
+            double percent = 0;
+            stored("achievements", m_catalogue.achievements[i].identifier, percent);
+            std::printf("  %s: %g%%\n", m_catalogue.achievements[i].title.c_str(), percentWithin(percent));
+        }
+    }
+}
+
+void LocalGameService::showErrorAlert(const lang::String& description) {
+    std::fprintf(stderr, "Game service: %s\n", description.c_str());
+}

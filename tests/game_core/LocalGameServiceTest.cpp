@@ -1,0 +1,188 @@
+#include <GameCenter.h>
+#include <LocalGameService.h>
+
+#include "game_core/GameFixture.h"
+#include "support/RowName.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Error = GameService::Error;
+
+const char* const STATE_FILE = "gameservice.lua";
+
+LocalGameService::Catalogue catalogue() {
+    LocalGameService::Catalogue c;
+    for (const char* id : {"A", "B"}) {
+        GameService::Category category;
+        category.identifier = id;
+        category.title = std::string("Board ").append(id).c_str();
+        c.leaderboards.add(category);
+    }
+    for (const char* id : {"a1", "a2"}) {
+        GameService::AchievementDescription achievement;
+        achievement.identifier = id;
+        achievement.title = std::string("Title ").append(id).c_str();
+        c.achievements.add(achievement);
+    }
+    return c;
+}
+
+// The service's answers as text.
+std::string signIn(LocalGameService& service) {
+    std::string result;
+    service.authenticate([&](const Error& error) { result = error ? error.description.c_str() : "ok"; });
+    return result;
+}
+
+std::string reportScore(LocalGameService& service, const char* category, int64_t value) {
+    std::string result;
+    service.reportScore(category, value, [&](const Error& error) { result = error ? "failed" : "ok"; });
+    return result;
+}
+
+std::string reportAchievement(LocalGameService& service, const char* identifier, double percent) {
+    std::string result;
+    service.reportAchievement(identifier, percent, [&](const Error& error) { result = error ? "failed" : "ok"; });
+    return result;
+}
+
+// "player:rank:value ... | entries:rank:value" of the player's own entry.
+std::string scores(LocalGameService& service, const char* category, int first, int count) {
+    std::string result;
+    service.loadScores(category, first, count,
+                       [&](const Error& error, const lang::Array<GameService::Score>& entries,
+                           const GameService::Leaderboard& leaderboard) {
+                           EXPECT_FALSE(error);
+                           for (int i = 0; i < entries.size(); ++i)
+                               result += std::string(entries[i].playerID.c_str()) + ":" +
+                                         std::to_string(entries[i].rank) + ":" + std::to_string(entries[i].value) +
+                                         " ";
+                           result += "| " + std::to_string(leaderboard.maxRange) + ":" +
+                                     std::to_string(leaderboard.localRank) + ":" +
+                                     std::to_string(leaderboard.localValue);
+                       });
+    return result;
+}
+
+// "identifier:percent:completed ..."
+std::string achievements(LocalGameService& service) {
+    std::string result;
+    service.loadAchievements([&](const Error&, const std::optional<lang::Array<GameService::AchievementProgress>>& list) {
+        EXPECT_TRUE(list);
+        for (int i = 0; list && i < list->size(); ++i)
+            result += std::string((*list)[i].identifier.c_str()) + ":" +
+                      std::to_string(static_cast<int>((*list)[i].percentComplete)) +
+                      ((*list)[i].completed ? ":done " : ":open ");
+    });
+    return result;
+}
+
+class LocalGameServiceTest : public GameFixture {
+protected:
+    std::unique_ptr<LocalGameService> open() { return std::make_unique<LocalGameService>(STATE_FILE, catalogue()); }
+};
+
+TEST_F(LocalGameServiceTest, ScoresAndAchievementsSurviveARestart) {
+    {
+        std::unique_ptr<LocalGameService> service = open();
+        int changes = 0;
+        service->observeAuthentication([&]() { ++changes; });
+        EXPECT_FALSE(service->localPlayer().authenticated);
+        EXPECT_EQ("ok", signIn(*service));
+        EXPECT_EQ("ok", signIn(*service));
+        EXPECT_EQ(1, changes) << "signed in once";
+        EXPECT_TRUE(service->localPlayer().authenticated);
+        EXPECT_EQ("local:" + std::string(service->localPlayer().alias.c_str()), service->localPlayer().id.c_str());
+
+        EXPECT_EQ("ok", reportScore(*service, "A", 500));
+        EXPECT_EQ("ok", reportScore(*service, "A", 300));
+        EXPECT_EQ("ok", reportAchievement(*service, "a1", 100));
+        EXPECT_EQ("ok", reportAchievement(*service, "a2", 50));
+        EXPECT_EQ("ok", reportAchievement(*service, "a2", 20));
+    }
+    std::unique_ptr<LocalGameService> service = open();
+    EXPECT_EQ("ok", signIn(*service));
+    const std::string player = service->localPlayer().id.c_str();
+    EXPECT_EQ(player + ":1:500 | 1:1:500", scores(*service, "A", 1, 1)) << "the best score stays";
+    EXPECT_EQ("| 1:1:500", scores(*service, "A", 2, 10));
+    EXPECT_EQ("| 1:1:500", scores(*service, "A", 1, 0));
+    EXPECT_EQ("| 0:0:0", scores(*service, "B", 1, 1));
+    EXPECT_EQ("a1:100:done a2:50:open ", achievements(*service));
+}
+
+TEST_F(LocalGameServiceTest, APlayerSeesHisScoreAgainAfterARestartOfTheGame) {
+    for (int run = 0; run < 2; ++run) {
+        start();
+        this->run("function enableGameCenter() end function hideLoadingInitGameCenter() end "
+                  "function showAchievementPopUp() end");
+        GameCenter client(&game(), new LocalGameService(STATE_FILE, catalogue()));
+        client.firstInit();
+        for (int frame = 0; frame < 10; ++frame)
+            game().completions().run();
+        EXPECT_EQ("true", evaluate("gameCenterEnabled"));
+        EXPECT_EQ("Board A", evaluate("gameCenter.leaderboards.A.title"));
+        EXPECT_EQ("Title a1", evaluate("gameCenter.achievements.a1.title"));
+        if (run == 0) {
+            this->run("postHighscore('A', 1234, false) unlockAchievement('a1', '')");
+            for (int frame = 0; frame < 10; ++frame)
+                game().completions().run();
+            EXPECT_EQ("true", evaluate("gameCenter.leaderboards.A.posted"));
+        } else {
+            EXPECT_EQ("1234 1", evaluate("gameCenter.leaderboards.A.localScore .. ' ' .. gameCenter.leaderboards.A[1].rank"));
+            EXPECT_EQ("true", evaluate("gameCenter.achievements.a1.completed"));
+        }
+    }
+}
+
+struct DamagedState {
+    const char* name;
+    std::string text;
+};
+
+class LocalGameServiceDamaged : public LocalGameServiceTest, public testing::WithParamInterface<DamagedState> {};
+
+TEST_P(LocalGameServiceDamaged, IsReplacedByTheNextChange) {
+    user.write(STATE_FILE, GetParam().text);
+    {
+        std::unique_ptr<LocalGameService> service = open();
+        EXPECT_EQ("ok", signIn(*service));
+        EXPECT_EQ("| 0:0:0", scores(*service, "A", 1, 1));
+        EXPECT_EQ("ok", reportScore(*service, "A", 42));
+    }
+    std::unique_ptr<LocalGameService> service = open();
+    signIn(*service);
+    EXPECT_EQ("| 1:1:42", scores(*service, "A", 2, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LocalGameService, LocalGameServiceDamaged,
+    testing::Values(DamagedState{"NotLua", "}}} player"}, DamagedState{"Truncated", "scores = {\n    A = 5,\n"},
+                    DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10)},
+                    DamagedState{"Endless", "while true do end"},
+                    DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}"},
+                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(LocalGameService::MAX_STATE_SIZE, ' ')},
+                    DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7"},
+                    DamagedState{"Empty", ""}),
+    testsupport::RowName());
+
+TEST_F(LocalGameServiceTest, AChangeThatCannotBeWrittenFailsItsRequestAndTheNextWritesIt) {
+    std::filesystem::create_directory(user.file(STATE_FILE));
+    std::unique_ptr<LocalGameService> service = open();
+    EXPECT_EQ("ok", signIn(*service)) << "the player is known for this run";
+    EXPECT_EQ("failed", reportScore(*service, "A", 7));
+
+    std::filesystem::remove(user.file(STATE_FILE));
+    EXPECT_EQ("ok", reportScore(*service, "B", 9));
+    service = open();
+    signIn(*service);
+    EXPECT_EQ("| 1:1:7", scores(*service, "A", 2, 1));
+    EXPECT_EQ("| 1:1:9", scores(*service, "B", 2, 1));
+}
+
+} // namespace
