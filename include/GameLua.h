@@ -21,6 +21,8 @@ class GameCenter;
 class GameHost;
 class LevelDownload;
 class iAdDelegate;
+class MaskedImage;
+class Particles;
 
 class b2Body;
 class b2Contact;
@@ -62,8 +64,9 @@ public:
     // from the user's configuration folder (made on the first run), publishes
     // the methods and fields (the device identifier's digest among them) and
     // reads the saved tables. A key file or a device identifier that cannot
-    // be read throws io::IOException. The host and the context must
-    // outlive the object, the resources until dropResources.
+    // be read throws io::IOException. The host and the context must outlive
+    // the object, the resources, which the game draws its sprites, texts and
+    // particles from, until dropResources.
     GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
 
     // Calls the script's "calculatePlaytime" and saves the settings; neither
@@ -87,8 +90,9 @@ public:
     void createAssets();
 
     // Forgets the resources, which are about to go: from now on nothing of
-    // the game object reaches them.
-    void dropResources() { m_resources = nullptr; }
+    // the game object or its particles reaches them, and what needs them
+    // draws, measures and finds nothing.
+    void dropResources();
 
     // The input tables "keyPressed", "keyReleased", "keyHold" and "cursor"
     // that the application fills.
@@ -119,6 +123,52 @@ public:
     float topLeftY() const { return m_topLeftY; }
     int levelLimitLeft() const { return m_levelLimitLeft; }
     int levelLimitRight() const { return m_levelLimitRight; }
+
+    // Presentation.
+    // A sprite a script attached to a theme layer; null when its name named
+    // no sprite, and then it is not drawn.
+    struct ThemeSpriteData {
+        game::Sprite* sprite = nullptr;
+        // Layer pixels, multiplied by the physics simulation scale when drawn.
+        float x = 0, y = 0;
+        float scaleX = 1, scaleY = 1;
+        // Radians.
+        float angle = 0;
+        lang::String name;
+    };
+
+    // One band of a theme: a sprite repeated across the screen, scrolling
+    // with the camera at its own rate. Measures in pixels, from the sprite
+    // when the theme is set; the height and pivotY of foreground layers only,
+    // tiled and position of background layers only.
+    struct ThemeLayerData {
+        lang::String name;
+        lang::String spriteName;
+        float height = 0;
+        float width = 0;
+        float pivotX = 0;
+        float pivotY = 0;
+        float parallax = 1;
+        float scale = 1;
+        bool tiled = true;
+        float position = 4;
+        lang::Array<ThemeSpriteData> sprites;
+    };
+
+    const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
+    const lang::Array<ThemeLayerData>& foregroundLayers() const { return m_foregroundLayers; }
+
+    // The game's particles, the script global "particles".
+    Particles& particles() { return *m_particles; }
+    // The packed colour (0x00RRGGBB) the application clears each frame with.
+    unsigned getBGColor() const { return m_bgColor; }
+    // Empties every shot trajectory; the current shot stays current.
+    void clearTrajectories();
+    // The two shots' trail points and puffs: list k belongs to shot k / 3
+    // and its sub-trajectory k % 3 + 1.
+    static constexpr int TRAJECTORY_LISTS = 6;
+    const lang::Array<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
+    const lang::Array<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
 
     // Physics: the frame step, named objects and joints, contact damage.
     // Box2D stays behind source/GamePhysics.h.
@@ -290,9 +340,12 @@ private:
     // Destroys the named object, if any, and drops its joints; a removal
     // also drops its destroy links, starting their timers.
     void dropObject(const lang::String& name, bool removal);
-    // Lookups in the resources object; null until it is wired in.
+    // Lookups in the resources object; null for names it does not hold and
+    // once it is gone.
     game::Sprite* findSprite(const lang::String& name);
     gr::Image* findSheetImage(const lang::String& sheet);
+    // Whether the object's body has no mass: static, drawn behind the moving ones.
+    bool massless(const RenderObjectData& record) const;
 
     // Joints (GameLua_joints.cpp).
     int createJointLua(lua::LuaState* state);
@@ -318,14 +371,10 @@ private:
     // bodies; the loudest rolling volume per sound into rollingVolumes.
     void exportBodies(float dt, float* rollingVolumes);
     void mirrorJoints();
-    // The places the resources object and the particles plug in.
+    // The places the resources object plugs in, and the particles' step.
     void restartAudioOutput();
     void playRollingSounds(const float* volumes);
     void advanceParticles(float dt, bool inGame);
-
-    // A method whose part of the game is not built yet: calling it raises the
-    // script error "<name> is not available yet".
-    void notAvailable(const char* name);
 
     // Lifecycle and settings (GameLua.cpp).
     void requestExit();
@@ -364,6 +413,83 @@ private:
     void saveLevel(lang::String name);
     // objects.world as it is saved.
     lua::LuaTable savedWorld();
+
+    // Presentation.
+    lang::Ptr<MaskedImage> m_maskedImage;
+    lang::Ptr<Particles> m_particles;
+    unsigned m_bgColor = 0xFFFFFFFF;
+    lang::Array<math::float2> m_trajectoryPoints[TRAJECTORY_LISTS];
+    lang::Array<math::float2> m_trajectoryPuffs[TRAJECTORY_LISTS];
+    // The first list of the current shot: 0 or 3.
+    int m_trajectoryBase = 0;
+    // Theme colours, r, g, b from 0 to 255.
+    float m_themeColor[3] = {};
+    float m_groundColor[3] = {};
+    lang::Array<ThemeLayerData> m_backgroundLayers;
+    lang::Array<ThemeLayerData> m_foregroundLayers;
+
+    // 2D drawing (GameLua_draw.cpp).
+    // The world pass: the named objects in four passes (static, moving,
+    // projectiles, in front), the masked batch after the static ones, the
+    // trajectories before the projectiles, the particles on top.
+    void drawGame();
+    // The world transform, at zoom times the world scale.
+    void setWorldTransform(float zoom);
+    // The object's turn and its sprite's pivot into the render state.
+    void placeObject(const RenderObjectData& object);
+    // Its sprite at its drawn position, which is in world units.
+    void drawObject(const RenderObjectData& object, float pixelsPerUnit);
+    void setBGColor(float r, float g, float b);
+    void drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool world);
+    void drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a);
+    // Fills the rectangle with the texture of the named sprite's sheet; the
+    // flag is not used.
+    void drawTexturedRect(lang::String name, float x0, float y0, float x1, float y1, bool flag);
+    int setRenderState(lua::LuaState* state);
+    void drawSome(lang::String name);
+    void drawParticles();
+    void clearParticles();
+    // Writes back the 2D render state of a new context, for drawing in screen pixels.
+    void resetRenderState();
+    // The named sprite with its pivot on the point.
+    void drawSprite(const lang::String& name, float x, float y);
+
+    // Themes and layers (GameLua_themes.cpp).
+    // Throws the script table's lua::LuaException for a theme or a key that
+    // blockTable.themes lacks; the layers are then partly rebuilt.
+    void setTheme(lang::String name);
+    void drawBackground();
+    void drawLayer(float index);
+    void drawForegroundNative();
+    void createThemeSprite(lang::String name, lang::String spriteName, float x, float y, float scaleX, float scaleY,
+                           float angle, float layer);
+    void modifyThemeSprite(lang::String name, float x, float y, float scaleX, float scaleY, float angle, float layer);
+    void removeThemeSprite(lang::String name, float layer);
+    // The layer of a layer index (background layers first), or null.
+    ThemeLayerData* themeLayer(float index);
+    ThemeLayerData readLayer(const lua::LuaTable& table, bool foreground) const;
+    // Draws the layer's sprite across the screen for the horizontal camera
+    // term u, with the tiles' fraction of a pixel in the translation or not;
+    // a foreground layer's tiles step by whole pixels.
+    void tileLayer(const ThemeLayerData& layer, float u, bool fraction, bool foreground);
+    // The layer's theme sprites, scrolled horizontally at rate k.
+    void drawThemeSprites(const ThemeLayerData& layer, float k);
+    // The ground's colour from the top of the first foreground layer to the
+    // screen's bottom.
+    void drawGround();
+
+    // Text clipping (GameLua_text.cpp).
+    // The text of the id in the set, broken into lines narrower than
+    // maxWidth pixels of the current font, into clippedText: "lines" 1 to n
+    // and "widestLine". Without a current font it throws lang::Exception and
+    // clippedText stays as it was. Once the resources are gone it does
+    // nothing.
+    void clipText(lang::String setKey, lang::String id, float maxWidth);
+
+    // Shot trajectories (GameLua_trajectories.cpp).
+    void startNewTrajectory();
+    void addToTrajectory(float sub, float x, float y);
+    void addPuffToTrajectory(float sub, float x, float y);
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);

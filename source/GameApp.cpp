@@ -63,10 +63,6 @@ float const TURN_TILT = 0.75f;
 float const MIN_ZOOM = 0.01f;
 float const MAX_ZOOM = 100.0f;
 
-// The colour the screen is cleared with: the game object's background colour
-// as it starts.
-unsigned const BACKGROUND = 0xFFFFFFFF;
-
 // The table's is-tests take numeric strings for numbers and numbers for
 // strings; these take only a value of exactly the kind, as the getters do.
 bool holdsText(const lua::LuaTable& table, const char* name, const char* text) {
@@ -290,7 +286,7 @@ void GameApp::update(float dt, gr::Context* context, int) {
     switchResolution(context);
     {
         gr::Context::RenderScene scene(context);
-        context->clear(BACKGROUND, true, true, true);
+        context->clear(m_game->getBGColor(), true, true, true);
         m_game->update(dt);
     }
     context->present();

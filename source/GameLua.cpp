@@ -3,6 +3,8 @@
 #include <GameHost.h>
 #include <KeyFile.h>
 #include <LevelDownload.h>
+#include <MaskedImage.h>
+#include <Particles.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -10,9 +12,6 @@
 #include <lang/Debug.h>
 #include <lang/Format.h>
 #include <lang/Math.h>
-#include <lang/throwError.h>
-#include <lua/LuaException.h>
-#include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
 #include <pf/DeviceID.h>
 #include <pf/VideoPlayer.h>
@@ -37,8 +36,9 @@ void reportShutDownFailure(const char* step, const char* message) {
 } // namespace
 
 GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
-    : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state), m_keyReleased(state),
-      m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state) {
+    : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
+      m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
+      m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
     m_levelDownload.reset(new LevelDownload(m_bundleDataKey));
@@ -59,7 +59,16 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     setTable("highscores", loadPersistentFile("highscores.lua"));
     setTable("settings", loadPersistentFile("settings.lua"));
     setTable("levelStarTable", loadPersistentFile("levelStarLimits.lua"));
+
+    m_particles = new Particles(state, this, resources);
+    m_particles->setSoftLimit(40, 0.5f);
+    m_particles->setHardLimit(125);
     m_videoPlayer = new pf::VideoPlayer;
+}
+
+void GameLua::dropResources() {
+    m_resources = nullptr;
+    m_particles->dropResources();
 }
 
 GameLua::~GameLua() {
@@ -85,7 +94,7 @@ GameLua::~GameLua() {
 void GameLua::registerMethods() {
     registerMethod("requestExit", this, &GameLua::requestExit);
     registerMethod("print", this, &GameLua::print);
-    notAvailable("setBGColor");
+    registerMethod("setBGColor", this, &GameLua::setBGColor);
     registerMethod("createBox", this, &GameLua::createBoxLua);
     registerMethod("createCircle", this, &GameLua::createCircleLua);
     registerMethod("createPolygon", this, &GameLua::createPolygonLua);
@@ -93,9 +102,9 @@ void GameLua::registerMethods() {
     registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
     registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
     registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
-    notAvailable("createThemeSprite");
-    notAvailable("removeThemeSprite");
-    notAvailable("modifyThemeSprite");
+    registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
+    registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
+    registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
     registerMethod("clearVertices", this, &GameLua::clearVertices);
     registerMethod("addVertex", this, &GameLua::addVertex);
     registerMethod("applyImpulse", this, &GameLua::applyImpulse);
@@ -111,9 +120,9 @@ void GameLua::registerMethods() {
     registerMethod("removeObject", this, &GameLua::removeObject);
     registerMethod("setEditing", this, &GameLua::setEditing);
     registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-    notAvailable("drawRect");
-    notAvailable("drawTexturedRect");
-    notAvailable("setRenderState");
+    registerMethod("drawRect", this, &GameLua::drawRect);
+    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
+    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
     registerMethod("loadLevel", this, &GameLua::loadLevel);
     registerMethod("loadLevelFile", this, &GameLua::loadLevelFile);
     registerLuaMethod("getLoadStatus", this, &GameLua::getLoadStatus);
@@ -121,23 +130,23 @@ void GameLua::registerMethods() {
     registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
     registerMethod("createDirectory", this, &GameLua::createDirectory);
     registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-    notAvailable("drawGameNative");
-    notAvailable("drawBackgroundNative");
-    notAvailable("drawLayer");
-    notAvailable("drawParticlesNative");
-    notAvailable("clearParticlesNative");
+    registerMethod("drawGameNative", this, &GameLua::drawGame);
+    registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
+    registerMethod("drawLayer", this, &GameLua::drawLayer);
+    registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
+    registerMethod("clearParticlesNative", this, &GameLua::clearParticles);
     registerMethod("setSprite", this, &GameLua::setSprite);
     registerMethod("setMaterial", this, &GameLua::setMaterial);
     registerMethod("setTexture", this, &GameLua::setTexture);
-    notAvailable("setTheme");
+    registerMethod("setTheme", this, &GameLua::setTheme);
     registerMethod("setSleeping", this, &GameLua::setSleeping);
-    notAvailable("drawLine2D");
-    notAvailable("drawForegroundNative");
+    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
+    registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
     registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
-    notAvailable("clipText");
-    notAvailable("startNewTrajectory");
-    notAvailable("addToTrajectory");
-    notAvailable("addPuffToTrajectory");
+    registerMethod("clipText", this, &GameLua::clipText);
+    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
+    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
+    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
     registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
     registerMethod("goToTaskSwitcherLua", this, &GameLua::doNothing);
     registerMethod("setGameOn", this, &GameLua::setGameOn);
@@ -150,7 +159,7 @@ void GameLua::registerMethods() {
     registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
     registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
     registerMethod("showAchievements", this, &GameLua::showAchievements);
-    notAvailable("drawSome");
+    registerMethod("drawSome", this, &GameLua::drawSome);
     registerMethod("showAdvertisement", this, &GameLua::doNothing);
     registerMethod("hideAdvertisement", this, &GameLua::doNothing);
     registerMethod("showVideoAdvertisement", this, &GameLua::doNothing);
@@ -174,19 +183,6 @@ void GameLua::registerMethods() {
     registerMethod("showTolvuNews", this, &GameLua::showTolvuNews);
     registerMethod("hideTolvuNews", this, &GameLua::hideTolvuNews);
     registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
-}
-
-void GameLua::notAvailable(const char* name) {
-    // The closure carries the name, a literal, where a method would carry its member.
-    lua::LuaFunctor functor;
-    functor.m_object = this;
-    functor.m_method[0] = const_cast<char*>(name);
-    registerClosure(name, &functor, [](lua_State* lua) {
-        return lua::LuaState::dispatch(lua, [](lua::LuaState*, const lua::LuaFunctor& bound) -> int {
-            lang::throwError(lua::LuaException(
-                lang::Format("{0} is not available yet", static_cast<const char*>(bound.m_method[0]))));
-        });
-    });
 }
 
 void GameLua::activate(bool active) {

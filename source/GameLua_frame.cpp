@@ -1,6 +1,7 @@
 #include "GamePhysics.h"
 
 #include <GameHost.h>
+#include <Particles.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -237,6 +238,4 @@ void GameLua::playRollingSounds(const float* volumes) {
     }
 }
 
-void GameLua::advanceParticles(float, bool) {
-    // The game's particles advance here once they are wired in.
-}
+void GameLua::advanceParticles(float dt, bool inGame) { m_particles->update(dt, inGame); }

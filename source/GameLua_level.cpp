@@ -3,6 +3,7 @@
 #include <GameHost.h>
 #include <LevelDownload.h>
 #include <LevelFile.h>
+#include <Particles.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
@@ -136,6 +137,10 @@ void GameLua::loadLevel(lang::String) {
 
     lang::Debug::printf("Removing physics objects...\n");
     clearWorld();
+    m_particles->clearAll();
+    m_particles->setSoftLimit(40, 0.5f);
+    m_particles->setHardLimit(125);
+    clearTrajectories();
 
     lang::Debug::printf("Loading level from file...\n");
     lang::Array<unsigned char> text;

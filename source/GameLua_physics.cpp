@@ -459,3 +459,5 @@ gr::Image* GameLua::findSheetImage(const lang::String& sheet) {
     game::SpriteSheet* found = m_resources ? m_resources->getSpriteSheet(sheet) : nullptr;
     return found ? found->getImage() : nullptr;
 }
+
+bool GameLua::massless(const RenderObjectData& record) const { return record.body && record.body->GetMass() == 0; }

@@ -3,21 +3,7 @@
 // bare b2World::Step on an identical world. Each iteration drops a fresh scene
 // and runs the first 20 frames of its fall and landing, while everything moves.
 
-#include <GameHost.h>
-#include <GameLua.h>
-#include <game/Resources.h>
-
-#include "support/HeadlessGL.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
-
-#include <gr/EGL_Context.h>
-#include <gr/EGL_createContext.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/PathName.h>
-#include <lang/Ptr.h>
-#include <lua/LuaState.h>
+#include "BenchGame.h"
 
 #include <box2d/box2d.h>
 
@@ -57,56 +43,13 @@ std::vector<Box> columns(int count) {
 
 std::vector<Box> scene(int kind) { return kind < 0 ? pyramid(-kind) : columns(kind); }
 
-class BenchHost : public GameHost {
-public:
-    explicit BenchHost(const std::string& folder) : m_folder(folder) {}
-    lang::String path(const lang::String& name) const override {
-        return io::PathName(m_folder.c_str(), name).m_path;
-    }
-    void quit() override {}
-    void allowSleep(bool) override {}
-    void setZoom(float) override {}
-    float zoom() const override { return 1; }
-    float lastZoom() const override { return 1; }
-    bool audioActive() const override { return false; }
-    int touchCount() const override { return 0; }
-    Touch touch(int) const override { return Touch{0, 0, 0}; }
-
-private:
-    std::string m_folder;
-};
-
-// A game object on a headless render context with throw-away key and save folders.
-struct Game {
-    testsupport::TempDir data;
-    testsupport::TempDir user;
-    testsupport::TempDir config;
-    testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().c_str()};
-    testsupport::HeadlessGL gl{64, 32};
-    lang::Ptr<gr::Context> context{gr::EGL_createContext(64, 32, 0, testsupport::HeadlessGL::present)};
-    BenchHost host{data.path()};
-    lang::Ptr<game::Resources> resources{new game::Resources(context)};
-    lua::LuaState state;
-    lang::Ptr<GameLua> game;
-
-    Game() {
-        data.write("bundle.key", std::string(32, 'k'));
-        io::AppDataInputStream::setRootPath(user.path().c_str());
-        io::AppDataOutputStream::setRootPath(user.path().c_str());
-        game = new GameLua(&host, resources, &state, context);
-        run("objects.world = {} objects.joints = {} enableMenuParticles = false "
-            "blockTable = {damageFactors = {}} scoreTable = {blocks = {score = 0}} "
-            "function removeBlocks() end function update() end function blockCollision() end "
-            "function calculatePlaytime() end setPhysicsEnabled(true) setLevelLimits(-1000, 0, 1000, 0)");
-    }
-    ~Game() {
-        game = nullptr;
-        io::AppDataInputStream::setRootPath("");
-        io::AppDataOutputStream::setRootPath("");
-    }
-
-    void run(const std::string& source) {
-        state.compile(source.data(), static_cast<int>(source.size()), "bench", game);
+// A game object with physics on and scripts that do nothing.
+struct Game : BenchGame {
+    Game() : BenchGame(64, 32) {
+        start("objects.world = {} objects.joints = {} enableMenuParticles = false "
+              "blockTable = {damageFactors = {}} scoreTable = {blocks = {score = 0}} "
+              "function removeBlocks() end function update() end function blockCollision() end "
+              "function calculatePlaytime() end setPhysicsEnabled(true) setLevelLimits(-1000, 0, 1000, 0)");
     }
 
     // The scene's blocks with strength, as a level's script makes them.

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "support/DrawRecordingContext.h"
 #include "support/HeadlessGL.h"
 #include "support/TempDir.h"
 
 #include <datapack/VexoWriter.h>
-#include <gr/EGL_Context.h>
-#include <gr/EGL_Image.h>
 #include <lang/Ptr.h>
 #include <math/float2.h>
 
@@ -23,27 +22,8 @@ constexpr std::uint32_t BLUE = 0x0000FFFF;
 constexpr std::uint32_t GREY = 0x404040FF;
 constexpr unsigned CLEAR_GREY = 0xFF404040;
 
-// One draw of an image: where and how large, and which part of it (the
-// texture coordinates, or the source rectangle in texels).
-struct ImageDraw {
-    const gr::Image* image;
-    float x, y, width, height;
-    math::float2 uv[4];
-    int srcX, srcY, srcWidth, srcHeight;
-};
-
-// The OpenGL ES render context whose images record every draw in `draws`
-// before drawing it for real.
-class DrawRecordingContext : public gr::EGL_Context {
-public:
-    DrawRecordingContext(int width, int height);
-
-    using gr::EGL_Context::createImage;
-    gr::Image* createImage(int width, int height, int mipLevels, const gr::SurfaceFormat& format,
-                           gr::Palette* palette) override;
-
-    std::vector<ImageDraw> draws;
-};
+using testsupport::DrawRecordingContext;
+using testsupport::ImageDraw;
 
 // A headless GL context of 128 x 64 pixels, a DrawRecordingContext on it and
 // a temporary folder for data files.

@@ -1,6 +1,7 @@
 #include "game_app/GameAppFixture.h"
 
 #include "support/ClipPlays.h"
+#include "support/Pixels.h"
 #include "support/RowName.h"
 
 #include <GameLua.h>
@@ -159,6 +160,21 @@ TEST_F(GameAppTest, ShutDownLeavesTheResourcesAloneAndStillSaves) {
     start();
     stop();
     EXPECT_EQ("resourcesGone = true\n", readSaved("settings.lua"));
+}
+
+TEST_F(GameAppTest, EachFrameClearsWithTheBackgroundColourTheScriptsSetBefore) {
+    writeGame("function update(dt, realDt) setBGColor(255, 0, 255) end\n");
+    start();
+    const std::string first = user.file("first.png");
+    const std::string second = user.file("second.png");
+    m_shell->addFrameDump(0, first.c_str());
+    m_shell->addFrameDump(1, second.c_str());
+    frame();
+    frame();
+    // The colour's top byte is 0: compare red, green and blue, in channels
+    // that a 16-bit view keeps whole.
+    EXPECT_EQ(0xFFFFFFu, testsupport::readPng(first).at(10, 10) >> 8);
+    EXPECT_EQ(0xFF00FFu, testsupport::readPng(second).at(10, 10) >> 8);
 }
 
 TEST_F(GameAppTest, TrackedKeysArePublishedOncePerEdge) {

@@ -2,6 +2,8 @@
 
 #include <encrypt.h>
 
+#include <datapack/Packer.h>
+
 #include "game_core/Bytes.h"
 
 #include <io/AppDataInputStream.h>
@@ -10,14 +12,22 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 lang::String TestHost::path(const lang::String& name) const {
     return io::PathName(m_dataFolder.c_str(), name).m_path;
 }
 
-GameFixture::GameFixture()
+GameFixture::GameFixture(int width, int height)
     : configHome("XDG_CONFIG_HOME", config.path().c_str()), bundleKey(pattern(32, 13)),
-      persistenceKey(pattern(32, 17)), host(data.path()), resources(new game::Resources(m_context)),
-      m_top(state.top()) {
+      persistenceKey(pattern(32, 17)), host(data.path()), m_top(state.top()) {
+    // The base's context goes before its GL, then both come again at the
+    // asked size, the context recording its draws.
+    m_context = nullptr;
+    m_gl.reset();
+    m_gl = std::make_unique<testsupport::HeadlessGL>(width, height);
+    m_context = drawing = new testsupport::DrawRecordingContext(width, height);
+    resources = new game::Resources(m_context);
     data.write("bundle.key", bundleKey);
     config.write("kivo/persistence.key", persistenceKey);
     io::AppDataInputStream::setRootPath(user.path().c_str());
@@ -67,6 +77,11 @@ std::string GameFixture::evaluate(const std::string& expression) {
     std::string value = game().getString("evaluated").c_str();
     game().remove("evaluated");
     return value;
+}
+
+void GameFixture::pack(const std::string& manifest) {
+    datapack::pack(data.write("manifest.txt", manifest), data.path(), datapack::WriteOptions());
+    resources->setPath(data.path().c_str());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <GameLua.h>
 
 #include "game_core/RecordingAnalytics.h"
+#include "support/DrawRecordingContext.h"
 #include "support/GLContextTest.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -47,12 +48,14 @@ private:
     std::string m_dataFolder;
 };
 
-// A game object on a real render context, with its data folder, the user's
+// A game object on a real render context whose images record their draws,
+// and its resources, with its data folder, the user's
 // folder and the configuration folder in fresh temporary folders and both
 // key files in place. The script stack must be balanced at the end.
 class GameFixture : public testsupport::GLContextTest {
 protected:
-    GameFixture();
+    // The screen is width x height pixels.
+    explicit GameFixture(int width = WIDTH, int height = HEIGHT);
     ~GameFixture() override;
     void TearDown() override;
 
@@ -72,6 +75,11 @@ protected:
 
     // The text encrypted with the bundle data key, as data scripts and levels are.
     std::string bundleEncrypted(const std::string& text) const;
+
+    // Writes the manifest into the data folder and packs the 2D data files it
+    // describes there with datapack; the resources read from the data folder.
+    void pack(const std::string& manifest);
+
     // Writes a data file encrypted with the bundle data key; returns its path.
     std::string writeDataScript(const std::string& name, const std::string& text);
     // Writes a saved table encrypted with the persistence key; returns its path.
@@ -87,6 +95,8 @@ protected:
     std::string persistenceKey;
     TestHost host;
     RecordingAnalytics analytics;
+    // The fixture's context, m_context.
+    testsupport::DrawRecordingContext* drawing;
     lang::Ptr<game::Resources> resources;
     lua::LuaState state;
     lang::Ptr<GameLua> m_game;

@@ -1,5 +1,6 @@
 #include <GameLua.h>
 #include <LevelDownload.h>
+#include <Particles.h>
 
 #include <lang/Thread.h>
 #include <net/HttpFileInputStream.h>
@@ -417,6 +418,31 @@ TEST_F(GameLuaLevels, LoadingResetsTheWorldAndTakesTheText) {
 
     run("loadLevel('a')");
     EXPECT_EQ("nil", evaluate("_G.next(loadedObjects)")) << "the text went with the first load";
+}
+
+TEST_F(GameLuaLevels, LoadingEmptiesTheParticlesAndBothShotsTrajectories) {
+    data.write("levels/a.lua", bundleEncrypted(LEVEL_A));
+    run("particleTable = {particles = {p = {gravityX = 0, gravityY = 0, minVelX = 0, maxVelX = 0, minVelY = 0, "
+        "    maxVelY = 0, minAngleVel = 0, maxAngleVel = 0, minScaleBegin = 1, maxScaleBegin = 1, "
+        "    minScaleEnd = 1, maxScaleEnd = 1, lifeTime = 1, sheet = 'none', sprites = {'s'}}}} "
+        "_G.particles.setSoftLimit(5, 1) _G.particles.setHardLimit(6) "
+        "_G.particles.addParticles('p', 2, 0, 0, 0, 0, 0, false, false) "
+        "_G.particles.addParticles('p', 2, 0, 0, 0, 0, 0, false, true) "
+        "addToTrajectory(1, 1, 1) addPuffToTrajectory(3, 1, 1) startNewTrajectory() addToTrajectory(2, 1, 1) "
+        "loadLevelFile('levels/a', 'a') loadLevel('a')");
+
+    Particles& particles = game().particles();
+    EXPECT_EQ(0, particles.regular().size());
+    EXPECT_EQ(0, particles.weather().size());
+    EXPECT_EQ(40, particles.softLimit());
+    EXPECT_EQ(0.5f, particles.softLimitFactor());
+    EXPECT_EQ(125, particles.hardLimit());
+    for (int k = 0; k < GameLua::TRAJECTORY_LISTS; ++k) {
+        EXPECT_EQ(0, game().trajectoryPoints(k).size()) << k;
+        EXPECT_EQ(0, game().trajectoryPuffs(k).size()) << k;
+    }
+    run("addToTrajectory(1, 1, 1)");
+    EXPECT_EQ(1, game().trajectoryPoints(3).size()) << "the second shot stays current";
 }
 
 TEST_F(GameLuaLevels, LoadingWhileTheDownloadRunsGivesAnEmptyLevel) {

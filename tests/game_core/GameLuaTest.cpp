@@ -39,31 +39,6 @@ const std::vector<std::string> METHODS = {
     "reloadTolvuNewsContent", "showTolvuNews", "hideTolvuNews", "setMaxTranslation",
 };
 
-// The methods that this part of the game provides; the others wait for theirs.
-const std::vector<std::string> BUILT = {
-    "requestExit", "print", "setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled", "setTopLeft",
-    "setEditing", "setWorldScale", "saveLuaFile", "createDirectory", "checkDirectory", "setLevelLimits", "setGameOn",
-    "checkForLuaFile", "logFlurryEvent", "logFlurryEventWithParam", "logFlurryEventWithParams", "printGlobals",
-    "setMaxTranslation", "createBox", "createCircle", "createPolygon", "createJoint", "setJointParameters",
-    "checkJointLimits", "destroyJoint", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition",
-    "setRotation", "setVelocity", "setAngularVelocity", "removeObject", "setSprite", "setMaterial", "setTexture",
-    "setSleeping", "setObjectParameter", "getAngle", "getWorldPoint", "getLocalPoint", "loadLevel", "loadLevelFile",
-    "getLoadStatus", "saveLevel",
-    // Online services.
-    "postHighscore", "unlockAchievement", "initGameCenter", "getLeaderboardScoresForPlayers",
-    "getLeaderboardScoresForRange", "showLeaderboards", "showAchievements", "showAdvertisement", "hideAdvertisement",
-    "showVideoAdvertisement", "requestVideoAd", "requestAndShowVideo", "requestAd", "enableiAds", "disableiAds",
-    "showAlertBox", "playVideo", "createTolvuNews", "destroyTolvuNews", "loadTolvuNewsContent",
-    "reloadTolvuNewsContent", "showTolvuNews", "hideTolvuNews", "goToTaskSwitcherLua",
-};
-
-bool built(const std::string& name) {
-    for (const std::string& b : BUILT)
-        if (b == name)
-            return true;
-    return false;
-}
-
 class GameLuaTest : public GameFixture {
 protected:
     GameLuaTest() { start(); }
@@ -92,17 +67,6 @@ TEST_F(GameLuaTest, AllNinetyOneMethodsArePublishedOnceInTheirOrder) {
     ASSERT_EQ(91, order.size());
     for (int i = 0; i < 91; ++i)
         EXPECT_EQ(METHODS[i], order.getString(i + 1).c_str()) << i + 1;
-}
-
-TEST_F(GameLuaTest, MethodsOfLaterPartsSayTheyAreNotAvailableYet) {
-    int waiting = 0;
-    for (const std::string& name : METHODS) {
-        if (built(name))
-            continue;
-        ++waiting;
-        EXPECT_EQ(name + " is not available yet", errorOf("local ok, message = _G.pcall(" + name + ", 1, 'a', true) _G.error(message)"));
-    }
-    EXPECT_EQ(20, waiting);
 }
 
 // What a call that the binding refuses could have changed.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-PhysicsFixture::PhysicsFixture() {
+PhysicsFixture::PhysicsFixture(int width, int height) : GameFixture(width, height) {
     start();
     run("objects.world = {} objects.joints = {} enableMenuParticles = false "
         "blockTable = {damageFactors = {}} scoreTable = {blocks = {score = 0}} "

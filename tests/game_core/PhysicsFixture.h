@@ -12,7 +12,7 @@
 // logging into the script table "calls" (one text per call).
 class PhysicsFixture : public GameFixture {
 protected:
-    PhysicsFixture();
+    explicit PhysicsFixture(int width = WIDTH, int height = HEIGHT);
     ~PhysicsFixture() override;
 
     // One frame of dt seconds.

@@ -43,19 +43,7 @@ std::string spriteSheet() {
 class Scene2D : public GLContextTest, public ::testing::WithParamInterface<int> {
 protected:
     // The surface pixel (top row first) that shows the logical pixel (x, y).
-    std::uint32_t logicalPixel(int x, int y) const {
-        const testsupport::Pixels& f = m_gl->lastFrame();
-        switch (GetParam()) {
-        case 1:
-            return f.at(SURFACE_W - 1 - y, x);
-        case 2:
-            return f.at(SURFACE_W - 1 - x, SURFACE_H - 1 - y);
-        case 3:
-            return f.at(y, SURFACE_H - 1 - x);
-        default:
-            return f.at(x, y);
-        }
-    }
+    std::uint32_t logicalPixel(int x, int y) const { return m_gl->lastFrame().atLogical(x, y, GetParam()); }
 
     void drawScene(gr::Image* sheet) {
         gr::EGL_Context* c = m_context;

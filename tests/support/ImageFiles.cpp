@@ -109,6 +109,26 @@ std::string makePng(const PngImage& image) {
     return out;
 }
 
+std::string rgbaPng(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour) {
+    PngImage png;
+    png.width = width;
+    png.height = height;
+    png.colorType = 6;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = colour(x, y);
+            png.rows += {static_cast<char>(c >> 24), static_cast<char>(c >> 16), static_cast<char>(c >> 8),
+                         static_cast<char>(c)};
+        }
+    return makePng(png);
+}
+
+std::string columnsPng(int width, int height, const std::vector<std::uint32_t>& columns) {
+    return rgbaPng(width, height, [&](int x, int) {
+        return columns[static_cast<size_t>(x) * columns.size() / static_cast<size_t>(width)];
+    });
+}
+
 std::string makePvr(const PvrImage& image) {
     std::string h = le32(image.headerSize) + le32(image.height) + le32(image.width) + le32(image.mipMapCount) +
                     le32(image.flags) + le32(unsigned(image.data.size())) + le32(0) + le32(0) + le32(0) + le32(0) +

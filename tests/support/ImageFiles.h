@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ struct PngImage {
     std::string trns;    // alpha per palette entry
 };
 std::string makePng(const PngImage& image);
+
+// An RGBA PNG of width x height with the colour (0xRRGGBBAA) of each pixel.
+std::string rgbaPng(int width, int height, const std::function<std::uint32_t(int x, int y)>& colour);
+
+// An RGBA PNG of width x height whose column x has the colour
+// columns[x * columns.size() / width] (0xRRGGBBAA).
+std::string columnsPng(int width, int height, const std::vector<std::uint32_t>& columns);
 
 // The legacy PVR container with its 52-byte header.
 struct PvrImage {

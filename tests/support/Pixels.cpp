@@ -16,6 +16,19 @@ std::uint32_t Pixels::at(int x, int y) const {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
+std::uint32_t Pixels::atLogical(int x, int y, int orientation) const {
+    switch (orientation) {
+    case 1:
+        return at(width - 1 - y, x);
+    case 2:
+        return at(width - 1 - x, height - 1 - y);
+    case 3:
+        return at(y, height - 1 - x);
+    default:
+        return at(x, y);
+    }
+}
+
 void writePng(const Pixels& p, const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

@@ -19,6 +19,10 @@ struct Pixels {
 
     // The pixel at (x, y) (y down) as 0xRRGGBBAA.
     std::uint32_t at(int x, int y) const;
+
+    // The pixel of this surface that shows the logical pixel (x, y) of a
+    // render context in the orientation (0 to 3).
+    std::uint32_t atLogical(int x, int y, int orientation) const;
 };
 
 // Writes a PNG file; throws std::runtime_error when it cannot.

@@ -1,0 +1,32 @@
+#include "BenchGame.h"
+
+#include <gr/EGL_createContext.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/PathName.h>
+
+lang::String BenchHost::path(const lang::String& name) const { return io::PathName(m_folder.c_str(), name).m_path; }
+
+BenchGame::BenchGame(int width, int height)
+    : configHome("XDG_CONFIG_HOME", config.path().c_str()), gl(width, height),
+      context(static_cast<gr::EGL_Context*>(gr::EGL_createContext(width, height, 0, testsupport::HeadlessGL::present))),
+      resources(new game::Resources(context)), host(data.path()) {
+    data.write("bundle.key", std::string(32, 'k'));
+    io::AppDataInputStream::setRootPath(user.path().c_str());
+    io::AppDataOutputStream::setRootPath(user.path().c_str());
+}
+
+BenchGame::~BenchGame() {
+    game = nullptr;
+    io::AppDataInputStream::setRootPath("");
+    io::AppDataOutputStream::setRootPath("");
+}
+
+void BenchGame::start(const std::string& script) {
+    game = new GameLua(&host, resources, &state, context);
+    run(script);
+}
+
+void BenchGame::run(const std::string& source) {
+    state.compile(source.data(), static_cast<int>(source.size()), "bench", game);
+}
