@@ -178,6 +178,8 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     m_services = std::make_unique<Services>(properties.rating);
 
     m_game = new GameLua(this, &resources, m_lua, context);
+    // The data folder's full path: the scripts' resource folder for "res".
+    m_game->setString("dataPath", App::path(""));
     m_game->setNewsTitle(properties.newsTitle);
     m_game->setString("imagePath", s_imagePath);
     m_game->setString("fontPath", s_fontPath);

@@ -37,6 +37,7 @@ TEST_F(GameAppTest, StartUpRunsTheDataScriptsAndTheCallbacksInOrder) {
               "updateValues;createStartUpAssets(false);gameResumed;",
               std::string(game().getString("trace").c_str()));
     EXPECT_TRUE(game().gameLogicLoaded());
+    EXPECT_EQ(data.file(GameApp::DATA_FOLDER) + "/", std::string(game().getString("dataPath").c_str()));
     EXPECT_EQ(3000.0f, game().getTable("starTable").getTable("level1").getNumber(3));
     EXPECT_TRUE(game().getTable("particleTable").isTable("smoke"));
     EXPECT_EQ("kivo.highscore", std::string(game().getTable("leaderboards").getString("highscore").c_str()));

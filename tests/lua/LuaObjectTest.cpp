@@ -6,6 +6,9 @@
 #include <lua/LuaException.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using lua::LuaException;
 using lua::LuaTable;
@@ -105,6 +108,23 @@ TEST_F(LuaObjectTest, MethodOfAGoneObjectDoesNothing) {
     run("half = select('#', gone.half(2)) two = select('#', gone.two(1))");
     EXPECT_EQ(0.0f, state()->globals().getNumber("half"));
     EXPECT_EQ(0.0f, state()->globals().getNumber("two"));
+}
+
+std::vector<std::pair<void*, std::string>> g_dispatched;
+
+TEST_F(LuaObjectTest, DispatchObserverHearsEachCallThatRunsByName) {
+    g_dispatched.clear();
+    lua::LuaState::setDispatchObserver(
+        [](void* object, const char* name) { g_dispatched.emplace_back(object, name); });
+    auto gone = std::make_unique<Probe>(state());
+    state()->globals().setTable("gone", *gone);
+    gone.reset();
+    run("tick() two(1, 'x') pcall(half, 'wrong') _G.gone.tick()", &probe);
+    lua::LuaState::setDispatchObserver(nullptr);
+    run("tick()", &probe);
+    const std::vector<std::pair<void*, std::string>> expected = {
+        {&probe, "tick"}, {&probe, "two"}, {&probe, "half"}};
+    EXPECT_EQ(expected, g_dispatched);
 }
 
 TEST_F(LuaObjectTest, CoroutinesGetScriptErrorsInsteadOfNativeCalls) {

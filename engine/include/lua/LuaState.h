@@ -131,10 +131,18 @@ public:
     // is gone does nothing; called from a coroutine it raises a script error.
     static int dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&));
 
+    // Told of every published method that dispatch runs, before it runs: the
+    // publishing object and the name it was published under. Process-wide,
+    // for tests that count the calls scripts make; none by default.
+    using DispatchObserver = void (*)(void* object, char const* name);
+    static void setDispatchObserver(DispatchObserver observer) { sm_dispatchObserver = observer; }
+
     lua_State* lua() const { return m_lua; }
 
 private:
     friend class LuaTable;
+
+    static DispatchObserver sm_dispatchObserver;
 
     // What the interpreter holds, and the limits of the limited run under way
     // (none while limits is null). The allocator reads it from the start, so

@@ -28,6 +28,9 @@ public:
     ~LuaTable();
     LuaTable& operator=(LuaTable const& other);
 
+    // The state the table lives in; null for an empty handle.
+    LuaState* getState() const { return m_state; }
+
     bool isBoolean(int index) const;
     bool isBoolean(char const* name) const;
     bool isTable(int index) const;

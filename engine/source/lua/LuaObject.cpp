@@ -47,7 +47,9 @@ void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int
     auto* record = static_cast<DispatchRecord*>(lua_newuserdata(lua, sizeof(DispatchRecord)));
     record->functor = *functor;
     record->cell = m_cell;
-    lua_pushcclosure(lua, dispatcher, 5);
+    // The name, for the dispatch observer.
+    lua_pushstring(lua, name);
+    lua_pushcclosure(lua, dispatcher, 6);
     m_state->setTable(table);
 }
 

@@ -302,6 +302,8 @@ void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* fun
 }
 
 
+LuaState::DispatchObserver LuaState::sm_dispatchObserver = nullptr;
+
 int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&)) {
     // The publishing object's liveness cell names the state without the
     // registry lookup of getDispatchData.
@@ -313,6 +315,8 @@ int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const
     // state do not address.
     if (state->m_lua != lua)
         return luaL_error(lua, "Native methods cannot be called from a coroutine");
+    if (sm_dispatchObserver)
+        sm_dispatchObserver(record->functor.m_object, lua_tostring(lua, lua_upvalueindex(6)));
 
     try {
         return method(state, record->functor);

@@ -1,0 +1,286 @@
+// The sample game as it runs, headless on Mesa: start-up to the first frame
+// beside a bare GL context, the load of its busiest level (the third: ice,
+// stone, a spring and the snow) beside reading its file, the frames of that
+// level while a shot knocks it about (median and worst of 600), and the
+// physics part of those frames, and the whole frame step without the
+// script's drawing, beside bare b2World::Step on a copy of the same world.
+
+#include "../../tests/e2e/GameRun.h"
+
+#include <CipherKey.h>
+#include <EncryptedFile.h>
+#include <GameLua.h>
+
+#include "support/HeadlessGL.h"
+
+#include <gr/EGL_Context.h>
+#include <gr/EGL_createContext.h>
+#include <io/FileBundle.h>
+#include <io/FileInputStream.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+
+#include <box2d/box2d.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float STEP = 1.0f / 30;
+// From the shot's release until the towers have come down.
+constexpr int PHYSICS_FRAMES = 45;
+constexpr int LEVEL_FRAMES = 600;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Opens the third level from the level select and waits for its first shot.
+void openLevel(e2etest::GameRun& run) {
+    run.tap(512, 300);
+    run.runTo(run.updates() + 15);
+    run.tap(620, 300);
+    run.runUntil(300, [&] { return run.value("play.phase") == "aim"; });
+    run.runTo(run.updates() + 50);
+}
+
+// Starts the third level again and waits for its first shot, with the
+// script's own frame back in place (BM_LevelFrameStep leaves it out).
+void restartLevel(e2etest::GameRun& run) {
+    run.script("if scriptFrame then update = scriptFrame scriptFrame = nil end leaveLevel() startLevel(levelList[3])");
+    run.runUntil(200, [&] { return run.value("play.phase") == "aim"; });
+}
+
+void BM_StartUpToFirstFrame(benchmark::State& bench) {
+    e2etest::Home home;
+    for (auto _ : bench) {
+        const Clock::time_point start = Clock::now();
+        e2etest::GameRun run(home);
+        run.launch("");
+        run.runTo(1);
+        bench.SetIterationTime(seconds(start));
+    }
+}
+
+// A headless GL context and render context of the screen's size, and one frame.
+void BM_GLContextAndFrame(benchmark::State& bench) {
+    for (auto _ : bench) {
+        const Clock::time_point start = Clock::now();
+        testsupport::HeadlessGL gl(1024, 768);
+        lang::Ptr<gr::Context> context = gr::EGL_createContext(1024, 768, 0, testsupport::HeadlessGL::present);
+        context->beginScene();
+        context->clear(0xFF000000, true, true, true);
+        context->endScene();
+        context->present();
+        bench.SetIterationTime(seconds(start));
+    }
+}
+
+void BM_LevelLoad(benchmark::State& bench) {
+    e2etest::Home home;
+    e2etest::GameRun run(home);
+    run.launch("");
+    run.runTo(2);
+    for (auto _ : bench) {
+        run.script("startLevel(levelList[3])");
+        const Clock::time_point start = Clock::now();
+        run.runUntil(100, [&] { return run.value("state.screen") == "play"; });
+        bench.SetIterationTime(seconds(start));
+        run.script("leaveLevel()");
+    }
+}
+
+// The baseline: the level's file read from the bundle and decrypted.
+void BM_LevelFileRead(benchmark::State& bench) {
+    e2etest::Home home;
+    const std::string data = home.dataPath() + "/data_ipad";
+    lang::Ptr<io::FileBundle> bundle = new io::FileBundle;
+    bundle->parseIndex((data + "/bundleIndex.idx").c_str(), data.c_str());
+    io::FileInputStream::sm_fileBundle = bundle;
+    CipherKey key;
+    key.resize(32, 0);
+    io::FileInputStream keyFile((data + "/bundle.key").c_str());
+    keyFile.read(key.begin(), 32);
+    lang::Array<unsigned char> plain;
+    for (auto _ : bench) {
+        const Clock::time_point start = Clock::now();
+        io::FileInputStream in((data + "/levels/level3.lua").c_str());
+        EncryptedFile::read(in, key, plain);
+        bench.SetIterationTime(seconds(start));
+    }
+    io::FileInputStream::sm_fileBundle = nullptr;
+}
+
+void BM_BusiestLevelFrames(benchmark::State& bench) {
+    e2etest::Home home;
+    std::vector<double> frames;
+    for (auto _ : bench) {
+        e2etest::GameRun run(home);
+        run.launch("");
+        openLevel(run);
+        run.drag(126, 502, 20, 540);
+        frames.clear();
+        for (int i = 0; i < LEVEL_FRAMES; ++i) {
+            const Clock::time_point start = Clock::now();
+            run.runTo(run.updates() + 1);
+            frames.push_back(seconds(start));
+        }
+        double total = 0;
+        for (double f : frames)
+            total += f;
+        bench.SetIterationTime(total);
+    }
+    std::sort(frames.begin(), frames.end());
+    bench.counters["median_ms"] = frames[frames.size() / 2] * 1e3;
+    bench.counters["worst_ms"] = frames.back() * 1e3;
+}
+
+// A copy of the game's world on bare Box2D: the same bodies, fixtures, joints
+// and motion, without the game's listener and filter.
+class WorldCopy {
+public:
+    explicit WorldCopy(b2World& source) : m_world(source.GetGravity()) {
+        std::map<const b2Body*, b2Body*> bodies;
+        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext()) {
+            b2BodyDef def;
+            def.type = b->GetType();
+            def.position = b->GetPosition();
+            def.angle = b->GetAngle();
+            def.linearVelocity = b->GetLinearVelocity();
+            def.angularVelocity = b->GetAngularVelocity();
+            def.linearDamping = b->GetLinearDamping();
+            def.angularDamping = b->GetAngularDamping();
+            def.awake = b->IsAwake();
+            def.bullet = b->IsBullet();
+            b2Body* copy = m_world.CreateBody(&def);
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                b2FixtureDef fixture;
+                fixture.shape = f->GetShape();
+                fixture.density = f->GetDensity();
+                fixture.friction = f->GetFriction();
+                fixture.restitution = f->GetRestitution();
+                copy->CreateFixture(&fixture);
+            }
+            bodies[b] = copy;
+        }
+        for (b2Joint* j = source.GetJointList(); j; j = j->GetNext())
+            copyJoint(j, bodies[j->GetBodyA()], bodies[j->GetBodyB()]);
+    }
+
+    b2World& world() { return m_world; }
+
+private:
+    b2World m_world;
+
+    void copyJoint(b2Joint* j, b2Body* a, b2Body* b) {
+        switch (j->GetType()) {
+        case e_revoluteJoint: {
+            auto* r = static_cast<b2RevoluteJoint*>(j);
+            b2RevoluteJointDef def;
+            def.Initialize(a, b, r->GetAnchorA());
+            def.enableLimit = r->IsLimitEnabled();
+            def.lowerAngle = r->GetLowerLimit();
+            def.upperAngle = r->GetUpperLimit();
+            def.enableMotor = r->IsMotorEnabled();
+            def.motorSpeed = r->GetMotorSpeed();
+            def.maxMotorTorque = r->GetMaxMotorTorque();
+            m_world.CreateJoint(&def);
+            break;
+        }
+        case e_prismaticJoint: {
+            auto* p = static_cast<b2PrismaticJoint*>(j);
+            b2PrismaticJointDef def;
+            def.Initialize(a, b, p->GetAnchorA(), a->GetWorldVector(p->GetLocalAxisA()));
+            def.enableLimit = p->IsLimitEnabled();
+            def.lowerTranslation = p->GetLowerLimit();
+            def.upperTranslation = p->GetUpperLimit();
+            def.enableMotor = p->IsMotorEnabled();
+            def.motorSpeed = p->GetMotorSpeed();
+            def.maxMotorForce = p->GetMaxMotorForce();
+            m_world.CreateJoint(&def);
+            break;
+        }
+        case e_distanceJoint: {
+            auto* d = static_cast<b2DistanceJoint*>(j);
+            b2DistanceJointDef def;
+            def.Initialize(a, b, d->GetAnchorA(), d->GetAnchorB());
+            def.stiffness = d->GetStiffness();
+            def.damping = d->GetDamping();
+            m_world.CreateJoint(&def);
+            break;
+        }
+        default: {
+            b2WeldJointDef def;
+            def.Initialize(a, b, j->GetAnchorA());
+            m_world.CreateJoint(&def);
+            break;
+        }
+        }
+    }
+};
+
+// Times PHYSICS_FRAMES frames of the busiest level's first shot, from its
+// launch, again and again. Untimed, makeFrame gets the game once the shot is
+// launched and returns what one frame does.
+void timeShot(benchmark::State& bench, const std::function<std::function<void()>(e2etest::GameRun&)>& makeFrame) {
+    e2etest::Home home;
+    e2etest::GameRun run(home);
+    run.launch("");
+    openLevel(run);
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        restartLevel(run);
+        run.script("launch(-106, 38)");
+        const std::function<void()> frame = makeFrame(run);
+        bench.ResumeTiming();
+        for (int i = 0; i < PHYSICS_FRAMES; ++i)
+            frame();
+    }
+}
+
+// The physics part of a frame: the game's own world stepped as the frame
+// step steps it, with the game's collision filter and contact damage (and
+// the scripts' collision callbacks they call).
+void BM_LevelPhysics(benchmark::State& bench) {
+    timeShot(bench, [](e2etest::GameRun& run) {
+        b2World* world = run.game().findObject("ground")->body->GetWorld();
+        return [world] { world->Step(STEP, 10, 10); };
+    });
+}
+
+// The game's whole frame step without the script's own frame: the physics
+// step with the scripts' removeBlocks after it, the drawn positions and the
+// mirror into the script tables.
+void BM_LevelFrameStep(benchmark::State& bench) {
+    timeShot(bench, [](e2etest::GameRun& run) {
+        run.script("scriptFrame = update function update() end");
+        GameLua* game = &run.game();
+        return [game] { game->update(STEP); };
+    });
+}
+
+// The baseline: bare Box2D on a copy of the same world.
+void BM_LevelRawStep(benchmark::State& bench) {
+    timeShot(bench, [](e2etest::GameRun& run) {
+        auto copy = std::make_shared<WorldCopy>(*run.game().findObject("ground")->body->GetWorld());
+        return [copy] { copy->world().Step(STEP, 10, 10); };
+    });
+}
+
+BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLContextAndFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFileRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestLevelFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelPhysics)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrameStep)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelRawStep)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,1401 @@
+-- Kivo's game logic. It runs with the game object's table as its environment:
+-- the native methods, the input and physics tables and the saved tables are
+-- its globals, and so is everything it defines here. The native side calls
+-- updateValues once, createStartUpAssets once, update every frame,
+-- removeBlocks after every physics step, and the callbacks below.
+
+-- The interpreter's own globals (pairs, math, string, table...) stay visible.
+_G.setmetatable(this, { __index = _G })
+
+PIXELS_PER_UNIT = 20
+-- Where a shot starts, world units; the sling stands on the ground below it.
+SLING_X = 5
+SLING_Y = -4.1
+-- The farthest the ball is pulled back, screen pixels, and the speed of a
+-- full pull, world units per second.
+MAX_DRAG = 130
+LAUNCH_SPEED = 34
+-- How far from the waiting ball a finger may come down to take it.
+GRAB_RADIUS = 80
+-- The screen line of the ground in a level, screen pixels from the top.
+GROUND_LINE = 576
+-- Mixer tracks: effects, music, rolling (the native side's), interface, jingles.
+TRACK_FX = 0
+TRACK_MUSIC = 1
+TRACK_UI = 3
+TRACK_JINGLE = 4
+-- Texts of the game are in this set; a set that is never loaded draws its
+-- ids as they are, which is how numbers and names are drawn.
+TEXTS = "TEXTS_BASIC"
+HINTS = "TEXTS_HINTS"
+RAW = "RAW"
+TITLE_FONT = "title"
+HUD_FONT = "hud"
+GEM_BONUS_PER_SHOT = 2000
+BREAKER_COUNT = 20
+LOAD_TIMEOUT = 15
+
+------------------------------------------------------------------------------
+-- Start-up
+
+-- Called once the game logic has run; the saved tables are loaded already.
+function updateValues()
+  math.randomseed(1)
+  if type(settings) ~= "table" then settings = {} end
+  if type(highscores) ~= "table" then highscores = {} end
+  if type(levelStarTable) ~= "table" then levelStarTable = {} end
+  if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
+  if type(settings.musicOn) ~= "boolean" then settings.musicOn = true end
+  if type(settings.language) ~= "string" then settings.language = "en_EN" end
+  if type(settings.playtime) ~= "number" then settings.playtime = 0 end
+  if type(settings.broken) ~= "number" then settings.broken = 0 end
+  objects.world = {}
+  objects.joints = {}
+  zoomLevel = 1
+  enableMenuParticles = false
+  scoreTable = { blocks = { score = 0 } }
+  state = { screen = "menu", t = 0, frames = 0, started = false }
+  input = { x = 0, y = 0, startX = 0, startY = 0, down = false, pressed = false, released = false }
+  popup = nil
+  menu = { t = 0, nextStar = 0 }
+  setEditing(false)
+end
+
+-- The sheets, composite sets, fonts, texts and sounds every screen needs.
+function createStartUpAssets()
+  -- Every file name below is relative to the data folder.
+  res.setPath(dataPath)
+  res.createSpriteSheet("images/game.dat")
+  res.createSpriteSheet("images/ui.dat")
+  res.createSpriteSheet("images/menu.dat")
+  res.createSpriteSheet("images/rock.dat")
+  res.createSpriteSheet("images/meadow.dat")
+  -- Composite sprites resolve their parts among the sheets loaded before them.
+  res.createCompoSpriteSet("images/hud.dat")
+  res.createBitmapFont("fonts/hud.dat")
+  res.createBitmapFont("fonts/" .. TITLE_FONT .. ".dat")
+  -- The platform's own font, for texts the pixel font cannot show; on this
+  -- system there is none and the pixel font serves.
+  res.createSystemFont("system")
+  res.useFont(HUD_FONT)
+  res.createTextGroupSet("localization/" .. TEXTS .. ".dat")
+
+  res.createAudioOutput(2, 16, 22050)
+  res.createAudioInput(1, 16, 22050)
+  for _, name in ipairs({ "hit_wood", "hit_stone", "hit_ice", "hit_soft", "break", "launch", "stretch", "click",
+                          "star", "win", "lose", "gem_pop" }) do
+    res.createAudio("audio/" .. name .. ".wav", name, false)
+  end
+  for _, name in ipairs({ "wood_rolling", "rock_rolling", "light_rolling", "snowball_rolling" }) do
+    res.createAudio("audio/" .. name .. ".wav", name, false)
+  end
+  res.createAudio("audio/menu_theme.mp3", "menu_theme")
+  res.createAudio("audio/level_theme.mp3", "level_theme", true)
+end
+
+-- What the first frame does that start-up could not: the saved language and
+-- volumes, and the menu.
+function startGame()
+  if settings.language ~= res.getLocale() then
+    setLanguage(settings.language)
+  end
+  res.setTrackVolume(settings.musicOn and 1 or 0, TRACK_MUSIC)
+  goMenu()
+end
+
+------------------------------------------------------------------------------
+-- Small helpers
+
+function clamp(v, lo, hi)
+  if v < lo then return lo end
+  if v > hi then return hi end
+  return v
+end
+
+function sortedKeys(t)
+  local keys = {}
+  for k, v in pairs(t) do
+    if type(v) == "table" then keys[#keys + 1] = k end
+  end
+  table.sort(keys)
+  return keys
+end
+
+function text(id)
+  return res.getString(TEXTS, id)
+end
+
+function levelServer()
+  if type(settings.levelServer) == "string" and settings.levelServer ~= "" then
+    return settings.levelServer
+  end
+  return defaultLevelServer
+end
+
+-- Back to drawing in screen pixels, unscaled and unturned.
+function screenSpace()
+  setRenderState(0, 0, 1, 1, 0, 0, 0)
+end
+
+-- A text of the set at (x, y), scaled; the anchor words as for res.drawString.
+function drawText(set, id, x, y, scale, vertical, horizontal)
+  scale = scale or 1
+  setRenderState(0, 0, scale, scale, 0, 0, 0)
+  res.drawString(set, id, math.floor(x / scale), math.floor(y / scale), vertical or "TOP", horizontal or "LEFT")
+  screenSpace()
+end
+
+function drawLabel(id, x, y, scale, vertical, horizontal)
+  drawText(TEXTS, id, x, y, scale, vertical, horizontal)
+end
+
+function drawRaw(s, x, y, scale, vertical, horizontal)
+  drawText(RAW, tostring(s), x, y, scale, vertical, horizontal)
+end
+
+-- The height of one line of the current font, pixels.
+function lineHeight()
+  return res.getFontMaxAscending() + res.getFontMaxDescending() + res.getFontLeading()
+end
+
+-- A text broken into lines no wider than width, drawn from (x, y) down.
+function drawClipped(set, id, x, y, width, scale)
+  clipText(set, id, width / scale)
+  local step = lineHeight() * scale
+  for i, line in ipairs(clippedText.lines) do
+    drawRaw(line, x, y + (i - 1) * step, scale)
+  end
+  return #clippedText.lines * step
+end
+
+-- The textured backdrop of the menu's pages, with the page's title.
+function backdrop(titleId)
+  setBGColor(30, 70, 50)
+  drawTexturedRect("MENU_TILE", 0, 0, screenWidth, screenHeight, false)
+  drawLabel(titleId, screenWidth / 2, 36, 3, "TOP", "HCENTER")
+end
+
+function panel(x0, y0, x1, y1, alpha)
+  drawRect(0.05, 0.1, 0.15, alpha or 0.75, x0, y0, x1, y1, false)
+end
+
+function playSound(key, volume, track)
+  if not settings.audioEnabled then return -1 end
+  return res.playAudio(key, volume or 1, false, track or TRACK_FX)
+end
+
+function playMusic(key)
+  if state.music == key and res.isAudioPlaying(key) then return end
+  if state.music then res.stopAudio(state.music) end
+  state.music = key
+  res.playAudio(key, 0.6, true, TRACK_MUSIC)
+end
+
+function setLanguage(code)
+  res.loadLocale(TEXTS, code)
+  res.useLocale(code)
+  settings.language = code
+end
+
+function saveSettings()
+  saveLuaFile("settings.lua", "settings", true)
+end
+
+------------------------------------------------------------------------------
+-- Input: the first finger (or the mouse) as one pointer, and buttons that act
+-- when a press that began on them ends on them.
+
+function readInput()
+  input.pressed = keyPressed.LBUTTON == true
+  input.released = keyReleased.LBUTTON == true
+  input.down = keyHold.LBUTTON == true
+  local first
+  for id, t in pairs(touches) do
+    local n = tonumber(id) or 0
+    if not first or n < first then
+      first = n
+      input.x, input.y = t.x, t.y
+    end
+  end
+  if not first and type(cursor.x) == "number" then
+    input.x, input.y = cursor.x, cursor.y
+  end
+  if input.pressed then
+    input.startX, input.startY = input.x, input.y
+  end
+end
+
+function inside(x, y, x0, y0, x1, y1)
+  return x >= x0 and x < x1 and y >= y0 and y < y1
+end
+
+-- A rectangle that was clicked this frame.
+function clicked(x0, y0, x1, y1)
+  return input.released and inside(input.startX, input.startY, x0, y0, x1, y1) and
+      inside(input.x, input.y, x0, y0, x1, y1)
+end
+
+-- A wide button centred on (x, y) with a text; true on the frame it is clicked.
+function button(label, x, y, raw)
+  local w, h = res.getSpriteBounds("BUTTON")
+  local x0, y0 = x - w / 2, y - h / 2
+  local held = input.down and inside(input.startX, input.startY, x0, y0, x0 + w, y0 + h)
+  res.drawSprite(held and "BUTTON_DOWN" or "BUTTON", x, y)
+  local size = res.getFontHeight() * 2
+  if raw then
+    drawRaw(label, x, y - size / 2 + 2, 2, "TOP", "HCENTER")
+  else
+    drawLabel(label, x, y - size / 2 + 2, 2, "TOP", "HCENTER")
+  end
+  if clicked(x0, y0, x0 + w, y0 + h) then
+    playSound("click", 0.7, TRACK_UI)
+    return true
+  end
+  return false
+end
+
+-- A round button centred on (x, y) with an icon.
+function iconButton(icon, x, y)
+  local w, h = res.getSpriteBounds("BUTTON_SMALL")
+  local px, py = res.getSpritePivot("BUTTON_SMALL")
+  res.drawSprite("BUTTON_SMALL", x, y)
+  res.drawSprite(icon, x, y)
+  if clicked(x - px, y - py, x - px + w, y - py + h) then
+    playSound("click", 0.7, TRACK_UI)
+    return true
+  end
+  return false
+end
+
+------------------------------------------------------------------------------
+-- Pop-ups: the alerts the system could not show, awards won, messages.
+
+function showPopup(title, message)
+  popup = { title = title, text = message }
+end
+
+-- The native side's fallback when the system alert could not be shown.
+function showSystemPopup(title, message)
+  showPopup(title, message)
+end
+
+function drawPopup()
+  local W, H = screenWidth, screenHeight
+  drawRect(0, 0, 0, 0.5, 0, 0, W, H, false)
+  panel(W / 2 - 320, H / 2 - 170, W / 2 + 320, H / 2 + 170, 0.92)
+  drawRaw(popup.title, W / 2, H / 2 - 150, 3, "TOP", "HCENTER")
+  drawClipped(RAW, popup.text, W / 2 - 280, H / 2 - 90, 560, 2)
+  if button("OK", W / 2, H / 2 + 120) then
+    popup = nil
+  end
+end
+
+------------------------------------------------------------------------------
+-- Screens. Each screen's function draws it and answers its input every frame.
+
+screens = {}
+
+function setScreen(name)
+  state.screen = name
+  state.t = 0
+end
+
+function goMenu()
+  setScreen("menu")
+  setPhysicsEnabled(false)
+  setGameOn(false)
+  clearParticlesNative()
+  enableMenuParticles = true
+  setWorldScale(1)
+  setTheme("meadow")
+  -- The menu's stars stay few; a level load puts back the level's limits.
+  particles.setSoftLimit(20, 0.5)
+  particles.setHardLimit(40)
+  if not res.isAudioPlaying("menu_theme") then
+    res.stopAllAudio()
+    state.music = nil
+  end
+  playMusic("menu_theme")
+  enableiAds()
+  requestAd()
+end
+
+function screens.menu(dt)
+  local W, H = screenWidth, screenHeight
+  menu.t = menu.t + dt
+  -- The meadow drifts by behind the menu, each layer at its own pace.
+  setTopLeft(200 + 200 * math.sin(menu.t * 0.15), -560)
+  for i = 0, 3 do
+    drawLayer(i)
+  end
+  drawTexturedRect("MENU_TILE", 0, H - 96, W, H, false)
+
+  menu.nextStar = menu.nextStar - dt
+  if menu.nextStar <= 0 then
+    menu.nextStar = 0.25
+    particles.addParticles("menuStars", 1, W / 2 + math.random(-300, 300), 260, 200, 40, 0, false, false)
+  end
+  screenSpace()
+  drawParticlesNative()
+
+  -- The badge rocks gently about its own centre.
+  local left, top, right, bottom = res.getCompoSpriteBounds("TITLE_BADGE")
+  local bx, by = W / 2 - 250, 40 - top
+  local angle = 0.08 * math.sin(menu.t * 1.5)
+  setRenderState(0, 0, 1, 1, angle, bx, by)
+  res.drawCompoSprite("TITLE_BADGE", bx, by)
+  screenSpace()
+  panel(W / 2 - 180, 44, W / 2 + 300, 60 + (bottom - top), 0.5)
+  res.useFont(TITLE_FONT)
+  drawLabel("TITLE", W / 2 + 60, 60, 8, "TOP", "HCENTER")
+  res.useFont(HUD_FONT)
+  drawLabel("SUBTITLE", W / 2 + 60, 60 + (bottom - top) - 20, 2, "TOP", "HCENTER")
+
+  local y = 300
+  if button("MENU_PLAY", W / 2, y) then setScreen("levels") end
+  if button("MENU_DAILY", W / 2, y + 80) then startLevel(dailyLevel) end
+  if button("MENU_NEWS", W / 2, y + 160) then openNews() end
+  if button("MENU_SETTINGS", W / 2, y + 240) then setScreen("settings") end
+
+  local iy = H - 48
+  if iconButton("ICON_TROPHY", 80, iy) then openScores() end
+  if iconButton("ICON_MEDAL", 160, iy) then openAwards() end
+  if iconButton("ICON_GLOBE", 240, iy) then
+    if not res.openURL("http://kivo.example.com/") then
+      showPopup(text("MENU_WEB"), "http://kivo.example.com/")
+    end
+  end
+  if iconButton("ICON_FILM", 320, iy) then playVideo("video/intro.m4v") end
+  if iconButton("ICON_BACK", W - 80, iy) then requestExit() end
+
+  if gameCenterEnabled == true and type(gameCenter) == "table" then
+    drawLabel("SIGNED_IN", 400, iy - 10, 2)
+    local alias = string.gsub(tostring(gameCenter.localPlayerAlias), "[^%w%s%.%-_]", "?")
+    drawRaw(alias, 400 + res.getStringWidth(text("SIGNED_IN")) * 2 + 12, iy - 10, 2)
+  end
+end
+
+function screens.levels(dt)
+  local W, H = screenWidth, screenHeight
+  backdrop("SELECT_LEVEL")
+  -- The tiles scroll in from the right in their own clipped box.
+  local slide = math.max(0, 1 - state.t * 3) * 600
+  res.setClipRect(64, 120, W - 128, 440)
+  for i, level in ipairs(levelList) do
+    if checkForLuaFile(levelPath .. "/" .. level.id .. ".lua") then
+      local x = 180 + (i - 1) * 220 + slide
+      local y = 300
+      res.drawSprite("LEVEL_TILE", x, y)
+      drawRaw(i, x, y - 10, 4, "VCENTER", "HCENTER")
+      local stars = levelStarTable[level.id] or 0
+      if stars == 3 then
+        res.drawCompoSprite("STARS_3", x, y + 90)
+      else
+        drawStars(stars, x, y + 90)
+      end
+      drawLabel(level.title, x, y - 110, 2, "TOP", "HCENTER")
+      if highscores[level.id] then
+        drawRaw(highscores[level.id], x, y + 130, 2, "TOP", "HCENTER")
+      end
+      if clicked(x - 48, y - 48, x + 48, y + 48) then
+        playSound("click", 0.7, TRACK_UI)
+        startLevel(level)
+      end
+    end
+  end
+  res.setClipRect(-10000, -10000, 20000, 20000)
+  if button("BACK", W / 2, H - 90) then goMenu() end
+end
+
+-- Stars laid out like the parts of the composite STARS_3, lit up to count.
+function drawStars(count, x, y)
+  for i, part in ipairs(res.getCompoSpriteData("STARS_3")) do
+    res.drawSprite(i <= count and "STAR_ON" or "STAR_OFF", x + part[2], y + part[3])
+  end
+end
+
+function screens.settings(dt)
+  local W, H = screenWidth, screenHeight
+  backdrop("MENU_SETTINGS")
+  local y = 200
+  if button(settings.audioEnabled and "SOUND_ON" or "SOUND_OFF", W / 2, y) then
+    settings.audioEnabled = not settings.audioEnabled
+    if settings.audioEnabled then
+      res.startAudioOutput()
+      res.startAudioInput()
+      state.music = nil
+      playMusic("menu_theme")
+    else
+      res.stopAudioInput()
+      res.stopAudioOutput()
+    end
+  end
+  if button(res.getTrackVolume(TRACK_MUSIC) > 0 and "MUSIC_ON" or "MUSIC_OFF", W / 2, y + 80) then
+    settings.musicOn = res.getTrackVolume(TRACK_MUSIC) == 0
+    res.setTrackVolume(settings.musicOn and 1 or 0, TRACK_MUSIC)
+  end
+  if button("LANGUAGE", W / 2, y + 160) then
+    setLanguage(res.getLocale() == "en_EN" and "de_DE" or "en_EN")
+  end
+  drawLabel("VOLUME", W / 2, y + 230, 2, "TOP", "HCENTER")
+  local volume = type(settings.volume) == "number" and settings.volume or 1
+  if iconButton("ICON_SOUND", W / 2 - 200, y + 280) then volume = clamp(volume - 0.1, 0, 1) end
+  drawRaw(math.floor(volume * 10 + 0.5) * 10 .. "%", W / 2, y + 270, 3, "TOP", "HCENTER")
+  if iconButton("ICON_MUSIC", W / 2 + 200, y + 280) then volume = clamp(volume + 0.1, 0, 1) end
+  if volume ~= settings.volume then
+    settings.volume = volume
+    res.setMasterVolume(volume)
+  end
+  local minutes = math.floor(settings.playtime / 60)
+  drawLabel("PLAYTIME", 80, H - 160, 2)
+  drawRaw(minutes .. " min", 80 + res.getStringWidth(text("PLAYTIME")) * 2 + 16, H - 160, 2)
+  if button("BACK", W / 2, H - 90) then
+    saveSettings()
+    goMenu()
+  end
+end
+
+------------------------------------------------------------------------------
+-- The news page, over the game; its own text when the page cannot be shown.
+
+function openNews()
+  setScreen("news")
+  createTolvuNews(112, 110, 800, 500)
+  loadTolvuNewsContent(levelServer() .. newsPath)
+  showTolvuNews()
+  state.newsOffline = false
+end
+
+function closeNews()
+  hideTolvuNews()
+  destroyTolvuNews()
+  goMenu()
+end
+
+function screens.news(dt)
+  local W, H = screenWidth, screenHeight
+  backdrop("MENU_NEWS")
+  if tolvuNewsURLIsLoaded ~= true and state.t > 3 and not state.newsOffline then
+    -- No news page: the view comes down and the game says so itself.
+    state.newsOffline = true
+    hideTolvuNews()
+  end
+  if state.newsOffline then
+    panel(112, 110, 912, 610)
+    drawClipped(TEXTS, "NEWS_OFFLINE", 140, 140, 740, 2)
+  elseif tolvuNewsURLIsLoaded ~= true then
+    drawLabel("NEWS_WAIT", W / 2, H / 2, 2, "VCENTER", "HCENTER")
+  end
+  if button("RELOAD", W / 2 - 170, H - 80) then
+    state.t = 0
+    if state.newsOffline then
+      state.newsOffline = false
+      showTolvuNews()
+    end
+    reloadTolvuNewsContent()
+  end
+  if button("CLOSE", W / 2 + 170, H - 80) then closeNews() end
+end
+
+------------------------------------------------------------------------------
+-- The game service: scores and awards.
+
+function totalBoard()
+  return isLiteVersion and leaderboards.liteTotalScore or leaderboards.totalScore
+end
+
+function levelBoard(id)
+  for i, level in ipairs(levelList) do
+    if level.id == id then
+      return leaderboards[(isLiteVersion and "liteTotalScoreEpisode" or "totalScoreEpisode") .. i]
+    end
+  end
+  return leaderboards[id]
+end
+
+function openScores()
+  setScreen("scores")
+  state.loading = false
+  if gameCenterEnabled ~= true then
+    initGameCenter()
+    return
+  end
+  refreshScores()
+end
+
+function refreshScores()
+  if type(gameCenter) ~= "table" then return end
+  gameCenter.safeToRefresh = true
+  state.loading = true
+  getLeaderboardScoresForRange(totalBoard(), 1, 5)
+  getLeaderboardScoresForPlayers()
+end
+
+function screens.scores(dt)
+  local W, H = screenWidth, screenHeight
+  backdrop("SCORES_TITLE")
+  local y = 120
+  for i, level in ipairs(levelList) do
+    drawLabel(level.title, 120, y, 2)
+    drawRaw(highscores[level.id] or 0, 620, y, 2, "TOP", "RIGHT")
+    y = y + 36
+  end
+  y = y + 20
+  local board = type(gameCenter) == "table" and gameCenter.leaderboards[totalBoard()]
+  if type(board) == "table" then
+    drawRaw(board.title, 120, y, 2)
+    y = y + 36
+    for rank = 1, 5 do
+      local entry = board[rank]
+      if type(entry) == "table" then
+        drawRaw(rank .. ". " .. entry.playerID, 120, y, 2)
+        drawRaw(entry.score, 620, y, 2, "TOP", "RIGHT")
+        y = y + 32
+      end
+    end
+    if type(board.localRank) == "number" and board.localRank > 0 then
+      drawLabel("RANK", 120, y + 10, 2)
+      drawRaw(board.localRank, 300, y + 10, 2)
+    end
+  elseif state.loading or gameCenterEnabled ~= true then
+    drawLabel(gameCenterEnabled == true and "LOADING" or "NOT_SIGNED_IN", 120, y, 2)
+  end
+  if button("MENU_SCORES", W / 2 - 170, H - 80) then showLeaderboards() end
+  if button("BACK", W / 2 + 170, H - 80) then goMenu() end
+  -- Signing in again, as another player perhaps.
+  if iconButton("ICON_GLOBE", W - 80, 60) then
+    state.loading = true
+    initGameCenter()
+  end
+end
+
+function openAwards()
+  setScreen("awards")
+  if gameCenterEnabled ~= true then initGameCenter() end
+end
+
+function screens.awards(dt)
+  local W, H = screenWidth, screenHeight
+  backdrop("AWARDS_TITLE")
+  local y = 130
+  for _, award in ipairs(achievementList) do
+    local done = false
+    if type(gameCenter) == "table" and type(gameCenter.achievements[award.id]) == "table" then
+      done = gameCenter.achievements[award.id].completed == true
+    end
+    res.drawSprite(done and "STAR_ON" or "STAR_OFF", 140, y + 12)
+    drawRaw(award.title, 180, y, 2)
+    y = y + 56
+  end
+  if button("MENU_AWARDS", W / 2 - 170, H - 80) then showAchievements() end
+  if button("BACK", W / 2 + 170, H - 80) then goMenu() end
+end
+
+function unlock(key)
+  for _, award in ipairs(achievementList) do
+    if award.key == key then
+      unlockAchievement(award.id, award.title)
+    end
+  end
+end
+
+-- The game service's callbacks.
+function enableGameCenter()
+  logFlurryEvent("Game service signed in")
+  if state.screen == "scores" then refreshScores() end
+end
+
+function disableGameCenter()
+  state.loading = false
+end
+
+function hideLoadingInitGameCenter()
+  state.loading = false
+end
+
+function hideLoadingLeaderboards()
+  state.loading = false
+end
+
+function hideLoadingAchievements()
+  state.loading = false
+end
+
+function setIndicatorPositions()
+  state.loading = false
+end
+
+function showAchievementPopUp()
+  local id = gameCenter.achievements.showPopUpID
+  for _, award in ipairs(achievementList) do
+    if award.id == id then
+      showPopup(text("ACHIEVEMENT"), award.title)
+      playSound("star", 1, TRACK_JINGLE)
+    end
+  end
+end
+
+------------------------------------------------------------------------------
+-- Levels: loading, building, playing and ending.
+
+function startLevel(entry)
+  play = { id = entry.id, title = entry.title, phase = "loading" }
+  setScreen("loading")
+  setBGColor(20, 40, 30)
+  levelURLbase = levelServer() .. "/level?"
+  loadLevelFile(levelPath .. "/" .. entry.id, entry.id)
+end
+
+function screens.loading(dt)
+  local W, H = screenWidth, screenHeight
+  drawLabel("LOADING", W / 2, H / 2, 3, "VCENTER", "HCENTER")
+  local s = getLoadStatus()
+  if s.status == 1 or s.status == 2 or s.status == 3 then
+    if s.status == 3 and s.uid ~= "" then
+      settings.uid = s.uid
+    end
+    loadLevel(play.id)
+    buildLevel(loadedObjects)
+  elseif s.status == -1 or state.t > LOAD_TIMEOUT then
+    logFlurryEventWithParam("Level load failed", "level", play.id)
+    showAlertBox(text("DAILY_FAILED_TITLE"), text("DAILY_FAILED"))
+    goMenu()
+  end
+end
+
+-- Sheets, composite sets and texts that only a level uses.
+function loadLevelAssets(theme)
+  res.releaseFont(TITLE_FONT)
+  if theme == "winter" then
+    res.createSpriteSheet("images/winter.dat")
+    res.createCompoSpriteSet("images/winterdecor.dat")
+  end
+  res.createTextGroupSet("localization/" .. HINTS .. ".dat")
+  res.loadLocale(HINTS, res.getLocale())
+end
+
+function releaseLevelAssets()
+  res.releaseTextGroupSet(HINTS)
+  res.releaseCompoSpriteSet("images/winterdecor.dat")
+  res.releaseSpriteSheet("winter")
+  res.createBitmapFont("fonts/" .. TITLE_FONT .. ".dat")
+end
+
+function buildLevel(level)
+  print("Building level " .. play.id)
+  enableMenuParticles = false
+  clearParticlesNative()
+  loadLevelAssets(level.theme)
+  objects.world = {}
+  objects.joints = {}
+  objects.theme = level.theme
+  objects.kivoCameraData = level.kivoCameraData
+  objects.castleCameraData = level.castleCameraData
+  objects.levelWeather = level.weather
+  objects.physicsToWorld = level.physicsToWorld
+  objects.counts = level.counts
+  objects.doNotWaitForMovingObjects = level.doNotWaitForMovingObjects == true
+  objects.themeSprites = level.themeSprites or {}
+  setTheme(level.theme)
+  for _, s in ipairs(objects.themeSprites) do
+    createThemeSprite(s.name, s.sprite, s.x, s.y, s.scaleX, s.scaleY, s.angle, s.layer)
+  end
+
+  play.gems = 0
+  play.jointed = {}
+  for _, name in ipairs(sortedKeys(level.joints or {})) do
+    local j = level.joints[name]
+    play.jointed[j.end1] = true
+    play.jointed[j.end2] = true
+  end
+  for _, name in ipairs(sortedKeys(level.world)) do
+    createBlock(name, level.world[name])
+  end
+  for _, name in ipairs(sortedKeys(level.joints or {})) do
+    createLevelJoint(level.joints[name])
+  end
+  play.events = level.events or {}
+
+  setLevelLimits(-10, 0, 90, 0)
+  setPhysicsSimulationScale(objects.physicsToWorld / PIXELS_PER_UNIT)
+  setPhysicsEnabled(true)
+  setGameOn(true)
+  scoreTable = { blocks = { score = 0 }, kivo = 0, bonus = 0 }
+  play.shots = objects.counts.shots
+  play.shot = 0
+  play.phase = "intro"
+  play.t = 0
+  play.time = 0
+  play.weatherT = 0
+  play.hits = 0
+  play.cam = { x = objects.castleCameraData.x, y = objects.castleCameraData.y,
+               scale = objects.castleCameraData.scale }
+  zoomLevel = 1
+  play.scale = 0
+  setScreen("play")
+  res.stopAllAudio()
+  state.music = nil
+  playMusic("level_theme")
+  disableiAds()
+  requestVideoAd()
+  logFlurryEventWithParam("Level started", "level", play.id)
+end
+
+function createBlock(name, entry)
+  local def = blockTable.definitions[entry.definition]
+  if not def then
+    print("Unknown block definition " .. tostring(entry.definition))
+    return
+  end
+  local z = def.z or 1
+  if def.shape == "box" then
+    createBox(name, def.sprite, entry.x, entry.y, def.width, def.height, def.density, def.friction,
+              def.restitution, true, false, z)
+  elseif def.shape == "polygon" then
+    clearVertices()
+    for _, v in ipairs(def.vertices) do
+      addVertex(v[1], v[2])
+    end
+    createPolygon(name, def.sprite, entry.x, entry.y, def.width, def.height, def.density, def.friction,
+                  def.restitution, true, false, z)
+  else
+    createCircle(name, def.sprite, entry.x, entry.y, def.radius, def.density, def.friction, def.restitution,
+                 false, z)
+  end
+  local w = objects.world[name]
+  w.definition = entry.definition
+  w.material = def.material
+  if def.strength then
+    w.strength = type(entry.strength) == "number" and entry.strength or def.strength
+    w.defence = def.defence or 0
+  end
+  if entry.angle ~= 0 then setRotation(name, entry.angle) end
+  if def.rolls then setMaterial(name, def.rolls) end
+  if def.mask then setTexture(name, def.mask) end
+  if def.target then
+    w.target = true
+    play.gems = play.gems + 1
+  end
+  if entry.drawnWithKivos then setObjectParameter(name, 1, 1) end
+  if entry.holdUntilHit then
+    -- Held in the air as a static body until a shot touches it.
+    setObjectParameter(name, 2, 0)
+    w.holdUntilHit = true
+  elseif def.density > 0 and not play.jointed[name] then
+    -- Towers rest until something hits them.
+    setSleeping(name, true)
+  end
+end
+
+function createLevelJoint(j)
+  local t = {}
+  for k, v in pairs(j) do t[k] = v end
+  if j.type == 1 and j.coordType == 1 then
+    -- World anchors come after four unused places.
+    createJoint(t, 0, 0, 0, 0, j.x1, j.y1, j.x2, j.y2)
+  else
+    createJoint(t)
+  end
+end
+
+function totalScore()
+  return scoreTable.blocks.score + scoreTable.kivo + scoreTable.bonus
+end
+
+function addScore(points)
+  scoreTable.bonus = scoreTable.bonus + points
+end
+
+-- Screen point of a world point (world units) under the current camera.
+function toScreen(x, y)
+  local ws = play.scale
+  return ws * (x * PIXELS_PER_UNIT - play.cam.x), ws * (y * PIXELS_PER_UNIT - play.cam.y)
+end
+
+function moveCamera(dt)
+  local kivoCam, castle = objects.kivoCameraData, objects.castleCameraData
+  local target = kivoCam.x
+  if play.phase == "intro" then
+    target = castle.x
+    if play.t > 1 then target = kivoCam.x end
+  elseif play.flying and objects.world[play.flying] then
+    target = clamp(objects.world[play.flying].x * PIXELS_PER_UNIT - 350, kivoCam.x, castle.x)
+  elseif play.phase == "settle" or play.phase == "result" then
+    target = play.cam.x
+  end
+  play.cam.x = play.cam.x + (target - play.cam.x) * math.min(1, dt * 3)
+  zoomLevel = clamp(zoomLevel, 0.7, 1.4)
+  local ws = kivoCam.scale * zoomLevel
+  if ws ~= play.scale then
+    setWorldScale(ws)
+    play.scale = ws
+  end
+  play.cam.y = -GROUND_LINE / ws
+  setTopLeft(play.cam.x, play.cam.y)
+end
+
+-- Clouds drift right and come back from the left.
+function driftThemeSprites(dt)
+  for _, s in ipairs(objects.themeSprites) do
+    if s.sprite == "CLOUD" or s.sprite == "CLOUD_GREY" then
+      s.x = s.x + dt * 25
+      if s.x > 1600 then
+        removeThemeSprite(s.name, s.layer)
+        s.x = -200
+        createThemeSprite(s.name, s.sprite, s.x, s.y, s.scaleX, s.scaleY, s.angle, s.layer)
+      else
+        modifyThemeSprite(s.name, s.x, s.y, s.scaleX, s.scaleY, s.angle, s.layer)
+      end
+    end
+  end
+end
+
+-- Moving parts of a level: spinning bars, motors that turn back at their
+-- limits, and the weather.
+function animateLevel(dt)
+  for name, w in pairs(objects.world) do
+    local def = type(w) == "table" and blockTable.definitions[w.definition]
+    if def and def.spins then
+      setRotation(name, play.time * def.spins)
+      if not w.baseY then w.baseY = w.y end
+      setPosition(name, w.x, w.baseY + math.sin(play.time) * 1.5)
+    end
+  end
+  for name, j in pairs(objects.joints) do
+    if type(j) == "table" and j.backAndForth == true then
+      checkJointLimits(name)
+    end
+  end
+  local weather = objects.levelWeather
+  if type(weather) == "table" then
+    play.weatherT = play.weatherT - dt
+    if play.weatherT <= 0 then
+      play.weatherT = 0.5
+      local w = screenWidth / play.scale
+      particles.addParticles(weather.effect, weather.rate, play.cam.x + w / 2, play.cam.y - 40, w * 1.2, 60, 0,
+                             false, true)
+    end
+  end
+end
+
+-- Level events, run when a shot is loaded: { shot, destroyJoint | jointParameters }.
+function runEvents()
+  for _, e in ipairs(play.events) do
+    if e.shot == play.shot then
+      if e.destroyJoint then destroyJoint(e.destroyJoint) end
+      if e.jointParameters then setJointParameters(e.jointParameters) end
+    end
+  end
+end
+
+function nextShot()
+  play.shot = play.shot + 1
+  play.flying = nil
+  if play.shot > #play.shots then
+    finishLevel(false)
+    return
+  end
+  runEvents()
+  play.phase = "aim"
+  play.dragging = false
+end
+
+-- The sling's fork in screen pixels.
+function slingPoint()
+  return toScreen(SLING_X, SLING_Y)
+end
+
+function launch(dx, dy)
+  local kind = play.shots[play.shot]
+  local def = blockTable.definitions[kind]
+  local name = "kivo" .. play.shot
+  local length = math.sqrt(dx * dx + dy * dy)
+  local pull = math.min(length, MAX_DRAG) / MAX_DRAG
+  local vx, vy = -dx / length * LAUNCH_SPEED * pull, -dy / length * LAUNCH_SPEED * pull
+  createCircle(name, def.sprite, SLING_X, SLING_Y, def.radius, def.density, def.friction, def.restitution, true,
+               def.z)
+  local w = objects.world[name]
+  w.definition = kind
+  w.material = def.material
+  w.damageFactors = def.damageFactors
+  if def.legacy then w.useLegacyCollisionPath = true end
+  setMaterial(name, def.rolls)
+  if def.maxTranslation then setMaxTranslation(def.maxTranslation) end
+  if def.launch == "impulse" then
+    applyImpulse(name, vx * w.mass, vy * w.mass, SLING_X, SLING_Y)
+  else
+    setVelocity(name, vx, vy)
+  end
+  setAngularVelocity(name, vx * 0.3)
+  startNewTrajectory()
+  play.flying = name
+  play.flightTime = 0
+  play.trail = 0
+  play.sub = 1
+  play.boost = 0
+  play.puffed = false
+  play.phase = "flight"
+  playSound("launch")
+  unlock("firstShot")
+  logFlurryEvent("Shot")
+end
+
+function aim()
+  local sx, sy = slingPoint()
+  if input.pressed and (input.x - sx) ^ 2 + (input.y - sy) ^ 2 < GRAB_RADIUS ^ 2 then
+    play.dragging = true
+    play.stretch = -1
+  end
+  if not play.dragging then
+    return sx, sy
+  end
+  local dx, dy = input.x - sx, input.y - sy
+  local length = math.sqrt(dx * dx + dy * dy)
+  if length > MAX_DRAG then
+    dx, dy = dx / length * MAX_DRAG, dy / length * MAX_DRAG
+  end
+  if length > 20 and not res.isAudioPlaying(play.stretch) then
+    play.stretch = playSound("stretch", 0.4)
+  end
+  if input.released then
+    play.dragging = false
+    if length > 15 then
+      launch(dx, dy)
+      return sx, sy
+    end
+  end
+  return sx + dx, sy + dy
+end
+
+-- A tap while the ball flies pushes it on for a moment; its path goes on as
+-- a sub-trajectory of its own.
+function steerFlight(dt)
+  local name = play.flying
+  local w = objects.world[name]
+  play.flightTime = play.flightTime + dt
+  if input.pressed and play.boost == 0 and play.sub == 1 then
+    play.boost = 6
+    play.sub = 2
+    local def = blockTable.definitions[w.definition]
+    local tx, ty = getWorldPoint(name, 0, -def.radius)
+    addPuffToTrajectory(1, tx * PIXELS_PER_UNIT, ty * PIXELS_PER_UNIT)
+  end
+  if play.boost > 0 then
+    play.boost = play.boost - 1
+    local speed = math.sqrt(w.xVel * w.xVel + w.yVel * w.yVel)
+    if speed > 0 then
+      applyForce(name, w.xVel / speed * 40 * w.mass, w.yVel / speed * 40 * w.mass, w.x, w.y)
+    end
+  end
+  play.trail = play.trail + 1
+  if play.trail % 3 == 0 then
+    addToTrajectory(play.sub, w.x * PIXELS_PER_UNIT, w.y * PIXELS_PER_UNIT)
+  end
+  local stopped = play.flightTime > 1.5 and hasMovingObjects == false
+  if w.frozen == true or stopped or play.flightTime > 10 then
+    play.phase = "settle"
+    play.t = 0
+  end
+end
+
+-- After a shot: wait for the world to come to rest, then take the ball away.
+function settle(dt)
+  local waiting = hasMovingObjects == true and not objects.doNotWaitForMovingObjects
+  if play.t > 0.8 and (not waiting or play.t > 8) then
+    if play.flying and objects.world[play.flying] then
+      removeObject(play.flying)
+      objects.world[play.flying] = nil
+    end
+    setMaxTranslation(2)
+    if play.gems == 0 then
+      finishLevel(true)
+    else
+      nextShot()
+    end
+  end
+end
+
+-- Springs and ropes (distance joints) as lines between their anchors: the
+-- native side mirrors their world anchors, except for joints anchored in the
+-- bodies' own coordinates, whose ends are turned into the world here.
+function drawJointLines()
+  screenSpace()
+  for _, name in ipairs(sortedKeys(objects.joints)) do
+    local j = objects.joints[name]
+    if j.type == 1 then
+      local x1, y1, x2, y2 = j.x1, j.y1, j.x2, j.y2
+      if j.coordType == 2 then
+        x1, y1 = getWorldPoint(j.end1, j.x1, j.y1)
+        x2, y2 = getWorldPoint(j.end2, j.x2, j.y2)
+      end
+      local sx1, sy1 = toScreen(x1, y1)
+      local sx2, sy2 = toScreen(x2, y2)
+      drawLine2D(sx1, sy1, sx2, sy2, 3, 70, 50, 30, 255)
+    end
+  end
+end
+
+function drawWorld()
+  drawBackgroundNative()
+  drawGameNative()
+  drawJointLines()
+  -- The sling stands in the world, in front of the objects behind it.
+  setRenderState(-play.cam.x, -play.cam.y, play.scale, play.scale, 0, 0, 0)
+  res.drawCompoSprite("SLINGSHOT", SLING_X * PIXELS_PER_UNIT, 0)
+  drawForegroundNative()
+  drawSome("hud")
+end
+
+function drawBall(x, y)
+  local def = blockTable.definitions[play.shots[play.shot]]
+  setRenderState(0, 0, play.scale, play.scale, 0, 0, 0)
+  res.drawSprite(def.sprite, x / play.scale, y / play.scale)
+  screenSpace()
+end
+
+function drawHud()
+  local W = screenWidth
+  screenSpace()
+  local score = tostring(totalScore())
+  panel(16, 12, 56 + (res.getStringWidth(score) + res.getFontTracking()) * 3 + 120, 64, 0.5)
+  drawLabel("SCORE", 28, 20, 2)
+  drawRaw(score, 140, 18, 3)
+  if highscores[play.id] then
+    drawLabel("BEST", 28, 70, 2)
+    drawRaw(highscores[play.id], 140, 70, 2)
+  end
+  -- The shots still to come, the current one turning with its flight.
+  local first = math.max(play.shot, 1)
+  for i = first, #play.shots do
+    local def = blockTable.definitions[play.shots[i]]
+    local x = W - 200 + (i - first) * 36
+    local angle = 0
+    if i == play.shot and play.flying and objects.world[play.flying] then
+      angle = getAngle(play.flying)
+    end
+    setRenderState(0, 0, 1, 1, angle, x, 110)
+    res.drawSprite(def.sprite, x, 110)
+  end
+  screenSpace()
+  if play.t < 5 and play.phase ~= "result" and (play.shot <= 1) then
+    panel(200, 660, W - 200, 750, 0.6)
+    drawClipped(HINTS, "HINT_" .. play.id, 220, 672, W - 440, 2)
+  end
+end
+
+function screens.play(dt)
+  local W, H = screenWidth, screenHeight
+  play.t = play.t + dt
+  play.time = play.time + dt
+  if play.phase == "intro" and play.t > 2 then
+    nextShot()
+  end
+  moveCamera(dt)
+  driftThemeSprites(dt)
+  if isPhysicsEnabled() then animateLevel(dt) end
+  drawWorld()
+
+  local bx, by
+  if play.phase == "aim" then
+    bx, by = aim()
+    screenSpace()
+    local sx, sy = slingPoint()
+    if play.dragging then
+      drawLine2D(sx - 14 * play.scale, sy, bx, by, 5, 80, 40, 20, 255)
+      drawLine2D(sx + 14 * play.scale, sy, bx, by, 5, 80, 40, 20, 255)
+    end
+    drawBall(bx, by)
+  elseif play.phase == "flight" then
+    steerFlight(dt)
+  elseif play.phase == "settle" then
+    settle(dt)
+  end
+  drawHud()
+
+  if play.phase == "result" then
+    drawResult()
+  elseif state.paused then
+    drawPause()
+  elseif iconButton("ICON_PAUSE", W - 60, 50) then
+    pause()
+  end
+end
+
+function pause()
+  state.paused = true
+  setPhysicsEnabled(false)
+end
+
+function resume()
+  state.paused = false
+  setPhysicsEnabled(true)
+end
+
+function leaveLevel()
+  state.paused = false
+  hideAdvertisement()
+  setMaxTranslation(2)
+  releaseLevelAssets()
+  goMenu()
+end
+
+function drawPause()
+  local W, H = screenWidth, screenHeight
+  drawRect(0, 0, 0, 0.4, 0, 0, W, H, false)
+  panel(W / 2 - 220, 140, W / 2 + 220, 620, 0.9)
+  drawLabel("PAUSED", W / 2, 160, 4, "TOP", "HCENTER")
+  if button("RESUME", W / 2, 280) then resume() end
+  if button("RETRY", W / 2, 360) then
+    resume()
+    releaseLevelAssets()
+    startLevel(play)
+  end
+  if button("MENU", W / 2, 440) then leaveLevel() end
+  -- The level as it stands now, for editing: a plain text beside the levels.
+  if iconButton("ICON_NEWS", W / 2 - 140, 540) then
+    setEditing(true)
+    local saved = "levels/edited_" .. play.id
+    local ok, err = pcall(saveLevel, saved)
+    setEditing(false)
+    printGlobals()
+    showPopup(text("EDITOR_SAVED"), ok and saved .. ".lua" or tostring(err))
+  end
+  if iconButton(settings.audioEnabled and "ICON_SOUND" or "ICON_MUSIC", W / 2 + 140, 540) then
+    settings.audioEnabled = not settings.audioEnabled
+    if settings.audioEnabled then res.startAudioOutput() else res.stopAudioOutput() end
+  end
+end
+
+function finishLevel(cleared)
+  play.phase = "result"
+  play.flying = nil
+  local shotsLeft = #play.shots - play.shot
+  if cleared then
+    addScore(shotsLeft * GEM_BONUS_PER_SHOT)
+  end
+  local score = totalScore()
+  local stars = 0
+  local limits = starTable[play.id]
+  if cleared and type(limits) == "table" then
+    for i, limit in ipairs(limits) do
+      if score >= limit then stars = i end
+    end
+  end
+  local best = highscores[play.id]
+  play.result = { cleared = cleared, score = score, stars = stars, newBest = not best or score > best }
+  if play.result.newBest then
+    highscores[play.id] = score
+    if not checkDirectory("saves") then createDirectory("saves") end
+    saveLuaFile("highscores.lua", "highscores", true)
+  end
+  if stars > (levelStarTable[play.id] or 0) then
+    levelStarTable[play.id] = stars
+    saveLuaFile("levelStarLimits.lua", "levelStarTable", true)
+  end
+  saveSettings()
+
+  local total = 0
+  for _, s in pairs(highscores) do total = total + s end
+  postHighscore(levelBoard(play.id), score, not play.result.newBest)
+  postHighscore(totalBoard(), total, false)
+  if cleared and stars == 3 then unlock("threeStars") end
+  if cleared and play.id == dailyLevel.id then unlock("daily") end
+  resultParams = { level = play.id, score = tostring(score), cleared = cleared and "yes" or "no" }
+  logFlurryEventWithParams("Level finished", "resultParams")
+
+  res.stopAudio("level_theme")
+  state.music = nil
+  playSound(cleared and "win" or "lose", 1, TRACK_JINGLE)
+  if cleared then
+    local cx = play.cam.x + screenWidth / play.scale / 2
+    particles.addParticles("confetti", 60, cx, play.cam.y + 200, 600, 200, 0, true, false)
+  else
+    showVideoAdvertisement()
+  end
+  showAdvertisement()
+  play.t = 0
+end
+
+function drawResult()
+  local W, H = screenWidth, screenHeight
+  local r = play.result
+  drawRect(0, 0, 0, 0.35, 0, 0, W, H, false)
+  panel(W / 2 - 300, 120, W / 2 + 300, 640, 0.9)
+  drawLabel(r.cleared and "CLEARED" or "FAILED", W / 2, 150, 3, "TOP", "HCENTER")
+  drawStars(r.stars, W / 2, 270)
+  drawLabel("SCORE", W / 2, 330, 2, "TOP", "HCENTER")
+  drawRaw(r.score, W / 2, 360, 4, "TOP", "HCENTER")
+  if r.newBest then
+    drawLabel("NEW_BEST", W / 2, 420, 2, "TOP", "HCENTER")
+  end
+  if button("MENU", W / 2, 490) then leaveLevel() end
+  if button("RETRY", W / 2 - 150 + 0, 570) then
+    hideAdvertisement()
+    if not r.cleared then requestAndShowVideo() end
+    releaseLevelAssets()
+    startLevel(play)
+  end
+  local nextLevel
+  for i, level in ipairs(levelList) do
+    if level.id == play.id then nextLevel = levelList[i + 1] end
+  end
+  if r.cleared and nextLevel and button("NEXT", W / 2 + 150, 570) then
+    hideAdvertisement()
+    releaseLevelAssets()
+    startLevel(nextLevel)
+  end
+end
+
+------------------------------------------------------------------------------
+-- Physics callbacks: they run inside the physics step, so they only change
+-- strengths, scores and flags; bodies change in removeBlocks.
+
+function hitSound(material)
+  if material == "stone" then return "hit_stone" end
+  if material == "ice" or material == "gem" then return "hit_ice" end
+  return "hit_wood"
+end
+
+function kivoCollision(kivo, other, impact, damage)
+  local k, o = objects.world[kivo], objects.world[other]
+  if impact > 0.5 then
+    playSound(hitSound(o.material), clamp(impact / 15, 0.2, 1))
+  end
+  if damage > 0 then
+    scoreTable.kivo = scoreTable.kivo + damage * 10
+  end
+  play.hits = play.hits + 1
+  -- Sparks fly off the side of the block that was hit.
+  local lx, ly = getLocalPoint(other, k.x, k.y)
+  local angle = math.atan2(ly, lx)
+  particles.addParticles("sparks", clamp(impact, 2, 10), k.x * PIXELS_PER_UNIT, k.y * PIXELS_PER_UNIT, 10, 10, angle,
+                         false, false)
+  if not play.puffed and kivo == play.flying then
+    play.puffed = true
+    addPuffToTrajectory(play.sub, k.x * PIXELS_PER_UNIT, k.y * PIXELS_PER_UNIT)
+  end
+  if o.holdUntilHit then
+    o.release = true
+  end
+end
+
+function blockCollision(a, b, impact, damaged)
+  if impact < 2 then return end
+  local wa, wb = objects.world[a], objects.world[b]
+  playSound("hit_soft", clamp(impact / 20, 0.1, 0.8))
+  local x = (wa.x + wb.x) / 2 * PIXELS_PER_UNIT
+  local y = math.min(wa.y, wb.y) * PIXELS_PER_UNIT
+  particles.addParticles("dust", 2, x, y, 20, 10, 0, false, false)
+end
+
+local chips = { wood = "woodChips", stone = "stoneChips", ice = "iceShards", gem = "gemPop" }
+
+-- After every physics step: blocks out of strength or out of the level go,
+-- damaged blocks show cracks, held blocks that were hit drop.
+function removeBlocks()
+  local dead = {}
+  for name, w in pairs(objects.world) do
+    if type(w) == "table" and w.material ~= "kivo" then
+      if (type(w.strength) == "number" and w.strength <= 0) or w.frozen == true then
+        dead[#dead + 1] = name
+      elseif w.release then
+        w.release = nil
+        w.holdUntilHit = nil
+        setObjectParameter(name, 2, 1)
+        setSleeping(name, false)
+      elseif type(w.strength) == "number" and not w.cracked then
+        local def = blockTable.definitions[w.definition]
+        if def.cracked and w.strength < def.strength / 2 then
+          w.cracked = true
+          setSprite(name, def.cracked)
+        end
+      end
+    end
+  end
+  table.sort(dead)
+  for _, name in ipairs(dead) do
+    destroyBlock(name)
+  end
+end
+
+function destroyBlock(name)
+  local w = objects.world[name]
+  local def = blockTable.definitions[w.definition]
+  local x, y = w.x * PIXELS_PER_UNIT, w.y * PIXELS_PER_UNIT
+  removeObject(name)
+  objects.world[name] = nil
+  if w.frozen ~= true then
+    particles.addParticles(chips[w.material] or "dust", 8, x, y, def.width and def.width * 10 or 20, 10, 0, false,
+                           false)
+    playSound(w.target and "gem_pop" or "break", 0.9)
+  end
+  addScore(def.score or 0)
+  if w.target then
+    play.gems = play.gems - 1
+    unlock("firstGem")
+  end
+  settings.broken = settings.broken + 1
+  if settings.broken == BREAKER_COUNT then unlock("breaker") end
+end
+
+------------------------------------------------------------------------------
+-- The application's life.
+
+function gamePaused()
+  if state.screen == "play" and play.phase ~= "result" and not state.paused then
+    pause()
+  end
+end
+
+function gameResumed()
+  if state.music and not res.isAudioPlaying(state.music) then
+    local music = state.music
+    state.music = nil
+    playMusic(music)
+  end
+end
+
+-- Called as the game ends, just before the settings are saved.
+function calculatePlaytime()
+  settings.playtime = math.floor(settings.playtime)
+end
+
+function handleKeys()
+  if keyPressed.KEY_MENU == true then
+    goToTaskSwitcherLua()
+  end
+  if keyPressed.KEY_BACK == true then
+    if popup then
+      popup = nil
+    elseif state.screen == "play" then
+      if play.phase == "result" then leaveLevel() elseif state.paused then resume() else pause() end
+    elseif state.screen == "news" then
+      closeNews()
+    elseif state.screen == "menu" then
+      requestExit()
+    elseif state.screen ~= "loading" then
+      goMenu()
+    end
+  end
+end
+
+function update(dt)
+  state.frames = state.frames + 1
+  state.t = state.t + dt
+  settings.playtime = settings.playtime + dt
+  if not state.started then
+    state.started = true
+    startGame()
+  end
+  readInput()
+  handleKeys()
+  -- A pop-up takes the pointer: what lies under it sees no press.
+  local pointer = input.released
+  if popup then input.released = false end
+  screens[state.screen](dt)
+  screenSpace()
+  if popup then
+    input.released = pointer
+    drawPopup()
+  end
+end

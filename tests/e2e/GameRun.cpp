@@ -1,0 +1,164 @@
+#include "GameRun.h"
+
+#include <CipherKey.h>
+#include <EncryptedFile.h>
+#include <GameApp.h>
+#include <GameLua.h>
+#include <KeyFile.h>
+
+#include <framework/App.h>
+#include <framework/Clock.h>
+#include <framework/HeadlessScreen.h>
+#include <framework/RunLoop.h>
+#include <framework/Shell.h>
+#include <io/AtomicFileOutputStream.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+
+#include <lua.hpp>
+
+#include <filesystem>
+#include <sstream>
+
+namespace e2etest {
+
+namespace {
+
+// One update per frame period of the game's 30 frames a second.
+constexpr std::int64_t FRAME_MICROS = 33333;
+
+std::string makeFolder(const std::string& path) {
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+} // namespace
+
+Home::Home()
+    : m_data(m_dir.file("data")), m_documents(makeFolder(m_dir.file("documents"))),
+      m_config("XDG_CONFIG_HOME", makeFolder(m_dir.file("config")).c_str()) {
+    std::filesystem::copy(KIVO_DATA_DIR, m_data, std::filesystem::copy_options::recursive);
+    // The local game service would know the player by the login name, which
+    // the menu shows: the same player on every machine keeps the frames alike.
+    m_dir.write("documents/gameservice.lua", "player = { id = \"local:tester\", alias = \"Tester\" }\n");
+}
+
+GameRun::GameRun(const Home& home) : m_home(home) {}
+
+GameRun::~GameRun() {
+    if (m_shell)
+        terminate();
+}
+
+void GameRun::presetSettings(const std::string& text) {
+    CipherKey key;
+    KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), key);
+    lang::Array<unsigned char> plain;
+    plain.resize(static_cast<int>(text.size()), 0);
+    std::copy(text.begin(), text.end(), plain.begin());
+    io::AtomicFileOutputStream out((m_home.documentsPath() + "/settings.lua").c_str());
+    EncryptedFile::write(out, key, plain);
+    out.commit();
+}
+
+void GameRun::launch(const std::string& inputScript) {
+    m_script.parse(inputScript);
+    m_clock = framework::Clock::fixedStep(FRAME_MICROS);
+    m_screen = std::make_unique<framework::HeadlessScreen>();
+    m_shell = std::make_unique<framework::Shell>(*m_screen, *m_clock, m_home.dataPath().c_str(),
+                                                 m_home.documentsPath().c_str());
+    m_shell->launch();
+    m_shell->becomeActive();
+    m_loop = std::make_unique<framework::RunLoop>(*m_shell, *m_screen, m_script, -1, false);
+}
+
+void GameRun::dumpFrame(int frame, const std::string& path) { m_shell->addFrameDump(frame, path.c_str()); }
+
+bool GameRun::runTo(int updates) {
+    while (m_shell->updates() < updates)
+        if (!m_loop->turn())
+            return false;
+    return true;
+}
+
+bool GameRun::runUntil(int updates, const std::function<bool()>& condition) {
+    for (const int end = m_shell->updates() + updates; m_shell->updates() < end;) {
+        if (!runTo(m_shell->updates() + 1))
+            return false;
+        if (condition())
+            return true;
+    }
+    return false;
+}
+
+void GameRun::touch(framework::TouchController::Phase phase, float x, float y) {
+    const framework::TouchPoint point{1, x, y};
+    m_shell->touches(phase, &point, 1);
+    runTo(m_shell->updates() + 2);
+}
+
+void GameRun::tap(float x, float y) {
+    touch(framework::TouchController::PHASE_BEGAN, x, y);
+    touch(framework::TouchController::PHASE_ENDED, x, y);
+}
+
+void GameRun::drag(float x0, float y0, float x1, float y1) {
+    touch(framework::TouchController::PHASE_BEGAN, x0, y0);
+    touch(framework::TouchController::PHASE_MOVED, (x0 + x1) / 2, (y0 + y1) / 2);
+    touch(framework::TouchController::PHASE_MOVED, x1, y1);
+    touch(framework::TouchController::PHASE_ENDED, x1, y1);
+}
+
+void GameRun::key(framework::App::KeyType key) {
+    m_shell->key(key, true);
+    runTo(m_shell->updates() + 1);
+    m_shell->key(key, false);
+    runTo(m_shell->updates() + 1);
+}
+
+int GameRun::updates() const { return m_shell->updates(); }
+
+void GameRun::terminate() {
+    m_shell->terminate();
+    m_loop.reset();
+    m_shell.reset();
+    m_screen.reset();
+}
+
+GameLua& GameRun::game() const { return static_cast<GameApp*>(framework::App::get())->game(); }
+
+void GameRun::script(const std::string& source) {
+    game().getState()->compile(source.data(), static_cast<int>(source.size()), "script", &game());
+}
+
+std::string GameRun::value(const std::string& path) const {
+    lua::LuaState* state = game().getState();
+    lua_State* lua = state->lua();
+    lua::LuaStackRestore restore(lua);
+    lua::LuaTable table = game();
+    state->pushTable(lua, &table);
+    std::istringstream parts(path);
+    for (std::string part; std::getline(parts, part, '.');) {
+        if (!lua_istable(lua, -1))
+            return "nil";
+        lua_getfield(lua, -1, part.c_str());
+    }
+    // By the value's own type: the table getters take a numeric string for a number.
+    switch (lua_type(lua, -1)) {
+    case LUA_TBOOLEAN:
+        return lua_toboolean(lua, -1) ? "true" : "false";
+    case LUA_TNUMBER: {
+        std::ostringstream number;
+        number << lua_tonumber(lua, -1);
+        return number.str();
+    }
+    case LUA_TSTRING:
+        return lua_tostring(lua, -1);
+    case LUA_TTABLE:
+        return "table";
+    default:
+        return "nil";
+    }
+}
+
+} // namespace e2etest

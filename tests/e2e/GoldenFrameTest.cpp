@@ -1,0 +1,40 @@
+#include "GameRun.h"
+#include "Scripts.h"
+
+#include "support/Pixels.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using e2etest::GameRun;
+
+namespace {
+
+// Per channel: Mesa's rasteriser and the float maths of other builds may move
+// an edge by a shade.
+constexpr int TOLERANCE = 12;
+// The main menu, its first stars risen, the update before the input
+// script's first tap.
+constexpr int MENU_FRAME = 9;
+// Frames after the update that built the first level.
+constexpr int LEVEL_FRAMES = 60;
+
+TEST(GoldenFrameTest, TheMenuAndTheFirstLevelAfterSixtyFramesLookAsTheyDid) {
+    e2etest::Home home;
+    GameRun run(home);
+    const std::string out = testsupport::testOutputDir() + "/e2e";
+    std::filesystem::create_directories(out);
+    run.launch(e2etest::FIRST_LEVEL_SCRIPT);
+    run.dumpFrame(MENU_FRAME, out + "/menu.png");
+    ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "play"; }));
+    const int built = run.updates() - 1;
+    run.dumpFrame(built + LEVEL_FRAMES, out + "/level1.png");
+    ASSERT_TRUE(run.runTo(built + LEVEL_FRAMES + 1));
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(out + "/menu.png"), "e2e/menu", TOLERANCE));
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(out + "/level1.png"), "e2e/level1", TOLERANCE));
+}
+
+} // namespace
