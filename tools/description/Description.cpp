@@ -37,6 +37,9 @@ void readLines(const std::string& path,
             if (!(in >> command) || command[0] == '#')
                 continue;
             onLine(command, in);
+            std::string rest;
+            if (in >> rest)
+                fail("\"" + rest + "\" is one word too many");
         } catch (const std::runtime_error& e) {
             fail(path + ":" + std::to_string(lineNumber) + ": " + e.what());
         }

@@ -15,8 +15,9 @@ namespace description {
 // The line's next word as a finite number; fails when it is missing or no number.
 double number(std::istringstream& in);
 
-// Hands each command of the file to onLine with the rest of its line; a
-// failure of a line is rethrown naming the file and the line.
+// Hands each command of the file to onLine with the rest of its line, which
+// onLine must read whole; a failure of a line is rethrown naming the file and
+// the line.
 void readLines(const std::string& path,
                const std::function<void(const std::string& command, std::istringstream& arguments)>& onLine);
 

@@ -158,13 +158,9 @@ void addLine(Sound& sound, const std::string& command, std::istringstream& in) {
         for (std::string note; in >> note; start += beat)
             if (note != "-")
                 sound.voice(w, noteFrequency(note), noteFrequency(note), start, beat, volume, decay);
-        return;
     } else {
         fail("unknown line \"" + command + "\"");
     }
-    std::string rest;
-    if (in >> rest)
-        fail("\"" + rest + "\" is one word too many");
 }
 
 void generate(const std::string& description, const std::string& outDir) {

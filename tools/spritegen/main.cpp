@@ -169,9 +169,6 @@ void draw(Canvas& canvas, const std::string& command, std::istringstream& in) {
     } else {
         fail("unknown line \"" + command + "\"");
     }
-    std::string rest;
-    if (in >> rest)
-        fail("\"" + rest + "\" is one word too many");
 }
 
 void generate(const std::string& description, const std::string& outDir) {
