@@ -190,6 +190,11 @@ private:
     void addSpritesToRegistry(CompoSpriteSet* set, const lang::String& key);
     void removeSpritesFromRegistry(SpriteSheet* sheet);
     void removeSpritesFromRegistry(CompoSpriteSet* set);
+    // A sheet or set by name, loaded by load(file) when absent or on reload;
+    // its sprites replace those of the one it replaces in the registry.
+    template <class T, class Load>
+    T* loadSprites(lang::Hashtable<lang::String, lang::Ptr<T>>& loaded, const lang::String& name, bool reload,
+                   Load load);
     const SpriteEntry& entryOf(const lang::String& name) const { return m_sprites.get(name); }
     // The current font or output; without one lang::Exception with the message.
     IFont* fontOr(const char* message) const;

@@ -63,28 +63,28 @@ lang::String Resources::fileOf(const lang::String& name) const {
     return io::PathName(m_path.m_path, io::PathName(name).m_path).m_path;
 }
 
-SpriteSheet* Resources::createSpriteSheet(const lang::String& name, bool reload) {
+template <class T, class Load>
+T* Resources::loadSprites(lang::Hashtable<lang::String, lang::Ptr<T>>& loaded, const lang::String& name, bool reload,
+                          Load load) {
     const lang::String key = keyOf(name);
-    if (!reload && m_spriteSheets.containsKey(key))
-        return m_spriteSheets.get(key);
-    lang::Ptr<SpriteSheet> sheet = new SpriteSheet(m_context, fileOf(name));
-    if (SpriteSheet* old = m_spriteSheets.get(key))
+    if (!reload && loaded.containsKey(key))
+        return loaded.get(key);
+    lang::Ptr<T> sprites = load(fileOf(name));
+    if (T* old = loaded.get(key))
         removeSpritesFromRegistry(old);
-    addSpritesToRegistry(sheet, key);
-    m_spriteSheets[key] = sheet;
-    return sheet;
+    addSpritesToRegistry(sprites, key);
+    loaded[key] = sprites;
+    return sprites;
+}
+
+SpriteSheet* Resources::createSpriteSheet(const lang::String& name, bool reload) {
+    return loadSprites(m_spriteSheets, name, reload,
+                       [this](const lang::String& file) { return new SpriteSheet(m_context, file); });
 }
 
 CompoSpriteSet* Resources::createCompoSpriteSet(const lang::String& name, bool reload) {
-    const lang::String key = keyOf(name);
-    if (!reload && m_compoSpriteSets.containsKey(key))
-        return m_compoSpriteSets.get(key);
-    lang::Ptr<CompoSpriteSet> set = new CompoSpriteSet(fileOf(name), this);
-    if (CompoSpriteSet* old = m_compoSpriteSets.get(key))
-        removeSpritesFromRegistry(old);
-    addSpritesToRegistry(set, key);
-    m_compoSpriteSets[key] = set;
-    return set;
+    return loadSprites(m_compoSpriteSets, name, reload,
+                       [this](const lang::String& file) { return new CompoSpriteSet(file, this); });
 }
 
 IFont* Resources::createBitmapFont(const lang::String& name, bool reload) {
