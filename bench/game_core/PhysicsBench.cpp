@@ -23,25 +23,19 @@ struct Box {
     float y;
 };
 
-// A pyramid of unit boxes, one unit above the ground: rows of n, n - 1, ... 1.
-std::vector<Box> pyramid(int rows) {
+// A pyramid of count unit boxes, one unit above the ground: rows of n,
+// n - 1, ... from the bottom, the top row cut short where the count ends.
+std::vector<Box> pyramid(int count) {
+    int rows = 0;
+    while (rows * (rows + 1) / 2 < count)
+        ++rows;
     std::vector<Box> boxes;
     for (int row = 0; row < rows; ++row) {
-        for (int i = 0; i < rows - row; ++i)
+        for (int i = 0; i < rows - row && static_cast<int>(boxes.size()) < count; ++i)
             boxes.push_back(Box{i + 0.5f * row, GROUND_Y - 1.5f - row});
     }
     return boxes;
 }
-
-// count unit boxes in columns of 25, apart by a tenth, one unit above the ground.
-std::vector<Box> columns(int count) {
-    std::vector<Box> boxes;
-    for (int i = 0; i < count; ++i)
-        boxes.push_back(Box{(i / 25) * 1.1f, GROUND_Y - 1.5f - (i % 25) * 1.1f});
-    return boxes;
-}
-
-std::vector<Box> scene(int kind) { return kind < 0 ? pyramid(-kind) : columns(kind); }
 
 // A game object with physics on and scripts that do nothing.
 struct Game : BenchGame {
@@ -68,7 +62,7 @@ struct Game : BenchGame {
 };
 
 void BM_GameFrame(benchmark::State& bench) {
-    const std::vector<Box> boxes = scene(static_cast<int>(bench.range(0)));
+    const std::vector<Box> boxes = pyramid(static_cast<int>(bench.range(0)));
     Game game;
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -84,7 +78,7 @@ void BM_GameFrame(benchmark::State& bench) {
 // game's, the world is emptied and filled again for each scene: a fresh one
 // steps much faster while its memory is still in allocation order.
 void BM_Box2DStep(benchmark::State& bench) {
-    const std::vector<Box> boxes = scene(static_cast<int>(bench.range(0)));
+    const std::vector<Box> boxes = pyramid(static_cast<int>(bench.range(0)));
     b2World world(b2Vec2(0, 20));
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -116,8 +110,8 @@ void BM_Box2DStep(benchmark::State& bench) {
     bench.counters["bodies"] = static_cast<double>(boxes.size());
 }
 
-// Negative: a pyramid of that many rows (-20: 210 boxes); positive: boxes in columns.
-#define PHYSICS_SCENES Arg(-20)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+// Pyramids of that many boxes.
+#define PHYSICS_SCENES Arg(210)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_GameFrame)->PHYSICS_SCENES;
 BENCHMARK(BM_Box2DStep)->PHYSICS_SCENES;
