@@ -24,6 +24,10 @@ class iAdDelegate;
 class MaskedImage;
 class Particles;
 
+namespace lua {
+class LuaStackTable;
+}
+
 class b2Body;
 class b2Contact;
 class b2Fixture;
@@ -361,8 +365,8 @@ private:
     bool ShouldCollide(b2Fixture* a, b2Fixture* b);
     void BeginContact(b2Contact* contact);
     void projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
-                       const lua::LuaTable& world, const lua::LuaTable& blocks);
-    void blockHit(const RenderObjectData& a, const RenderObjectData& b);
+                       const lua::LuaStackTable& world, const lua::LuaStackTable& blocks);
+    void blockHit(const RenderObjectData& a, const RenderObjectData& b, const lua::LuaStackTable& game);
 
     // The frame step (GameLua_frame.cpp).
     void publishInput();

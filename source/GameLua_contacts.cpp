@@ -1,5 +1,7 @@
 #include "GamePhysics.h"
 
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaStackTable.h>
 #include <lua/LuaState.h>
 
 #include <algorithm>
@@ -40,8 +42,12 @@ void GameLua::BeginContact(b2Contact* contact) {
     RenderObjectData* b = recordOf(contact->GetFixtureB());
     if (!a || !b)
         return;
-    const lua::LuaTable world = m_objectsTable.getTable("world");
-    const lua::LuaTable blocks = getTable("blockTable");
+    // The tables the rules use stay on the script stack until the callback
+    // is over: no registry reference is taken for any of them.
+    lua::LuaStackRestore restore(m_state);
+    const lua::LuaStackTable world = lua::LuaStackTable(m_state, m_objectsTable).getTable("world");
+    const lua::LuaStackTable game(m_state, *this);
+    const lua::LuaStackTable blocks = game.getTable("blockTable");
     if (!world.isTable(a->name) || !world.isTable(b->name))
         return;
 
@@ -56,17 +62,18 @@ void GameLua::BeginContact(b2Contact* contact) {
     } else if (a->isKivo || b->isKivo) {
         projectileHit(contact, a->isKivo ? *a : *b, a->isKivo ? *b : *a, world, blocks);
     } else {
-        blockHit(*a, *b);
+        blockHit(*a, *b, game);
     }
 }
 
 void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
-                            const lua::LuaTable& world, const lua::LuaTable& blocks) {
-    const lang::String material = block.worldEntry.getString("material");
-    const lua::LuaTable factors = blocks.getTable("damageFactors").getTable(kivo.worldEntry.getString("damageFactors"));
-    const float damageMultiplier = numberOr(m_state, factors.getTable("damageMultiplier"), material.c_str(), 1);
-    const float velocityMultiplier = numberOr(m_state, factors.getTable("velocityMultiplier"), material.c_str(), 1);
-    const bool legacy = kivo.worldEntry.isBoolean("useLegacyCollisionPath");
+                            const lua::LuaStackTable& world, const lua::LuaStackTable& blocks) {
+    const lang::String material = lua::LuaStackTable(m_state, block.worldEntry).getString("material");
+    const lua::LuaStackTable kivoEntry(m_state, kivo.worldEntry);
+    const lua::LuaStackTable factors = blocks.getTable("damageFactors").getTable(kivoEntry.getString("damageFactors"));
+    const float damageMultiplier = factors.getTable("damageMultiplier").numberOr(material, 1);
+    const float velocityMultiplier = factors.getTable("velocityMultiplier").numberOr(material, 1);
+    const bool legacy = kivoEntry.isBoolean("useLegacyCollisionPath");
 
     b2Body* body = kivo.body;
     const b2Vec2 velocity = body->GetLinearVelocity();
@@ -74,14 +81,15 @@ void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const Re
     const float impact = (momentum(body, damageMultiplier) - momentum(block.body)).Length() * IMPACT_SCALE;
 
     float damage = 0;
-    lua::LuaTable target = world.getTable(block.name);
-    if (hasNumber(m_state, target, "strength")) {
-        const float defence = numberOr(m_state, target, "defence", 0);
+    lua::LuaStackTable target = world.getTable(block.name);
+    const lua::LuaStackName strengthName(m_state, "strength");
+    if (target.hasNumber(strengthName)) {
+        const float defence = target.numberOr("defence", 0);
         damage = impact - defence;
         if (damage > 0) {
-            const float strength = target.getNumber("strength");
+            const float strength = target.getNumber(strengthName);
             const float left = strength - damage;
-            target.setNumber("strength", left);
+            target.setNumber(strengthName, left);
             if (left < 0) {
                 // The projectile breaks through and keeps part of its speed;
                 // without impact or mass there is nothing to scale it by.
@@ -104,25 +112,27 @@ void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const Re
     call("kivoCollision", kivo.name, block.name, impact, std::floor(damage));
 }
 
-void GameLua::blockHit(const RenderObjectData& a, const RenderObjectData& b) {
+void GameLua::blockHit(const RenderObjectData& a, const RenderObjectData& b, const lua::LuaStackTable& game) {
     const float impact = (momentum(a.body) - momentum(b.body)).Length() * IMPACT_SCALE;
-    lua::LuaTable score = getTable("scoreTable").getTable("blocks");
+    lua::LuaStackTable score = game.getTable("scoreTable").getTable("blocks");
     const float points = score.getNumber("score");
 
     float total = 0;
     bool damaged = false;
+    const lua::LuaStackName strengthName(m_state, "strength");
+    const lua::LuaStackName defenceName(m_state, "defence");
     for (const RenderObjectData* block : {&a, &b}) {
-        lua::LuaTable entry = block->worldEntry;
-        if (!hasNumber(m_state, entry, "strength")) {
+        lua::LuaStackTable entry(m_state, block->worldEntry);
+        if (!entry.hasNumber(strengthName)) {
             damaged = true;
             continue;
         }
-        const float defence = numberOr(m_state, entry, "defence", 0);
+        const float defence = entry.numberOr(defenceName, 0);
         if (impact < defence)
             continue;
-        const float strength = entry.getNumber("strength");
+        const float strength = entry.getNumber(strengthName);
         const float left = strength - (impact - defence);
-        entry.setNumber("strength", left);
+        entry.setNumber(strengthName, left);
         total += left < 0 ? strength : impact - defence;
         damaged = true;
     }

@@ -7,6 +7,8 @@
 #include <game/Resources.h>
 #include <gr/Context.h>
 #include <lang/Math.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaStackTable.h>
 
 #include <algorithm>
 #include <cmath>
@@ -152,19 +154,23 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
     bool moving = false;
     bool awake = false;
     bool movingAtAll = false;
+    // The field names and each entry are pushed once for all their uses.
+    lua::LuaStackRestore restore(m_state);
+    const lua::LuaStackName x(m_state, "x"), y(m_state, "y"), frozen(m_state, "frozen");
     for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
         RenderObjectData& record = *it.value();
         b2Body* body = record.body;
         const bool awakeNow = body->IsAwake();
         if (!awakeNow && !record.wasAwake)
             continue;
-        lua::LuaTable& entry = record.worldEntry;
-        entry.setNumber("x", record.renderX);
-        entry.setNumber("y", record.renderY);
+        lua::LuaStackRestore restoreEntry(m_state);
+        lua::LuaStackTable entry(m_state, record.worldEntry);
+        entry.setNumber(x, record.renderX);
+        entry.setNumber(y, record.renderY);
         const float mass = body->GetMass();
         if (mass > 0 && (record.renderY > FALLEN_DEPTH || record.renderX < static_cast<float>(m_levelLimitLeft) ||
                          record.renderX > static_cast<float>(m_levelLimitRight)))
-            entry.setBoolean("frozen", true);
+            entry.setBoolean(frozen, true);
         const b2Vec2 velocity = body->GetLinearVelocity();
         const float spin = body->GetAngularVelocity();
         const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y;
@@ -192,14 +198,16 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
 void GameLua::mirrorJoints() {
     if (m_joints.size() == 0)
         return;
-    lua::LuaTable joints = m_objectsTable.getTable("joints");
+    lua::LuaStackRestore restore(m_state);
+    const lua::LuaStackTable joints = lua::LuaStackTable(m_state, m_objectsTable).getTable("joints");
     for (int i = 0; i < m_joints.size(); ++i) {
         const jointData& record = m_joints[i];
         if (!record.joint || record.coordType == 2)
             continue;
         const b2Vec2 a = record.joint->GetAnchorA();
         const b2Vec2 b = record.joint->GetAnchorB();
-        lua::LuaTable entry = joints.getTable(record.jointName);
+        lua::LuaStackRestore entryRestore(m_state);
+        lua::LuaStackTable entry = joints.getTable(record.jointName);
         entry.setNumber("x1", a.x);
         entry.setNumber("y1", a.y);
         entry.setNumber("x2", b.x);

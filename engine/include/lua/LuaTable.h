@@ -120,6 +120,7 @@ protected:
 
 private:
     friend class LuaState;
+    friend class LuaStackTable;
 
     // A string key, or the integer key when name is null.
     struct Key {

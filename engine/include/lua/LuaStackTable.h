@@ -1,0 +1,85 @@
+#pragma once
+
+#include <lang/String.h>
+
+#include <cstring>
+
+struct lua_State;
+
+namespace lua {
+
+class LuaState;
+class LuaTable;
+
+// A field name pushed once onto the script stack, for native work that uses
+// it on many tables: a stack table then copies the slot instead of looking
+// the text up in the interpreter's string table again. It lives, like a stack
+// table, until the LuaStackRestore made before it puts the top back.
+class LuaStackName {
+public:
+    LuaStackName(LuaState* state, char const* text);
+
+private:
+    friend class LuaStackTable;
+    char const* m_text;
+    int m_index;
+};
+
+// A table held in a slot of the script stack, for native work that reads and
+// writes a few tables many times in a row (a contact callback, the mirror of
+// the moving bodies): a table handle goes through the interpreter's registry
+// on every access and takes a registry reference for every table it hands
+// out, a stack table does neither. The table stays on the stack until the
+// LuaStackRestore made before it puts the top back, and the view must not be
+// used after that. Field access is raw; the getters throw LuaException "Tried
+// to get value {0} from table, but type was {1} instead of {2}" as
+// LuaTable's do, the is-tests never throw. Main thread only.
+class LuaStackTable {
+public:
+    // A field name: a text, or a name already on the stack.
+    class Key {
+    public:
+        Key(char const* text) : m_text(text), m_length(unsigned(std::strlen(text))), m_index(0) {}
+        Key(lang::String const& text) : Key(text.c_str()) {}
+        Key(LuaStackName const& name) : m_text(name.m_text), m_length(0), m_index(name.m_index) {}
+
+    private:
+        friend class LuaStackTable;
+        char const* m_text;
+        unsigned m_length;
+        int m_index;
+    };
+
+    // Pushes the table the handle refers to; an empty handle throws
+    // LuaException, as does a stack without room.
+    LuaStackTable(LuaState* state, LuaTable const& table);
+
+    bool isTable(Key name) const;
+    bool isBoolean(Key name) const;
+    // Whether the field is exactly a number (a numeric text is none).
+    bool hasNumber(Key name) const;
+
+    float getNumber(Key name) const;
+    // The number under the name, or the fallback when the field is not
+    // exactly a number.
+    float numberOr(Key name, float fallback) const;
+    lang::String getString(Key name) const;
+    // Pushes the field's table.
+    LuaStackTable getTable(Key name) const;
+
+    void setNumber(Key name, float value);
+    void setBoolean(Key name, bool value);
+
+private:
+    LuaStackTable(lua_State* lua, int index) : m_lua(lua), m_index(index) {}
+
+    void pushName(Key name) const;
+    // Pushes the field; its type.
+    int pushField(Key name) const;
+    [[noreturn]] static void mismatch(Key name, int found, int expected);
+
+    lua_State* m_lua;
+    int m_index;
+};
+
+} // namespace lua

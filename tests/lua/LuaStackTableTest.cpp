@@ -1,0 +1,68 @@
+#include "support/LuaFixture.h"
+
+#include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaStackTable.h>
+
+#include <functional>
+
+using lua::LuaException;
+using lua::LuaStackName;
+using lua::LuaStackRestore;
+using lua::LuaStackTable;
+using lua::LuaTable;
+using testsupport::messageOf;
+
+namespace {
+
+class LuaStackTableTest : public testsupport::LuaFixture {
+protected:
+    LuaStackTableTest() : env(state()) { run("t = {s = '5', n = 2.5, b = false, sub = {k = 'v'}}", &env); }
+
+    LuaTable env;
+};
+
+TEST_F(LuaStackTableTest, ReadsAndWritesTheTableOfTheHandle) {
+    {
+        LuaStackRestore restore(state());
+        LuaStackTable t = LuaStackTable(state(), env).getTable("t");
+        const LuaStackName n(state(), "n");
+        EXPECT_EQ(2.5f, t.getNumber(n));
+        EXPECT_TRUE(t.hasNumber(n));
+        EXPECT_FALSE(t.hasNumber("s"));
+        EXPECT_EQ(7.0f, t.numberOr("s", 7));
+        EXPECT_TRUE(t.isBoolean("b"));
+        EXPECT_TRUE(t.isTable(lang::String("sub")));
+        EXPECT_EQ(std::string("v"), t.getTable("sub").getString("k").c_str());
+        t.setNumber(n, 0.1f);
+        t.setBoolean("b", true);
+    }
+    run("ok = t.n == 0.1 and t.b == true", &env);
+    EXPECT_TRUE(env.getBoolean("ok"));
+}
+
+TEST_F(LuaStackTableTest, GettersRefuseEveryOtherKindAsHandlesDo) {
+    LuaStackRestore restore(state());
+    const LuaStackTable t = LuaStackTable(state(), env).getTable("t");
+    const LuaStackName s(state(), "s");
+    struct Row {
+        std::function<void()> get;
+        const char* message;
+    } rows[] = {
+        {[&] { t.getNumber("missing"); }, "Tried to get value missing from table, but type was NIL instead of NUMBER"},
+        {[&] { t.getNumber(s); }, "Tried to get value s from table, but type was STRING instead of NUMBER"},
+        {[&] { t.getString("n"); }, "Tried to get value n from table, but type was NUMBER instead of STRING"},
+        {[&] { t.getTable("b"); }, "Tried to get value b from table, but type was BOOLEAN instead of TABLE"},
+    };
+    for (const Row& row : rows) {
+        try {
+            row.get();
+            ADD_FAILURE() << "no exception for " << row.message;
+        } catch (const LuaException& e) {
+            EXPECT_EQ(row.message, messageOf(e));
+        }
+    }
+    EXPECT_THROW(LuaStackTable(state(), LuaTable()), LuaException);
+}
+
+} // namespace
