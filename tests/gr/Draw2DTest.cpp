@@ -236,6 +236,36 @@ TEST_F(Draw2DTest, ThousandsOfQuadsDrawInOneCallAndCoverEveryPixel) {
     EXPECT_EQ(batchPrimitive(Primitive::PRIM_TRIANGLES, true), used);
 }
 
+// The batch is drawn from the batcher's own arrays, which the pooled
+// primitive reads until the next batch begins: another writer of that
+// primitive and arrays that move as they grow change nothing drawn.
+TEST_F(Draw2DTest, BatchesDrawFromTheBatchersArraysWhateverElseUsesThePrimitive) {
+    lang::Ptr<gr::Image> red = solidImage(1, 1, SurfaceFormat::A8B8G8R8, 0xFF0000FF);
+    lang::Ptr<gr::Image> green = solidImage(1, 1, SurfaceFormat::A8B8G8R8, 0x00FF00FF);
+    red->draw(m_context, 0, 0, 0, 0, 1, 1, 8, 8);
+    m_context->present();
+    Primitive* p = batchPrimitive(Primitive::PRIM_TRIANGLES, true);
+    EXPECT_FLOAT_EQ(positions(p, 1)[0].x, -1);
+    {
+        gr::ContextObject::Lock lock(p, gr::ContextObject::LOCK_WRITE);
+        const math::float4 elsewhere(0.5f, 0.5f, 0, 1);
+        p->setVertexPositions(0, &elsewhere, 1);
+    }
+    EXPECT_FLOAT_EQ(positions(p, 1)[0].x, 0.5f);
+
+    m_context->clear(0xFF000000, true, false, false);
+    m_context->statistics.reset();
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            green->draw(m_context, static_cast<float>(x), static_cast<float>(y), 0, 0, 1, 1, 1, 1);
+    m_context->present();
+    EXPECT_EQ(m_context->statistics.renderedPrimitives, 1);
+    const testsupport::Pixels& f = m_gl->lastFrame();
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            ASSERT_EQ(f.at(x, y), 0x00FF00FFu) << x << ", " << y;
+}
+
 TEST_F(Draw2DTest, ImageQuadPathQueuesWhatRenderQueues) {
     // Texels of four colours, so that a swapped texture coordinate shows.
     lang::Ptr<gr::Image> image = m_context->createImage(2, 2, 0, SurfaceFormat::A8B8G8R8, nullptr);

@@ -40,6 +40,8 @@ public:
     void clear();
 
     int size() const { return m_size; }
+    // Elements the storage holds before it must grow.
+    int capacity() const { return m_cap; }
 
     T& operator[](int index) { return m_a[index]; }
     const T& operator[](int index) const { return m_a[index]; }

@@ -72,6 +72,15 @@ public:
     const math::float3& boundMax() const override { return m_boundMax; }
     float boundRadius() const override { return m_boundRadius; }
 
+    // Reads and draws the stream from the caller's memory, laid out as the
+    // format lays it out, instead of from the primitive's own, until the
+    // streams are returned or a new format is set. The memory must hold the
+    // vertices drawn and stay until then.
+    void borrowVertexData(VertexFormat::DataType type, const void* data);
+    // Every stream back to the primitive's own memory, which holds whatever
+    // it held before it was lent.
+    void returnBorrowedVertexData();
+
     // Allocates the data block for the format; throws lang::OutOfMemoryException.
     virtual void allocate(const VertexFormat& format, int vertices, int indices);
     virtual void deallocate();
@@ -103,6 +112,9 @@ private:
     enum SortOrder { SORTORDER_DESCENDING, SORTORDER_ASCENDING };
 
     void clearPrimitive();
+    // Points the streams and the indices into the data block laid out for
+    // the format and counts.
+    void placeStreams(const VertexFormat& format, int vertices, int indices);
     void sortByDistance(const math::float3& point, const math::float4x4& world, const math::float4x4* bones,
                         int boneCount, SortBuffer& buffer, SortOrder order);
     int pitch(VertexFormat::DataType type) const;
@@ -115,6 +127,8 @@ private:
     float m_boundRadius = 0;
     unsigned char* m_block = nullptr;
     unsigned char* m_streams[DATA_TYPES] = {};
+    // Bit t set while stream t is borrowed.
+    unsigned m_borrowed = 0;
     unsigned short* m_indexData = nullptr;
     unsigned char* m_usedBones = nullptr;
     int m_vertices = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gr/Context.h>
+#include <gr/EGL_Primitive.h>
 #include <gr/EGL_RenderBatcher.h>
 #include <gr/RenderState2D.h>
 #include <gr/SortBuffer.h>
@@ -15,7 +16,6 @@ extern unsigned int EAGLBackbufferFrameBuffer;
 namespace gr {
 
 class BaseTexture;
-class EGL_Primitive;
 class EGL_Shader;
 
 // The GL format a texture of this format can be uploaded in: R8G8B8 and
@@ -44,8 +44,8 @@ public:
     Image* createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) override;
     Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
                                UsageFlags usage) override;
-    Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
-                                   int indices) override;
+    EGL_Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+                                       int indices) override;
     void begin2D() override {}
     void end2D() override {}
     void drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int width) override;

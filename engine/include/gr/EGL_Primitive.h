@@ -23,7 +23,8 @@ public:
                   int usage);
     ~EGL_Primitive() override;
 
-    void lock(LockType type) override { m_lockType = type; }
+    // A write lock means new contents: borrowed streams go back first.
+    void lock(LockType type) override;
     void unlock() override;
     void setShader(Shader* shader) override;
     Shader* shader() const override;

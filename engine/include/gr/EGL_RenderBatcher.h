@@ -15,6 +15,7 @@
 namespace gr {
 
 class EGL_Context;
+class EGL_Primitive;
 
 // Collects consecutive 2D items that can share one draw call and draws them
 // through one dynamic primitive of the context. The context flushes it before
@@ -32,6 +33,9 @@ public:
     typedef float Corners __attribute__((vector_size(16)));
 
     explicit EGL_RenderBatcher(EGL_Context* context);
+    ~EGL_RenderBatcher();
+    EGL_RenderBatcher(const EGL_RenderBatcher&) = delete;
+    EGL_RenderBatcher& operator=(const EGL_RenderBatcher&) = delete;
 
     // Queues one item, flushing first when it cannot join the batch (another
     // kind, line width, image, shader, clip rectangle or alpha factor).
@@ -46,34 +50,21 @@ public:
     // the same vertices, for the path every sprite takes. Inline, and the six
     // vertices are stored a vector at a time.
     void renderTexturedQuad(Shader* shader, Corners x, Corners y, Corners u, Corners v, Image* image) {
-        m_statistics.renderedImages += 1;
-        if (m_positions.size() > 0 && !joins(TYPE_TEXTURED_QUAD, shader, image, 1))
-            flush();
-        if (m_positions.size() == 0)
-            begin(TYPE_TEXTURED_QUAD, shader, image, 1);
-        // Corner k's (x, y) and (u, v) pairs, then the vertices c0, c1, c2, c2, c1, c3.
-        const Corners xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-        const Corners xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-        const Pair xy[4] = {__builtin_shufflevector(xy01, xy01, 0, 1), __builtin_shufflevector(xy01, xy01, 2, 3),
-                            __builtin_shufflevector(xy23, xy23, 0, 1), __builtin_shufflevector(xy23, xy23, 2, 3)};
-        math::float3* p = m_positions.append(6);
-        for (int i = 0; i < 6; ++i) {
-            std::memcpy(&p[i], &xy[QUAD[i]], sizeof(Pair));
-            p[i].z = DEPTH;
+        // A quad that joins the batch and fits its arrays, the common case,
+        // calls nothing.
+        if (m_positions.size() > 0 && joins(TYPE_TEXTURED_QUAD, shader, image, 1) &&
+            m_positions.capacity() - m_positions.size() >= 6 && m_texCoords.capacity() - m_texCoords.size() >= 6) {
+            storeTexturedQuad(x, y, u, v);
+            m_statistics.renderedImages += 1;
+        } else {
+            queueTexturedQuad(shader, x, y, u, v, image);
         }
-        const Corners uv01 = __builtin_shufflevector(u, v, 0, 4, 1, 5);
-        const Corners uv23 = __builtin_shufflevector(u, v, 2, 6, 3, 7);
-        math::float2* t = m_texCoords.append(6);
-        std::memcpy(t, &uv01, sizeof uv01);
-        const Corners uv22 = __builtin_shufflevector(uv23, uv23, 0, 1, 0, 1);
-        std::memcpy(t + 2, &uv22, sizeof uv22);
-        const Corners uv13 = __builtin_shufflevector(uv01, uv23, 2, 3, 6, 7);
-        std::memcpy(t + 4, &uv13, sizeof uv13);
     }
 
     // Draws the queued batch, if any, and empties it; does nothing while a flush is drawing.
     void flush();
-    // Empties the batch without drawing and drops its image and shader.
+    // Empties the batch without drawing, drops its image and shader and
+    // ends the loan of the arrays to the primitive that drew the last batch.
     void reset();
 
     Image* getImage() const { return m_image; }
@@ -93,11 +84,39 @@ private:
                s.batchFloat == m_state.batchFloat && s.alphaFactor == m_state.alphaFactor;
     }
 
+    // renderTexturedQuad when the quad starts a batch or the arrays grow.
+    void queueTexturedQuad(Shader* shader, Corners x, Corners y, Corners u, Corners v, Image* image);
+    // Appends the quad's six vertices, c0, c1, c2, c2, c1, c3, a vector at a time.
+    void storeTexturedQuad(Corners x, Corners y, Corners u, Corners v) {
+        // Corner k's (x, y) and (u, v) pairs.
+        const Corners xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+        const Corners xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+        const Pair xy[4] = {__builtin_shufflevector(xy01, xy01, 0, 1), __builtin_shufflevector(xy01, xy01, 2, 3),
+                            __builtin_shufflevector(xy23, xy23, 0, 1), __builtin_shufflevector(xy23, xy23, 2, 3)};
+        math::float3* p = m_positions.append(6);
+        for (int i = 0; i < 6; ++i) {
+            std::memcpy(&p[i], &xy[QUAD[i]], sizeof(Pair));
+            p[i].z = DEPTH;
+        }
+        const Corners uv01 = __builtin_shufflevector(u, v, 0, 4, 1, 5);
+        const Corners uv23 = __builtin_shufflevector(u, v, 2, 6, 3, 7);
+        math::float2* t = m_texCoords.append(6);
+        std::memcpy(t, &uv01, sizeof uv01);
+        const Corners uv22 = __builtin_shufflevector(uv23, uv23, 0, 1, 0, 1);
+        std::memcpy(t + 2, &uv22, sizeof uv22);
+        const Corners uv13 = __builtin_shufflevector(uv01, uv23, 2, 3, 6, 7);
+        std::memcpy(t + 4, &uv13, sizeof uv13);
+    }
+
     // Appends an item without testing whether it joins the batch.
     void add(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
              const math::float4* colors, Image* image, int lineWidth);
     // Takes the first item's kind, shader, image, line width and 2D state for the batch.
     void begin(Type type, Shader* shader, Image* image, int lineWidth);
+    // Ends the loan of the arrays to the primitive that drew the last batch.
+    void takeArraysBack();
+    // Empties the batch, the arrays keeping their storage and contents.
+    void empty();
 
     typedef float Pair __attribute__((vector_size(8)));
     // A quad's corners c0..c3 as the triangles (c0, c1, c2) and (c2, c1, c3).
@@ -116,6 +135,9 @@ private:
     lang::Array<math::float3> m_positions;
     lang::Array<math::float2> m_texCoords;
     lang::Array<math::float4> m_colors;
+    // The primitive that draws from the arrays; it reads them until the next
+    // batch begins or the batcher is reset.
+    lang::Ptr<EGL_Primitive> m_borrower;
     bool m_ready = true;
 };
 

@@ -63,6 +63,10 @@ void DIPrimitive::allocate(const VertexFormat& format, int vertices, int indices
     m_block = static_cast<unsigned char*>(std::calloc(size ? size : 1, 1));
     if (!m_block)
         lang::throw_OutOfMemoryException();
+    placeStreams(format, vertices, indices);
+}
+
+void DIPrimitive::placeStreams(const VertexFormat& format, int vertices, int indices) {
     unsigned char* p = m_block;
     for (int t = 0; t < DATA_TYPES; ++t) {
         const auto f = format.getDataFormat(VertexFormat::DataType(t));
@@ -73,6 +77,7 @@ void DIPrimitive::allocate(const VertexFormat& format, int vertices, int indices
         p += static_cast<size_t>(vertices) * VertexFormat::getDataSizeAligned(f, format.alignEach());
     }
     m_indexData = indices > 0 ? reinterpret_cast<unsigned short*>(p) : nullptr;
+    m_borrowed = 0;
 }
 
 void DIPrimitive::deallocate() {
@@ -80,6 +85,17 @@ void DIPrimitive::deallocate() {
     m_block = nullptr;
     std::fill(std::begin(m_streams), std::end(m_streams), nullptr);
     m_indexData = nullptr;
+    m_borrowed = 0;
+}
+
+void DIPrimitive::borrowVertexData(VertexFormat::DataType type, const void* data) {
+    m_streams[type] = static_cast<unsigned char*>(const_cast<void*>(data));
+    m_borrowed |= 1u << type;
+}
+
+void DIPrimitive::returnBorrowedVertexData() {
+    if (m_borrowed)
+        placeStreams(m_format, m_vertices, m_indices);
 }
 
 int DIPrimitive::pitch(VertexFormat::DataType type) const {

@@ -328,8 +328,8 @@ Primitive* EGL_Context::createPrimitive(Primitive::PrimType type, const VertexFo
     return new EGL_Primitive(this, type, format, vertices, indices, usage);
 }
 
-Primitive* EGL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
-                                            int indices) {
+EGL_Primitive* EGL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+                                                int indices) {
     for (int i = 0; i < m_dynamicPrimitives.size(); ++i) {
         EGL_Primitive* p = m_dynamicPrimitives[i];
         if (p->vertexFormat() == format && p->type() == type && p->vertices() >= vertices && p->indices() >= indices)

@@ -109,6 +109,12 @@ void EGL_Primitive::deallocate() {
     deleteBuffers();
 }
 
+void EGL_Primitive::lock(LockType type) {
+    m_lockType = type;
+    if (type == LOCK_WRITE)
+        returnBorrowedVertexData();
+}
+
 void EGL_Primitive::unlock() {
     const int lockType = m_lockType;
     m_lockType = 0;

@@ -1,8 +1,8 @@
 #include <gr/EGL_RenderBatcher.h>
 
 #include <gr/EGL_Context.h>
+#include <gr/EGL_Primitive.h>
 #include <gr/Image.h>
-#include <gr/Primitive.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <gr/VertexFormat.h>
@@ -37,6 +37,15 @@ const int LINE[] = {0, 1};
 EGL_RenderBatcher::EGL_RenderBatcher(EGL_Context* context)
     : m_context(context), m_current(context->getRenderState2D()), m_statistics(context->statistics) {}
 
+EGL_RenderBatcher::~EGL_RenderBatcher() { takeArraysBack(); }
+
+void EGL_RenderBatcher::takeArraysBack() {
+    if (m_borrower) {
+        m_borrower->returnBorrowedVertexData();
+        m_borrower = nullptr;
+    }
+}
+
 void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
                                const math::float2* texCoords, const math::float4* colors, Image* image,
                                int lineWidth) {
@@ -45,6 +54,15 @@ void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* po
     if (m_positions.size() > 0 && !joins(type, shader, image, lineWidth))
         flush();
     add(type, shader, positions, texCoords, colors, image, lineWidth);
+}
+
+void EGL_RenderBatcher::queueTexturedQuad(Shader* shader, Corners x, Corners y, Corners u, Corners v, Image* image) {
+    m_statistics.renderedImages += 1;
+    if (m_positions.size() > 0 && !joins(TYPE_TEXTURED_QUAD, shader, image, 1))
+        flush();
+    if (m_positions.size() == 0)
+        begin(TYPE_TEXTURED_QUAD, shader, image, 1);
+    storeTexturedQuad(x, y, u, v);
 }
 
 void EGL_RenderBatcher::add(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
@@ -58,6 +76,8 @@ void EGL_RenderBatcher::add(Type type, Shader* shader, const math::float3* posit
 }
 
 void EGL_RenderBatcher::begin(Type type, Shader* shader, Image* image, int lineWidth) {
+    // The arrays may move as they grow.
+    takeArraysBack();
     m_type = type;
     m_shader = shader;
     m_image = image;
@@ -79,13 +99,16 @@ void EGL_RenderBatcher::flush() {
         format.addTextureCoordinate(VertexFormat::FLOAT2);
     if (m_colors.size() > 0)
         format.addDiffuse(VertexFormat::BYTE4);
-    Primitive* prim = m_context->getDynamicPrimitive(
+    EGL_Primitive* prim = m_context->getDynamicPrimitive(
         m_type == TYPE_LINE ? Primitive::PRIM_LINES : Primitive::PRIM_TRIANGLES, format, n, 0);
     {
         ContextObject::Lock lock(prim, ContextObject::LOCK_WRITE);
-        prim->setVertexData(VertexFormat::POSITION, 0, m_positions.begin(), VertexFormat::FLOAT3, n);
+        // Positions and texture coordinates are drawn from the batch's own
+        // arrays, which keep them until the next batch begins.
+        prim->borrowVertexData(VertexFormat::POSITION, m_positions.begin());
         if (m_texCoords.size() > 0)
-            prim->setVertexData(VertexFormat::TEXCOORD0, 0, m_texCoords.begin(), VertexFormat::FLOAT2, n);
+            prim->borrowVertexData(VertexFormat::TEXCOORD0, m_texCoords.begin());
+        m_borrower = prim;
         if (m_colors.size() > 0) {
             // A colour array overrides the current colour the shader fades, so
             // the alpha factor goes into the vertices.
@@ -120,11 +143,16 @@ void EGL_RenderBatcher::flush() {
     // The shader keeps the texture without a reference and outlives the image.
     if (m_image)
         m_shader->setTexture("BASEMAP", nullptr);
-    reset();
+    empty();
     m_ready = true;
 }
 
 void EGL_RenderBatcher::reset() {
+    takeArraysBack();
+    empty();
+}
+
+void EGL_RenderBatcher::empty() {
     m_ready = false;
     m_positions.clear();
     m_texCoords.clear();
