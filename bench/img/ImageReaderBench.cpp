@@ -78,8 +78,19 @@ void readImage(benchmark::State& state, const std::string& file, io::FileFormat 
     state.SetBytesProcessed(state.iterations() * int64_t(out.size()));
 }
 
+// The path the render context takes for every level it loads: a new reader on
+// the file, then readLevel in the format the texture takes, which for this
+// file is the stored one.
 void BM_PngReader_RGBA(benchmark::State& state) {
-    readImage(state, pngFile(), io::FILEFORMAT_PNG, gr::SurfaceFormat::A8B8G8R8);
+    const std::string& file = pngFile();
+    lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(file.data(), int(file.size()));
+    for (auto _ : state) {
+        in->seek(0, io::InputStream::SEEKMODE_BEGIN);
+        lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::FILEFORMAT_PNG);
+        const img::ImageReader::Level level = reader->readLevel(gr::SurfaceFormat::A8B8G8R8);
+        benchmark::DoNotOptimize(level.data.get());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(SIDE) * SIDE * 4);
 }
 BENCHMARK(BM_PngReader_RGBA)->Unit(benchmark::kMillisecond);
 
@@ -101,8 +112,7 @@ void BM_PngSimplifiedApi_RGBA(benchmark::State& state) {
 BENCHMARK(BM_PngSimplifiedApi_RGBA)->Unit(benchmark::kMillisecond);
 
 // The reader's decode alone: it decodes the whole image into its own surface
-// when it opens the file, so delivering it to the caller is one more copy of
-// the 4 MB that the simplified API, writing straight to the caller, never makes.
+// when it opens the file, which readLevel then hands over.
 void BM_PngReader_DecodeOnly(benchmark::State& state) {
     const std::string& file = pngFile();
     lang::Ptr<io::ByteArrayInputStream> in = new io::ByteArrayInputStream(file.data(), int(file.size()));

@@ -7,14 +7,6 @@ using gr::SurfaceFormat;
 
 namespace {
 
-// Bytes 0, 1, 2 ... n - 1 (mod 256) starting at first.
-std::string ramp(size_t n, int first = 0) {
-    std::string s;
-    for (size_t i = 0; i < n; ++i)
-        s += char(first + int(i));
-    return s;
-}
-
 // A PVRTC 4 bpp block pair colour word: opaque red for both colours.
 std::string solidRedPvrtc(int blocks) {
     std::string s;

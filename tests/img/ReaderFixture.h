@@ -27,6 +27,14 @@ inline std::string bytes(std::initializer_list<int> values) {
     return s;
 }
 
+// Bytes 0, 1, 2 ... n - 1 (mod 256) starting at first.
+inline std::string ramp(size_t n, int first = 0) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += char(first + int(i));
+    return s;
+}
+
 // Image files written to a temporary folder and read back through a real file
 // stream, as the render context reads them.
 class ReaderTest : public testing::Test {

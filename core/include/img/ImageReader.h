@@ -28,23 +28,34 @@ namespace img {
 // Main thread only (scratch memory).
 class ImageReader : public lang::Object {
 public:
-    // Leaves new bytes unset: a reader writes all of a surface before it
-    // delivers any, so filling 4 MB with zeros first would be wasted.
-    template <class T>
-    struct UnsetAllocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = UnsetAllocator<U>;
-        };
-        template <class U>
-        void construct(U* p) {
-            ::new (static_cast<void*>(p)) U;
-        }
+    // The bytes of one decoded surface, from malloc so that readLevel can
+    // hand them over as they are. New bytes are left unset: a reader writes
+    // all of a surface before it delivers any, so filling 4 MB with zeros
+    // first would be wasted. Growth throws lang::OutOfMemoryException.
+    class Block {
+    public:
+        Block() = default;
+        Block(const Block& other);
+        Block& operator=(const Block& other);
+        ~Block() { std::free(m_data); }
+
+        // Keeps the first bytes; the storage never shrinks.
+        void resize(size_t size);
+        unsigned char* data() { return m_data; }
+        const unsigned char* data() const { return m_data; }
+        size_t size() const { return m_size; }
+        // The storage, for the caller to free; the block is empty after.
+        void* release();
+
+    private:
+        unsigned char* m_data = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
     };
 
     // One decoded surface of a PNG or PVR file.
     struct Surface {
-        std::vector<unsigned char, UnsetAllocator<unsigned char>> data;
+        Block data;
         int width = 0;
         int height = 0;
     };
@@ -86,7 +97,8 @@ public:
                      const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
 
     // Delivers the current surface whole into a new buffer in format, at the
-    // tight pitch, as the render context loads each level. Throws
+    // tight pitch, as the render context loads each level. A decoded surface
+    // (PNG, PVR) that is already in format is handed over, not copied. Throws
     // io::IOException before allocating when the surface in that format would
     // take more than INT_MAX bytes, and as readSurface does.
     Level readLevel(gr::SurfaceFormat format);
@@ -127,6 +139,11 @@ private:
     void readSurfaceFromSurfaceBuffer(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
                                       const void* dstPalette, gr::SurfaceFormat dstPaletteFormat);
     void readScanline_tgaRLE(unsigned char* row);
+    // Whether the current decoded surface, delivered in format at the tight
+    // pitch, would arrive as its stored bytes: one block of bytes in all.
+    bool deliversStoredBytes(gr::SurfaceFormat format, int64_t bytes) const;
+    // Moves to the next decoded surface.
+    void nextSurface();
     [[noreturn]] void throwUnsupported() const;
     // Refuses a side of 0 or less, and a surface whose bytes (64-bit) in
     // format pass INT_MAX, before anything is allocated for it.

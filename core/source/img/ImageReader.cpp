@@ -84,6 +84,35 @@ void ImageReader::checkSize(int64_t width, int64_t height, gr::SurfaceFormat for
                          m_in->toString(), double(width), double(height), format.toString())));
 }
 
+ImageReader::Block::Block(const Block& other) { *this = other; }
+
+ImageReader::Block& ImageReader::Block::operator=(const Block& other) {
+    if (this != &other) {
+        resize(other.m_size);
+        if (other.m_size)
+            std::memcpy(m_data, other.m_data, other.m_size);
+    }
+    return *this;
+}
+
+void ImageReader::Block::resize(size_t size) {
+    if (size > m_capacity) {
+        void* grown = std::realloc(m_data, size);
+        if (!grown)
+            lang::throw_OutOfMemoryException();
+        m_data = static_cast<unsigned char*>(grown);
+        m_capacity = size;
+    }
+    m_size = size;
+}
+
+void* ImageReader::Block::release() {
+    void* data = m_data;
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    return data;
+}
+
 ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
     const int64_t bytes = format.getMemoryUsage(m_width, m_height);
     checkSize(m_width, m_height, format, bytes);
@@ -92,6 +121,11 @@ ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
     level.height = m_height;
     level.pitch = int(format.getMemoryUsage(m_width, 1));
     level.bytes = int(bytes);
+    if (deliversStoredBytes(format, bytes)) {
+        level.data.reset(m_surfaces[size_t(m_surfaceIndex)].data.release());
+        nextSurface();
+        return level;
+    }
     if (bytes > 0) {
         level.data.reset(std::calloc(size_t(bytes > 32 ? bytes : 32), 1));
         if (!level.data)
@@ -171,6 +205,23 @@ void ImageReader::readSurfaceFromSurfaceBuffer(void* dst, int dstPitch, int widt
         dstFormat.copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, m_format, s.data.data(),
                              s.width * m_format.bitsPerPixel() / 8, m_paletteFormat, m_colorMap, w, h);
     }
+    nextSurface();
+}
+
+bool ImageReader::deliversStoredBytes(gr::SurfaceFormat format, int64_t bytes) const {
+    if (m_fileFormat == io::FILEFORMAT_BMP || m_fileFormat == io::FILEFORMAT_TGA ||
+        m_fileFormat == io::FILEFORMAT_NTX || m_surfaceIndex >= int(m_surfaces.size()))
+        return false;
+    const Surface& s = m_surfaces[size_t(m_surfaceIndex)];
+    // A level buffer holds at least 32 bytes.
+    if (int64_t(s.data.size()) != bytes || bytes < 32 || s.width != m_width || s.height != m_height)
+        return false;
+    if (m_format.compressed())
+        return format == m_format;
+    return format.type() == m_format.type() && m_format.bitsPerPixel() % 8 == 0;
+}
+
+void ImageReader::nextSurface() {
     ++m_surfaceIndex;
     if (m_surfaceIndex < int(m_surfaces.size())) {
         m_width = m_surfaces[size_t(m_surfaceIndex)].width;
