@@ -27,12 +27,7 @@ bool GameLua::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
     const RenderObjectData* b = recordOf(fixtureB);
     if (!a || !b)
         return true;
-    bool result = a->collides && b->collides;
-    if (a->passesImmovable && isImmovable(*b))
-        result = false;
-    if (b->passesImmovable && isImmovable(*a))
-        result = false;
-    return result;
+    return objectsCollide(*a, *b, isImmovable);
 }
 
 void GameLua::BeginContact(b2Contact* contact) {

@@ -8,12 +8,6 @@
 
 namespace {
 
-// Box2D 2.1's sleep settings, which the game was tuned with; Box2D 2.4's own
-// (0.01 units/s, 0.5 s) are stricter, so its bodies would rest later.
-constexpr float LINEAR_SLEEP_TOLERANCE = 0.1f;
-constexpr float ANGULAR_SLEEP_TOLERANCE = 2.0f / 180.0f * b2_pi;
-constexpr float TIME_TO_SLEEP = 0.25f;
-
 constexpr int VELOCITY_ITERATIONS = 10;
 constexpr int POSITION_ITERATIONS = 10;
 
@@ -59,7 +53,8 @@ void GameLua::Physics::step(float dt) {
         if (--retypedContacts[i].stepsLeft <= 0)
             retypedContacts.remove(i);
     }
-    restRules(dt);
+    rest.apply(world, dt, GameLua::sm_maxTranslation,
+               [](b2Body* body) -> RenderObjectData& { return *recordOf(body); });
     if (callbackError) {
         std::exception_ptr error = callbackError;
         callbackError = nullptr;
@@ -98,93 +93,6 @@ void GameLua::Physics::forgetContactsOf(b2Fixture* fixture) {
         if (retypedContacts[i].a == fixture || retypedContacts[i].b == fixture)
             retypedContacts.remove(i);
     }
-}
-
-// The game's speed limit and sleep rule, on top of Box2D's: Box2D 2.4 fixes
-// both at compile time.
-void GameLua::Physics::restRules(float dt) {
-    // Box2D's own limit is 2 units per step; a smaller game limit is kept by
-    // capping the speed, a larger one cannot be had.
-    const float maxTranslation = GameLua::sm_maxTranslation;
-    const bool limited = maxTranslation < b2_maxTranslation;
-    const float maxSpeed = std::max(maxTranslation, 0.0f) / dt;
-
-    bool resting = false;
-    for (b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
-        RenderObjectData* record = recordOf(body);
-        if (body->GetType() == b2_staticBody || !body->IsAwake()) {
-            record->sleepTime = 0;
-            continue;
-        }
-        b2Vec2 velocity = body->GetLinearVelocity();
-        float speedSquared = b2Dot(velocity, velocity);
-        if (limited && speedSquared > maxSpeed * maxSpeed) {
-            velocity *= maxSpeed / std::sqrt(speedSquared);
-            body->SetLinearVelocity(velocity);
-            speedSquared = maxSpeed * maxSpeed;
-        }
-        const float spin = body->GetAngularVelocity();
-        if (speedSquared > LINEAR_SLEEP_TOLERANCE * LINEAR_SLEEP_TOLERANCE ||
-            spin * spin > ANGULAR_SLEEP_TOLERANCE * ANGULAR_SLEEP_TOLERANCE) {
-            record->sleepTime = 0;
-        } else {
-            record->sleepTime += dt;
-            resting = resting || record->sleepTime >= TIME_TO_SLEEP;
-        }
-    }
-    if (resting)
-        sleepRestingGroups();
-}
-
-// Box2D wakes every body of a touching group while one of them moves, so a
-// group sleeps only as a whole: when all its awake bodies have rested.
-void GameLua::Physics::sleepRestingGroups() {
-    if (++m_sleepPass == 0)
-        ++m_sleepPass;
-    for (b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
-        RenderObjectData* record = recordOf(body);
-        if (record->sleepPass == m_sleepPass || record->sleepTime < TIME_TO_SLEEP)
-            continue;
-        if (collectGroup(body)) {
-            for (int i = 0; i < m_group.size(); ++i) {
-                m_group[i]->SetAwake(false);
-                recordOf(m_group[i])->sleepTime = 0;
-            }
-        }
-    }
-}
-
-bool GameLua::Physics::collectGroup(b2Body* seed) {
-    m_group.clear();
-    m_stack.clear();
-    m_stack.add(seed);
-    recordOf(seed)->sleepPass = m_sleepPass;
-    bool rests = true;
-    auto visit = [this](b2Body* other) {
-        if (other->GetType() == b2_staticBody)
-            return;
-        RenderObjectData* record = recordOf(other);
-        if (record->sleepPass != m_sleepPass) {
-            record->sleepPass = m_sleepPass;
-            m_stack.add(other);
-        }
-    };
-    while (m_stack.size() > 0) {
-        b2Body* body = m_stack[m_stack.size() - 1];
-        m_stack.remove(m_stack.size() - 1);
-        // A sleeping body of the group wakes with it, and sleeps with it.
-        if (body->IsAwake()) {
-            m_group.add(body);
-            rests = rests && recordOf(body)->sleepTime >= TIME_TO_SLEEP;
-        }
-        for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
-            if (edge->contact->IsTouching() && edge->contact->IsEnabled())
-                visit(edge->other);
-        }
-        for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
-            visit(edge->other);
-    }
-    return rests;
 }
 
 void GameLua::PhysicsDeleter::operator()(Physics* physics) const { delete physics; }

@@ -10,8 +10,56 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <initializer_list>
+
+// The game's speed limit and sleep rule on top of a Box2D step, which has
+// both fixed at compile time: for the game's world, and for a bare copy of it
+// that measures what Box2D alone costs. stateOf(body) gives what the rule
+// keeps of a body: an object with the fields sleepTime (float) and sleepPass
+// (unsigned), both 0 at first.
+class RestRules {
+public:
+    // After a step of dt seconds: speeds are capped to maxTranslation per
+    // step, and every touching group whose awake bodies have all rested goes
+    // to sleep.
+    template <class StateOf>
+    void apply(b2World& world, float dt, float maxTranslation, StateOf stateOf);
+
+private:
+    // Box2D 2.1's sleep settings, which the game was tuned with; Box2D 2.4's
+    // own (0.01 units/s, 0.5 s) are stricter, so its bodies would rest later.
+    static constexpr float LINEAR_SLEEP_TOLERANCE = 0.1f;
+    static constexpr float ANGULAR_SLEEP_TOLERANCE = 2.0f / 180.0f * b2_pi;
+    static constexpr float TIME_TO_SLEEP = 0.25f;
+
+    template <class StateOf>
+    void sleepRestingGroups(b2World& world, StateOf stateOf);
+    // Gathers the awake bodies of the seed's touching group into m_group,
+    // marking the group with the pass; whether they have all rested.
+    template <class StateOf>
+    bool collectGroup(b2Body* seed, StateOf stateOf);
+
+    lang::Array<b2Body*> m_stack;
+    lang::Array<b2Body*> m_group;
+    unsigned m_sleepPass = 0;
+};
+
+// The game's collision filter on two objects, each with the flags collides
+// and passesImmovable: both must collide, and one that passes immovable
+// material meets none. isImmovable(object) is asked only of an object met by
+// one that passes immovable material.
+template <class Object, class IsImmovable>
+bool objectsCollide(const Object& a, const Object& b, IsImmovable isImmovable) {
+    bool result = a.collides && b.collides;
+    if (a.passesImmovable && isImmovable(b))
+        result = false;
+    if (b.passesImmovable && isImmovable(a))
+        result = false;
+    return result;
+}
 
 // The world, and what the game keeps beside it to make Box2D 2.4 behave as the
 // game's rules were written for. It hands the world's contact callbacks to
@@ -48,19 +96,9 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
 
     GameLua* game;
     b2World world;
+    RestRules rest;
     std::exception_ptr callbackError;
     lang::Array<RetypedContact> retypedContacts;
-
-private:
-    void restRules(float dt);
-    void sleepRestingGroups();
-    // Gathers the awake bodies of the seed's touching group into m_group,
-    // marking the group with the pass; whether they have all rested.
-    bool collectGroup(b2Body* seed);
-
-    lang::Array<b2Body*> m_stack;
-    lang::Array<b2Body*> m_group;
-    unsigned m_sleepPass = 0;
 };
 
 // The record that a fixture carries, or null.
@@ -93,3 +131,90 @@ void checkFinite(const char* method, std::initializer_list<float> values);
 float numberOr(lua::LuaState* state, const lua::LuaTable& table, const char* key, float fallback);
 bool hasNumber(lua::LuaState* state, const lua::LuaTable& table, const char* key);
 bool booleanOr(const lua::LuaTable& table, const char* key, bool fallback);
+
+template <class StateOf>
+void RestRules::apply(b2World& world, float dt, float maxTranslation, StateOf stateOf) {
+    // Box2D's own limit is 2 units per step; a smaller game limit is kept by
+    // capping the speed, a larger one cannot be had.
+    const bool limited = maxTranslation < b2_maxTranslation;
+    const float maxSpeed = std::max(maxTranslation, 0.0f) / dt;
+
+    bool resting = false;
+    for (b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
+        auto& state = stateOf(body);
+        if (body->GetType() == b2_staticBody || !body->IsAwake()) {
+            state.sleepTime = 0;
+            continue;
+        }
+        b2Vec2 velocity = body->GetLinearVelocity();
+        float speedSquared = b2Dot(velocity, velocity);
+        if (limited && speedSquared > maxSpeed * maxSpeed) {
+            velocity *= maxSpeed / std::sqrt(speedSquared);
+            body->SetLinearVelocity(velocity);
+            speedSquared = maxSpeed * maxSpeed;
+        }
+        const float spin = body->GetAngularVelocity();
+        if (speedSquared > LINEAR_SLEEP_TOLERANCE * LINEAR_SLEEP_TOLERANCE ||
+            spin * spin > ANGULAR_SLEEP_TOLERANCE * ANGULAR_SLEEP_TOLERANCE) {
+            state.sleepTime = 0;
+        } else {
+            state.sleepTime += dt;
+            resting = resting || state.sleepTime >= TIME_TO_SLEEP;
+        }
+    }
+    if (resting)
+        sleepRestingGroups(world, stateOf);
+}
+
+// Box2D wakes every body of a touching group while one of them moves, so a
+// group sleeps only as a whole: when all its awake bodies have rested.
+template <class StateOf>
+void RestRules::sleepRestingGroups(b2World& world, StateOf stateOf) {
+    if (++m_sleepPass == 0)
+        ++m_sleepPass;
+    for (b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
+        const auto& state = stateOf(body);
+        if (state.sleepPass == m_sleepPass || state.sleepTime < TIME_TO_SLEEP)
+            continue;
+        if (collectGroup(body, stateOf)) {
+            for (int i = 0; i < m_group.size(); ++i) {
+                m_group[i]->SetAwake(false);
+                stateOf(m_group[i]).sleepTime = 0;
+            }
+        }
+    }
+}
+
+template <class StateOf>
+bool RestRules::collectGroup(b2Body* seed, StateOf stateOf) {
+    m_group.clear();
+    m_stack.clear();
+    m_stack.add(seed);
+    stateOf(seed).sleepPass = m_sleepPass;
+    bool rests = true;
+    auto visit = [this, &stateOf](b2Body* other) {
+        if (other->GetType() == b2_staticBody)
+            return;
+        auto& state = stateOf(other);
+        if (state.sleepPass != m_sleepPass) {
+            state.sleepPass = m_sleepPass;
+            m_stack.add(other);
+        }
+    };
+    while (m_stack.size() > 0) {
+        b2Body* body = m_stack[m_stack.size() - 1];
+        m_stack.remove(m_stack.size() - 1);
+        // A sleeping body of the group wakes with it, and sleeps with it.
+        if (body->IsAwake()) {
+            m_group.add(body);
+            rests = rests && stateOf(body).sleepTime >= TIME_TO_SLEEP;
+        }
+        for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
+            if (edge->contact->IsTouching() && edge->contact->IsEnabled())
+                visit(edge->other);
+        }
+        for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+            visit(edge->other);
+    }
+    return rests;
+}

@@ -5,6 +5,7 @@
 // physics part of those frames, and the whole frame step without the
 // script's drawing, beside bare b2World::Step on a copy of the same world.
 
+#include "../../source/GamePhysics.h"
 #include "../../tests/e2e/GameRun.h"
 
 #include <CipherKey.h>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -142,13 +144,27 @@ void BM_BusiestLevelFrames(benchmark::State& bench) {
     bench.counters["worst_ms"] = frames.back() * 1e3;
 }
 
-// A copy of the game's world on bare Box2D: the same bodies, fixtures, joints
-// and motion, without the game's listener and filter.
-class WorldCopy {
+// A copy of the game's world on bare Box2D: the same bodies, fixtures and
+// joints made in the same order, with the same motion, the game's collision
+// filter and its rest rules (its sleep rule and speed limit), without the
+// contact damage and the scripts.
+class WorldCopy : private b2ContactFilter {
 public:
     explicit WorldCopy(b2World& source) : m_world(source.GetGravity()) {
+        m_world.SetContactFilter(this);
+        // Box2D lists bodies and joints newest first.
+        std::vector<b2Body*> sources;
+        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext())
+            sources.push_back(b);
+        std::reverse(sources.begin(), sources.end());
+        // The fixtures point at their objects: the list must not move.
+        size_t fixtures = 0;
+        for (b2Body* b : sources)
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+                ++fixtures;
+        m_objects.reserve(fixtures);
         std::map<const b2Body*, b2Body*> bodies;
-        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext()) {
+        for (b2Body* b : sources) {
             b2BodyDef def;
             def.type = b->GetType();
             def.position = b->GetPosition();
@@ -161,23 +177,55 @@ public:
             def.bullet = b->IsBullet();
             b2Body* copy = m_world.CreateBody(&def);
             for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                const GameLua::RenderObjectData& record = *recordOf(f);
+                const lua::LuaTable& entry = record.worldEntry;
+                m_objects.push_back(Object{record.collides, record.passesImmovable,
+                                           entry.isString("material") && entry.getString("material") == "immovable",
+                                           record.sleepTime, record.sleepPass});
                 b2FixtureDef fixture;
                 fixture.shape = f->GetShape();
                 fixture.density = f->GetDensity();
                 fixture.friction = f->GetFriction();
                 fixture.restitution = f->GetRestitution();
+                fixture.userData.pointer = reinterpret_cast<uintptr_t>(&m_objects.back());
                 copy->CreateFixture(&fixture);
             }
             bodies[b] = copy;
         }
+        std::vector<b2Joint*> joints;
         for (b2Joint* j = source.GetJointList(); j; j = j->GetNext())
+            joints.push_back(j);
+        std::reverse(joints.begin(), joints.end());
+        for (b2Joint* j : joints)
             copyJoint(j, bodies[j->GetBodyA()], bodies[j->GetBodyB()]);
     }
 
-    b2World& world() { return m_world; }
+    // One fixed step, as the game's frame takes it.
+    void step() {
+        m_world.Step(STEP, 10, 10);
+        m_rest.apply(m_world, STEP, GameLua::sm_maxTranslation,
+                     [](b2Body* body) -> Object& { return objectOf(body->GetFixtureList()); });
+    }
 
 private:
+    // What the filter and the rest rules read of an object.
+    struct Object {
+        bool collides;
+        bool passesImmovable;
+        bool immovable;
+        float sleepTime;
+        unsigned sleepPass;
+    };
+
     b2World m_world;
+    std::vector<Object> m_objects;
+    RestRules m_rest;
+
+    static Object& objectOf(b2Fixture* fixture) { return *reinterpret_cast<Object*>(fixture->GetUserData().pointer); }
+
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+        return objectsCollide(objectOf(a), objectOf(b), [](const Object& o) { return o.immovable; });
+    }
 
     void copyJoint(b2Joint* j, b2Body* a, b2Body* b) {
         switch (j->GetType()) {
@@ -266,11 +314,12 @@ void BM_LevelFrameStep(benchmark::State& bench) {
     });
 }
 
-// The baseline: bare Box2D on a copy of the same world.
+// The baseline: bare Box2D on a copy of the same world, with the game's
+// filter and rest rules.
 void BM_LevelRawStep(benchmark::State& bench) {
     timeShot(bench, [](e2etest::GameRun& run) {
         auto copy = std::make_shared<WorldCopy>(*run.game().findObject("ground")->body->GetWorld());
-        return [copy] { copy->world().Step(STEP, 10, 10); };
+        return [copy] { copy->step(); };
     });
 }
 
