@@ -1,6 +1,7 @@
 #pragma once
 
 #include <GameService.h>
+#include <UnreadableFiles.h>
 
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -23,8 +24,8 @@ public:
     static int const MAX_STATE_SIZE = 1 << 20;
 
     // stateFile: a name in the user's folder (io::AppDataOutputStream). A
-    // state file that cannot be read is reported on standard error and
-    // replaced by the next change.
+    // state file that cannot be read is moved aside (UnreadableFiles) and the
+    // service starts afresh.
     LocalGameService(const lang::String& stateFile, const Catalogue& catalogue);
 
     bool isAvailable() const override { return true; }
@@ -51,6 +52,7 @@ private:
     // "player" (id, alias), "scores" (category to value), "achievements"
     // (identifier to percent complete).
     lua::LuaTable m_state;
+    UnreadableFiles m_unreadable;
 
     // The sub-table under name, made when it is missing or no table.
     lua::LuaTable section(const char* name);

@@ -43,8 +43,7 @@ LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogu
         m_state.readData(in.get());
     } catch (const lang::Exception& e) {
         // The table stays empty.
-        std::fprintf(stderr, "Game service state %s is damaged and starts afresh: %s\n", m_stateFile.c_str(),
-                     e.getMessage().format().c_str());
+        m_unreadable.keepAside(in->toString(), e.getMessage().format());
     }
 }
 
@@ -67,7 +66,9 @@ bool LocalGameService::stored(const char* name, const lang::String& key, double&
 void LocalGameService::save() {
     io::ByteArrayOutputStream text(0);
     m_state.write(&text, 0, false);
-    io::AtomicFileOutputStream out(io::AppDataOutputStream::path(m_stateFile));
+    const lang::String path = io::AppDataOutputStream::path(m_stateFile);
+    m_unreadable.beforeWriting(path);
+    io::AtomicFileOutputStream out(path);
     out.write(text.buffer().begin(), text.buffer().size());
     out.commit();
 }

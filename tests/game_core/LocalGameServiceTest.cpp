@@ -2,6 +2,7 @@
 #include <LocalGameService.h>
 
 #include "game_core/GameFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -143,18 +145,29 @@ TEST_F(LocalGameServiceTest, APlayerSeesHisScoreAgainAfterARestartOfTheGame) {
 struct DamagedState {
     const char* name;
     std::string text;
+    // Read as data it fails, so the service keeps it aside.
+    bool unreadable;
 };
 
 class LocalGameServiceDamaged : public LocalGameServiceTest, public testing::WithParamInterface<DamagedState> {};
 
-TEST_P(LocalGameServiceDamaged, IsReplacedByTheNextChange) {
+TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
     user.write(STATE_FILE, GetParam().text);
     {
+        testing::internal::CaptureStderr();
         std::unique_ptr<LocalGameService> service = open();
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GetParam().unreadable ? 0u : std::string::npos,
+                  reported.find(user.file(STATE_FILE) + " cannot be read ("))
+            << reported;
         EXPECT_EQ("ok", signIn(*service));
         EXPECT_EQ("| 0:0:0", scores(*service, "A", 1, 1));
         EXPECT_EQ("ok", reportScore(*service, "A", 42));
     }
+    const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
+    ASSERT_EQ(GetParam().unreadable ? 1u : 0u, aside.size());
+    if (GetParam().unreadable)
+        EXPECT_EQ(GetParam().text, testsupport::TempDir::read(aside[0]));
     std::unique_ptr<LocalGameService> service = open();
     signIn(*service);
     EXPECT_EQ("| 1:1:42", scores(*service, "A", 2, 1));
@@ -162,22 +175,24 @@ TEST_P(LocalGameServiceDamaged, IsReplacedByTheNextChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     LocalGameService, LocalGameServiceDamaged,
-    testing::Values(DamagedState{"NotLua", "}}} player"}, DamagedState{"Truncated", "scores = {\n    A = 5,\n"},
-                    DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10)},
-                    DamagedState{"Endless", "while true do end"},
-                    DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}"},
-                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(LocalGameService::MAX_STATE_SIZE, ' ')},
-                    DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7"},
-                    DamagedState{"Empty", ""}),
+    testing::Values(DamagedState{"NotLua", "}}} player", true},
+                    DamagedState{"Truncated", "scores = {\n    A = 5,\n", true},
+                    DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10), true},
+                    DamagedState{"Endless", "while true do end", true},
+                    DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
+                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(LocalGameService::MAX_STATE_SIZE, ' '),
+                                 true},
+                    DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7", false},
+                    DamagedState{"Empty", "", false}),
     testsupport::RowName());
 
 TEST_F(LocalGameServiceTest, AChangeThatCannotBeWrittenFailsItsRequestAndTheNextWritesIt) {
-    std::filesystem::create_directory(user.file(STATE_FILE));
     std::unique_ptr<LocalGameService> service = open();
-    EXPECT_EQ("ok", signIn(*service)) << "the player is known for this run";
-    EXPECT_EQ("failed", reportScore(*service, "A", 7));
-
-    std::filesystem::remove(user.file(STATE_FILE));
+    {
+        testsupport::FileSizeLimit full(16);
+        EXPECT_EQ("ok", signIn(*service)) << "the player is known for this run";
+        EXPECT_EQ("failed", reportScore(*service, "A", 7));
+    }
     EXPECT_EQ("ok", reportScore(*service, "B", 9));
     service = open();
     signIn(*service);
