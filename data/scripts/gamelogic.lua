@@ -38,17 +38,39 @@ LOAD_TIMEOUT = 15
 ------------------------------------------------------------------------------
 -- Start-up
 
+DEFAULT_LANGUAGE = "en_EN"
+
+-- A saved setting the game cannot use goes back to its default (nil: none
+-- saved), with a line on standard error; one not saved yet just takes it.
+function settingBack(key, why, default)
+  if settings[key] ~= nil then
+    io.stderr:write("Saved setting " .. key .. " = " .. tostring(settings[key]) .. " " .. why .. ": " ..
+                    tostring(default) .. " is used\n")
+  end
+  settings[key] = default
+end
+
+function settingOfKind(key, kind, default)
+  if type(settings[key]) ~= kind then settingBack(key, "is no " .. kind, default) end
+end
+
 -- Called once the game logic has run; the saved tables are loaded already.
 function updateValues()
   math.randomseed(1)
   if type(settings) ~= "table" then settings = {} end
   if type(highscores) ~= "table" then highscores = {} end
   if type(levelStarTable) ~= "table" then levelStarTable = {} end
-  if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
-  if type(settings.musicOn) ~= "boolean" then settings.musicOn = true end
-  if type(settings.language) ~= "string" then settings.language = "en_EN" end
-  if type(settings.playtime) ~= "number" then settings.playtime = 0 end
-  if type(settings.broken) ~= "number" then settings.broken = 0 end
+  settingOfKind("audioEnabled", "boolean", true)
+  settingOfKind("musicOn", "boolean", true)
+  settingOfKind("language", "string", DEFAULT_LANGUAGE)
+  settingOfKind("playtime", "number", 0)
+  settingOfKind("broken", "number", 0)
+  settingOfKind("volume", "number", nil)
+  if settings.volume and not (settings.volume >= 0 and settings.volume <= 1) then
+    settingBack("volume", "is outside 0 to 1", nil)
+  end
+  settingOfKind("levelServer", "string", nil)
+  settingOfKind("uid", "string", nil)
   objects.world = {}
   objects.joints = {}
   zoomLevel = 1
@@ -96,8 +118,9 @@ end
 -- What the first frame does that start-up could not: the saved language and
 -- volumes, and the menu.
 function startGame()
-  if settings.language ~= res.getLocale() then
-    setLanguage(settings.language)
+  if settings.language ~= res.getLocale() and not pcall(setLanguage, settings.language) then
+    settingBack("language", "has no texts", DEFAULT_LANGUAGE)
+    setLanguage(DEFAULT_LANGUAGE)
   end
   res.setTrackVolume(settings.musicOn and 1 or 0, TRACK_MUSIC)
   goMenu()
