@@ -57,10 +57,8 @@ int const LIST_FLUSH = 50;
 // A value that is no table takes up to three registers while it is computed
 // (negative zero is -1/(1/0)).
 int const SCALAR_REGISTERS = 3;
-// A table written as a function of its own takes two registers where it is
-// called, and three levels of the parser's nesting; a group of statements in
-// a function of its own two.
-int const SPLIT_REGISTERS = 2;
+// A table written as a function of its own takes three levels of the
+// parser's nesting; a group of statements in a function of its own two.
 int const SPLIT_LEVELS = 3;
 int const GROUP_LEVELS = 2;
 
