@@ -1,5 +1,6 @@
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
+#include "support/ThrownMessage.h"
 
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaException.h>
@@ -275,12 +276,8 @@ TEST_F(LuaTableWriteTest, MoreNamesThanOneFunctionHoldsReadBackAsData) {
 
 TEST_F(LuaTableWriteTest, NestingTooDeepToReadBackIsRefused) {
     run("t = {} local l = t for d = 1, 98 do local n = {} for i = 1, 49 do n[i] = i end l[#l + 1] = n l = n end", &env);
-    try {
-        write(env);
-        FAIL() << "no exception";
-    } catch (const LuaException& e) {
-        EXPECT_EQ("Cannot write tables nested too deeply to be read back", messageOf(e));
-    }
+    EXPECT_EQ("Cannot write tables nested too deeply to be read back",
+              thrownMessage<LuaException>([&] { write(env); }));
 }
 
 TEST_F(LuaTableWriteTest, RoundTripIsByteIdentical) {
