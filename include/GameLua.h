@@ -3,6 +3,7 @@
 #include <CipherKey.h>
 #include <CompletionQueue.h>
 
+#include <game/SpriteRef.h>
 #include <lang/Array.h>
 #include <lang/Hash.h>
 #include <lang/Hashtable.h>
@@ -35,12 +36,10 @@ class AudioOutput;
 
 namespace game {
 class Resources;
-class Sprite;
 }
 
 namespace gr {
 class Context;
-class Image;
 }
 
 namespace pf {
@@ -128,7 +127,7 @@ public:
     // A sprite a script attached to a theme layer; null when its name named
     // no sprite, and then it is not drawn.
     struct ThemeSpriteData {
-        game::Sprite* sprite = nullptr;
+        game::SpriteRef sprite;
         // Layer pixels, multiplied by the physics simulation scale when drawn.
         float x = 0, y = 0;
         float scaleX = 1, scaleY = 1;
@@ -181,7 +180,8 @@ public:
     };
 
     // One named physics object. The world owns the body, m_renderObjects the
-    // record; the sprite and the mask image belong to their sheets.
+    // record; the record keeps its sprite and its mask image alive, whatever
+    // the scripts release.
     struct RenderObjectData {
         PhysicsState physicsState[2] = {};
         int material = 0;
@@ -190,8 +190,8 @@ public:
         lang::String name;
         lang::String spriteName;
         b2Body* body = nullptr;
-        game::Sprite* sprite = nullptr;
-        gr::Image* maskImage = nullptr;
+        game::SpriteRef sprite;
+        lang::Ptr<gr::Image> maskImage;
         float radius = -1;
         float renderX = 0;
         float renderY = 0;
