@@ -15,7 +15,6 @@
 #include <pf/VideoPlayerObserver.h>
 #include <pf/WebViewObserver.h>
 
-#include <initializer_list>
 #include <memory>
 
 class GameCenter;
@@ -141,6 +140,11 @@ public:
     // when the theme is set; the height and pivotY of foreground layers only,
     // tiled and position of background layers only.
     struct ThemeLayerData {
+        ThemeLayerData() = default;
+        // The hashtable is copied by assignment only.
+        ThemeLayerData(const ThemeLayerData& other) { *this = other; }
+        ThemeLayerData& operator=(const ThemeLayerData& other) = default;
+
         lang::String name;
         lang::String spriteName;
         float height = 0;
@@ -152,6 +156,8 @@ public:
         bool tiled = true;
         float position = 4;
         lang::Array<ThemeSpriteData> sprites;
+        // The index in sprites of the first theme sprite of each name.
+        lang::Hashtable<lang::String, int> spriteIndex;
     };
 
     const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
@@ -311,9 +317,10 @@ private:
                           float density, float friction, float restitution);
     b2Body* createCircle(RenderObjectData* record, lang::String name, float x, float y, float radius, float density,
                          float friction, float restitution);
-    // The checks every creation makes first; objects.world.
-    lua::LuaTable prepareObject(const char* method, const lang::String& name, std::initializer_list<float> numbers,
-                                float density);
+    // The checks every creation makes first, the cap on objects among them;
+    // objects.world.
+    lua::LuaTable prepareObject(const char* method, const lang::String& name, float x, float y, float density,
+                                float friction, float restitution);
     // A new record for the name, whose earlier object is removed.
     RenderObjectData* newRecord(const lang::String& name);
     // Files the record under the name and makes objects.world[name].
@@ -352,6 +359,10 @@ private:
     int setJointParameters(lua::LuaState* state);
     void checkJointLimits(lang::String name);
     void destroyJointLua(lang::String name);
+    // The joint or destroy link of that name, or null; a name has one at most.
+    const jointData* findJoint(const lang::String& name) const;
+    // Destroys the joint or destroy link of that name, if any; its table stays.
+    void dropJoint(const lang::String& name);
     b2Body* jointBody(const lang::String& joint, const lang::String& object) const;
     // Gives the springs their stiffness and damping for the next step.
     void tuneSprings();
@@ -490,6 +501,10 @@ private:
     void startNewTrajectory();
     void addToTrajectory(float sub, float x, float y);
     void addPuffToTrajectory(float sub, float x, float y);
+    // The list of sub-trajectory sub (1 to 3) of the current shot in lists,
+    // or null for another number; a script error naming the method once the
+    // shot holds as many points and puffs as it may.
+    lang::Array<math::float2>* subTrajectory(const char* method, lang::Array<math::float2>* lists, float sub);
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);

@@ -211,6 +211,12 @@ TEST_F(ThemesTest, ThemeSpritesBelongToTheirLayerByIndex) {
     EXPECT_EQ(1, ground.sprites.size());
     EXPECT_EQ(5, ground.sprites[0].x);
 
+    // Those behind a removed one move up and are still found by name.
+    run("createThemeSprite('w', 'tree', 0, 0, 1, 1, 0, 2) removeThemeSprite('x', 2) "
+        "modifyThemeSprite('w', 9, 0, 1, 1, 0, 2)");
+    ASSERT_EQ(1, third.sprites.size());
+    EXPECT_EQ(9, third.sprites[0].x);
+
     run("setTheme('t')");
     EXPECT_EQ(0, game().backgroundLayers()[2].sprites.size());
 }
