@@ -106,10 +106,12 @@ void GameLua::tileLayer(const ThemeLayerData& layer, float u, bool fraction, boo
     state.transform[5] = -m_topLeftY / s;
     const float end = static_cast<float>(m_context->width()) / (s * m_worldScale) + layer.pivotX;
     // A sprite that is not loaded has no width to step by, a scale of 0 no
-    // end, and a step too small for the float to move would never end.
+    // end, and a step too small for the float to move would never end; a
+    // tiny scale would draw without limit.
     if (!(w > 0) || !std::isfinite(start) || !std::isfinite(end))
         return;
-    for (float x = static_cast<float>(x0); x < end;) {
+    int tiles = 0;
+    for (float x = static_cast<float>(x0); x < end && tiles < GameLimits::MAX_LAYER_TILES; ++tiles) {
         drawSprite(layer.spriteName, x, 0);
         const float next = foreground ? std::trunc(x + w) : x + w;
         if (!(next > x))

@@ -1,3 +1,4 @@
+#include <GameLimits.h>
 #include <GameLua.h>
 
 #include "game_core/GameFixture.h"
@@ -94,6 +95,28 @@ TEST_P(ThemeTiling, PlacesTheTilesAcrossTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ThemeTiling, ::testing::ValuesIn(TILING_ROWS), testsupport::RowName());
+
+// A level's camera scale of 1e-30 used to tile without end.
+TEST_F(ThemesTest, NoScaleTilesALayerWithoutLimit) {
+    const struct {
+        const char* source;
+        float worldScale;
+        size_t tiles;
+    } rows[] = {
+        // The tiles run while their pivot lies left of 64 / 0.01 + 50.
+        {"theme({{'a', 'hill'}}, {}) setTheme('t') setWorldScale(1e-30)", GameLimits::MIN_WORLD_SCALE, 66},
+        {"theme({{'a', 'hill'}}, {}) setTheme('t') setWorldScale(1e30)", GameLimits::MAX_WORLD_SCALE, 2},
+        {"theme({{'a', 'hill', 1, 1e-30}}, {}) setTheme('t') setWorldScale(1)", 1,
+         static_cast<size_t>(GameLimits::MAX_LAYER_TILES)},
+        {"theme({}, {{'f', 'rock', 1, 1e-30}}) setTheme('t') setWorldScale(1)", 1,
+         static_cast<size_t>(GameLimits::MAX_LAYER_TILES)},
+    };
+    for (const auto& row : rows) {
+        run(row.source);
+        EXPECT_EQ(row.worldScale, game().worldScale()) << row.source;
+        EXPECT_EQ(row.tiles, pivotsDrawnBy("drawBackgroundNative() drawForegroundNative()").size()) << row.source;
+    }
+}
 
 TEST_F(ThemesTest, LayerElementsTakeTheirDefaults) {
     run("theme({{'a', 'hill', 'fast', {}, 1, true}, {'b', 'tree', 0.5, 2, false, 7}, "
