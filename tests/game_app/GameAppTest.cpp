@@ -197,6 +197,10 @@ TEST_F(GameAppTest, TrackedKeysArePublishedOncePerEdge) {
     EXPECT_EQ("released ", state("KEY_BACK"));
     frame();
     EXPECT_EQ("", state("KEY_BACK"));
+    // One past the tables: nothing is recorded (the sanitizer sees any write past them).
+    app().keyDown(App::KEY_COUNT);
+    app().keyUp(App::KEY_COUNT);
+    frame();
 }
 
 struct VolumeKeyRow {
