@@ -48,6 +48,15 @@ TEST_F(GameAppTest, StartUpRunsTheDataScriptsAndTheCallbacksInOrder) {
               readSaved("settings.lua"));
 }
 
+TEST_F(GameAppTest, TheGameUpdatesEverySecondTickOfTheSixtyHertzDisplay) {
+    writeGame();
+    start();
+    for (int i = 0; i < 6; ++i)
+        m_shell->tick();
+    EXPECT_EQ(m_shell->updates(), 3) << "thirty frames a second";
+    EXPECT_EQ(context().orientation(), 3);
+}
+
 TEST_F(GameAppTest, TheScriptsAudioOutputGetsTheClipLimitsOfTracksZeroToFour) {
     writeGame();
     start();
