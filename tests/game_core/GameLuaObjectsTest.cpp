@@ -197,6 +197,9 @@ TEST_F(GameLuaObjects, AVelocitySetOnASleepingBodyWaitsForItToWake) {
     EXPECT_TRUE(body("o")->IsAwake());
     EXPECT_EQ(b2Vec2(3, 0), body("o")->GetLinearVelocity());
     EXPECT_EQ(1.0f, body("o")->GetAngularVelocity());
+    frame(1.0f / 30);
+    frame(1.0f / 30);
+    EXPECT_NEAR(2 * 20.0f / 30, body("o")->GetLinearVelocity().y, 1e-4) << "given once: gravity acts after it";
 
     // Putting a body to sleep stops it, held velocities included.
     run("setSleeping('o', true) setVelocity('o', 5, 0) setSleeping('o', true) applyImpulse('o', 1, 0, 0, 0)");
