@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "status=-1 url= today=T timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"UrlNotHttp", "url,file:///etc/passwd,error,0", LoopbackHttpServer::Reply(),
                  "status=-1 url=file:///etc/passwd today= timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"ReplyOverItsLimit", "x," + std::string(LevelDownload::MAX_REPLY, 'y'), LoopbackHttpServer::Reply(),
+        ReplyRow{"ReplyOverItsLimit", "x," + std::string(65536, 'y'), LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
                  OK_LEVEL_STATUS},
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"HugeContentLength", OK_REPLY, heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"),
                  OK_LEVEL_STATUS},
         ReplyRow{"LevelOverItsLimit", OK_REPLY,
-                 heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(LevelDownload::MAX_LEVEL + 1) +
+                 heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8388608 + 1) +
                           "\r\n\r\n"),
                  OK_LEVEL_STATUS}),
     testsupport::RowName());
