@@ -163,6 +163,7 @@ TEST_F(GameAppTest, ShutDownLeavesTheResourcesAloneAndStillSaves) {
     writeGame("function updateValues() stopAll = _G.res.stopAllAudio end\n"
               "function calculatePlaytime()\n"
               "    stopAll()\n"
+              "    clipText('TEXTS_BASIC', 'TITLE', 100)\n"
               "    settings.resourcesGone = _G.res == nil\n"
               "    _G.error('play time lost')\n"
               "end\n");
