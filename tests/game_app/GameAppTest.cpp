@@ -48,6 +48,15 @@ TEST_F(GameAppTest, StartUpRunsTheDataScriptsAndTheCallbacksInOrder) {
               readSaved("settings.lua"));
 }
 
+TEST_F(GameAppTest, TheGameUpdatesEverySecondTickOfTheSixtyHertzDisplay) {
+    writeGame();
+    start();
+    for (int i = 0; i < 6; ++i)
+        m_shell->tick();
+    EXPECT_EQ(m_shell->updates(), 3) << "thirty frames a second";
+    EXPECT_EQ(context().orientation(), 3);
+}
+
 TEST_F(GameAppTest, TheScriptsAudioOutputGetsTheClipLimitsOfTracksZeroToFour) {
     writeGame();
     start();
@@ -154,6 +163,7 @@ TEST_F(GameAppTest, ShutDownLeavesTheResourcesAloneAndStillSaves) {
     writeGame("function updateValues() stopAll = _G.res.stopAllAudio end\n"
               "function calculatePlaytime()\n"
               "    stopAll()\n"
+              "    clipText('TEXTS_BASIC', 'TITLE', 100)\n"
               "    settings.resourcesGone = _G.res == nil\n"
               "    _G.error('play time lost')\n"
               "end\n");
@@ -197,6 +207,10 @@ TEST_F(GameAppTest, TrackedKeysArePublishedOncePerEdge) {
     EXPECT_EQ("released ", state("KEY_BACK"));
     frame();
     EXPECT_EQ("", state("KEY_BACK"));
+    // One past the tables: nothing is recorded (the sanitizer sees any write past them).
+    app().keyDown(App::KEY_COUNT);
+    app().keyUp(App::KEY_COUNT);
+    frame();
 }
 
 struct VolumeKeyRow {

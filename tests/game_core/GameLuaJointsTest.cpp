@@ -77,6 +77,15 @@ TEST_F(GameLuaJoints, ASliderWritesBackItsDefaults) {
     runFor(0.2f);
 }
 
+TEST_F(GameLuaJoints, EqualLimitsLockTheJointInPlace) {
+    run("createJoint({type = 3, name = 'h', end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0, limit = true, "
+        "             lowerLimit = 0.5, upperLimit = 0.5})");
+    b2RevoluteJoint* hinge = joint<b2RevoluteJoint>();
+    ASSERT_NE(nullptr, hinge);
+    EXPECT_EQ(0.5f, hinge->GetLowerLimit());
+    EXPECT_EQ(0.5f, hinge->GetUpperLimit());
+}
+
 TEST_F(GameLuaJoints, AWeldJoinsAtTheMidpointOfItsAnchors) {
     run("createJoint({type = 2, name = 'w', end1 = 'a', end2 = 'b', x1 = 1, y1 = 0, x2 = 0, y2 = -2, "
         "             collideConnected = true})");

@@ -201,6 +201,11 @@ TEST_F(ThemesTest, TheGroundFillsBelowTheFirstForegroundLayer) {
         EXPECT_EQ(0x00FF00FFu, frame.at(0, row.top)) << row.name;
         EXPECT_EQ(0x00FF00FFu, frame.at(63, 31)) << row.name;
         EXPECT_NE(0x00FF00FFu, frame.at(0, row.top - 1)) << row.name;
+        // One row past the screen's bottom, so no rounding leaves a gap there.
+        ASSERT_FALSE(drawing->fills.empty()) << row.name;
+        const testsupport::RectFill& ground = drawing->fills.back();
+        EXPECT_EQ(row.top + ground.height, 33) << row.name;
+        EXPECT_EQ(64, ground.width) << row.name;
     }
 }
 
