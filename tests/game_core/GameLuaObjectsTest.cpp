@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DenseBoxWithoutWidth", "createBox('c', '', 0, 0, 0, 1, 1, 0, 0, true, false, 0)",
                 "createBox c: the shape has no area"},
         Refusal{"StaticBoxOfNegativeHeight", "createBox('c', '', 0, 0, 1, -1, 0, 0, 0, true, false, 0)",
-                "createBox c: the shape has no area"},
+                "createBox c: the height -1 is outside 0 to 1000"},
         Refusal{"NegativeRadius", "createCircle('c', '', 0, 0, -1, 1, 0, 0, false, 0)",
                 "createCircle c: the radius -1 is outside 0 to 1000"},
         Refusal{"NegativeDensity", "createBox('c', '', 0, 0, 1, 1, -1, 0, 0, true, false, 0)",
