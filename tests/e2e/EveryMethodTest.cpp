@@ -67,6 +67,8 @@ constexpr float BOTTOM_LEFT = 342;
 constexpr float BOTTOM_RIGHT = 682;
 constexpr float BOTTOM_ROW = 688;
 constexpr float POPUP_OK = 504;
+// A bound on a download from the loopback server, on a loaded machine.
+constexpr double DOWNLOAD_SECONDS = 30;
 
 TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     testsupport::LoopbackHttpServer server;
@@ -137,14 +139,19 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
 
-    // Scores with a new sign-in, awards, the website and the film.
+    // Scores with a new sign-in, awards, the website and the film. The game
+    // service's own views come as alerts, which the game draws itself here.
     run.tap(80, ICON_ROW);
     run.tap(944, 60);
     run.runTo(run.updates() + 5);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    EXPECT_EQ("Leaderboards of Tester", run.value("popup.title"));
+    run.tap(MIDDLE, POPUP_OK);
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     run.tap(160, ICON_ROW);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    EXPECT_EQ("Achievements of Tester", run.value("popup.title"));
+    run.tap(MIDDLE, POPUP_OK);
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     run.tap(240, ICON_ROW);
     run.tap(MIDDLE, POPUP_OK);
@@ -153,15 +160,20 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
 
     // The level of the day: the server has none at first (an alert the
     // game draws itself), then it has one.
+    // The download runs on a thread of its own: no game time passes while
+    // the test waits for it.
+    const auto downloaded = [&] { return run.evaluate("getLoadStatus().status") != "0"; };
     server.push(testsupport::LoopbackHttpServer::ok("error,1,error-message,No level today"));
     run.tap(MIDDLE, MENU_DAILY);
-    ASSERT_TRUE(run.runUntil(300, [&] { return run.value("state.screen") == "menu"; }));
+    ASSERT_TRUE(run.waitFor(DOWNLOAD_SECONDS, downloaded));
+    ASSERT_TRUE(run.runUntil(10, [&] { return run.value("state.screen") == "menu"; }));
     run.tap(MIDDLE, POPUP_OK);
     const std::string level = testsupport::TempDir::read(home.dataPath() + "/server/levels/daily.lua");
     server.push(testsupport::LoopbackHttpServer::ok("url," + server.url("/levels/daily.lua") +
                                                     ",today,2026-12-14,seconds-to-next,3600,error,0,uid,4711"));
     server.push(testsupport::LoopbackHttpServer::ok(level));
     run.tap(MIDDLE, MENU_DAILY);
+    ASSERT_TRUE(run.waitFor(DOWNLOAD_SECONDS, downloaded));
     ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
     EXPECT_EQ("4711", run.value("settings.uid"));
     // Three weak shots lose it; the retry reads the copy the download left.
@@ -173,14 +185,17 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
         }));
     }
     ASSERT_EQ("false", run.value("play.result.cleared"));
-    run.tap(MIDDLE - 150, 570);
+    // Without a next level, Retry stands in the middle.
+    run.tap(MIDDLE, 570);
     ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
     run.key(framework::App::KEY_MENU);
     run.key(framework::App::KEY_BACK);
     run.tap(MIDDLE, 440);
 
-    // Quit from the menu.
+    // Quit from the menu, asked first.
     run.tap(944, ICON_ROW);
+    EXPECT_EQ("QUIT_TITLE", run.evaluate("popup.title == text('QUIT_TITLE') and 'QUIT_TITLE'"));
+    run.tap(MIDDLE - 150, POPUP_OK);
     EXPECT_FALSE(run.runTo(run.updates() + 5));
     lua::LuaTable gameTable = app.game();
     lua::LuaTable resTable = app.resources();

@@ -17,8 +17,12 @@
 
 #include <lua.hpp>
 
+#include "support/TempDir.h"
+
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace e2etest {
 
@@ -91,6 +95,16 @@ bool GameRun::runUntil(int updates, const std::function<bool()>& condition) {
     return false;
 }
 
+bool GameRun::waitFor(double seconds, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 void GameRun::touch(framework::TouchController::Phase phase, float x, float y) {
     const framework::TouchPoint point{1, x, y};
     m_shell->touches(phase, &point, 1);
@@ -141,7 +155,11 @@ std::string GameRun::value(const std::string& path) const {
     for (std::string part; std::getline(parts, part, '.');) {
         if (!lua_istable(lua, -1))
             return "nil";
-        lua_getfield(lua, -1, part.c_str());
+        // A step of digits is a list index.
+        if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos)
+            lua_rawgeti(lua, -1, std::stoi(part));
+        else
+            lua_getfield(lua, -1, part.c_str());
     }
     // By the value's own type: the table getters take a numeric string for a number.
     switch (lua_type(lua, -1)) {
@@ -159,6 +177,36 @@ std::string GameRun::value(const std::string& path) const {
     default:
         return "nil";
     }
+}
+
+std::string GameRun::evaluate(const std::string& expression) {
+    script("e2eValue = " + expression);
+    return value("e2eValue");
+}
+
+void GameRun::recordTexts() {
+    script("local draw = res.drawString "
+           "e2eTexts = {} "
+           "res.drawString = function(set, id, ...) "
+           "  e2eTexts[#e2eTexts + 1] = res.getString(set, id) "
+           "  return draw(set, id, ...) "
+           "end");
+}
+
+std::vector<std::string> GameRun::textsOfNextUpdate() {
+    script("e2eTexts = {}");
+    runTo(updates() + 1);
+    std::vector<std::string> texts;
+    for (int i = 1; value("e2eTexts." + std::to_string(i)) != "nil"; ++i)
+        texts.push_back(value("e2eTexts." + std::to_string(i)));
+    return texts;
+}
+
+void keepFrame(const std::string& path) {
+    const std::string out = testsupport::testOutputDir() + "/e2e";
+    std::filesystem::create_directories(out);
+    std::filesystem::copy_file(path, out + "/" + std::filesystem::path(path).filename().string(),
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace e2etest
