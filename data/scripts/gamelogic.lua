@@ -42,6 +42,10 @@ REST_SPEED = 3
 REST_SPIN = 0.1
 -- How long a level's hint shows, seconds, unless the first shot comes sooner.
 HINT_SECONDS = 6
+-- The least time between two collision sounds, seconds: a pile that comes
+-- down makes many contacts in a step, and sounds that all start together add
+-- up past full scale.
+HIT_SOUND_GAP = 0.08
 -- How long the news of an award won stays, seconds.
 TOAST_SECONDS = 3
 -- The awards in the order of their page; the edition's achievements table
@@ -1390,10 +1394,16 @@ function hitSound(material)
   return "hit_wood"
 end
 
+function playHit(key, volume)
+  if play.lastHit and play.time - play.lastHit < HIT_SOUND_GAP then return end
+  play.lastHit = play.time
+  playSound(key, volume)
+end
+
 function kivoCollision(kivo, other, impact, damage)
   local k, o = objects.world[kivo], objects.world[other]
   if impact > 0.5 then
-    playSound(hitSound(o.material), clamp(impact / 15, 0.2, 1))
+    playHit(hitSound(o.material), clamp(impact / 15, 0.2, 1))
   end
   if damage > 0 then
     scoreTable.kivo = scoreTable.kivo + damage * 10
@@ -1416,7 +1426,7 @@ end
 function blockCollision(a, b, impact, damaged)
   if impact < 2 then return end
   local wa, wb = objects.world[a], objects.world[b]
-  playSound("hit_soft", clamp(impact / 20, 0.1, 0.8))
+  playHit("hit_soft", clamp(impact / 20, 0.1, 0.8))
   local x = (wa.x + wb.x) / 2 * PIXELS_PER_UNIT
   local y = math.min(wa.y, wb.y) * PIXELS_PER_UNIT
   particles.addParticles("dust", 2, x, y, 20, 10, 0, false, false)

@@ -85,6 +85,16 @@ bool GameRun::runTo(int updates) {
     return true;
 }
 
+bool GameRun::runInRealTime(int updates) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 1; m_shell->updates() < updates; ++n) {
+        if (!runTo(m_shell->updates() + 1))
+            return false;
+        std::this_thread::sleep_until(start + std::chrono::microseconds(n * FRAME_MICROS));
+    }
+    return true;
+}
+
 bool GameRun::runUntil(int updates, const std::function<bool()>& condition) {
     for (const int end = m_shell->updates() + updates; m_shell->updates() < end;) {
         if (!runTo(m_shell->updates() + 1))

@@ -67,6 +67,10 @@ public:
     // Runs until the shell has made updates updates in all, or has been
     // asked to end; false in the second case.
     bool runTo(int updates);
+    // Runs until the shell has made updates updates, one frame period of real
+    // time each (or slower), as a player's game runs: for what the sound
+    // device plays meanwhile.
+    bool runInRealTime(int updates);
     // Runs until the condition holds after an update; false when it did not
     // within the number of updates.
     bool runUntil(int updates, const std::function<bool()>& condition);
