@@ -118,7 +118,7 @@ TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKept
     float best = 0;
     {
         GameRun run(home);
-        run.presetSettings("musicOn = false\n");
+        run.presetSave("settings.lua", "musicOn = false\n");
         run.launch(e2etest::FIRST_LEVEL_SCRIPT);
         ASSERT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
         ASSERT_TRUE(run.runUntil(100, [&] { return run.value("play.phase") == "flight"; })) << "no launch";

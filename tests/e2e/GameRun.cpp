@@ -54,13 +54,13 @@ GameRun::~GameRun() {
         terminate();
 }
 
-void GameRun::presetSettings(const std::string& text) {
+void GameRun::presetSave(const std::string& file, const std::string& text) {
     CipherKey key;
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), key);
     lang::Array<unsigned char> plain;
     plain.resize(static_cast<int>(text.size()), 0);
     std::copy(text.begin(), text.end(), plain.begin());
-    io::AtomicFileOutputStream out((m_home.documentsPath() + "/settings.lua").c_str());
+    io::AtomicFileOutputStream out((m_home.documentsPath() + "/" + file).c_str());
     EncryptedFile::write(out, key, plain);
     out.commit();
 }

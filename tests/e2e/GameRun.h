@@ -56,9 +56,9 @@ public:
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
-    // The saved settings to start with, as Lua text, written encrypted into
-    // the user's folder before the launch.
-    void presetSettings(const std::string& text);
+    // A saved table to start with ("settings.lua", "highscores.lua"), as Lua
+    // text, written encrypted into the user's folder before the launch.
+    void presetSave(const std::string& file, const std::string& text);
     // Writes the frame presented during update number frame as PNG.
     void dumpFrame(int frame, const std::string& path);
 
