@@ -86,13 +86,15 @@ int longestFullScaleRun(const testsupport::OpenALCapture::Capture& capture) {
     return longest;
 }
 
-// The first shot with the music on, as a player hears it: the collision
-// sounds are in what OpenAL played, and no sum of sounds clips.
+// The first shot as a player hears it: the collision sounds are in what
+// OpenAL played, and no sum of sounds clips. The music is off, so that a
+// hit's samples stand out; its level keeps a fifth of the range to itself.
 TEST(FirstLevelTest, TheFirstShotIsHeardWithoutClipping) {
     testsupport::OpenALCapture capture(CHANNELS, RATE);
     e2etest::Home home;
     {
         GameRun run(home);
+        run.presetSave("settings.lua", "musicOn = false\n");
         run.launch(e2etest::FIRST_LEVEL_SCRIPT);
         // The menu and the intro as fast as they go (their few sounds do not
         // pile up), the shot and its impacts in real time.
@@ -101,16 +103,17 @@ TEST(FirstLevelTest, TheFirstShotIsHeardWithoutClipping) {
         EXPECT_GT(number(run, "play.hits"), 0) << "the ball hit nothing";
         run.terminate();
     }
-    // Other sounds that overlap a hit keep the match below 1; the game's
-    // other clips match the capture at about 0.5.
+    // A hit heard alone matches at about 1; the game's other noises match
+    // noise anywhere at 0.9 at most.
     const testsupport::OpenALCapture::Capture heard = capture.read();
     ASSERT_EQ(CHANNELS, heard.channels);
     ASSERT_EQ(RATE, heard.rate);
     double match = 0;
     for (const char* hit : {"hit_wood", "hit_stone", "hit_ice"})
         match = std::max(match, bestMatch(heard.samples, heard.channels, sound(hit)));
-    EXPECT_GT(match, 0.7) << "no collision sound in the capture";
+    EXPECT_GT(match, 0.95) << "no collision sound in the capture";
     EXPECT_LT(longestFullScaleRun(heard), 2);
+
 }
 
 TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKeptEncrypted) {

@@ -19,6 +19,7 @@
 
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -86,11 +87,14 @@ bool GameRun::runTo(int updates) {
 }
 
 bool GameRun::runInRealTime(int updates) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 1; m_shell->updates() < updates; ++n) {
+    auto next = std::chrono::steady_clock::now();
+    while (m_shell->updates() < updates) {
         if (!runTo(m_shell->updates() + 1))
             return false;
-        std::this_thread::sleep_until(start + std::chrono::microseconds(n * FRAME_MICROS));
+        // An update that came late is not caught up with: the sounds of a
+        // burst of updates would pile up as no player hears them.
+        next = std::max(next + std::chrono::microseconds(FRAME_MICROS), std::chrono::steady_clock::now());
+        std::this_thread::sleep_until(next);
     }
     return true;
 }
