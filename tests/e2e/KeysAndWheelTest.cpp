@@ -52,20 +52,20 @@ TEST(KeysAndWheelTest, TheWheelZoomsAndEscapePausesAndGoesBack) {
     ASSERT_TRUE(run.runTo(155));
     EXPECT_LT(number(run, "play.scale"), scale) << "wheeled out";
 
-    ASSERT_TRUE(run.runTo(185));
-    EXPECT_EQ("true", run.value("state.paused"));
-    ASSERT_TRUE(run.runTo(205));
-    EXPECT_EQ("false", run.value("state.paused"));
-    ASSERT_TRUE(run.runTo(245));
-    EXPECT_EQ("menu", run.value("state.screen"));
-    ASSERT_TRUE(run.runTo(275));
-    EXPECT_EQ("settings", run.value("state.screen"));
-    ASSERT_TRUE(run.runTo(305));
-    EXPECT_EQ("menu", run.value("state.screen"));
-    ASSERT_TRUE(run.runTo(335));
-    EXPECT_EQ("Quit Kivo?", run.value("popup.title"));
-    ASSERT_TRUE(run.runTo(365)) << "still running";
-    EXPECT_EQ("nil", run.value("popup"));
+    // A few updates after each Escape or tap of the script, what it did.
+    const struct {
+        int update;
+        const char* path;
+        const char* value;
+    } steps[] = {
+        {185, "state.paused", "true"},      {205, "state.paused", "false"},     {245, "state.screen", "menu"},
+        {275, "state.screen", "settings"}, {305, "state.screen", "menu"},      {335, "popup.title", "Quit Kivo?"},
+        {365, "popup", "nil"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(run.runTo(step.update)) << "ended before update " << step.update;
+        EXPECT_EQ(step.value, run.value(step.path)) << "at update " << step.update;
+    }
 }
 
 } // namespace

@@ -30,12 +30,21 @@ bool ballRed(std::uint32_t pixel) {
     return r > 180 && g < 130 && b < 130;
 }
 
-TEST(LevelTest, TheLiftOfLevelFourKeepsItsGemsWithoutAShot) {
+class LevelTest : public testing::Test {
+protected:
     Home home;
-    GameRun run(home);
-    run.launch("");
-    ASSERT_TRUE(run.runTo(3));
-    ASSERT_TRUE(enterLevel(run, 4));
+    GameRun run{home};
+
+    // Launches the game without an input script and enters a level from the
+    // menu; true once the level waits for its first shot.
+    bool play(int level) {
+        run.launch("");
+        return run.runTo(3) && enterLevel(run, level);
+    }
+};
+
+TEST_F(LevelTest, TheLiftOfLevelFourKeepsItsGemsWithoutAShot) {
+    ASSERT_TRUE(play(4));
     ASSERT_EQ("level4", run.value("play.id"));
     // Past the lift's top, where it stops.
     run.runTo(run.updates() + 300);
@@ -44,9 +53,7 @@ TEST(LevelTest, TheLiftOfLevelFourKeepsItsGemsWithoutAShot) {
     EXPECT_EQ("table", run.value("objects.world.gem1"));
 }
 
-TEST(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInItsSlot) {
-    Home home;
-    GameRun run(home);
+TEST_F(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInItsSlot) {
     run.launch(FIRST_LEVEL_SCRIPT);
     ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "play"; }));
     const std::string first = home.framePath("level-first-frame.png");
@@ -98,12 +105,8 @@ TEST(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInItsS
     EXPECT_FALSE(hintShown());
 }
 
-TEST(LevelTest, AGemKnockedOffWholeIsTakenAndTheMillIsNotWaitedFor) {
-    Home home;
-    GameRun run(home);
-    run.launch("");
-    ASSERT_TRUE(run.runTo(3));
-    ASSERT_TRUE(enterLevel(run, 3));
+TEST_F(LevelTest, AGemKnockedOffWholeIsTakenAndTheMillIsNotWaitedFor) {
+    ASSERT_TRUE(play(3));
     // The gems taken, with the strength they had left.
     run.script("e2eTaken = '' "
                "local destroy = destroyBlock "
@@ -127,13 +130,9 @@ TEST(LevelTest, AGemKnockedOffWholeIsTakenAndTheMillIsNotWaitedFor) {
     EXPECT_LT(run.updates() - launched, 150);
 }
 
-TEST(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
-    Home home;
+TEST_F(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
     const std::string saved = home.dataPath() + "/data_ipad/levels/edited_level1.lua";
-    GameRun run(home);
-    run.launch("");
-    ASSERT_TRUE(run.runTo(3));
-    ASSERT_TRUE(enterLevel(run, 1));
+    ASSERT_TRUE(play(1));
     run.tap(PAUSE_X, PAUSE_Y);
     run.tap(PAUSE_SAVE_X, PAUSE_SAVE_Y);
     EXPECT_EQ("Level saved as", run.value("popup.title"));
