@@ -19,6 +19,8 @@
 
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -31,6 +33,8 @@ namespace {
 
 // One update per frame period of the game's 30 frames a second.
 constexpr std::int64_t FRAME_MICROS = 33333;
+// The longest the updates may stand still.
+constexpr std::chrono::seconds MAX_HELD(30);
 
 std::string makeFolder(const std::string& path) {
     std::filesystem::create_directories(path);
@@ -80,9 +84,21 @@ void GameRun::launch(const std::string& inputScript) {
 void GameRun::dumpFrame(int frame, const std::string& path) { m_shell->addFrameDump(frame, path.c_str()); }
 
 bool GameRun::runTo(int updates) {
-    while (m_shell->updates() < updates)
+    // A film or an alert may hold the updates for a while, but a game that
+    // never updates again fails the test instead of hanging it.
+    auto progress = std::chrono::steady_clock::now();
+    for (int last = m_shell->updates(); last < updates;) {
         if (!m_loop->turn())
             return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_shell->updates() != last) {
+            last = m_shell->updates();
+            progress = now;
+        } else if (now - progress > MAX_HELD) {
+            ADD_FAILURE() << "no update after " << last << " for " << MAX_HELD.count() << " s";
+            return false;
+        }
+    }
     return true;
 }
 
