@@ -4,6 +4,7 @@
 #include <CompletionQueue.h>
 #include <UnreadableFiles.h>
 
+#include <game/SpriteRef.h>
 #include <lang/Array.h>
 #include <lang/Hash.h>
 #include <lang/Hashtable.h>
@@ -15,7 +16,6 @@
 #include <pf/VideoPlayerObserver.h>
 #include <pf/WebViewObserver.h>
 
-#include <initializer_list>
 #include <memory>
 
 class GameCenter;
@@ -36,12 +36,10 @@ class AudioOutput;
 
 namespace game {
 class Resources;
-class Sprite;
 }
 
 namespace gr {
 class Context;
-class Image;
 }
 
 namespace lang {
@@ -136,7 +134,7 @@ public:
     // A sprite a script attached to a theme layer; null when its name named
     // no sprite, and then it is not drawn.
     struct ThemeSpriteData {
-        game::Sprite* sprite = nullptr;
+        game::SpriteRef sprite;
         // Layer pixels, multiplied by the physics simulation scale when drawn.
         float x = 0, y = 0;
         float scaleX = 1, scaleY = 1;
@@ -150,6 +148,11 @@ public:
     // when the theme is set; the height and pivotY of foreground layers only,
     // tiled and position of background layers only.
     struct ThemeLayerData {
+        ThemeLayerData() = default;
+        // The hashtable is copied by assignment only.
+        ThemeLayerData(const ThemeLayerData& other) { *this = other; }
+        ThemeLayerData& operator=(const ThemeLayerData& other) = default;
+
         lang::String name;
         lang::String spriteName;
         float height = 0;
@@ -161,6 +164,8 @@ public:
         bool tiled = true;
         float position = 4;
         lang::Array<ThemeSpriteData> sprites;
+        // The index in sprites of the first theme sprite of each name.
+        lang::Hashtable<lang::String, int> spriteIndex;
     };
 
     const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
@@ -189,7 +194,8 @@ public:
     };
 
     // One named physics object. The world owns the body, m_renderObjects the
-    // record; the sprite and the mask image belong to their sheets.
+    // record; the record keeps its sprite and its mask image alive, whatever
+    // the scripts release.
     struct RenderObjectData {
         PhysicsState physicsState[2] = {};
         int material = 0;
@@ -198,8 +204,8 @@ public:
         lang::String name;
         lang::String spriteName;
         b2Body* body = nullptr;
-        game::Sprite* sprite = nullptr;
-        gr::Image* maskImage = nullptr;
+        game::SpriteRef sprite;
+        lang::Ptr<gr::Image> maskImage;
         float radius = -1;
         float renderX = 0;
         float renderY = 0;
@@ -322,9 +328,10 @@ private:
                           float density, float friction, float restitution);
     b2Body* createCircle(RenderObjectData* record, lang::String name, float x, float y, float radius, float density,
                          float friction, float restitution);
-    // The checks every creation makes first; objects.world.
-    lua::LuaTable prepareObject(const char* method, const lang::String& name, std::initializer_list<float> numbers,
-                                float density);
+    // The checks every creation makes first, the cap on objects among them;
+    // objects.world.
+    lua::LuaTable prepareObject(const char* method, const lang::String& name, float x, float y, float density,
+                                float friction, float restitution);
     // A new record for the name, whose earlier object is removed.
     RenderObjectData* newRecord(const lang::String& name);
     // Files the record under the name and makes objects.world[name].
@@ -363,6 +370,10 @@ private:
     int setJointParameters(lua::LuaState* state);
     void checkJointLimits(lang::String name);
     void destroyJointLua(lang::String name);
+    // The joint or destroy link of that name, or null; a name has one at most.
+    const jointData* findJoint(const lang::String& name) const;
+    // Destroys the joint or destroy link of that name, if any; its table stays.
+    void dropJoint(const lang::String& name);
     b2Body* jointBody(const lang::String& joint, const lang::String& object) const;
     // Gives the springs their stiffness and damping for the next step.
     void tuneSprings();
@@ -509,6 +520,10 @@ private:
     void startNewTrajectory();
     void addToTrajectory(float sub, float x, float y);
     void addPuffToTrajectory(float sub, float x, float y);
+    // The list of sub-trajectory sub (1 to 3) of the current shot in lists,
+    // or null for another number; a script error naming the method once the
+    // shot holds as many points and puffs as it may.
+    lang::Array<math::float2>* subTrajectory(const char* method, lang::Array<math::float2>* lists, float sub);
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);
@@ -604,6 +619,9 @@ public:
     void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
     bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
     void videoPlayEnded() override;
+    // The system's alert with an OK button; where none can be shown, the
+    // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
+    void showAlertBox(lang::String title, lang::String text);
 
 private:
     lang::Ptr<pf::WebView> m_newsView;
@@ -617,5 +635,4 @@ private:
     void showTolvuNews();
     void hideTolvuNews();
     void playVideo(lang::String file);
-    void showAlertBox(lang::String title, lang::String text);
 };
