@@ -96,7 +96,8 @@ KeyFile::Source KeyFile::readOrCreate(const lang::String& path, CipherKey& key) 
         }
     } else if (!S_ISREG(info.st_mode) || info.st_size != KEY_SIZE) {
         // No key: kept for whoever can mend it, and replaced.
-        if (UnreadableFiles().keepAside(path, lang::Format("a key file must hold exactly {0} bytes", KEY_SIZE).format())) {
+        const lang::String reason = lang::Format("a key file must hold exactly {0} bytes", KEY_SIZE).format();
+        if (UnreadableFiles().keepAside(path, reason)) {
             create(path);
             source = SOURCE_REPLACED;
         }

@@ -34,7 +34,7 @@ std::string savedText(const e2etest::Home& home, const std::string& name) {
 TEST(SavesTest, ASaveThatCannotBeWrittenLeavesTheGamePlaying) {
     e2etest::Home home;
     GameRun run(home);
-    run.presetSettings("musicOn = false\n");
+    run.presetSave("settings.lua", "musicOn = false\n");
     {
         testsupport::ReadOnlyFolder readOnly(home.documentsPath());
         if (!readOnly.supported())
@@ -61,7 +61,7 @@ TEST(SavesTest, ASaveThatCannotBeWrittenLeavesTheGamePlaying) {
 TEST(SavesTest, SettingsTheGameCannotUseFallBackToTheirDefaults) {
     e2etest::Home home;
     GameRun run(home);
-    run.presetSettings("language = \"xx_XX\"\nvolume = \"loud\"\nmusicOn = 3\naudioEnabled = true\n");
+    run.presetSave("settings.lua", "language = \"xx_XX\"\nvolume = \"loud\"\nmusicOn = 3\naudioEnabled = true\n");
     testing::internal::CaptureStderr();
     run.launch("");
     const bool menu = run.runUntil(60, [&] { return run.value("state.screen") == "menu"; });

@@ -379,7 +379,8 @@ private:
                 int waiting = list > 0 ? (list - 1) % LIST_FLUSH : listLength % LIST_FLUSH;
                 int held = list > 0 ? value.registers : std::max(key.registers, 1 + value.registers);
                 registers = std::min(std::max(registers, 1 + waiting + held), FUNCTION_REGISTERS + 1);
-                constants = std::min(constants + (list > 0 ? 0 : key.constants) + value.constants, FUNCTION_CONSTANTS + 1);
+                constants += (list > 0 ? 0 : key.constants) + value.constants;
+                constants = std::min(constants, FUNCTION_CONSTANTS + 1);
             }
             lua_pop(m_lua, 1);
         }
