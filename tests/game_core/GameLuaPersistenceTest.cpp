@@ -194,12 +194,20 @@ std::string withAFunction(const std::string&, const std::string& key) {
     return text(cipher);
 }
 
+// Saves are data: no global of the interpreter is there to call.
+std::string callingOut(const std::string&, const std::string& key) {
+    lang::Array<unsigned char> cipher;
+    EXPECT_TRUE(encrypt(bytes(key), bytes("volume = tonumber('0.75')"), cipher));
+    return text(cipher);
+}
+
 INSTANTIATE_TEST_SUITE_P(GameLua, UnreadableSave,
                          testing::Values(UnreadableRow{"AnotherKey", otherKey}, UnreadableRow{"Cut", cutInTheMiddle},
                                          UnreadableRow{"CutAtABlock", cutAtABlock},
                                          UnreadableRow{"ByteFlipped", byteFlipped},
                                          UnreadableRow{"PlainText", plainText}, UnreadableRow{"Empty", empty},
                                          UnreadableRow{"HoldsAFunction", withAFunction},
+                                         UnreadableRow{"CallsOutOfTheData", callingOut},
                                          UnreadableRow{"AFolder", plainText}),
                          testsupport::RowName());
 
