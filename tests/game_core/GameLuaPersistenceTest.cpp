@@ -194,10 +194,10 @@ std::string withAFunction(const std::string&, const std::string& key) {
     return text(cipher);
 }
 
-// Saves are data: no global of the interpreter is there to call.
+// Saves are data: not even the strings' methods are there to call.
 std::string callingOut(const std::string&, const std::string& key) {
     lang::Array<unsigned char> cipher;
-    EXPECT_TRUE(encrypt(bytes(key), bytes("volume = tonumber('0.75')"), cipher));
+    EXPECT_TRUE(encrypt(bytes(key), bytes("volume = ('0.75'):len()"), cipher));
     return text(cipher);
 }
 
