@@ -189,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReplyRow{"ThreeParts", "url,{level},today", LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
+        ReplyRow{"EmptyReply", "", LoopbackHttpServer::Reply(), "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"ServerError", "error,2,error-message,M", LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=2 errorMsg=M uid="},
         ReplyRow{"NoUrl", "today,T,error,0", LoopbackHttpServer::Reply(),
@@ -200,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
                  OK_LEVEL_STATUS},
         ReplyRow{"LevelNotEncrypted", OK_REPLY, LoopbackHttpServer::ok(LEVEL_A), OK_LEVEL_STATUS},
+        ReplyRow{"LevelEmpty", OK_REPLY, LoopbackHttpServer::ok(""), OK_LEVEL_STATUS},
         ReplyRow{"LevelCutShort", OK_REPLY,
                  LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
                  OK_LEVEL_STATUS},
