@@ -489,6 +489,17 @@ TEST_F(GameLuaLevels, SavingKeepsOnlyFieldsOfTheirType) {
                                 "keys[#keys + 1] = k end return _G.table.concat(keys, ',') end)()"));
 }
 
+TEST_F(GameLuaLevels, ANameClimbingAboveTheRootIsRefused) {
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "../";
+    name += "tmp/kivo-climbed";
+    const std::string error = errorOf("saveLevel('" + name + "')");
+    EXPECT_EQ(0u, error.find("Path name climbs above the root: ")) << error;
+    EXPECT_FALSE(std::filesystem::exists("tmp/kivo-climbed.lua"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/kivo-climbed.lua"));
+}
+
 struct RefusedSaveRow {
     const char* name;
     const char* objects;
