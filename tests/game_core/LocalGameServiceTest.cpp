@@ -152,6 +152,7 @@ TEST_P(LocalGameServiceDamaged, IsReplacedByTheNextChange) {
     {
         std::unique_ptr<LocalGameService> service = open();
         EXPECT_EQ("ok", signIn(*service));
+        EXPECT_TRUE(service->localPlayer().authenticated);
         EXPECT_EQ("| 0:0:0", scores(*service, "A", 1, 1));
         EXPECT_EQ("ok", reportScore(*service, "A", 42));
     }
@@ -168,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}"},
                     DamagedState{"TooLarge", "scores = {A = 5}" + std::string(LocalGameService::MAX_STATE_SIZE, ' ')},
                     DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7"},
+                    DamagedState{"NumbersForTexts", "player = {id = 5, alias = 6}"},
+                    DamagedState{"TextsForNumbers", "scores = {A = '42'} achievements = {B = '50'}"},
                     DamagedState{"Empty", ""}),
     testsupport::RowName());
 
