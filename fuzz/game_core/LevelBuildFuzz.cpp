@@ -7,9 +7,10 @@
 // its own.
 #include <CipherKey.h>
 #include <EncryptedFile.h>
-#include <GameHost.h>
 #include <GameLua.h>
 #include <KeyFile.h>
+
+#include "support/FolderHost.h"
 
 #include <framework/HeadlessScreen.h>
 #include <game/Resources.h>
@@ -18,7 +19,6 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/FileOutputStream.h>
-#include <io/PathName.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
@@ -28,34 +28,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 768;
-
-// The data folder's files by name; nothing else of an application.
-class Host : public GameHost {
-public:
-    explicit Host(const std::string& data) : m_data(data) {}
-
-    lang::String path(const lang::String& name) const override { return io::PathName(m_data.c_str(), name).m_path; }
-    void quit() override {}
-    void allowSleep(bool) override {}
-    void setZoom(float) override {}
-    float zoom() const override { return 1; }
-    float lastZoom() const override { return 1; }
-    bool audioActive() const override { return false; }
-    int touchCount() const override { return 0; }
-    Touch touch(int) const override { return Touch{0, 0, 0}; }
-    void stopUpdate() override {}
-    void startUpdate() override {}
-    bool activateAudio(bool) override { return false; }
-
-private:
-    std::string m_data;
-};
 
 void present() {}
 
@@ -79,7 +58,7 @@ struct Game {
     lang::Ptr<gr::Context> context;
     lang::Ptr<game::Resources> resources;
     lua::LuaState state;
-    std::unique_ptr<Host> host;
+    std::unique_ptr<testsupport::FolderHost> host;
     lang::Ptr<GameLua> game;
 
     Game() {
@@ -100,7 +79,7 @@ struct Game {
         screen.createView(WIDTH, HEIGHT, 32, false);
         context = gr::EGL_createContext(WIDTH, HEIGHT, 0, present);
         resources = new game::Resources(context);
-        host = std::make_unique<Host>(data);
+        host = std::make_unique<testsupport::FolderHost>(data);
         game = new GameLua(host.get(), resources, &state, context);
         game->setString("scriptPath", "scripts");
         game->loadLuaFile("scripts/particles.lua", "particleTable");
