@@ -786,7 +786,7 @@ end
 -- Builds the world of a level from its table as the level text made it.
 -- A level the game cannot play raises an error, with its world as far as it
 -- was built: the shape is checked before anything is made, and the native
--- methods refuse what they cannot build (more objects than they take among it).
+-- methods refuse what they cannot build.
 function buildLevel(level)
   print("Building level " .. play.id)
   checkLevel(level)
