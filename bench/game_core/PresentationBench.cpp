@@ -3,7 +3,9 @@
 // context; clipping a text of 1 000 and 10 000 characters, and one unbroken
 // word of 16 384 and 1 048 576, beside one width of the whole text (the
 // ratio must stay as the text grows, words or not); 1 000 particles
-// updated and drawn beside the same arithmetic and draws over a plain vector.
+// updated and drawn beside the same arithmetic and draws over a plain vector;
+// theme sprites moved by name among 10 and 1 000 beside a call that does
+// nothing.
 
 #include <Particles.h>
 #include <TextClipper.h>
@@ -196,6 +198,25 @@ void BM_ParticlesBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * PARTICLES);
 }
 
+// Theme sprites moved by name, as drifting clouds are, the last of n in
+// their layer beside a native call that does nothing: the ratio must stay
+// as n grows.
+void themeSpriteCalls(benchmark::State& state, const char* call) {
+    Game g;
+    const std::string last = "'c" + std::to_string(state.range(0)) + "'";
+    g.run("blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "
+          "    bgLayers = {{'sky', 's'}}, fgLayers = {}}}} setTheme('t') "
+          "for i = 1, " + std::to_string(state.range(0)) + " do createThemeSprite('c' .. i, 's', i, 0, 1, 1, 0, 0) end "
+          "function calls() for i = 1, 100 do " + call + "(" + last + ", i, 0, 1, 1, 0, 0) end end");
+    for (auto _ : state)
+        g.run("calls()");
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+
+void BM_ModifyThemeSprite(benchmark::State& state) { themeSpriteCalls(state, "modifyThemeSprite"); }
+
+void BM_ModifyThemeSpriteBaseline(benchmark::State& state) { themeSpriteCalls(state, "drawSome"); }
+
 } // namespace
 
 BENCHMARK(BM_DrawWorld);
@@ -204,3 +225,5 @@ BENCHMARK(BM_ClipText)->Args({1000, 0})->Args({10000, 0})->Args({16384, 1})->Arg
 BENCHMARK(BM_ClipTextBaseline)->Args({1000, 0})->Args({10000, 0})->Args({16384, 1})->Args({1 << 20, 1});
 BENCHMARK(BM_Particles);
 BENCHMARK(BM_ParticlesBaseline);
+BENCHMARK(BM_ModifyThemeSprite)->Arg(10)->Arg(1000);
+BENCHMARK(BM_ModifyThemeSpriteBaseline)->Arg(10)->Arg(1000);
