@@ -2,6 +2,7 @@
 
 #include <CipherKey.h>
 #include <EncryptedFile.h>
+#include <GameLimits.h>
 #include <KeyFile.h>
 
 #include "support/LoopbackHttpServer.h"
@@ -45,6 +46,15 @@ struct HostileRow {
     std::string title;
 };
 
+// A world of count boxes side by side on the ground.
+std::string boxes(int count) {
+    std::string world = "world = { ground = { definition = 'ground', x = 60, y = 5, angle = 0 }";
+    for (int i = 0; i < count; ++i)
+        world += ", b" + std::to_string(i) + " = { definition = 'woodBox', x = " + std::to_string(i % 4000) +
+                 ", y = 0, angle = 0 }";
+    return world + " }";
+}
+
 // Levels that the data reader takes and the game cannot play.
 const HostileRow HOSTILE_ROWS[] = {
     {"TextForANumber", "world = { box = { definition = 'woodBox', x = 'ten', y = 0, angle = 0 } }", REFUSED},
@@ -75,6 +85,7 @@ const HostileRow HOSTILE_ROWS[] = {
      REFUSED},
     {"JointWithoutAName", "joints = { j = { type = 3, end1 = 'post', end2 = 'gem', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }",
      REFUSED},
+    {"MoreObjectsThanTheCap", boxes(GameLimits::MAX_OBJECTS + 500) + " joints = {}", REFUSED},
     // Refused by a native method while the level is played: the first shot's
     // event sets limits the wrong way round.
     {"EventRefusedInPlay", "events = { { shot = 1, jointParameters = { name = 'hinge', lowerLimit = 1 } } }",
