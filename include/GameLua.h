@@ -600,6 +600,9 @@ public:
     void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
     bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
     void videoPlayEnded() override;
+    // The system's alert with an OK button; where none can be shown, the
+    // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
+    void showAlertBox(lang::String title, lang::String text);
 
 private:
     lang::Ptr<pf::WebView> m_newsView;
@@ -613,5 +616,4 @@ private:
     void showTolvuNews();
     void hideTolvuNews();
     void playVideo(lang::String file);
-    void showAlertBox(lang::String title, lang::String text);
 };

@@ -11,7 +11,8 @@
 // and achievement progress live in a state file in the user's folder,
 // written anew, atomically, on every change. Requests complete at once; a
 // change that cannot be written fails its request, and the next change writes
-// it. The views are text listings on standard output. Main thread only.
+// it. The views and the error alerts are texts that the service hands to a
+// function of the game's, which shows them. Main thread only.
 class LocalGameService : public GameService {
 public:
     struct Catalogue {
@@ -19,13 +20,16 @@ public:
         lang::Array<AchievementDescription> achievements;
     };
 
+    // Shows a title and a text of lines to the player.
+    using Show = std::function<void(const lang::String& title, const lang::String& text)>;
+
     // A larger state file is not the service's own.
     static int const MAX_STATE_SIZE = 1 << 20;
 
     // stateFile: a name in the user's folder (io::AppDataOutputStream). A
     // state file that cannot be read is reported on standard error and
     // replaced by the next change.
-    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue);
+    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show);
 
     bool isAvailable() const override { return true; }
     void authenticate(Done done) override;
@@ -45,6 +49,7 @@ public:
 private:
     lang::String m_stateFile;
     Catalogue m_catalogue;
+    Show m_show;
     bool m_authenticated = false;
     std::function<void()> m_authenticationChanged;
     lua::LuaState m_lua;

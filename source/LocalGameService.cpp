@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -38,8 +39,8 @@ bool holds(const lua::LuaTable& table, const char* key, lua::LuaState::Type type
 
 } // namespace
 
-LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue)
-    : m_stateFile(stateFile), m_catalogue(catalogue), m_state(&m_lua) {
+LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show)
+    : m_stateFile(stateFile), m_catalogue(catalogue), m_show(std::move(show)), m_state(&m_lua) {
     std::unique_ptr<io::AppDataInputStream> in;
     try {
         in = std::make_unique<io::AppDataInputStream>(m_stateFile);
@@ -135,7 +136,7 @@ GameService::Player LocalGameService::localPlayer() const {
 
 void LocalGameService::reportScore(const lang::String& category, int64_t value, Done done) {
     double best = 0;
-    if (stored("scores", category, best) && lang::Math::saturatedInt(best) >= value) {
+    if (stored("scores", category, best) && lang::Math::saturatedInt64(best) >= value) {
         done(Error());
         return;
     }
@@ -161,7 +162,7 @@ void LocalGameService::loadScores(const lang::String& category, int first, int c
     if (stored("scores", category, value)) {
         leaderboard.maxRange = 1;
         leaderboard.localRank = 1;
-        leaderboard.localValue = lang::Math::saturatedInt(value);
+        leaderboard.localValue = lang::Math::saturatedInt64(value);
         if (first <= 1 && 1 < static_cast<int64_t>(first) + count) {
             Score score;
             score.playerID = localPlayer().id;
@@ -195,25 +196,20 @@ void LocalGameService::loadAchievements(ProgressLoaded done) {
 }
 
 void LocalGameService::showView(View view) {
-    std::printf("%s of %s\n", view == VIEW_LEADERBOARDS ? "Leaderboards" : "Achievements",
-                localPlayer().alias.c_str());
-    if (view == VIEW_LEADERBOARDS) {
-        for (int i = 0; i < m_catalogue.leaderboards.size(); ++i) {
-            double value = 0;
-            if (stored("scores", m_catalogue.leaderboards[i].identifier, value))
-                std::printf("  %s: %d\n", m_catalogue.leaderboards[i].title.c_str(), lang::Math::saturatedInt(value));
-            else
-                std::printf("  %s: -\n", m_catalogue.leaderboards[i].title.c_str());
-        }
-    } else {
-        for (int i = 0; i < m_catalogue.achievements.size(); ++i) {
-            double percent = 0;
-            stored("achievements", m_catalogue.achievements[i].identifier, percent);
-            std::printf("  %s: %g%%\n", m_catalogue.achievements[i].title.c_str(), percentWithin(percent));
+    const bool boards = view == VIEW_LEADERBOARDS;
+    lang::String text;
+    for (int i = 0; i < (boards ? m_catalogue.leaderboards.size() : m_catalogue.achievements.size()); ++i) {
+        double value = 0;
+        if (boards) {
+            const bool scored = stored("scores", m_catalogue.leaderboards[i].identifier, value);
+            text += m_catalogue.leaderboards[i].title + ": " +
+                    (scored ? lang::String(std::to_string(lang::Math::saturatedInt64(value)).c_str()) : "-") + "\n";
+        } else {
+            stored("achievements", m_catalogue.achievements[i].identifier, value);
+            text += lang::Format("{0}: {1}%\n", m_catalogue.achievements[i].title, percentWithin(value)).format();
         }
     }
+    m_show(lang::Format(boards ? "Leaderboards of {0}" : "Achievements of {0}", localPlayer().alias).format(), text);
 }
 
-void LocalGameService::showErrorAlert(const lang::String& description) {
-    std::fprintf(stderr, "Game service: %s\n", description.c_str());
-}
+void LocalGameService::showErrorAlert(const lang::String& description) { m_show("Game service", description); }

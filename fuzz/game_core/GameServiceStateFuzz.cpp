@@ -32,6 +32,9 @@ struct UserFolder {
     ~UserFolder() { std::filesystem::remove_all(root); }
 };
 
+// The service's views and alerts go nowhere.
+void show(const lang::String&, const lang::String&) {}
+
 LocalGameService::Catalogue catalogue() {
     LocalGameService::Catalogue c;
     c.leaderboards.add(GameService::Category{"board", "Board"});
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool scoreSaved = false;
     bool awardSaved = false;
     {
-        LocalGameService service(STATE_FILE, catalogue());
+        LocalGameService service(STATE_FILE, catalogue(), show);
         service.authenticate([](const GameService::Error&) {});
         if (!service.localPlayer().authenticated)
             __builtin_trap();
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                               const GameService::Leaderboard&) {});
     }
 
-    LocalGameService again(STATE_FILE, catalogue());
+    LocalGameService again(STATE_FILE, catalogue(), show);
     again.authenticate([](const GameService::Error&) {});
     int64_t best = 0;
     again.loadScores("board", 1, 1,

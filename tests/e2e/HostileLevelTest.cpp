@@ -6,7 +6,6 @@
 #include <KeyFile.h>
 
 #include "support/LoopbackHttpServer.h"
-#include "support/Pixels.h"
 #include "support/TempDir.h"
 
 #include <io/AtomicFileOutputStream.h>
@@ -100,7 +99,7 @@ class HostileLevelTest : public testing::Test {
 protected:
     HostileLevelTest() : run(home) {
         KeyFile::read((home.dataPath() + "/data_ipad/bundle.key").c_str(), bundleKey);
-        run.presetSettings("musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
+        run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
         run.launch("");
         run.runTo(3);
     }
@@ -129,9 +128,8 @@ protected:
     // What refusing a level must leave: no object, joint or level theme
     // sprite, and the player's saves as they were.
     void expectNothingOfTheLevel() {
-        run.script("probe = next(objects.world) == nil and next(objects.joints) == nil and "
-                   "#objects.themeSprites == 0 and not isPhysicsEnabled()");
-        EXPECT_EQ("true", run.value("probe"));
+        EXPECT_EQ("true", run.evaluate("next(objects.world) == nil and next(objects.joints) == nil and "
+                                       "#objects.themeSprites == 0 and not isPhysicsEnabled()"));
         EXPECT_FALSE(std::filesystem::exists(home.documentsPath() + "/highscores.lua"));
     }
 
@@ -161,11 +159,11 @@ TEST_F(HostileLevelTest, FromTheUserFolderOrTheLevelServerAreRefusedAndTheGamePl
     }
 
     // The frames go on, and the next level builds and plays.
-    const std::string out = testsupport::testOutputDir() + "/e2e";
-    std::filesystem::create_directories(out);
-    run.dumpFrame(run.updates() + 1, out + "/refused.png");
+    const std::string refusedFrame = home.framePath("refused.png");
+    run.dumpFrame(run.frames() + 1, refusedFrame);
     ASSERT_TRUE(run.runTo(run.updates() + 2));
-    EXPECT_TRUE(std::filesystem::exists(out + "/refused.png"));
+    ASSERT_TRUE(std::filesystem::exists(refusedFrame));
+    e2etest::keepFrame(refusedFrame);
     run.script("popup = nil startLevel(levelList[1])");
     EXPECT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
 }
@@ -175,8 +173,7 @@ TEST_F(HostileLevelTest, TheBaseLevelPlays) {
     run.script("startLevel({ id = 'base', title = 'LEVEL_1' })");
     ASSERT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
     EXPECT_EQ("nil", run.value("popup"));
-    run.script("probe = objects.world.gem ~= nil and objects.joints.hinge ~= nil");
-    EXPECT_EQ("true", run.value("probe"));
+    EXPECT_EQ("true", run.evaluate("objects.world.gem ~= nil and objects.joints.hinge ~= nil"));
 }
 
 } // namespace

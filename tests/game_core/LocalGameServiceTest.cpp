@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,7 +86,15 @@ std::string achievements(LocalGameService& service) {
 
 class LocalGameServiceTest : public GameFixture {
 protected:
-    std::unique_ptr<LocalGameService> open() { return std::make_unique<LocalGameService>(STATE_FILE, catalogue()); }
+    // What the service showed: "title|text" per view or alert.
+    std::vector<std::string> shown;
+
+    LocalGameService* make() {
+        return new LocalGameService(STATE_FILE, catalogue(), [this](const lang::String& title, const lang::String& text) {
+            shown.push_back(std::string(title.c_str()) + "|" + text.c_str());
+        });
+    }
+    std::unique_ptr<LocalGameService> open() { return std::unique_ptr<LocalGameService>(make()); }
 };
 
 TEST_F(LocalGameServiceTest, ScoresAndAchievementsSurviveARestart) {
@@ -121,7 +130,7 @@ TEST_F(LocalGameServiceTest, APlayerSeesHisScoreAgainAfterARestartOfTheGame) {
         start();
         this->run("function enableGameCenter() end function hideLoadingInitGameCenter() end "
                   "function showAchievementPopUp() end");
-        GameCenter client(&game(), new LocalGameService(STATE_FILE, catalogue()));
+        GameCenter client(&game(), make());
         client.firstInit();
         for (int frame = 0; frame < 10; ++frame)
             game().completions().run();
@@ -173,6 +182,28 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedState{"TextsForNumbers", "scores = {A = '42'} achievements = {B = '50'}"},
                     DamagedState{"Empty", ""}),
     testsupport::RowName());
+
+TEST_F(LocalGameServiceTest, ScoresKeepSixtyFourBits) {
+    std::unique_ptr<LocalGameService> service = open();
+    signIn(*service);
+    EXPECT_EQ("ok", reportScore(*service, "A", 3000000000LL));
+    EXPECT_EQ("| 1:1:3000000000", scores(*service, "A", 2, 1));
+}
+
+TEST_F(LocalGameServiceTest, TheViewsAndErrorAlertsAreShownAsTexts) {
+    std::unique_ptr<LocalGameService> service = open();
+    signIn(*service);
+    const std::string alias = service->localPlayer().alias.c_str();
+    reportScore(*service, "B", 250);
+    reportAchievement(*service, "a2", 50);
+    service->showView(GameService::VIEW_LEADERBOARDS);
+    service->showView(GameService::VIEW_ACHIEVEMENTS);
+    service->showErrorAlert("The service is asleep");
+    EXPECT_EQ((std::vector<std::string>{"Leaderboards of " + alias + "|Board A: -\nBoard B: 250\n",
+                                        "Achievements of " + alias + "|Title a1: 0%\nTitle a2: 50%\n",
+                                        "Game service|The service is asleep"}),
+              shown);
+}
 
 TEST_F(LocalGameServiceTest, AChangeThatCannotBeWrittenFailsItsRequestAndTheNextWritesIt) {
     std::filesystem::create_directory(user.file(STATE_FILE));

@@ -91,6 +91,8 @@ public:
     // turned into the view's points and handed on as the platform would.
     void touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count);
     void key(App::KeyType key, bool down);
+    // Steps of the mouse wheel, away from the user positive.
+    void wheel(int delta);
     // The raw sample the simulated accelerometer reports from now on (device
     // axes, gravity units); level is (0, 0, -1).
     void setTilt(const math::float3& raw);

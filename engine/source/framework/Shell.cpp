@@ -242,6 +242,8 @@ void Shell::key(App::KeyType key, bool down) {
         AppCalls::releaseKey(key);
 }
 
+void Shell::wheel(int delta) { AppCalls::mouseWheel(delta); }
+
 void Shell::setTilt(const math::float3& raw) {
     Trace::line("shell tilt %g %g %g", raw.x, raw.y, raw.z);
     m_tilt = raw;

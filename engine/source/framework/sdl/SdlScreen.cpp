@@ -351,6 +351,10 @@ void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
             m_mouse.move(shell, point);
         }
         break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.y != 0)
+            shell.wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
