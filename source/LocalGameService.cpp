@@ -9,6 +9,7 @@
 #include <lang/Format.h>
 #include <lang/Math.h>
 #include <lang/throwError.h>
+#include <lua/LuaStackRestore.h>
 
 #include <cstdio>
 #include <memory>
@@ -26,6 +27,15 @@ lang::String loginName() {
 
 // Progress within what the service knows: 0 to 100.
 double percentWithin(double percent) { return percent >= 0 ? (percent < 100 ? percent : 100) : 0; }
+
+// Whether the state file gave the key a value of exactly the type: the
+// table's getters take no other, and its is-tests take numbers for texts and
+// numeric texts for numbers.
+bool holds(const lua::LuaTable& table, const char* key, lua::LuaState::Type type) {
+    lua::LuaStackRestore restore(table.getState());
+    table.pushMember(key);
+    return table.getState()->type(-1) == type;
+}
 
 } // namespace
 
@@ -58,7 +68,7 @@ bool LocalGameService::stored(const char* name, const lang::String& key, double&
     if (!m_state.isTable(name))
         return false;
     lua::LuaTable table = m_state.getTable(name);
-    if (!table.isNumber(key))
+    if (!holds(table, key.c_str(), lua::LuaState::TYPE_NUMBER))
         return false;
     value = table.getNumber(key);
     return true;
@@ -92,7 +102,8 @@ void LocalGameService::authenticate(Done done) {
         return;
     }
     lua::LuaTable player = section("player");
-    if (!player.isString("id") || !player.isString("alias")) {
+    if (!holds(player, "id", lua::LuaState::TYPE_STRING) ||
+        !holds(player, "alias", lua::LuaState::TYPE_STRING)) {
         const lang::String name = loginName();
         Error error = change([&]() {
             player.setString("id", "local:" + name);

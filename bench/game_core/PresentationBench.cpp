@@ -1,7 +1,8 @@
 // The game's presentation against its baselines: the world pass over 500
 // named objects beside one batched sweep of the same sprites through the
-// context; clipping a text of 1 000 and 10 000 characters beside one width
-// of the whole text (the ratio must stay as the text grows); 1 000 particles
+// context; clipping a text of 1 000 and 10 000 characters, and one unbroken
+// word of 16 384 and 1 048 576, beside one width of the whole text (the
+// ratio must stay as the text grows, words or not); 1 000 particles
 // updated and drawn beside the same arithmetic and draws over a plain vector;
 // theme sprites moved by name among 10 and 1 000 beside a call that does
 // nothing.
@@ -99,6 +100,12 @@ lang::String prose(int length) {
     return lang::String(text.c_str());
 }
 
+// Prose, or with state.range(1) one word of as many letters.
+lang::String clipped(const benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    return state.range(1) ? lang::String(std::string(static_cast<size_t>(length), 'w').c_str()) : prose(length);
+}
+
 struct FontScene {
     testsupport::TempDir dir;
     testsupport::HeadlessGL gl{64, 32};
@@ -114,12 +121,12 @@ struct FontScene {
 
 void BM_ClipText(benchmark::State& state) {
     FontScene scene;
-    const lang::String text = prose(static_cast<int>(state.range(0)));
+    const lang::String text = clipped(state);
     lang::Array<TextClipper::Line> lines;
     for (auto _ : state) {
         TextClipper::clip(
             text, 300, [&](const lang::String& piece) { return scene.font->getStringWidth(piece, 0, INT_MAX); },
-            lines);
+            [&] { return scene.font->getTracking(); }, lines);
         benchmark::DoNotOptimize(lines.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -127,7 +134,7 @@ void BM_ClipText(benchmark::State& state) {
 
 void BM_ClipTextBaseline(benchmark::State& state) {
     FontScene scene;
-    const lang::String text = prose(static_cast<int>(state.range(0)));
+    const lang::String text = clipped(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.font->getStringWidth(text, 0, INT_MAX));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -214,8 +221,8 @@ void BM_ModifyThemeSpriteBaseline(benchmark::State& state) { themeSpriteCalls(st
 
 BENCHMARK(BM_DrawWorld);
 BENCHMARK(BM_DrawWorldBaseline);
-BENCHMARK(BM_ClipText)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_ClipTextBaseline)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ClipText)->Args({1000, 0})->Args({10000, 0})->Args({16384, 1})->Args({1 << 20, 1});
+BENCHMARK(BM_ClipTextBaseline)->Args({1000, 0})->Args({10000, 0})->Args({16384, 1})->Args({1 << 20, 1});
 BENCHMARK(BM_Particles);
 BENCHMARK(BM_ParticlesBaseline);
 BENCHMARK(BM_ModifyThemeSprite)->Arg(10)->Arg(1000);

@@ -778,12 +778,114 @@ function screens.loading(dt)
     if s.status == 3 and s.uid ~= "" then
       settings.uid = s.uid
     end
+    -- A text that fails to load would leave the last level in loadedObjects.
+    loadedObjects = nil
     loadLevel(play.id)
-    buildLevel(loadedObjects)
+    local built, fault = pcall(buildLevel, loadedObjects)
+    if built then
+      beginLevel()
+    else
+      refuseLevel(fault)
+    end
   elseif s.status == -1 or state.t > LOAD_TIMEOUT then
-    logFlurryEventWithParam("Level load failed", "level", play.id)
-    showAlertBox(text("DAILY_FAILED_TITLE"), text("DAILY_FAILED"))
-    goMenu()
+    levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_FAILED"))
+  end
+end
+
+-- Back at the menu with a message: the level could not be had or played.
+function levelFailed(title, message)
+  logFlurryEventWithParam("Level load failed", "level", play.id)
+  showAlertBox(title, message)
+  goMenu()
+end
+
+-- A level the game cannot play, found while it is built or played, is
+-- refused: what was built of it goes, and the player is back at the menu.
+function refuseLevel(fault)
+  -- The fault may name a part of the level by a key holding NUL bytes.
+  print("Level " .. play.id .. " refused: " .. string.gsub(tostring(fault), "%z", "\\0"))
+  loadLevel(play.id)
+  objects.world = {}
+  objects.joints = {}
+  objects.themeSprites = {}
+  state.paused = false
+  hideAdvertisement()
+  releaseLevelAssets()
+  levelFailed(text("LEVEL_REFUSED_TITLE"), text("LEVEL_REFUSED"))
+end
+
+-- The largest magnitude a number keeps when it crosses to the native side.
+local FLOAT_MAX = 3.4028234663852886e38
+
+local function isNumber(v)
+  return type(v) == "number" and v == v and v >= -FLOAT_MAX and v <= FLOAT_MAX
+end
+
+-- Raises the error of a level whose part is not what the game reads there.
+local function expect(ok, part, kind)
+  if not ok then
+    error("the level's " .. part .. " is not " .. kind, 0)
+  end
+end
+
+local function expectNumbers(t, part, keys)
+  for _, key in ipairs(keys) do
+    expect(isNumber(t[key]), part .. "." .. key, "a number")
+  end
+end
+
+-- A level comes from outside, the level server among others: every part of
+-- it that the game reads, building the level or playing it, is checked
+-- before any of it is used.
+function checkLevel(level)
+  expect(type(level) == "table", "text", "a level")
+  expect(type(level.theme) == "string" and type(blockTable.themes[level.theme]) == "table", "theme", "a theme")
+  expect(isNumber(level.physicsToWorld) and level.physicsToWorld > 0, "physicsToWorld", "a positive number")
+  for _, part in ipairs({ "kivoCameraData", "castleCameraData" }) do
+    local camera = level[part]
+    expect(type(camera) == "table", part, "a table")
+    expectNumbers(camera, part, { "x", "y", "scale" })
+    expect(camera.scale > 0, part .. ".scale", "a positive number")
+  end
+  local counts = level.counts
+  expect(type(counts) == "table" and type(counts.shots) == "table", "counts.shots", "a list of shots")
+  for i = 1, #counts.shots do
+    local def = blockTable.definitions[counts.shots[i]]
+    expect(type(def) == "table" and def.material == "kivo", "counts.shots[" .. i .. "]", "a projectile")
+  end
+  local weather = level.weather
+  if type(weather) == "table" then
+    expect(type(weather.effect) == "string" and type(particleTable.particles[weather.effect]) == "table",
+           "weather.effect", "a particle effect")
+    expect(isNumber(weather.rate), "weather.rate", "a number")
+  end
+  expect(level.themeSprites == nil or type(level.themeSprites) == "table", "themeSprites", "a list")
+  for i, s in ipairs(level.themeSprites or {}) do
+    local part = "themeSprites[" .. i .. "]"
+    expect(type(s) == "table" and type(s.name) == "string" and type(s.sprite) == "string", part, "a theme sprite")
+    expectNumbers(s, part, { "x", "y", "scaleX", "scaleY", "angle", "layer" })
+  end
+  expect(type(level.world) == "table", "world", "a table")
+  for name, entry in pairs(level.world) do
+    expect(type(name) == "string", "world", "keyed by names")
+    local part = "world." .. name
+    expect(type(entry) == "table" and type(entry.definition) == "string", part, "a block")
+    expectNumbers(entry, part, { "x", "y", "angle" })
+    expect(entry.strength == nil or isNumber(entry.strength), part .. ".strength", "a number")
+  end
+  expect(level.joints == nil or type(level.joints) == "table", "joints", "a table")
+  for name, j in pairs(level.joints or {}) do
+    expect(type(name) == "string", "joints", "keyed by names")
+    expect(type(j) == "table" and type(j.end1) == "string" and type(j.end2) == "string", "joints." .. name,
+           "a joint")
+  end
+  expect(level.events == nil or type(level.events) == "table", "events", "a list")
+  for i, e in ipairs(level.events or {}) do
+    local part = "events[" .. i .. "]"
+    expect(type(e) == "table" and isNumber(e.shot), part, "an event")
+    expect(e.destroyJoint == nil or type(e.destroyJoint) == "string", part .. ".destroyJoint", "a joint's name")
+    expect(e.jointParameters == nil or type(e.jointParameters) == "table" and type(e.jointParameters.name) == "string",
+           part .. ".jointParameters", "joint parameters")
   end
 end
 
@@ -805,10 +907,13 @@ function releaseLevelAssets()
   res.createBitmapFont("fonts/" .. TITLE_FONT .. ".dat")
 end
 
+-- Builds the world of a level from its table as the level text made it.
+-- A level the game cannot play raises an error, with its world as far as it
+-- was built: the shape is checked before anything is made, and the native
+-- methods refuse what they cannot build.
 function buildLevel(level)
   print("Building level " .. play.id)
-  enableMenuParticles = false
-  clearParticlesNative()
+  checkLevel(level)
   loadLevelAssets(level.theme)
   objects.world = {}
   objects.joints = {}
@@ -848,7 +953,12 @@ function buildLevel(level)
     end
   end
   play.events = level.events or {}
+end
 
+-- Play starts on the level just built.
+function beginLevel()
+  enableMenuParticles = false
+  clearParticlesNative()
   setLevelLimits(-10, 0, 90, 0)
   setPhysicsSimulationScale(objects.physicsToWorld / PIXELS_PER_UNIT)
   setPhysicsEnabled(true)
@@ -1013,13 +1123,20 @@ function animateLevel(dt)
 end
 
 -- Level events, run when a shot is loaded: { shot, destroyJoint | jointParameters }.
+-- An event that the native side refuses refuses the level: false then.
 function runEvents()
-  for _, e in ipairs(play.events) do
-    if e.shot == play.shot then
-      if e.destroyJoint then destroyJoint(e.destroyJoint) end
-      if e.jointParameters then setJointParameters(e.jointParameters) end
+  local ran, fault = pcall(function()
+    for _, e in ipairs(play.events) do
+      if e.shot == play.shot then
+        if e.destroyJoint then destroyJoint(e.destroyJoint) end
+        if e.jointParameters then setJointParameters(e.jointParameters) end
+      end
     end
+  end)
+  if not ran then
+    refuseLevel(fault)
   end
+  return ran
 end
 
 function nextShot()
@@ -1029,7 +1146,7 @@ function nextShot()
     finishLevel(false)
     return
   end
-  runEvents()
+  if not runEvents() then return end
   play.phase = "aim"
   play.dragging = false
 end

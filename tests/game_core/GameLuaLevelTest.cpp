@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReplyRow{"ThreeParts", "url,{level},today", LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
+        ReplyRow{"EmptyReply", "", LoopbackHttpServer::Reply(), "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"ServerError", "error,2,error-message,M", LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=2 errorMsg=M uid="},
         ReplyRow{"NoUrl", "today,T,error,0", LoopbackHttpServer::Reply(),
@@ -201,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
                  OK_LEVEL_STATUS},
         ReplyRow{"LevelNotEncrypted", OK_REPLY, LoopbackHttpServer::ok(LEVEL_A), OK_LEVEL_STATUS},
+        ReplyRow{"LevelEmpty", OK_REPLY, LoopbackHttpServer::ok(""), OK_LEVEL_STATUS},
         ReplyRow{"LevelCutShort", OK_REPLY,
                  LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
                  OK_LEVEL_STATUS},
@@ -510,6 +512,17 @@ TEST_F(GameLuaLevels, SavingKeepsOnlyFieldsOfTheirType) {
     run("loadLevelFile('levels/copy', 'copy') loadLevel('copy')");
     EXPECT_EQ("world", evaluate("(function() local keys = {} for k in _G.pairs(loadedObjects) do "
                                 "keys[#keys + 1] = k end return _G.table.concat(keys, ',') end)()"));
+}
+
+TEST_F(GameLuaLevels, ANameClimbingAboveTheRootIsRefused) {
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "../";
+    name += "tmp/kivo-climbed";
+    const std::string error = errorOf("saveLevel('" + name + "')");
+    EXPECT_EQ(0u, error.find("Path name climbs above the root: ")) << error;
+    EXPECT_FALSE(std::filesystem::exists("tmp/kivo-climbed.lua"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/kivo-climbed.lua"));
 }
 
 struct RefusedSaveRow {

@@ -290,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"InfinitePosition", "createCircle('c', '', 1/0, 0, 1, 1, 0, 0, false, 0)",
                 "createCircle c: the x inf is outside -10000 to 10000"},
         Refusal{"InfiniteVelocity", "setVelocity('a', 1/0, 0)", "setVelocity a: the velocity inf is outside -10000 to 10000"},
+        Refusal{"NameWithANulByte", "createBox('c\\0d', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
+                "Text at stack position 1 holds a NUL byte"},
         Refusal{"JointToItself",
                 "createJoint({type = 2, name = 'j', end1 = 'a', end2 = 'a', x1 = 0, y1 = 0, x2 = 0, y2 = 0})",
                 "createJoint j: a cannot be joined to itself"},

@@ -169,6 +169,7 @@ TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
                   reported.find(user.file(STATE_FILE) + " cannot be read ("))
             << reported;
         EXPECT_EQ("ok", signIn(*service));
+        EXPECT_TRUE(service->localPlayer().authenticated);
         EXPECT_EQ("| 0:0:0", scores(*service, "A", 1, 1));
         EXPECT_EQ("ok", reportScore(*service, "A", 42));
     }
@@ -190,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
                     DamagedState{"TooLarge", "scores = {A = 5}" + std::string(1048576, ' '), true},
                     DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7", false},
+                    DamagedState{"NumbersForTexts", "player = {id = 5, alias = 6}", false},
+                    DamagedState{"TextsForNumbers", "scores = {A = '42'} achievements = {B = '50'}", false},
                     DamagedState{"Empty", "", false}),
     testsupport::RowName());
 

@@ -288,7 +288,17 @@ float LuaState::toNumber(int index) {
 
 char const* LuaState::toString(int index) {
     checkType(index, TYPE_STRING);
-    return lua_tostring(m_lua, index);
+    size_t length = 0;
+    char const* text = lua_tolstring(m_lua, index, &length);
+    // Native code takes the text up to its first NUL: "a\0b" and "a\0c"
+    // would name one thing.
+    if (std::strlen(text) != length) {
+        char stack[TYPE_STACK_SIZE] = "";
+        appendStackTrace(stack, sizeof(stack), m_lua);
+        lang::throwError(LuaException(
+            lang::Format("Text at stack position {0} holds a NUL byte{1}", static_cast<double>(index), stack)));
+    }
+    return text;
 }
 
 LuaTable LuaState::toTable(int index) {
