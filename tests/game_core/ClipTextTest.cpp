@@ -1,6 +1,8 @@
 #include "game_core/GameFixture.h"
 #include "support/ImageFiles.h"
 
+#include <unistd.h>
+
 #include <iterator>
 #include <utility>
 #include <string>
@@ -70,7 +72,10 @@ std::string manifest() {
 
 class ClipTextTest : public GameFixture {
 protected:
+    // A clipping that never ends, and grows its lines meanwhile, ends the
+    // test's process in seconds rather than at the run's time-out.
     ClipTextTest() {
+        alarm(10);
         start();
         data.write("fonts/f.png", testsupport::columnsPng(16, 16, {0xFFFFFFFF}));
         pack(manifest());
@@ -87,6 +92,8 @@ protected:
         return texts;
     }
     float widest() { return game().getTable("clippedText").getNumber("widestLine"); }
+
+    ~ClipTextTest() override { alarm(0); }
 };
 
 class ClipTextRows : public ClipTextTest, public ::testing::WithParamInterface<size_t> {};
