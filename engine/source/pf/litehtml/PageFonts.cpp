@@ -48,10 +48,14 @@ FcConfig* pageFontConfig() {
 
 } // namespace
 
-// Workaround for fontconfig under AddressSanitizer: fontconfig links the
-// parts of its character sets and patterns by offsets, which the leak
-// checker cannot follow, so what the font map holds for the process's life
-// would be reported as leaked.
+// Workarounds for AddressSanitizer in the programs that draw pages. Its leak
+// checker, following the thread-local blocks of libraries loaded later
+// (Mesa's driver), reads wrong bounds for one of them once the many libraries
+// with thread-local data that Pango brings are loaded too, and crashes. And
+// fontconfig links the parts of its character sets and patterns by offsets
+// the checker cannot follow, so what the font map holds for the process's
+// life would be reported as leaked.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
