@@ -1,0 +1,81 @@
+#include "GameRun.h"
+
+#include "support/LoopbackHttpServer.h"
+#include "support/Pixels.h"
+#include "support/TempDir.h"
+
+#include <pf/WebPanel.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using e2etest::GameRun;
+using testsupport::LoopbackHttpServer;
+
+namespace {
+
+// Per channel, as the other golden frames of the game.
+constexpr int TOLERANCE = 12;
+// Screen points of the menu's News button and the news screen's Close.
+constexpr float MENU_NEWS_X = 512;
+constexpr float MENU_NEWS_Y = 460;
+constexpr float CLOSE_X = 682;
+constexpr float CLOSE_Y = 688;
+// Updates after the page came, for its fade of 0.7 s to be over.
+constexpr int SHOWN_UPDATES = 25;
+
+LoopbackHttpServer::Reply typed(const std::string& type, const std::string& body) {
+    return LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// Waits, without running the game, for the web panels' fetches to end.
+bool fetchesEnded() {
+    for (int i = 0; i < 1000 && pf::WebPanel::loadsRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pf::WebPanel::loadsRunning() == 0;
+}
+
+TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
+    e2etest::Home home;
+    LoopbackHttpServer server;
+    const std::string folder = home.dataPath() + "/server/";
+    server.push(typed("text/html; charset=utf-8", testsupport::TempDir::read(folder + "news.html")));
+    server.push(typed("image/png", testsupport::TempDir::read(folder + "news.png")));
+    GameRun run(home);
+    run.presetSettings("musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
+    run.launch("");
+    ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "menu"; }));
+
+    run.tap(MENU_NEWS_X, MENU_NEWS_Y);
+    ASSERT_EQ("news", run.value("state.screen"));
+    ASSERT_TRUE(fetchesEnded());
+    ASSERT_TRUE(run.runUntil(5, [&] { return run.value("tolvuNewsURLIsLoaded") == "true"; }));
+    EXPECT_NE(server.request(0).find("GET /news.html "), std::string::npos);
+    EXPECT_NE(server.request(1).find("GET /news.png "), std::string::npos);
+
+    const std::string out = testsupport::testOutputDir() + "/e2e";
+    std::filesystem::create_directories(out);
+    const int shown = run.updates() + SHOWN_UPDATES;
+    run.dumpFrame(shown, out + "/news.png");
+    ASSERT_TRUE(run.runTo(shown + 1));
+    const testsupport::Pixels frame = testsupport::readPng(out + "/news.png");
+    EXPECT_TRUE(testsupport::matchesGolden(frame, "e2e/news", TOLERANCE));
+    // The page's picture: its sky at the top and its meadow at the bottom.
+    EXPECT_EQ(frame.at(200, 200), 0x98CEF0FFu);
+    EXPECT_EQ(frame.at(200, 280), 0x6AA84FFFu);
+
+    run.tap(CLOSE_X, CLOSE_Y);
+    EXPECT_EQ("menu", run.value("state.screen"));
+    EXPECT_TRUE(pf::WebPanel::panels().empty());
+    const int menu = run.updates() + 1;
+    run.dumpFrame(menu, out + "/news-closed.png");
+    ASSERT_TRUE(run.runTo(menu + 1));
+    EXPECT_NE(testsupport::readPng(out + "/news-closed.png").at(200, 280), 0x6AA84FFFu);
+}
+
+} // namespace
