@@ -119,10 +119,9 @@ TEST_F(WebViewTest, PanelIsTurnedToCoverTheAskedRectangleUprightInEveryOrientati
                                row.transform.d, row.transform.tx, row.transform.ty};
         for (int i = 0; i < 6; ++i)
             EXPECT_NEAR(got[i], want[i], 1e-3f) << "element " << i;
-        math::float2 corners[4];
-        panel().corners(corners);
+        const math::float2 pageCorners[4] = {{0, 0}, {400, 0}, {0, 300}, {400, 300}};
         for (int i = 0; i < 4; ++i)
-            expectNear(corners[i], row.corners[i].x, row.corners[i].y);
+            expectNear(panel().pageToView(pageCorners[i]), row.corners[i].x, row.corners[i].y);
     }
 }
 

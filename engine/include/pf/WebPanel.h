@@ -54,9 +54,6 @@ public:
     // Applied about the frame's centre.
     void setTransform(const AffineTransform& transform) { m_transform = transform; }
     const AffineTransform& transform() const { return m_transform; }
-    // The frame's corners turned by the transform, in the view's points:
-    // top-left, top-right, bottom-left, bottom-right.
-    void corners(math::float2 out[4]) const;
     // Where a point of the page (in its pixels, scrolled) shows in the view.
     math::float2 pageToView(const math::float2& page) const;
 

@@ -146,13 +146,6 @@ WebPanel::~WebPanel() {
         t = t->second.panel == this ? taken.erase(t) : std::next(t);
 }
 
-void WebPanel::corners(math::float2 out[4]) const {
-    const float xs[2] = {0, m_frame.width};
-    const float ys[2] = {0, m_frame.height};
-    for (int i = 0; i < 4; ++i)
-        out[i] = pageToView(math::float2(xs[i & 1], ys[i >> 1] + m_scroll));
-}
-
 math::float2 WebPanel::pageToView(const math::float2& page) const {
     const math::float2 centre(m_frame.x + m_frame.width / 2, m_frame.y + m_frame.height / 2);
     const math::float2 inFrame(m_frame.x + page.x, m_frame.y + page.y - m_scroll);
