@@ -17,6 +17,12 @@ wrap_pkg(gles glesv1_cm)
 wrap_pkg(egl egl)
 wrap_pkg(sdl2 sdl2)
 wrap_pkg(crypto libcrypto)
+# FFmpeg's libraries, for the films.
+wrap_pkg(avformat libavformat)
+wrap_pkg(avcodec libavcodec)
+wrap_pkg(avutil libavutil)
+wrap_pkg(swscale libswscale)
+wrap_pkg(swresample libswresample)
 
 wrap_pkg(box2d box2d)
 

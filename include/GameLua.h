@@ -3,6 +3,7 @@
 #include <CipherKey.h>
 #include <CompletionQueue.h>
 
+#include <game/SpriteRef.h>
 #include <lang/Array.h>
 #include <lang/Hash.h>
 #include <lang/Hashtable.h>
@@ -14,7 +15,6 @@
 #include <pf/VideoPlayerObserver.h>
 #include <pf/WebViewObserver.h>
 
-#include <initializer_list>
 #include <memory>
 
 class GameCenter;
@@ -35,12 +35,10 @@ class AudioOutput;
 
 namespace game {
 class Resources;
-class Sprite;
 }
 
 namespace gr {
 class Context;
-class Image;
 }
 
 namespace pf {
@@ -128,7 +126,7 @@ public:
     // A sprite a script attached to a theme layer; null when its name named
     // no sprite, and then it is not drawn.
     struct ThemeSpriteData {
-        game::Sprite* sprite = nullptr;
+        game::SpriteRef sprite;
         // Layer pixels, multiplied by the physics simulation scale when drawn.
         float x = 0, y = 0;
         float scaleX = 1, scaleY = 1;
@@ -142,6 +140,11 @@ public:
     // when the theme is set; the height and pivotY of foreground layers only,
     // tiled and position of background layers only.
     struct ThemeLayerData {
+        ThemeLayerData() = default;
+        // The hashtable is copied by assignment only.
+        ThemeLayerData(const ThemeLayerData& other) { *this = other; }
+        ThemeLayerData& operator=(const ThemeLayerData& other) = default;
+
         lang::String name;
         lang::String spriteName;
         float height = 0;
@@ -153,6 +156,8 @@ public:
         bool tiled = true;
         float position = 4;
         lang::Array<ThemeSpriteData> sprites;
+        // The index in sprites of the first theme sprite of each name.
+        lang::Hashtable<lang::String, int> spriteIndex;
     };
 
     const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
@@ -181,7 +186,8 @@ public:
     };
 
     // One named physics object. The world owns the body, m_renderObjects the
-    // record; the sprite and the mask image belong to their sheets.
+    // record; the record keeps its sprite and its mask image alive, whatever
+    // the scripts release.
     struct RenderObjectData {
         PhysicsState physicsState[2] = {};
         int material = 0;
@@ -190,8 +196,8 @@ public:
         lang::String name;
         lang::String spriteName;
         b2Body* body = nullptr;
-        game::Sprite* sprite = nullptr;
-        gr::Image* maskImage = nullptr;
+        game::SpriteRef sprite;
+        lang::Ptr<gr::Image> maskImage;
         float radius = -1;
         float renderX = 0;
         float renderY = 0;
@@ -311,9 +317,10 @@ private:
                           float density, float friction, float restitution);
     b2Body* createCircle(RenderObjectData* record, lang::String name, float x, float y, float radius, float density,
                          float friction, float restitution);
-    // The checks every creation makes first; objects.world.
-    lua::LuaTable prepareObject(const char* method, const lang::String& name, std::initializer_list<float> numbers,
-                                float density);
+    // The checks every creation makes first, the cap on objects among them;
+    // objects.world.
+    lua::LuaTable prepareObject(const char* method, const lang::String& name, float x, float y, float density,
+                                float friction, float restitution);
     // A new record for the name, whose earlier object is removed.
     RenderObjectData* newRecord(const lang::String& name);
     // Files the record under the name and makes objects.world[name].
@@ -352,6 +359,10 @@ private:
     int setJointParameters(lua::LuaState* state);
     void checkJointLimits(lang::String name);
     void destroyJointLua(lang::String name);
+    // The joint or destroy link of that name, or null; a name has one at most.
+    const jointData* findJoint(const lang::String& name) const;
+    // Destroys the joint or destroy link of that name, if any; its table stays.
+    void dropJoint(const lang::String& name);
     b2Body* jointBody(const lang::String& joint, const lang::String& object) const;
     // Gives the springs their stiffness and damping for the next step.
     void tuneSprings();
@@ -490,6 +501,10 @@ private:
     void startNewTrajectory();
     void addToTrajectory(float sub, float x, float y);
     void addPuffToTrajectory(float sub, float x, float y);
+    // The list of sub-trajectory sub (1 to 3) of the current shot in lists,
+    // or null for another number; a script error naming the method once the
+    // shot holds as many points and puffs as it may.
+    lang::Array<math::float2>* subTrajectory(const char* method, lang::Array<math::float2>* lists, float sub);
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);

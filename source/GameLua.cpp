@@ -1,6 +1,7 @@
 #include <GameLua.h>
 
 #include <GameHost.h>
+#include <GameLimits.h>
 #include <KeyFile.h>
 #include <LevelDownload.h>
 #include <MaskedImage.h>
@@ -17,6 +18,7 @@
 #include <pf/VideoPlayer.h>
 #include <pf/WebView.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -216,8 +218,9 @@ void GameLua::setTopLeft(float x, float y) {
 void GameLua::setEditing(bool editing) { m_editing = editing; }
 
 void GameLua::setWorldScale(float scale) {
-    m_worldScale = scale;
-    m_host->setZoom(scale);
+    // Kept where the layers cover the screen with a bounded number of tiles.
+    m_worldScale = std::min(std::max(scale, GameLimits::MIN_WORLD_SCALE), GameLimits::MAX_WORLD_SCALE);
+    m_host->setZoom(m_worldScale);
 }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {

@@ -2,7 +2,9 @@
 // named objects beside one batched sweep of the same sprites through the
 // context; clipping a text of 1 000 and 10 000 characters beside one width
 // of the whole text (the ratio must stay as the text grows); 1 000 particles
-// updated and drawn beside the same arithmetic and draws over a plain vector.
+// updated and drawn beside the same arithmetic and draws over a plain vector;
+// theme sprites moved by name among 10 and 1 000 beside a call that does
+// nothing.
 
 #include <Particles.h>
 #include <TextClipper.h>
@@ -189,6 +191,25 @@ void BM_ParticlesBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * PARTICLES);
 }
 
+// Theme sprites moved by name, as drifting clouds are, the last of n in
+// their layer beside a native call that does nothing: the ratio must stay
+// as n grows.
+void themeSpriteCalls(benchmark::State& state, const char* call) {
+    Game g;
+    const std::string last = "'c" + std::to_string(state.range(0)) + "'";
+    g.run("blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "
+          "    bgLayers = {{'sky', 's'}}, fgLayers = {}}}} setTheme('t') "
+          "for i = 1, " + std::to_string(state.range(0)) + " do createThemeSprite('c' .. i, 's', i, 0, 1, 1, 0, 0) end "
+          "function calls() for i = 1, 100 do " + call + "(" + last + ", i, 0, 1, 1, 0, 0) end end");
+    for (auto _ : state)
+        g.run("calls()");
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+
+void BM_ModifyThemeSprite(benchmark::State& state) { themeSpriteCalls(state, "modifyThemeSprite"); }
+
+void BM_ModifyThemeSpriteBaseline(benchmark::State& state) { themeSpriteCalls(state, "drawSome"); }
+
 } // namespace
 
 BENCHMARK(BM_DrawWorld);
@@ -197,3 +218,5 @@ BENCHMARK(BM_ClipText)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ClipTextBaseline)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Particles);
 BENCHMARK(BM_ParticlesBaseline);
+BENCHMARK(BM_ModifyThemeSprite)->Arg(10)->Arg(1000);
+BENCHMARK(BM_ModifyThemeSpriteBaseline)->Arg(10)->Arg(1000);

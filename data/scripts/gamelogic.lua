@@ -365,7 +365,7 @@ function screens.menu(dt)
       showPopup(text("MENU_WEB"), "http://kivo.example.com/")
     end
   end
-  if iconButton("ICON_FILM", 320, iy) then playVideo("video/intro.m4v") end
+  if iconButton("ICON_FILM", 320, iy) then playVideo("video/intro.webm") end
   if iconButton("ICON_BACK", W - 80, iy) then requestExit() end
 
   if gameCenterEnabled == true and type(gameCenter) == "table" then

@@ -118,6 +118,8 @@ void GameRun::key(framework::App::KeyType key) {
 
 int GameRun::updates() const { return m_shell->updates(); }
 
+int GameRun::frames() const { return m_shell->frames(); }
+
 void GameRun::terminate() {
     m_shell->terminate();
     m_loop.reset();

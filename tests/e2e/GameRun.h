@@ -55,7 +55,8 @@ public:
     // The saved settings to start with, as Lua text, written encrypted into
     // the user's folder before the launch.
     void presetSettings(const std::string& text);
-    // Writes the frame presented during update number frame as PNG.
+    // Writes the frame presented as number frame (the game's and the films'
+    // frames, from 0) as PNG.
     void dumpFrame(int frame, const std::string& path);
 
     // Launches the game with an input script (its text) and activates it.
@@ -73,6 +74,8 @@ public:
     void key(framework::App::KeyType key);
     // The number of updates so far.
     int updates() const;
+    // The number of frames presented so far.
+    int frames() const;
     // Ends the run as closing the window does.
     void terminate();
 

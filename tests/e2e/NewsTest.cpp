@@ -25,8 +25,8 @@ constexpr float MENU_NEWS_X = 512;
 constexpr float MENU_NEWS_Y = 460;
 constexpr float CLOSE_X = 682;
 constexpr float CLOSE_Y = 688;
-// Updates after the page came, for its fade of 0.7 s to be over.
-constexpr int SHOWN_UPDATES = 25;
+// Frames after the page came, for its fade of 0.7 s to be over.
+constexpr int SHOWN_FRAMES = 25;
 
 LoopbackHttpServer::Reply typed(const std::string& type, const std::string& body) {
     return LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Type: " + type +
@@ -60,9 +60,9 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
 
     const std::string out = testsupport::testOutputDir() + "/e2e";
     std::filesystem::create_directories(out);
-    const int shown = run.updates() + SHOWN_UPDATES;
+    const int shown = run.frames() + SHOWN_FRAMES;
     run.dumpFrame(shown, out + "/news.png");
-    ASSERT_TRUE(run.runTo(shown + 1));
+    ASSERT_TRUE(run.runTo(run.updates() + SHOWN_FRAMES + 1));
     const testsupport::Pixels frame = testsupport::readPng(out + "/news.png");
     EXPECT_TRUE(testsupport::matchesGolden(frame, "e2e/news", TOLERANCE));
     // The page's picture: its sky at the top and its meadow at the bottom.
@@ -72,9 +72,8 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
     run.tap(CLOSE_X, CLOSE_Y);
     EXPECT_EQ("menu", run.value("state.screen"));
     EXPECT_TRUE(pf::WebPanel::panels().empty());
-    const int menu = run.updates() + 1;
-    run.dumpFrame(menu, out + "/news-closed.png");
-    ASSERT_TRUE(run.runTo(menu + 1));
+    run.dumpFrame(run.frames(), out + "/news-closed.png");
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
     EXPECT_NE(testsupport::readPng(out + "/news-closed.png").at(200, 280), 0x6AA84FFFu);
 }
 

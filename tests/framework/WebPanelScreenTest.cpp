@@ -78,7 +78,7 @@ protected:
         const std::string folder = testsupport::testOutputDir() + "/framework";
         std::filesystem::create_directories(folder);
         const std::string path = folder + "/" + name + ".png";
-        m_shell->addFrameDump(m_shell->updates(), path.c_str());
+        m_shell->addFrameDump(m_shell->frames(), path.c_str());
         for (int i = 0; i < 10 && m_shell->pendingFrameDumps() > 0; ++i)
             ticks(1);
         return testsupport::readPng(path);

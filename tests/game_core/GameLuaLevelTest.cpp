@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "status=-1 url= today=T timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"UrlNotHttp", "url,file:///etc/passwd,error,0", LoopbackHttpServer::Reply(),
                  "status=-1 url=file:///etc/passwd today= timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"ReplyOverItsLimit", "x," + std::string(LevelDownload::MAX_REPLY, 'y'), LoopbackHttpServer::Reply(),
+        ReplyRow{"ReplyOverItsLimit", "x," + std::string(65536, 'y'), LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
                  OK_LEVEL_STATUS},
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"HugeContentLength", OK_REPLY, heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"),
                  OK_LEVEL_STATUS},
         ReplyRow{"LevelOverItsLimit", OK_REPLY,
-                 heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(LevelDownload::MAX_LEVEL + 1) +
+                 heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8388608 + 1) +
                           "\r\n\r\n"),
                  OK_LEVEL_STATUS}),
     testsupport::RowName());
@@ -331,6 +332,17 @@ LoopbackHttpServer::Reply stall() {
     return reply;
 }
 
+// A superseded download is cancelled before it is waited for: the call ends
+// in far less than the socket's 10 s time-out.
+constexpr double PROMPTLY = 3.0;
+
+template <class F>
+double secondsFor(F f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 TEST_F(GameLuaLevels, StatusAnswersAtOnceWhileTheServerStallsAndDestructionEndsTheDownload) {
     server.push(stall());
     run("loadLevelFile('levels/day1', 'day1')");
@@ -340,7 +352,7 @@ TEST_F(GameLuaLevels, StatusAnswersAtOnceWhileTheServerStallsAndDestructionEndsT
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ("status=0 url= today= timeToNext=-1 error=0 errorMsg= uid=", status());
 
-    stop();
+    EXPECT_LT(secondsFor([&] { stop(); }), PROMPTLY);
     EXPECT_TRUE(server.waitClosed(1));
     EXPECT_FALSE(userFileExists("day1.lua"));
 }
@@ -352,7 +364,7 @@ TEST_F(GameLuaLevels, OfTwoQuickRequestsOnlyTheSecondPublishes) {
     run("loadLevelFile('levels/first', 'first')");
     server.request(0);
 
-    run("loadLevelFile('levels/second', 'second')");
+    EXPECT_LT(secondsFor([&] { run("loadLevelFile('levels/second', 'second')"); }), PROMPTLY);
     ASSERT_EQ(3, finalStatus());
     EXPECT_EQ("second", evaluate("getLoadStatus().today"));
     run("loadLevel('second')");
@@ -379,11 +391,24 @@ TEST_F(GameLuaLevels, ALocalLevelEndsTheDownloadUnderWay) {
     run("loadLevelFile('levels/day1', 'day1')");
     server.request(0);
 
-    run("loadLevelFile('levels/day2', 'day2')");
+    EXPECT_LT(secondsFor([&] { run("loadLevelFile('levels/day2', 'day2')"); }), PROMPTLY);
     EXPECT_TRUE(server.waitClosed(1));
     EXPECT_EQ("1", evaluate("getLoadStatus().status"));
     run("loadLevel('')");
     EXPECT_EQ("winter", evaluate("loadedObjects.theme"));
+}
+
+TEST_F(GameLuaLevels, ADownloadCancelledWhileItsLevelIsReadStoresNothing) {
+    // Reading this level takes a while: the next request comes meanwhile.
+    server.push(query("day1", "day1.lua"));
+    server.push(LoopbackHttpServer::ok(bundleEncrypted("for i = 1, 19000000 do end theme = 'slow'")));
+    data.write("levels/day2.lua", bundleEncrypted(LEVEL_B));
+    run("loadLevelFile('levels/day1', 'day1')");
+    ASSERT_TRUE(server.waitClosed(2)) << "the level was sent whole";
+
+    run("loadLevelFile('levels/day2', 'day2')");
+    EXPECT_EQ("1", evaluate("getLoadStatus().status"));
+    EXPECT_FALSE(userFileExists("day1.lua"));
 }
 
 TEST_F(GameLuaLevels, LoadingTwiceLeavesOnlyTheSecondLevelsObjects) {

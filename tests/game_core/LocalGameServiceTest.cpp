@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10)},
                     DamagedState{"Endless", "while true do end"},
                     DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}"},
-                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(LocalGameService::MAX_STATE_SIZE, ' ')},
+                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(1048576, ' ')},
                     DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7"},
                     DamagedState{"Empty", ""}),
     testsupport::RowName());

@@ -266,7 +266,7 @@ TEST_F(ParticlesTest, NoListGrowsPastItsLargestSize) {
     run("particleTable.particles.spark = effect{} "
         "_G.particles.addParticles('spark', 1 / 0, 0, 0, 0, 0, 0, true, true) "
         "_G.particles.addParticles('spark', 0 / 0, 0, 0, 0, 0, 0, true, false)");
-    EXPECT_EQ(Particles::MAX_PARTICLES, particles().weather().size());
+    EXPECT_EQ(65536, particles().weather().size());
     EXPECT_EQ(0, particles().regular().size());
 }
 
