@@ -1,4 +1,5 @@
 #include "GameRun.h"
+#include "ScreenPoints.h"
 #include "Scripts.h"
 
 #include <GameApp.h>
@@ -22,6 +23,7 @@
 #include <utility>
 
 using e2etest::GameRun;
+using namespace e2etest;
 
 namespace {
 
@@ -56,17 +58,6 @@ std::string list(const std::set<std::string>& names) {
     return text;
 }
 
-// Screen points of the game's buttons (data/scripts/gamelogic.lua lays them out).
-constexpr float MIDDLE = 512;
-constexpr float MENU_PLAY = 300;
-constexpr float MENU_DAILY = 380;
-constexpr float MENU_NEWS = 460;
-constexpr float MENU_SETTINGS = 540;
-constexpr float ICON_ROW = 720;
-constexpr float BOTTOM_LEFT = 342;
-constexpr float BOTTOM_RIGHT = 682;
-constexpr float BOTTOM_ROW = 688;
-constexpr float POPUP_OK = 504;
 
 TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     testsupport::LoopbackHttpServer server;

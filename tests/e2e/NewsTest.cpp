@@ -1,4 +1,5 @@
 #include "GameRun.h"
+#include "ScreenPoints.h"
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
@@ -20,18 +21,8 @@ namespace {
 
 // Per channel, as the other golden frames of the game.
 constexpr int TOLERANCE = 12;
-// Screen points of the menu's News button and the news screen's Close.
-constexpr float MENU_NEWS_X = 512;
-constexpr float MENU_NEWS_Y = 460;
-constexpr float CLOSE_X = 682;
-constexpr float CLOSE_Y = 688;
 // Frames after the page came, for its fade of 0.7 s to be over.
 constexpr int SHOWN_FRAMES = 25;
-
-LoopbackHttpServer::Reply typed(const std::string& type, const std::string& body) {
-    return LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Type: " + type +
-                                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-}
 
 // Waits, without running the game, for the web panels' fetches to end.
 bool fetchesEnded() {
@@ -44,14 +35,14 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
     e2etest::Home home;
     LoopbackHttpServer server;
     const std::string folder = home.dataPath() + "/server/";
-    server.push(typed("text/html; charset=utf-8", testsupport::TempDir::read(folder + "news.html")));
-    server.push(typed("image/png", testsupport::TempDir::read(folder + "news.png")));
+    server.push(LoopbackHttpServer::ok("text/html; charset=utf-8", testsupport::TempDir::read(folder + "news.html")));
+    server.push(LoopbackHttpServer::ok("image/png", testsupport::TempDir::read(folder + "news.png")));
     GameRun run(home);
     run.presetSettings("musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
     run.launch("");
     ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "menu"; }));
 
-    run.tap(MENU_NEWS_X, MENU_NEWS_Y);
+    run.tap(e2etest::MIDDLE, e2etest::MENU_NEWS);
     ASSERT_EQ("news", run.value("state.screen"));
     ASSERT_TRUE(fetchesEnded());
     ASSERT_TRUE(run.runUntil(5, [&] { return run.value("tolvuNewsURLIsLoaded") == "true"; }));
@@ -69,7 +60,8 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
     EXPECT_EQ(frame.at(200, 200), 0x98CEF0FFu);
     EXPECT_EQ(frame.at(200, 280), 0x6AA84FFFu);
 
-    run.tap(CLOSE_X, CLOSE_Y);
+    // Close.
+    run.tap(e2etest::BOTTOM_RIGHT, e2etest::BOTTOM_ROW);
     EXPECT_EQ("menu", run.value("state.screen"));
     EXPECT_TRUE(pf::WebPanel::panels().empty());
     run.dumpFrame(run.frames(), out + "/news-closed.png");

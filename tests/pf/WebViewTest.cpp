@@ -70,12 +70,6 @@ protected:
     testsupport::RecordingHost m_host;
 };
 
-// A reply of status 200 with the Content-Type and the body.
-LoopbackHttpServer::Reply typed(const std::string& type, const std::string& body) {
-    return LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Type: " + type +
-                                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-}
-
 std::string deepPage(int depth) {
     std::string page;
     for (int i = 0; i < depth; ++i)
@@ -194,9 +188,9 @@ TEST_F(WebViewTest, LoadReportsThePagesTitleOrFailure) {
         {"other scheme", {}, "ftp://127.0.0.1/news.html", {false, "", nullptr}},
         {"body cut short", LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<title>Cut"),
          server.url("/news.html"), {false, "", nullptr}},
-        {"HTML by its type", typed("Text/HTML; charset=utf-8", "<title>Typed</title>"), server.url("/news.html"),
+        {"HTML by its type", LoopbackHttpServer::ok("Text/HTML; charset=utf-8", "<title>Typed</title>"), server.url("/news.html"),
          {true, "Typed", nullptr}},
-        {"a picture by its type", typed("image/png", "<title>Not a page</title>"), server.url("/news.html"),
+        {"a picture by its type", LoopbackHttpServer::ok("image/png", "<title>Not a page</title>"), server.url("/news.html"),
          {false, "", nullptr}},
         {"a picture by its bytes", LoopbackHttpServer::ok(testsupport::rgbaPng(2, 2, [](int, int) { return 0u; })),
          server.url("/news.png"), {false, "", nullptr}},
@@ -347,8 +341,8 @@ TEST_F(WebViewTest, PicturesComeOverHttpAsPngFilesOnly) {
         LoopbackHttpServer::Reply reply;
         std::uint32_t shown;
     } rows[] = {
-        {"PNG", typed("image/png", red), 0xFF0000FFu},
-        {"another format", typed("image/gif", "GIF89a\x04\0\x04\0\0\0\0;"), 0},
+        {"PNG", LoopbackHttpServer::ok("image/png", red), 0xFF0000FFu},
+        {"another format", LoopbackHttpServer::ok("image/gif", "GIF89a\x04\0\x04\0\0\0\0;"), 0},
         {"a PNG wider than a picture may be",
          LoopbackHttpServer::ok(testsupport::rgbaPng(HtmlPage::MAX_IMAGE_SIDE + 1, 1, [](int, int) { return ~0u; })),
          0},

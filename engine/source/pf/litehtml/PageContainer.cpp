@@ -552,40 +552,29 @@ void PageContainer::get_client_rect(litehtml::position& client) const {
 std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml::tchar_t* tagName,
                                                                  const litehtml::string_map&,
                                                                  const std::shared_ptr<litehtml::document>& document) {
-    WorkBudget& s = m_styleBudget;
-    WorkBudget& l = m_layoutBudget;
-    const std::string tag = tagName;
-    if (tag == "a")
-        return budgeted<litehtml::el_anchor>(document, s, l);
-    if (tag == "base")
-        return budgeted<litehtml::el_base>(document, s, l);
-    if (tag == "body")
-        return budgeted<litehtml::el_body>(document, s, l);
-    if (tag == "br")
-        return budgeted<litehtml::el_break>(document, s, l);
-    if (tag == "div")
-        return budgeted<litehtml::el_div>(document, s, l);
-    if (tag == "font")
-        return budgeted<litehtml::el_font>(document, s, l);
-    if (tag == "img")
-        return budgeted<litehtml::el_image>(document, s, l);
-    if (tag == "link")
-        return budgeted<litehtml::el_link>(document, s, l);
-    if (tag == "p")
-        return budgeted<litehtml::el_para>(document, s, l);
-    if (tag == "table")
-        return budgeted<litehtml::el_table>(document, s, l);
-    if (tag == "td" || tag == "th")
-        return budgeted<litehtml::el_td>(document, s, l);
-    if (tag == "title")
-        return budgeted<litehtml::el_title>(document, s, l);
-    if (tag == "tr")
-        return budgeted<litehtml::el_tr>(document, s, l);
-    // litehtml's own: scripts and styles lay nothing out, and a list item's
-    // class is not public; its children keep to the budgets.
-    if (tag == "li" || tag == "script" || tag == "style")
-        return nullptr;
-    return budgeted<litehtml::html_tag>(document, s, l);
+    typedef std::shared_ptr<litehtml::element> (*Make)(const std::shared_ptr<litehtml::document>&, WorkBudget&,
+                                                        WorkBudget&);
+    // The classes litehtml gives these tags. Null leaves an element to
+    // litehtml: scripts and styles lay nothing out, and a list item's class
+    // is not public; its children keep to the budgets.
+    static const struct {
+        const char* tag;
+        Make make;
+    } ELEMENTS[] = {
+        {"a", budgeted<litehtml::el_anchor>}, {"base", budgeted<litehtml::el_base>},
+        {"body", budgeted<litehtml::el_body>}, {"br", budgeted<litehtml::el_break>},
+        {"div", budgeted<litehtml::el_div>},   {"font", budgeted<litehtml::el_font>},
+        {"img", budgeted<litehtml::el_image>}, {"link", budgeted<litehtml::el_link>},
+        {"p", budgeted<litehtml::el_para>},    {"table", budgeted<litehtml::el_table>},
+        {"td", budgeted<litehtml::el_td>},     {"th", budgeted<litehtml::el_td>},
+        {"title", budgeted<litehtml::el_title>}, {"tr", budgeted<litehtml::el_tr>},
+        {"li", nullptr},                       {"script", nullptr},
+        {"style", nullptr},
+    };
+    for (const auto& element : ELEMENTS)
+        if (std::strcmp(tagName, element.tag) == 0)
+            return element.make ? element.make(document, m_styleBudget, m_layoutBudget) : nullptr;
+    return budgeted<litehtml::html_tag>(document, m_styleBudget, m_layoutBudget);
 }
 
 void PageContainer::get_media_features(litehtml::media_features& media) const {
