@@ -217,6 +217,14 @@ std::string reopenedFormatting(int kinds, int paragraphs) {
     return html + repeated("<p>x", paragraphs);
 }
 
+// Text in count faces, one size each.
+std::string manyFaces(int count) {
+    std::string html;
+    for (int i = 1; i <= count; ++i)
+        html += "<span style='font-size:" + std::to_string(i) + "px'>x</span>";
+    return html;
+}
+
 std::string selectors(int count) {
     std::string css;
     for (int i = 0; i < count; ++i)
@@ -238,12 +246,19 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"TooMuchStyle", "<style>" + std::string(HtmlPage::MAX_STYLE_BYTES + 1, ' ') + "</style>",
                    "bytes of style"},
         HostileRow{"StyleNestedTooDeep", "<style>" + repeated("@media screen{", 40) + "</style>", "braces"},
+        HostileRow{"ManyFaces", manyFaces(HtmlPage::MAX_FACES + 1), "more than 32 faces"},
         HostileRow{"TablesInTables", repeated("<table><tr><td>", 20) + "x y", "steps to lay out"},
         HostileRow{"FloatsInFloats",
                    repeated("<div style='float:left'>a b <div style='float:right'>", 25) + "x y",
                    "steps to lay out"},
         HostileRow{"SelectorsTimesElements", "<style>" + selectors(600) + "</style>" + repeated("<p>a", 4000),
                    "selector tests"},
+        HostileRow{"PaintedOverAndOver",
+                   "<div style='height:4096px'></div>" +
+                       repeated("<div style='position:absolute; left:0; top:0; width:300px; height:4096px; "
+                                "background:rgba(0, 0, 0, 0.1)'></div>",
+                                200),
+                   "pixels to draw"},
         HostileRow{"HugeTable", "<table>" + repeated("<tr>" + repeated("<td>a", 60), 60) + "</table>", ""},
         HostileRow{"BrokenMarkup", "<p><b><i>x</p></b><table><td><tr><div></table></i><<a href='>x</a", ""},
         HostileRow{"StrayEndTagsAndBytes", repeated("</div></p></table>", 500) + "\xff\xfe\x01\x02<\x80>", ""},

@@ -31,16 +31,21 @@ struct HtmlPage {
     // children), in all.
     static constexpr int MAX_STYLE_WORK = 2000000;
     static constexpr int MAX_LAYOUT_WORK = 2000000;
+    // Pixels painted in all, backgrounds, borders and text counted by their
+    // boxes on the page: sixteen times the largest page.
+    static constexpr long MAX_PAINT = 16L * 2048 * 4096;
     // Images of a page (distinct addresses; more show as missing), each PNG
     // file at most this large and this wide and high.
     static constexpr int MAX_IMAGES = 16;
     static constexpr int MAX_IMAGE_BYTES = 1024 * 1024;
     static constexpr int MAX_IMAGE_SIDE = 2048;
-    // Fonts are drawn no larger than this.
+    // Faces (family, size, weight and slant) of a page, each costing Pango a
+    // few milliseconds to set up; fonts are drawn no larger than this.
+    static constexpr int MAX_FACES = 32;
     static constexpr int MAX_FONT_PIXELS = 200;
     // The widest page laid out, and the pixels drawn of a longer one (the
     // rest of it is cut off).
-    static constexpr int MAX_WIDTH = 4096;
+    static constexpr int MAX_WIDTH = 2048;
     static constexpr int MAX_HEIGHT = 4096;
 
     // A box of a link, in the page's pixels, with the link's absolute address.

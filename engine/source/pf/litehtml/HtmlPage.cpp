@@ -128,6 +128,8 @@ HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width,
     if (container.styleBudget().spent())
         lang::throwError(lang::Exception(
             lang::Format("Page takes more than {0,d} selector tests to style", HtmlPage::MAX_STYLE_WORK)));
+    if (container.tooManyFaces())
+        lang::throwError(lang::Exception(lang::Format("Page with more than {0,d} faces", HtmlPage::MAX_FACES)));
     document->render(width);
     if (container.layoutBudget().spent())
         lang::throwError(
@@ -139,6 +141,8 @@ HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width,
     // At least the panel's height, so that the root's background fills it.
     page.height = std::clamp(document->height(), height, HtmlPage::MAX_HEIGHT);
     container.draw(*document, page);
+    if (container.paintBudget().spent())
+        lang::throwError(lang::Exception(lang::Format("Page takes more than {0,d} pixels to draw", HtmlPage::MAX_PAINT)));
     collectLinks(document->root(), container, page);
     return page;
 }

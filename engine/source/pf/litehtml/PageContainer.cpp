@@ -181,7 +181,7 @@ struct PageContainer::Font {
 PageContainer::PageContainer(const lang::String& url, int width, int height, const HtmlImageSource& images)
     : m_url(url.c_str()), m_base(m_url), m_width(width), m_height(height), m_source(images),
       m_pango(pango_font_map_create_context(pageFontMap())), m_styleBudget(HtmlPage::MAX_STYLE_WORK),
-      m_layoutBudget(HtmlPage::MAX_LAYOUT_WORK) {
+      m_layoutBudget(HtmlPage::MAX_LAYOUT_WORK), m_paintBudget(HtmlPage::MAX_PAINT) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
@@ -210,8 +210,8 @@ void PageContainer::draw(litehtml::document& document, HtmlPage& page) {
         lang::throwError(lang::Exception(lang::Format("Cannot draw a page of {0,d} x {1,d} pixels", page.width,
                                                       page.height)));
     cairo_t* cairo = cairo_create(surface.get());
-    const litehtml::position clip(0, 0, page.width, page.height);
-    document.draw(reinterpret_cast<litehtml::uint_ptr>(cairo), 0, 0, &clip);
+    m_page = litehtml::position(0, 0, page.width, page.height);
+    document.draw(reinterpret_cast<litehtml::uint_ptr>(cairo), 0, 0, &m_page);
     cairo_destroy(cairo);
     cairo_surface_flush(surface.get());
 
@@ -233,9 +233,14 @@ void PageContainer::draw(litehtml::document& document, HtmlPage& page) {
 
 PageContainer::Face& PageContainer::face(const std::string& family, int pixels, bool bold, bool italic) {
     const std::string key = family + "/" + std::to_string(pixels) + (bold ? "b" : "") + (italic ? "i" : "");
+    const auto known = m_faces.find(key);
+    if (known != m_faces.end())
+        return *known->second;
+    if (m_faces.size() >= static_cast<size_t>(HtmlPage::MAX_FACES)) {
+        m_tooManyFaces = true;
+        return *m_faces.begin()->second;
+    }
     std::unique_ptr<Face>& slot = m_faces[key];
-    if (slot)
-        return *slot;
     slot = std::make_unique<Face>();
     Face& f = *slot;
     f.description = pango_font_description_new();
@@ -294,6 +299,8 @@ int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr 
 
 void PageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
                               litehtml::web_color color, const litehtml::position& pos) {
+    if (!paint(pos))
+        return;
     cairo_t* cairo = reinterpret_cast<cairo_t*>(hdc);
     const Font& fontOf = *reinterpret_cast<Font*>(font);
     Face& f = *fontOf.face;
@@ -395,6 +402,8 @@ void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
 }
 
 void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background) {
+    if (!paint(background.is_root ? m_page : background.clip_box))
+        return;
     cairo_t* cairo = reinterpret_cast<cairo_t*>(hdc);
     beginDraw(cairo);
     // The root's background is the whole page's.
@@ -443,6 +452,8 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
 
 void PageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                                  const litehtml::position& box, bool) {
+    if (!paint(box))
+        return;
     cairo_t* cairo = reinterpret_cast<cairo_t*>(hdc);
     beginDraw(cairo);
     roundedBox(cairo, box, borders.radius);
@@ -524,6 +535,12 @@ void PageContainer::set_clip(const litehtml::position& pos, const litehtml::bord
 void PageContainer::del_clip() {
     if (!m_clips.empty())
         m_clips.pop_back();
+}
+
+bool PageContainer::paint(const litehtml::position& box) {
+    const long width = std::max(0L, std::min<long>(box.right(), m_page.right()) - std::max(box.x, m_page.x));
+    const long height = std::max(0L, std::min<long>(box.bottom(), m_page.bottom()) - std::max(box.y, m_page.y));
+    return m_paintBudget.spend(width * height) && width > 0 && height > 0;
 }
 
 void PageContainer::beginDraw(cairo_t* cairo) const {

@@ -30,6 +30,10 @@ public:
 
     WorkBudget& styleBudget() { return m_styleBudget; }
     WorkBudget& layoutBudget() { return m_layoutBudget; }
+    WorkBudget& paintBudget() { return m_paintBudget; }
+    // The page asked for more than HtmlPage::MAX_FACES faces; the rest were
+    // given the first one.
+    bool tooManyFaces() const { return m_tooManyFaces; }
 
     // An address in the page made absolute: against base when given (itself
     // against the page's base), else against the page's base.
@@ -86,6 +90,9 @@ private:
 
     Face& face(const std::string& family, int pixels, bool bold, bool italic);
     cairo_surface_t* image(const std::string& src, const std::string& base) const;
+    // Spends the paint budget on the part of the box on the page; false,
+    // and nothing is to be drawn, once it is spent.
+    bool paint(const litehtml::position& box);
     // Saves the drawing state and clips to the clips set now.
     void beginDraw(cairo_t* cairo) const;
 
@@ -98,9 +105,13 @@ private:
     std::map<std::string, cairo_surface_t*> m_images;
     PangoContext* m_pango;
     std::map<std::string, std::unique_ptr<Face>> m_faces;
+    bool m_tooManyFaces = false;
     std::vector<Clip> m_clips;
     WorkBudget m_styleBudget;
     WorkBudget m_layoutBudget;
+    WorkBudget m_paintBudget;
+    // The page being drawn.
+    litehtml::position m_page;
 };
 
 } // namespace pf
