@@ -2,6 +2,7 @@
 
 #include <CipherKey.h>
 #include <CompletionQueue.h>
+#include <UnreadableFiles.h>
 
 #include <game/SpriteRef.h>
 #include <lang/Array.h>
@@ -39,6 +40,10 @@ class Resources;
 
 namespace gr {
 class Context;
+}
+
+namespace lang {
+class Throwable;
 }
 
 namespace pf {
@@ -109,7 +114,10 @@ public:
     void compile(const lang::String& path);
 
     // The saved table of that name in the user's folder; empty when it is
-    // missing or does not decrypt. Never throws for the file's sake.
+    // missing or cannot be read. A file that cannot be read (another key,
+    // cut, damaged) is moved aside (UnreadableFiles) before anything can write
+    // over it; one that cannot be moved is never written over. Never throws
+    // for the file's sake.
     lua::LuaTable loadPersistentFile(const lang::String& fileName);
 
     bool gameLogicLoaded() const { return m_gameLogicLoaded; }
@@ -278,6 +286,9 @@ private:
     int m_levelLimitRight = 0;
     CipherKey m_persistenceKey;
     CipherKey m_bundleDataKey;
+    UnreadableFiles m_unreadableSaves;
+    // The player was told that a save failed, and none has worked since.
+    bool m_saveFailureShown = false;
 
     // Physics (GameLua_physics.cpp, GameLua_joints.cpp, GameLua_contacts.cpp,
     // GameLua_frame.cpp).
@@ -404,10 +415,18 @@ private:
     // Files (GameLua_persistence.cpp).
     // The game-table field as a table file, encrypted in the user's folder
     // or as plain text in the data folder. The old file stays until the new
-    // one is complete; a field that holds no table writes nothing. Throws
-    // io::IOException when the file cannot be written and lang::Exception
-    // when it cannot be encrypted.
+    // one is complete; a field that holds no table writes nothing. A save to
+    // the user's folder that fails (a full or read-only folder, a table that
+    // would not read back) leaves the saved file as it was, is reported on
+    // standard error, and the first since the last good save is told to the
+    // player (showAlertBox); the game goes on and the next save tries again.
+    // A plain file throws io::IOException when it cannot be written.
     void saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted);
+    // The encrypted save itself, once the text reads back as data; throws
+    // what goes wrong.
+    void savePersistentFile(const lang::String& fileName, const lang::String& tableName);
+    void keepUnreadableSave(const lang::String& path, const lang::Throwable& e);
+    bool savedTablePresent(const lang::String& fileName) const;
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);
     bool checkForLuaFile(lang::String fileName);
@@ -600,6 +619,9 @@ public:
     void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
     bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
     void videoPlayEnded() override;
+    // The system's alert with an OK button; where none can be shown, the
+    // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
+    void showAlertBox(lang::String title, lang::String text);
 
 private:
     lang::Ptr<pf::WebView> m_newsView;
@@ -613,5 +635,4 @@ private:
     void showTolvuNews();
     void hideTolvuNews();
     void playVideo(lang::String file);
-    void showAlertBox(lang::String title, lang::String text);
 };

@@ -30,6 +30,10 @@ namespace {
 // Clips each of tracks 0 to 4 plays at once.
 int const CLIP_COUNT_LIMITS[] = {16, 4, 6, 3, 3};
 
+// The saved tables read at start-up: file in the user's folder, game-table field.
+char const* const SAVED_TABLES[][2] = {
+    {"highscores.lua", "highscores"}, {"settings.lua", "settings"}, {"levelStarLimits.lua", "levelStarTable"}};
+
 // The message of whatever a shut-down step threw.
 void reportShutDownFailure(const char* step, const char* message) {
     std::fprintf(stderr, "%s failed at shut-down: %s\n", step, message);
@@ -42,7 +46,16 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
       m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
       m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
-    KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
+    const lang::String keyPath = KeyFile::persistenceKeyPath();
+    if (KeyFile::readOrCreate(keyPath, m_persistenceKey) == KeyFile::SOURCE_MADE) {
+        for (const auto& saved : SAVED_TABLES) {
+            if (savedTablePresent(saved[0])) {
+                std::fprintf(stderr, "%s was missing and is made anew: saves made with the old key cannot be read\n",
+                             keyPath.c_str());
+                break;
+            }
+        }
+    }
     m_levelDownload.reset(new LevelDownload(m_bundleDataKey));
 
     registerMethods();
@@ -58,9 +71,8 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     setTable("objects", m_objectsTable);
     createWorld();
 
-    setTable("highscores", loadPersistentFile("highscores.lua"));
-    setTable("settings", loadPersistentFile("settings.lua"));
-    setTable("levelStarTable", loadPersistentFile("levelStarLimits.lua"));
+    for (const auto& saved : SAVED_TABLES)
+        setTable(saved[1], loadPersistentFile(saved[0]));
 
     m_particles = new Particles(state, this, resources);
     m_particles->setSoftLimit(40, 0.5f);
@@ -83,7 +95,8 @@ GameLua::~GameLua() {
         reportShutDownFailure("calculatePlaytime", e.what());
     }
     try {
-        saveLuaFile("settings.lua", "settings", true);
+        if (isTable("settings"))
+            savePersistentFile("settings.lua", "settings");
     } catch (const lang::Throwable& e) {
         reportShutDownFailure("Saving settings.lua", e.getMessage().format().c_str());
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@ and its news page.
 
     tools/levelserver.py [--port 8480] [--root build-run/bin/data/server]
 
+--port 0 takes a free port, which the first line printed names.
+
 The game asks GET /level?date=ID&version=...[&uid=...] and gets the reply
 "url,<level address>,today,<date>,seconds-to-next,<seconds>,error,0" (with
 "uid,<new id>" for a player without one), then fetches the level, which the
@@ -75,12 +77,15 @@ def make_handler(root):
 
 def main():
     parser = argparse.ArgumentParser(description="The game's level server, on 127.0.0.1.")
-    parser.add_argument("--port", type=int, default=8480)
+    parser.add_argument("--port", type=int, default=8480,
+                        help="the port on 127.0.0.1 (8480, the game's default; 0 for any free one)")
     parser.add_argument("--root", default="build-run/bin/data/server",
                         help="the folder with news.html and levels/ (the build's bin/data/server)")
     args = parser.parse_args()
+    if not 0 <= args.port <= 65535:
+        parser.error("--port must be from 0 to 65535")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(args.root))
-    print("Serving levels and news from %s on http://127.0.0.1:%d" % (args.root, args.port))
+    print("Serving levels and news from %s on http://127.0.0.1:%d" % (args.root, server.server_address[1]), flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -1,5 +1,5 @@
 #include "GameRun.h"
-#include "ScreenPoints.h"
+#include "Scripts.h"
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
@@ -38,7 +38,7 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
     server.push(LoopbackHttpServer::ok("text/html; charset=utf-8", testsupport::TempDir::read(folder + "news.html")));
     server.push(LoopbackHttpServer::ok("image/png", testsupport::TempDir::read(folder + "news.png")));
     GameRun run(home);
-    run.presetSettings("musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
+    run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
     run.launch("");
     ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "menu"; }));
 

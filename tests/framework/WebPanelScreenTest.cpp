@@ -160,8 +160,11 @@ TEST_F(WebPanelScreenTest, TouchesThatBeginOnTheShownPanelScrollItAndTheOthersRe
     EXPECT_EQ(app().touches().size(), 1);
     m_shell->touches(framework::TouchController::PHASE_ENDED, &beside, 1);
 
-    m_shell->wheel(math::float2(300, 200), -1);
+    // The wheel over the panel scrolls it; beside it, the game has it.
+    m_shell->wheel(-1, math::float2(300, 200));
     EXPECT_NEAR(panel().scroll(), 100 + pf::WebPanel::WHEEL_STEP, 1e-3);
+    m_shell->wheel(2, math::float2(600, 200));
+    EXPECT_EQ(app().wheelSteps, std::vector<int>{2});
 }
 
 } // namespace

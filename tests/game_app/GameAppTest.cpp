@@ -212,6 +212,17 @@ TEST_F(GameAppTest, TrackedKeysArePublishedOncePerEdge) {
     app().keyDown(App::KEY_COUNT);
     app().keyUp(App::KEY_COUNT);
     frame();
+
+    // The keyboard's Escape is the Back key.
+    m_shell->key(App::KEY_ESCAPE, true);
+    frame();
+    EXPECT_EQ("pressed held", state("KEY_BACK"));
+    frame();
+    EXPECT_EQ("held", state("KEY_BACK"));
+    m_shell->key(App::KEY_ESCAPE, false);
+    frame();
+    EXPECT_EQ("released ", state("KEY_BACK"));
+    EXPECT_FALSE(game().keyPressed().isBoolean("ESCAPE") && game().keyPressed().getBoolean("ESCAPE"));
 }
 
 struct VolumeKeyRow {

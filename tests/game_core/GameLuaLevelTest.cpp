@@ -173,7 +173,7 @@ TEST_P(GameLuaLevelReplies, FailAndKeepNothing) {
     EXPECT_EQ(replaced(GetParam().status, level), status());
     EXPECT_EQ(-1, outcome);
     EXPECT_FALSE(userFileExists("day1.lua"));
-    EXPECT_FALSE(userFileExists("day1.lua.tmp"));
+    EXPECT_TRUE(user.filesStartingWith("day1.lua.tmp").empty());
 }
 
 LoopbackHttpServer::Reply heldOpen(const std::string& bytes) {
@@ -500,7 +500,7 @@ TEST_F(GameLuaLevels, ASavedLevelLoadsBackToTheSameObjects) {
                                                         "' ' .. w.box.owner .. ' ' .. w.box.startNumber .. ' ' .. "
                                                         "_G.tostring(w.box.material)"));
     EXPECT_EQ("three nil", evaluate("w['3'].name .. ' ' .. _G.tostring(w.skipped)"));
-    EXPECT_FALSE(std::filesystem::exists(data.file("saved.lua.tmp")));
+    EXPECT_TRUE(data.filesStartingWith("saved.lua.tmp").empty());
 }
 
 TEST_F(GameLuaLevels, SavingKeepsOnlyFieldsOfTheirType) {
@@ -525,7 +525,7 @@ TEST_P(GameLuaRefusedSaves, LeaveTheOldFile) {
     run(GetParam().objects);
     EXPECT_EQ(GetParam().error, errorOf("saveLevel('saved')"));
     EXPECT_EQ("theme = 'old'", TempDir::read(data.file("saved.lua")));
-    EXPECT_FALSE(std::filesystem::exists(data.file("saved.lua.tmp")));
+    EXPECT_TRUE(data.filesStartingWith("saved.lua.tmp").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -92,10 +92,12 @@ public:
     // turned into the view's points and handed on as the platform would:
     // those that begin on a web panel shown to it, the rest to the game.
     void touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count);
-    // A mouse wheel turned by steps (up for positive) over a logical screen
-    // point: it scrolls the web panel shown there.
-    void wheel(const math::float2& screenPoint, float steps);
     void key(App::KeyType key, bool down);
+    // Steps of the mouse wheel, away from the user positive.
+    void wheel(int delta);
+    // The same over a logical screen point: a web panel shown there scrolls
+    // its page with them, else the game gets them.
+    void wheel(int delta, const math::float2& screenPoint);
     // The raw sample the simulated accelerometer reports from now on (device
     // axes, gravity units); level is (0, 0, -1).
     void setTilt(const math::float3& raw);

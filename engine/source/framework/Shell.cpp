@@ -237,13 +237,6 @@ void Shell::touches(TouchController::Phase phase, const TouchPoint* screenPoints
         m_viewController.touches(phase, game.data(), static_cast<int>(game.size()));
 }
 
-void Shell::wheel(const math::float2& screenPoint, float steps) {
-    if (!m_context)
-        return;
-    Trace::line("shell wheel %g", steps);
-    pf::WebPanel::wheel(screenToView(m_context->orientation(), m_context->width(), m_context->height(), screenPoint),
-                        steps);
-}
 
 void Shell::key(App::KeyType key, bool down) {
     if (key < App::KEY_NONE || key >= App::KEY_COUNT)
@@ -252,6 +245,18 @@ void Shell::key(App::KeyType key, bool down) {
         AppCalls::pressKey(key);
     else
         AppCalls::releaseKey(key);
+}
+
+void Shell::wheel(int delta) { AppCalls::mouseWheel(delta); }
+
+void Shell::wheel(int delta, const math::float2& screenPoint) {
+    if (m_context && pf::WebPanel::wheel(screenToView(m_context->orientation(), m_context->width(),
+                                                      m_context->height(), screenPoint),
+                                         static_cast<float>(delta))) {
+        Trace::line("shell wheel %d on a web panel", delta);
+        return;
+    }
+    wheel(delta);
 }
 
 void Shell::setTilt(const math::float3& raw) {

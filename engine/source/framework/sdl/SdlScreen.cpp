@@ -300,12 +300,14 @@ void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEWHEEL:
-        if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+        if (event.wheel.y != 0) {
+            const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
-            const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             if (toScreen(shell, x, y, &point))
-                shell.wheel(point, steps);
+                shell.wheel(steps, point);
+            else
+                shell.wheel(steps);
         }
         break;
     case SDL_FINGERDOWN:
