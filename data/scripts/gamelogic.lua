@@ -543,7 +543,7 @@ end
 function openNews()
   setScreen("news")
   createTolvuNews(112, 110, 800, 500)
-  loadTolvuNewsContent(levelServer() .. newsPath)
+  loadTolvuNewsContent(levelServer() .. (newsPath[res.getLocale()] or newsPath.en_EN))
   showTolvuNews()
   state.newsOffline = false
 end

@@ -39,6 +39,11 @@ LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& body) {
     return whole("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
+LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& contentType, const std::string& body) {
+    return whole("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
 LoopbackHttpServer::LoopbackHttpServer() {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};

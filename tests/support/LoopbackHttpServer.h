@@ -33,6 +33,8 @@ public:
     static Reply bytewise(const std::string& bytes);
     // Status line, Content-Length and body.
     static Reply ok(const std::string& body);
+    // The same with a Content-Type field.
+    static Reply ok(const std::string& contentType, const std::string& body);
 
     LoopbackHttpServer();
     ~LoopbackHttpServer();

@@ -6,6 +6,7 @@
 #include <lang/Array.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <math/float2.h>
 #include <math/float3.h>
 #include <pf/PlatformHost.h>
 #include <pf/VideoPlayerDelegate.h>
@@ -88,11 +89,15 @@ public:
     void present();
 
     // Touches at logical screen points (the screen as the player sees it),
-    // turned into the view's points and handed on as the platform would.
+    // turned into the view's points and handed on as the platform would:
+    // those that begin on a web panel shown to it, the rest to the game.
     void touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count);
     void key(App::KeyType key, bool down);
     // Steps of the mouse wheel, away from the user positive.
     void wheel(int delta);
+    // The same over a logical screen point: a web panel shown there scrolls
+    // its page with them, else the game gets them.
+    void wheel(int delta, const math::float2& screenPoint);
     // The raw sample the simulated accelerometer reports from now on (device
     // axes, gravity units); level is (0, 0, -1).
     void setTilt(const math::float3& raw);
@@ -128,6 +133,8 @@ public:
     void restoreStatusBarOrientation() override;
     int screenWidth() const override { return SCREEN_WIDTH; }
     int screenHeight() const override { return SCREEN_HEIGHT; }
+    // The display's ticks, at TICKS_PER_SECOND.
+    std::int64_t nowMicros() const override { return m_ticks * 1000000 / TICKS_PER_SECOND; }
 
     // Updates run so far.
     int updates() const { return m_updates; }

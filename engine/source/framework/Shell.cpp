@@ -223,15 +223,20 @@ void Shell::touches(TouchController::Phase phase, const TouchPoint* screenPoints
     if (!m_context)
         return;
     Trace::line("shell touches %s %d", phaseName(phase), count);
-    std::vector<TouchPoint> view(screenPoints, screenPoints + count);
-    for (TouchPoint& p : view) {
+    static const pf::WebPanel::TouchPhase panelPhases[] = {pf::WebPanel::TOUCH_BEGAN, pf::WebPanel::TOUCH_MOVED,
+                                                           pf::WebPanel::TOUCH_ENDED, pf::WebPanel::TOUCH_CANCELLED};
+    std::vector<TouchPoint> game;
+    for (int i = 0; i < count; ++i) {
+        const TouchPoint& p = screenPoints[i];
         const math::float2 v = screenToView(m_context->orientation(), m_context->width(), m_context->height(),
                                             math::float2(p.x, p.y));
-        p.x = v.x;
-        p.y = v.y;
+        if (!pf::WebPanel::touch(p.id, panelPhases[phase], v))
+            game.push_back(TouchPoint{p.id, v.x, v.y});
     }
-    m_viewController.touches(phase, view.data(), count);
+    if (!game.empty())
+        m_viewController.touches(phase, game.data(), static_cast<int>(game.size()));
 }
+
 
 void Shell::key(App::KeyType key, bool down) {
     if (key < App::KEY_NONE || key >= App::KEY_COUNT)
@@ -243,6 +248,16 @@ void Shell::key(App::KeyType key, bool down) {
 }
 
 void Shell::wheel(int delta) { AppCalls::mouseWheel(delta); }
+
+void Shell::wheel(int delta, const math::float2& screenPoint) {
+    if (m_context && pf::WebPanel::wheel(screenToView(m_context->orientation(), m_context->width(),
+                                                      m_context->height(), screenPoint),
+                                         static_cast<float>(delta))) {
+        Trace::line("shell wheel %d on a web panel", delta);
+        return;
+    }
+    wheel(delta);
+}
 
 void Shell::setTilt(const math::float3& raw) {
     Trace::line("shell tilt %g %g %g", raw.x, raw.y, raw.z);
