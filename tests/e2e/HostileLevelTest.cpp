@@ -122,6 +122,10 @@ protected:
     // menu with a message; false when it was not.
     bool refused(const std::string& id) {
         run.script("popup = nil startLevel({ id = '" + id + "', title = 'LEVEL_1' })");
+        // A served level comes on the download's thread: waited for without
+        // frames, whose game time would run the loading screen out.
+        if (!run.waitFor(30, [&] { return run.evaluate("getLoadStatus().status") != "0"; }))
+            return false;
         return run.runUntil(300, [&] { return run.value("state.screen") == "menu" && run.value("popup") == "table"; });
     }
 
