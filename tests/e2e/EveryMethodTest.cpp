@@ -122,10 +122,11 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.runTo(run.updates() + 100);
     EXPECT_EQ("true", run.value("state.newsOffline"));
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
-    run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     // The page was asked for twice, by the view's own threads: both are
-    // answered before the server takes replies meant for the level download.
+    // answered before the view closes (which would cancel the second) and
+    // before the server takes replies meant for the level download.
     ASSERT_TRUE(server.waitClosed(2));
+    run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
 
     // Scores with a new sign-in, awards, the website and the film. The game
     // service's own views come as alerts, which the game draws itself here.

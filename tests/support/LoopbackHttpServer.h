@@ -54,7 +54,7 @@ public:
     // seconds for that connection to have been served.
     std::string request(std::size_t n);
 
-    // Waits a few seconds until the server has closed its side of count
+    // Waits up to half a minute until the server has closed its side of count
     // connections in all.
     bool waitClosed(std::size_t count);
 
