@@ -50,8 +50,8 @@ public:
     void push(const Reply& reply);
     void setStandingReply(const Reply& reply);
 
-    // The bytes of the request of connection n (from 0), waiting a few
-    // seconds for that connection to have been served.
+    // The bytes of the request of connection n (from 0), waiting up to half
+    // a minute for that connection to have been served.
     std::string request(std::size_t n);
 
     // Waits up to half a minute until the server has closed its side of count
