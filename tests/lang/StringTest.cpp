@@ -80,6 +80,17 @@ TEST(String, AssignFromItselfInlineAndOnTheHeap)
     }
 }
 
+TEST(String, NothingAssignedFromANullPointerEmpties)
+{
+    // An empty file or reply body comes as a null pointer and no bytes.
+    for (const char* text : {"abc", "abcdefg and a tail long enough for the heap"}) {
+        String s(text);
+        s.assign(nullptr, 0);
+        EXPECT_EQ(s.length(), 0);
+        EXPECT_STREQ(s.c_str(), "");
+    }
+}
+
 TEST(String, AppendFromItselfReadsTheGrownBlock)
 {
     String s("123456789012345");

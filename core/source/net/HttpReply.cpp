@@ -154,6 +154,8 @@ void HttpReply::readHeader() {
                 fail("Invalid Content-Length {1} from {0}", value);
             m_length = static_cast<int>(length);
             lengthGiven = true;
+        } else if (equalsIgnoreCase(name, "content-type")) {
+            m_contentType = lang::String().assign(value.data(), static_cast<unsigned>(value.size()));
         } else if (equalsIgnoreCase(name, "transfer-encoding")) {
             if (equalsIgnoreCase(value, "chunked"))
                 m_chunked = true;
