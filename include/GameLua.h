@@ -278,6 +278,12 @@ private:
     lua::LuaTable m_keyHold;
     lua::LuaTable m_cursor;
     lua::LuaTable m_objectsTable;
+    // The names of the objects that may have changed since the scripts' last
+    // "removeBlocks", the keys of the table it gets next: those that met
+    // another in a contact, and those whose world table the native side wrote
+    // (made, moved or turned by a script method, mirrored by the frame step,
+    // given strength 0 by a destroy timer).
+    lua::LuaTable m_changedObjects;
     lua::LuaTable m_clippedText;
     float m_physicsSimulationScale = 1.0f;
     bool m_physicsEnabled = false;
@@ -338,6 +344,8 @@ private:
                                 float friction, float restitution);
     // A new record for the name, whose earlier object is removed.
     RenderObjectData* newRecord(const lang::String& name);
+    // Names the object for the scripts' next "removeBlocks".
+    void noteChanged(const lang::String& name);
     // Files the record under the name and makes objects.world[name].
     lua::LuaTable addObject(RenderObjectData* record, const lang::String& name, const lang::String& sprite,
                             const char* type, float x, float y, float zOrder, lua::LuaTable& world);

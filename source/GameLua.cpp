@@ -43,8 +43,8 @@ void reportShutDownFailure(const char* step, const char* message) {
 
 GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
     : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
-      m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
-      m_maskedImage(new MaskedImage(context)) {
+      m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_changedObjects(state),
+      m_clippedText(state), m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
     const lang::String keyPath = KeyFile::persistenceKeyPath();
     if (KeyFile::readOrCreate(keyPath, m_persistenceKey) == KeyFile::SOURCE_MADE) {

@@ -45,6 +45,9 @@ void GameLua::BeginContact(b2Contact* contact) {
     const lua::LuaStackTable blocks = game.getTable("blockTable");
     if (!world.isTable(a->name) || !world.isTable(b->name))
         return;
+    lua::LuaStackTable changed(m_state, m_changedObjects);
+    changed.setBoolean(a->name, true);
+    changed.setBoolean(b->name, true);
 
     if (a->isKivo && b->isKivo) {
         const b2Vec2 vA = a->body->GetLinearVelocity();

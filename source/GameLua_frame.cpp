@@ -99,31 +99,34 @@ void GameLua::stepPhysics(float dt) {
         tuneSprings();
         m_physics->step(STEP);
         m_stepAccumulator -= STEP;
-        call("removeBlocks");
+        // What changes from here on is for the next call.
+        const lua::LuaTable changed = m_changedObjects;
+        m_changedObjects = lua::LuaTable(m_state);
+        call("removeBlocks", changed);
 
-        for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
-            RenderObjectData& record = *it.value();
+        // Only the last two steps of a frame are kept for drawing.
+        const bool snapshot = m_stepAccumulator <= CATCH_UP;
+        if (snapshot)
+            m_stateSlot = 1 - m_stateSlot;
+        // One pass over the objects, in the world's list (every body is an
+        // object's): what is done to one touches no other.
+        for (b2Body* body = m_physics->world.GetBodyList(); body; body = body->GetNext()) {
+            RenderObjectData& record = *recordOf(body);
             if (record.hasPendingVelocity) {
                 setQuietVelocity(record, b2Vec2(record.pendingVelocity.x, record.pendingVelocity.y));
                 record.hasPendingVelocity = false;
             }
-            // Bodies the step woke get what was set while they slept.
-            if (record.body->IsAwake())
-                giveHeldVelocity(record);
-        }
-        if (m_stepAccumulator > CATCH_UP)
-            continue;
-
-        m_stateSlot = 1 - m_stateSlot;
-        for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
-            RenderObjectData& record = *it.value();
-            b2Body* body = record.body;
             if (!body->IsAwake())
                 continue;
-            const b2Transform& transform = body->GetTransform();
-            record.physicsState[m_stateSlot] = PhysicsState{transform.p.x, transform.p.y, transform.q.GetAngle()};
-            if (record.isKivo && body->GetMass() != 0)
-                body->SetBullet(true);
+            // Bodies the step woke get what was set while they slept.
+            giveHeldVelocity(record);
+            if (snapshot) {
+                const b2Transform& transform = body->GetTransform();
+                record.physicsState[m_stateSlot] =
+                    PhysicsState{transform.p.x, transform.p.y, transform.q.GetAngle()};
+                if (record.isKivo && body->GetMass() != 0)
+                    body->SetBullet(true);
+            }
         }
     }
     m_physics->world.ClearForces();
@@ -131,9 +134,19 @@ void GameLua::stepPhysics(float dt) {
 
 void GameLua::exportBodies(float dt, float* rollingVolumes) {
     const float alpha = m_stepAccumulator * STEPS_PER_SECOND;
-    for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
-        RenderObjectData& record = *it.value();
-        if (record.body->IsAwake()) {
+    bool moving = false;
+    bool awake = false;
+    bool movingAtAll = false;
+    // The field names and each entry are pushed once for all their uses.
+    lua::LuaStackRestore restore(m_state);
+    const lua::LuaStackName x(m_state, "x"), y(m_state, "y"), frozen(m_state, "frozen");
+    lua::LuaStackTable changed(m_state, m_changedObjects);
+    // One pass over the objects, in the world's list (every body is an
+    // object's): what is done to one touches no other.
+    for (b2Body* body = m_physics->world.GetBodyList(); body; body = body->GetNext()) {
+        RenderObjectData& record = *recordOf(body);
+        const bool awakeNow = body->IsAwake();
+        if (awakeNow) {
             const PhysicsState& current = record.physicsState[m_stateSlot];
             const PhysicsState& previous = record.physicsState[1 - m_stateSlot];
             record.renderX = interpolate(previous.x, current.x, alpha);
@@ -146,23 +159,15 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
         }
         if (record.hasDestroyTimer) {
             record.destroyTimer -= dt;
-            if (record.destroyTimer <= 0)
+            if (record.destroyTimer <= 0) {
                 m_objectsTable.getTable("world").getTable(record.name).setNumber("strength", 0);
+                changed.setBoolean(record.name, true);
+            }
         }
-    }
 
-    bool moving = false;
-    bool awake = false;
-    bool movingAtAll = false;
-    // The field names and each entry are pushed once for all their uses.
-    lua::LuaStackRestore restore(m_state);
-    const lua::LuaStackName x(m_state, "x"), y(m_state, "y"), frozen(m_state, "frozen");
-    for (lang::HashtableIterator<lang::String, RenderObjectData*> it(m_renderObjects); it.valid(); it.next()) {
-        RenderObjectData& record = *it.value();
-        b2Body* body = record.body;
-        const bool awakeNow = body->IsAwake();
         if (!awakeNow && !record.wasAwake)
             continue;
+        changed.setBoolean(record.name, true);
         lua::LuaStackRestore restoreEntry(m_state);
         lua::LuaStackTable entry(m_state, record.worldEntry);
         entry.setNumber(x, record.renderX);

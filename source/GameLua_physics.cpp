@@ -268,6 +268,8 @@ GameLua::RenderObjectData* GameLua::newRecord(const lang::String& name) {
     return new RenderObjectData;
 }
 
+void GameLua::noteChanged(const lang::String& name) { m_changedObjects.setBoolean(name, true); }
+
 lua::LuaTable GameLua::addObject(RenderObjectData* record, const lang::String& name, const lang::String& sprite,
                                  const char* type, float x, float y, float zOrder, lua::LuaTable& world) {
     m_renderObjects[name] = record;
@@ -298,6 +300,7 @@ lua::LuaTable GameLua::addObject(RenderObjectData* record, const lang::String& n
     record->renderX = x;
     record->renderY = y;
     record->zOrder = zOrder;
+    noteChanged(name);
     return entry;
 }
 
@@ -335,6 +338,7 @@ void GameLua::setPosition(lang::String name, float x, float y) {
     record->body->SetTransform(b2Vec2(x, y), record->body->GetAngle());
     entry.setNumber("x", x);
     entry.setNumber("y", y);
+    noteChanged(name);
     record->renderX = x;
     record->renderY = y;
     for (PhysicsState& state : record->physicsState) {
@@ -356,6 +360,7 @@ void GameLua::setRotation(lang::String name, float angle) {
         a += turn;
     record->body->SetTransform(record->body->GetPosition(), a);
     entry.setNumber("angle", a);
+    noteChanged(name);
     record->renderAngle = a;
     for (PhysicsState& state : record->physicsState)
         state.angle = a;

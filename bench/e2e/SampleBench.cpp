@@ -3,7 +3,8 @@
 // stone, a spring and the snow) beside reading its file, the frames of that
 // level while a shot knocks it about (median and worst of 600), and the
 // physics part of those frames, and the whole frame step without the
-// script's drawing, beside bare b2World::Step on a copy of the same world.
+// script's drawing, beside bare b2World::Step on a copy of the same world;
+// and the frame step of a large level at rest, as built, beside the same.
 
 #include "../../source/GamePhysics.h"
 #include "../../tests/e2e/GameRun.h"
@@ -11,11 +12,13 @@
 #include <CipherKey.h>
 #include <EncryptedFile.h>
 #include <GameLua.h>
+#include <KeyFile.h>
 
 #include "support/HeadlessGL.h"
 
 #include <gr/EGL_Context.h>
 #include <gr/EGL_createContext.h>
+#include <io/AtomicFileOutputStream.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <lang/Ptr.h>
@@ -303,25 +306,79 @@ void BM_LevelPhysics(benchmark::State& bench) {
     });
 }
 
-// The game's whole frame step without the script's own frame: the physics
-// step with the scripts' removeBlocks after it, the drawn positions and the
-// mirror into the script tables.
-void BM_LevelFrameStep(benchmark::State& bench) {
-    timeShot(bench, [](e2etest::GameRun& run) {
-        run.script("scriptFrame = update function update() end");
-        GameLua* game = &run.game();
-        return [game] { game->update(STEP); };
-    });
+// The game's whole frame step without the script's own frame (restartLevel
+// puts it back): the physics step with the scripts' removeBlocks after it,
+// the drawn positions and the mirror into the script tables.
+std::function<void()> frameStep(e2etest::GameRun& run) {
+    run.script("scriptFrame = update function update() end");
+    GameLua* game = &run.game();
+    return [game] { game->update(STEP); };
 }
 
 // The baseline: bare Box2D on a copy of the same world, with the game's
 // filter and rest rules.
-void BM_LevelRawStep(benchmark::State& bench) {
-    timeShot(bench, [](e2etest::GameRun& run) {
-        auto copy = std::make_shared<WorldCopy>(*run.game().findObject("ground")->body->GetWorld());
-        return [copy] { copy->step(); };
-    });
+std::function<void()> rawStep(e2etest::GameRun& run) {
+    auto copy = std::make_shared<WorldCopy>(*run.game().findObject("ground")->body->GetWorld());
+    return [copy] { copy->step(); };
 }
+
+void BM_LevelFrameStep(benchmark::State& bench) { timeShot(bench, frameStep); }
+void BM_LevelRawStep(benchmark::State& bench) { timeShot(bench, rawStep); }
+
+// A level of count objects as a level file brings them: towers of boxes
+// (wood, ice and stone in turn) side by side on the ground, a gem on each,
+// all at rest until something hits them.
+std::string restingLevel(int count) {
+    constexpr int TOWERS = 30;
+    static const char* const BOXES[] = {"woodBox", "iceBox", "stoneBox"};
+    std::string world = "world = { ground = { definition = 'ground', x = 60, y = 5, angle = 0 }";
+    const int boxes = count - 1 - TOWERS;
+    for (int tower = 0; tower < TOWERS; ++tower) {
+        const std::string x = std::to_string(12 + 2.5 * tower);
+        const int height = boxes / TOWERS + (tower < boxes % TOWERS ? 1 : 0);
+        for (int i = 0; i < height; ++i)
+            world += ", t" + std::to_string(tower) + "_" + std::to_string(i) + " = { definition = '" +
+                     BOXES[tower % 3] + "', x = " + x + ", y = " + std::to_string(-1 - 2 * i) + ", angle = 0 }";
+        world += ", gem" + std::to_string(tower) + " = { definition = 'gem', x = " + x +
+                 ", y = " + std::to_string(-2 * height - 0.75) + ", angle = 0 }";
+    }
+    return "theme = 'meadow' physicsToWorld = 20 counts = { shots = { 'kivoNormal' } } "
+           "kivoCameraData = { x = -40, y = -640, scale = 0.9 } castleCameraData = { x = 180, y = -640, scale = 0.9 } " +
+           world + " } joints = {}\n";
+}
+
+// Times frames of a resting level of bench.range(0) objects, built by the
+// game from its level file and left to wait for the first shot. Untimed,
+// makeFrame gets the game and returns what one frame does.
+void timeRestingLevel(benchmark::State& bench,
+                      const std::function<std::function<void()>(e2etest::GameRun&)>& makeFrame) {
+    e2etest::Home home;
+    CipherKey key;
+    KeyFile::read((home.dataPath() + "/data_ipad/" + KeyFile::BUNDLE_KEY_NAME).c_str(), key);
+    const std::string text = restingLevel(static_cast<int>(bench.range(0)));
+    lang::Array<unsigned char> plain;
+    plain.resize(static_cast<int>(text.size()), 0);
+    std::copy(text.begin(), text.end(), plain.begin());
+    io::AtomicFileOutputStream out((home.documentsPath() + "/resting.lua").c_str());
+    EncryptedFile::write(out, key, plain);
+    out.commit();
+
+    e2etest::GameRun run(home);
+    run.launch("");
+    run.runTo(2);
+    run.script("startLevel({ id = 'resting', title = 'LEVEL_1' })");
+    run.runUntil(300, [&] { return run.value("play.phase") == "aim"; });
+    const std::function<void()> frame = makeFrame(run);
+    for (auto _ : bench)
+        frame();
+    bench.counters["objects"] = static_cast<double>(bench.range(0));
+}
+
+void BM_RestingLevelFrameStep(benchmark::State& bench) { timeRestingLevel(bench, frameStep); }
+void BM_RestingLevelRawStep(benchmark::State& bench) { timeRestingLevel(bench, rawStep); }
+
+// Up to the most objects a level may hold (GameLimits::MAX_OBJECTS).
+#define RESTING_LEVELS Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)
 
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GLContextAndFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -331,5 +388,7 @@ BENCHMARK(BM_BusiestLevelFrames)->UseManualTime()->Iterations(1)->Unit(benchmark
 BENCHMARK(BM_LevelPhysics)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelFrameStep)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelRawStep)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestingLevelFrameStep)->RESTING_LEVELS;
+BENCHMARK(BM_RestingLevelRawStep)->RESTING_LEVELS;
 
 } // namespace

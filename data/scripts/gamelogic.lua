@@ -1574,12 +1574,23 @@ end
 
 local chips = { wood = "woodChips", stone = "stoneChips", ice = "iceShards", gem = "gemPop" }
 
+-- Blocks dropped in the last step, looked at again in the next one: one that
+-- was hit hard enough shows its cracks once it falls.
+local released = {}
+
 -- After every physics step: blocks out of strength or out of the level go,
 -- and so do gems knocked off their towers whole; damaged blocks show cracks,
--- held blocks that were hit drop.
-function removeBlocks()
+-- held blocks that were hit drop. Only the blocks that may have changed are
+-- looked at: the native side names, as the keys of changed, those that met
+-- another, were moved or were written since the last step.
+function removeBlocks(changed)
+  if next(released) then
+    for name in pairs(released) do changed[name] = true end
+    released = {}
+  end
   local dead = {}
-  for name, w in pairs(objects.world) do
+  for name in pairs(changed) do
+    local w = objects.world[name]
     if type(w) == "table" and w.material ~= "kivo" then
       if (type(w.strength) == "number" and w.strength <= 0) or w.frozen == true or
           (w.target and w.y > w.startY + GEM_DROP) then
@@ -1589,6 +1600,7 @@ function removeBlocks()
         w.holdUntilHit = nil
         setObjectParameter(name, 2, 1)
         setSleeping(name, false)
+        released[name] = true
       elseif type(w.strength) == "number" and not w.cracked then
         local def = blockTable.definitions[w.definition]
         if def.cracked and w.strength < def.strength / 2 then

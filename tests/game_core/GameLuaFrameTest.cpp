@@ -213,6 +213,59 @@ TEST_F(GameLuaFrame, DestroyTimersRunDownToZeroStrength) {
     EXPECT_EQ("0", evaluate("objects.world.b.strength")) << "written again every frame";
 }
 
+struct Changes {
+    const char* name;
+    const char* script;
+    int frames;
+    // The names every "removeBlocks" of the frames was given, together.
+    const char* changed;
+};
+
+class GameLuaChanges : public PhysicsFixture, public testing::WithParamInterface<Changes> {
+protected:
+    // The names gathered in the script table "seen", sorted, and a fresh one.
+    std::string takeSeen() {
+        const std::string names = evaluate("(function() local t = {} for n in _G.pairs(seen) do t[#t + 1] = n end "
+                                           "_G.table.sort(t) return _G.table.concat(t, ' ') end)()");
+        run("seen = {}");
+        return names;
+    }
+};
+
+// A floor, a box asleep in the air above it and another asleep far off, one
+// frame on; then the row's script and frames.
+TEST_P(GameLuaChanges, RemoveBlocksIsGivenTheObjectsThatMayHaveChanged) {
+    const Changes& row = GetParam();
+    run("function removeBlocks(changed) "
+        "  for name in _G.pairs(changed) do seen[name] = true end "
+        "end "
+        "createBox('floor', '', 0, 10, 100, 1, 0, 0, 0, true, false, 0) "
+        "createBox('s', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setSleeping('s', true) "
+        "createBox('far', '', 40, 0, 1, 1, 1, 0, 0, true, false, 0) setSleeping('far', true) "
+        "seen = {}");
+    frame(1.0f / 30);
+    ASSERT_EQ("far floor s", takeSeen()) << "made";
+    run(row.script);
+    for (int i = 0; i < row.frames; ++i)
+        frame(1.0f / 30);
+    EXPECT_EQ(row.changed, takeSeen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GameLuaChanges,
+    testing::Values(Changes{"NothingWhileAllRests", "", 5, ""},
+                    Changes{"MovedOrTurnedByAScript", "setPosition('s', 0, -1) setRotation('far', 1)", 1, "far s"},
+                    Changes{"MirroredOnceWoken", "setSleeping('far', false)", 2, "far"},
+                    // The floor is static, never mirrored: it comes from the contact.
+                    Changes{"MetInAContact", "createBox('drop', '', 20, 8.4, 1, 1, 1, 0, 0, true, false, 0)", 10,
+                            "drop floor"},
+                    Changes{"GivenStrengthZeroByATimer",
+                            "createJoint({type = 5, name = 'link', end1 = 'far', end2 = 's', x1 = 0, y1 = 0, x2 = 0, "
+                            "             y2 = 0, destroyTimer = 0.05}) "
+                            "removeObject('far')",
+                            3, "s"}),
+    testsupport::RowName());
+
 TEST_F(GameLuaFrame, JointAnchorsAreMirroredUnlessGivenInBodyCoordinates) {
     run("createBox('a', '', 0, 0, 1, 1, 0, 0, 0, true, false, 0) "
         "createBox('b', '', 3, 4, 1, 1, 1, 0, 0, true, false, 0) "

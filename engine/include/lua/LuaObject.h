@@ -46,9 +46,9 @@ public:
     void registerLuaMethod(char const* name, T* object, int (T::*method)(LuaState*));
 
     // Calls the script function stored under the name in this table (raw
-    // lookup), discarding its results. A missing function or a script error
-    // throws LuaException; an exception of a native method called meanwhile
-    // arrives as itself.
+    // lookup) with float, bool, text and table arguments, discarding its
+    // results. A missing function or a script error throws LuaException; an
+    // exception of a native method called meanwhile arrives as itself.
     void call(char const* name);
     template <class... A>
     void call(char const* name, A... args);
@@ -72,6 +72,7 @@ private:
     void push(lang::String const& value) { m_state->pushString(value); }
     // Without it a text argument would turn into a boolean.
     void push(char const* value) { m_state->pushString(value); }
+    void push(LuaTable const& value) { LuaState::pushTable(m_state->lua(), &value); }
 };
 
 // Converts script argument k for a parameter of type A.
