@@ -125,9 +125,11 @@ struct AudioReader::Mp3Decoders {
     }
 
     // Up to count output bytes from d, feeding it from where it left the stream.
+    // Fewer only at the end of the stream.
     int decode(Decoder& d, unsigned char* out, int count) {
         unsigned char block[BLOCK_SIZE];
         int total = 0;
+        bool retried = false;
         while (total < count) {
             size_t done = 0;
             const int result = mpg123_decode(d.handle, nullptr, 0, out + total, size_t(count - total), &done);
@@ -136,8 +138,17 @@ struct AudioReader::Mp3Decoders {
             // output follows at the next call.
             if (result == MPG123_NEW_FORMAT)
                 continue;
-            if (result != MPG123_NEED_MORE)
+            // A frame that fails to decode is skipped, as libmpg123's own player
+            // does: the decoder goes on with what it holds, then with more input.
+            // Where the failure falls depends on the input alone, never on how
+            // much output a read asks for.
+            if (result == MPG123_ERR && !retried) {
+                retried = true;
+                continue;
+            }
+            if (result != MPG123_NEED_MORE && result != MPG123_ERR)
                 break;
+            retried = false;
             if (streamAt != d.fed) {
                 streamAt = in->seek(d.fed, io::InputStream::SEEKMODE_BEGIN) ? d.fed : -1;
                 if (streamAt < 0)
