@@ -1,3 +1,4 @@
+#include "support/LoopbackHttpServer.h"
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
 
@@ -5,6 +6,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaLimits.h>
 #include <lua/LuaObject.h>
+#include <net/HttpFileInputStream.h>
 
 using lua::LuaException;
 using lua::LuaLimits;
@@ -115,6 +117,49 @@ TEST_F(LuaTableDataTest, TopLevelFieldsReplaceTheirNamesakes) {
     EXPECT_EQ(std::string("x"), target.getTable("b").getString("c").c_str());
     EXPECT_EQ(2.0f, target.getTable("b").getNumber(1));
     EXPECT_EQ(3, target.size());
+}
+
+// Streams are read to their end, whatever available() knows of them: an HTTP
+// body without a length knows nothing.
+TEST_F(LuaTableDataTest, StreamsAreReadToTheirEnd) {
+    using testsupport::LoopbackHttpServer;
+    const std::string text = "a = 1\nb = {c = 'x'}\n";
+    const struct {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+    } rows[] = {
+        {"body with a length", LoopbackHttpServer::ok(text)},
+        {"body without a length", LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\n\r\n" + text)},
+    };
+    LoopbackHttpServer server;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.push(row.reply);
+        net::HttpFileInputStream data(server.url("/level.lua").c_str());
+        LuaTable readAsData(state());
+        readAsData.readData(&data);
+        server.push(row.reply);
+        net::HttpFileInputStream script(server.url("/level.lua").c_str());
+        LuaTable readAsScript(state());
+        readAsScript.read(&script);
+        for (const LuaTable* table : {&readAsData, &readAsScript}) {
+            EXPECT_EQ(1.0f, table->getNumber("a"));
+            EXPECT_EQ(std::string("x"), table->getTable("b").getString("c").c_str());
+        }
+    }
+}
+
+TEST_F(LuaTableDataTest, AStreamLongerThanTheMemoryLimitIsRefused) {
+    const std::string text = "x = 1 --" + std::string(70000, '-');
+    io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+    try {
+        target.readData(&in, LuaLimits{1000000, 65536});
+        ADD_FAILURE() << "read";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Running ByteArrayInputStream took more than 65536 bytes of memory", messageOf(e));
+    }
+    EXPECT_EQ(1, target.size());
+    expectSoundState();
 }
 
 TEST_F(LuaTableDataTest, TextSeesNothingOfTheTableNorTheGlobals) {

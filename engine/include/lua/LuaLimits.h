@@ -12,7 +12,7 @@ struct LuaLimits {
     // Script instructions, counted over everything the text runs.
     int instructions = 20000000;
     // Bytes of interpreter memory beyond what the interpreter held when the
-    // run began, compiling included.
+    // run began, compiling included; also the most text read from a stream.
     size_t memory = 64u << 20;
 };
 

@@ -439,6 +439,9 @@ void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* en
     int status = lua_load(m_lua, SourceReader::read, &reader, name.c_str());
     if (reader.failure())
         std::rethrow_exception(reader.failure());
+    // A text longer than the memory limit could not be held either.
+    if (limits && reader.cut() && m_usage.passed == Usage::PASSED_NONE)
+        m_usage.passed = Usage::PASSED_MEMORY;
     run.check();
     if (reader.refused())
         throwText(refusalMessage(name.c_str()).c_str());
