@@ -8,6 +8,8 @@
 #include <lua/LuaObject.h>
 #include <net/HttpFileInputStream.h>
 
+#include <lua.hpp>
+
 using lua::LuaException;
 using lua::LuaLimits;
 using lua::LuaTable;
@@ -44,7 +46,7 @@ protected:
     LuaTable target;
 };
 
-const LuaLimits SMALL{1000000, 8 << 20};
+const LuaLimits SMALL{1000000, 8 << 20, 64 << 20};
 
 struct HostileRow {
     const char* name;
@@ -78,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "[string \"saved.lua\"]:1: attempt to index global '_G' (a nil value) (call stack not available)"},
         HostileRow{"DoublingString", "x = 1 s = 'x' for i = 1, 40 do s = s .. s end",
                    "Running saved.lua took more than 8388608 bytes of memory"},
+        HostileRow{"CopyingLoop", "local s = 'x' while true do s = s .. 'x' end",
+                   "Running saved.lua allocated more than 67108864 bytes"},
         HostileRow{"GrowingTable", "x = 1 t = {} for i = 1, 1e9 do t[i] = {i} end",
                    "Running saved.lua took more than 8388608 bytes of memory"},
         HostileRow{"DeepRecursion", "local function f() return 1 + f() end x = f()",
@@ -105,6 +109,18 @@ TEST_F(LuaTableDataTest, MemoryLimitHoldsWhileCompiling) {
     EXPECT_EQ("", readData(text));
     EXPECT_EQ(std::string("value 7"), target.getString("v7").c_str());
     expectSoundState();
+}
+
+// The next run's memory limit counts from what the interpreter holds. What
+// stays is the interpreter's own buffer of the last concatenation.
+TEST_F(LuaTableDataTest, RefusedRunsLeaveNoGarbage) {
+    const int limitKB = int(SMALL.memory / 1024);
+    const int before = lua_gc(state()->lua(), LUA_GCCOUNT, 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ("Running saved.lua took more than 8388608 bytes of memory",
+                  readData("s = 'x' while true do s = s .. s end", SMALL));
+        EXPECT_LT(lua_gc(state()->lua(), LUA_GCCOUNT, 0), before + limitKB / 4) << "after run " << i;
+    }
 }
 
 TEST_F(LuaTableDataTest, TopLevelFieldsReplaceTheirNamesakes) {
