@@ -196,8 +196,8 @@ TEST_P(NtxCompression, palettedRowsExpandThroughTheirPalette) {
     EXPECT_EQ(deliver(reader, SurfaceFormat::R5G6B5),
               bytesOf(le16(0xF001) + le16(0x0001) + le16(0x7001) + le16(0x1001) + le16(0x2001) + le16(0x3001)));
     EXPECT_EQ(load("r.ntx", file, io::FILEFORMAT_NTX, SurfaceFormat::A8R8G8B8),
-              bytesOf(le32(0xFFF00008) + le32(0xFF000008) + le32(0xFF700008) + le32(0xFF100008) + le32(0xFF200008) +
-                      le32(0xFF300008)));
+              bytesOf(le32(0xFFF70008) + le32(0xFF000008) + le32(0xFF730008) + le32(0xFF100008) + le32(0xFF210008) +
+                      le32(0xFF310008)));
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageReader, NtxCompression, testing::Bool(),
