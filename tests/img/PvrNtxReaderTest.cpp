@@ -146,7 +146,7 @@ TEST_F(ReaderTest, pvrCutShortFailsBeforeTakingItsMemory) {
     p.flags = 0x12;
     p.data = ramp(100);
     EXPECT_EQ(failure("cut.pvr", makePvr(p), io::FILEFORMAT_PVR),
-              "Failed to read 6.71089e+07 bytes from " + path("cut.pvr"));
+              "Failed to read 67108864 bytes from " + path("cut.pvr"));
     EXPECT_EQ(failure("header.pvr", makePvr(p).substr(0, 30), io::FILEFORMAT_PVR),
               "Failed to read 48 bytes from " + path("header.pvr"));
 }

@@ -243,7 +243,9 @@ TEST_F(ReaderTest, tga16BitGetsOpaqueAlpha) {
     EXPECT_EQ(load("a.tga", makeTga(t), io::FILEFORMAT_TGA, SurfaceFormat::A8R8G8B8), bytesOf(le32(0xFF00FF00)));
 }
 
-TEST_F(ReaderTest, scanlineFilesCutInTheRowsFailAtDelivery) {
+// A file too short for the rows its header announces fails before anything
+// is allocated for them, with the fewest bytes those rows could take.
+TEST_F(ReaderTest, scanlineFilesCutInTheRowsFailAtConstruction) {
     BmpImage b;
     b.width = 3;
     b.height = 2;
@@ -251,32 +253,39 @@ TEST_F(ReaderTest, scanlineFilesCutInTheRowsFailAtDelivery) {
     TgaImage t;
     t.width = 3;
     t.height = 2;
-    t.imageType = 10;
-    t.pixels = bytes({0x82, 1, 2});
+    t.pixels = std::string(17, '\0');
     NtxImage n;
     n.width = 2;
     n.height = 2;
     n.format = SurfaceFormat::R8G8B8;
     n.body = std::string(6 + 3, '\0');
+    // Two rows of at least one run packet each: header byte and pixel.
+    TgaImage rle = t;
+    rle.imageType = 10;
+    rle.pixels = bytes({0x82, 1, 2, 3, 0x82, 1, 2});
 
-    struct Case {
-        const char* name;
-        std::string file;
-        io::FileFormat kind;
-        const char* bytes;
-    } cases[] = {{"cut.bmp", makeBmp(b), io::FILEFORMAT_BMP, "12"},
-                 {"cut.tga", makeTga(t), io::FILEFORMAT_TGA, "3"},
-                 {"cut.ntx", makeNtx(n, false), io::FILEFORMAT_NTX, "12"}};
-    for (const Case& c : cases) {
-        lang::Ptr<io::FileInputStream> in = open(c.name, c.file);
-        img::ImageReader reader(in, c.kind);
-        try {
-            deliver(reader);
-            ADD_FAILURE() << c.name << " delivered";
-        } catch (const io::IOException& e) {
-            EXPECT_EQ(std::string(e.getMessage().format().c_str()),
-                      std::string("Failed to read ") + c.bytes + " bytes from " + path(c.name));
-        }
+    EXPECT_EQ(failure("cut.bmp", makeBmp(b), io::FILEFORMAT_BMP), "Failed to read 24 bytes from " + path("cut.bmp"));
+    EXPECT_EQ(failure("cut.tga", makeTga(t), io::FILEFORMAT_TGA), "Failed to read 18 bytes from " + path("cut.tga"));
+    EXPECT_EQ(failure("cut.ntx", makeNtx(n, false), io::FILEFORMAT_NTX),
+              "Failed to read 12 bytes from " + path("cut.ntx"));
+    EXPECT_EQ(failure("rle.tga", makeTga(rle), io::FILEFORMAT_TGA), "Failed to read 8 bytes from " + path("rle.tga"));
+}
+
+// Run-length rows may take more than their fewest bytes: packets that run out
+// fail at delivery, for the packet that is short.
+TEST_F(ReaderTest, rleRowsCutShortFailAtDelivery) {
+    TgaImage t;
+    t.width = 3;
+    t.height = 2;
+    t.imageType = 10;
+    t.pixels = bytes({0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x82, 1, 2});
+    lang::Ptr<io::FileInputStream> in = open("cut.tga", makeTga(t));
+    img::ImageReader reader(in, io::FILEFORMAT_TGA);
+    try {
+        deliver(reader);
+        ADD_FAILURE() << "delivered";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.getMessage().format().c_str()), "Failed to read 3 bytes from " + path("cut.tga"));
     }
 }
 
