@@ -40,7 +40,7 @@ void AtomicFileOutputStream::write(const void* data, int size) {
         left -= static_cast<int>(n);
     }
     if (size < 0 || left > 0 || m_fd < 0)
-        lang::throwError(IOException(lang::Format("Failed to write {1} bytes to {0}", m_temporary, size)));
+        lang::throwError(IOException(lang::Format("Failed to write {1,#} bytes to {0}", m_temporary, size)));
 }
 
 void AtomicFileOutputStream::commit() {

@@ -65,7 +65,7 @@ lang::String guidText(const unsigned char* g) {
 }
 
 [[noreturn]] void throwShortRead(io::InputStream* in, int size) {
-    lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", size, in->toString())));
+    lang::throwError(io::IOException(lang::Format("Failed to read {0,#} bytes from {1}", size, in->toString())));
 }
 
 [[noreturn]] void throwUnsupported(io::InputStream* in) {
@@ -184,7 +184,7 @@ void AudioReader::readHeader_wav() {
             m_bitsPerSample = getUInt16LE(fmt, 14);
             if (!playable(m_channels, m_bitsPerSample, m_sampleRate))
                 lang::throwError(io::IOException(
-                    lang::Format("Unsupported WAV format in {0}: {1} channels, {2} bits, {3} samples per second",
+                    lang::Format("Unsupported WAV format in {0}: {1,#} channels, {2,#} bits, {3,#} samples per second",
                                  m_in->toString(), m_channels, m_bitsPerSample, m_sampleRate)));
             haveFmt = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
