@@ -414,5 +414,6 @@ void GameApp::startUpdate() { osInterface()->startUpdate(); }
 
 GameHost::Touch GameApp::touch(int index) const {
     const framework::TouchEvent& held = touches()[index];
-    return Touch{held.id, held.x, held.y};
+    // The shell numbers its touches; the scripts key them by that number.
+    return Touch{static_cast<int>(held.id), held.x, held.y};
 }
