@@ -80,6 +80,15 @@ TEST(String, AssignFromItselfInlineAndOnTheHeap)
     }
 }
 
+// An empty array's bytes, as an empty file is read.
+TEST(String, AssignOfNoBytesTakesANullText)
+{
+    String s("was here");
+    s.assign(nullptr, 0);
+    EXPECT_EQ(s.length(), 0);
+    EXPECT_STREQ(s.c_str(), "");
+}
+
 TEST(String, AppendFromItselfReadsTheGrownBlock)
 {
     String s("123456789012345");

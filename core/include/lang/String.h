@@ -81,7 +81,8 @@ public:
     // This string becomes the substring of s; s may be this string.
     String& assign(const String& s, int start, unsigned count);
 
-    // This string becomes count bytes of text; text may point into this string.
+    // This string becomes count bytes of text; text may point into this
+    // string, and may be null when count is 0.
     String& assign(const char* text, unsigned count);
 
     // Appends the substring of s; s may be this string.

@@ -120,7 +120,9 @@ String& String::assign(const char* text, unsigned count)
     int n = static_cast<int>(count);
     reserve(n);
     char* d = data();
-    std::memcpy(d, text, n);
+    // No bytes may come without storage: an empty array's null begin.
+    if (n > 0)
+        std::memcpy(d, text, n);
     m_size = n;
     d[n] = 0;
     return *this;
