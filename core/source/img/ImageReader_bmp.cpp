@@ -77,8 +77,10 @@ void ImageReader::readHeader_bmp() {
     const gr::SurfaceFormat format = bits == 4   ? gr::SurfaceFormat::P4
                                      : bits == 8 ? gr::SurfaceFormat::P8
                                                  : directColourFormat(bits, gr::SurfaceFormat::X8R8G8B8);
-    // A row past INT_MAX is too large by itself; below that the product fits.
-    checkSize(width, height, format, bytesPerScanline > INT_MAX ? bytesPerScanline : bytesPerScanline * height);
+    // A row past INT_MAX is too large by itself, and a negative width is
+    // refused whatever the bytes; otherwise the product fits.
+    checkSize(width, height, format,
+              bytesPerScanline > INT_MAX || bytesPerScanline < 0 ? bytesPerScanline : bytesPerScanline * height);
 
     readColorMap(m_in, paletteEntryBytes, paletteEntries, m_colorMap);
 
