@@ -17,7 +17,7 @@ struct LuaLimits {
     // Bytes allocated over the whole run, those freed again included: a text
     // that copies a string over and over holds little at any time, yet each
     // of its instructions may copy megabytes.
-    size_t allocation = 256u << 20;
+    size_t allocation = 128u << 20;
 };
 
 } // namespace lua
