@@ -17,8 +17,30 @@ wrap_pkg(gles glesv1_cm)
 wrap_pkg(egl egl)
 wrap_pkg(sdl2 sdl2)
 wrap_pkg(crypto libcrypto)
+# FFmpeg's libraries, for the films.
+wrap_pkg(avformat libavformat)
+wrap_pkg(avcodec libavcodec)
+wrap_pkg(avutil libavutil)
+wrap_pkg(swscale libswscale)
+wrap_pkg(swresample libswresample)
 
 wrap_pkg(box2d box2d)
+
+# Web pages: litehtml lays them out (it parses with gumbo), cairo draws them,
+# Pango sets their text in fonts that fontconfig finds.
+wrap_pkg(gumbo gumbo)
+wrap_pkg(cairo cairo)
+wrap_pkg(pango "pangocairo;pangofc")
+wrap_pkg(fontconfig fontconfig)
+# litehtml has no pkg-config file, and its CMake package gives the shared
+# library no include folder.
+find_library(LITEHTML_LIBRARY litehtml REQUIRED)
+find_path(LITEHTML_INCLUDE_DIR litehtml/litehtml.h REQUIRED)
+add_library(deps::litehtml UNKNOWN IMPORTED GLOBAL)
+set_target_properties(deps::litehtml PROPERTIES
+  IMPORTED_LOCATION ${LITEHTML_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${LITEHTML_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES deps::gumbo)
 
 find_package(GTest REQUIRED)
 if(BUILD_BENCH)

@@ -11,6 +11,10 @@ public:
     // The application key names the application to the service; a client
     // never writes, logs or shows it.
     virtual void startSession(const lang::String& key) = 0;
+    // Whether the client sends a report of the session when the application
+    // closes, and when it goes to the background.
+    virtual void setSessionReportsOnClose(bool send) = 0;
+    virtual void setSessionReportsOnPause(bool send) = 0;
 
     virtual void logEvent(const lang::String& name) = 0;
 

@@ -25,9 +25,11 @@ public:
     // when it is no cipher text of the key.
     static void read(io::InputStream& in, const lang::Array<unsigned char>& key, lang::Array<unsigned char>& plain);
 
-    // Encrypts plain and writes the cipher text. Throws lang::Exception
-    // "Failed to encrypt {0}" with the stream's name, before anything is
-    // written, when the cipher fails; the stream's failures pass.
+    // Encrypts plain and writes the cipher text. Throws, before anything is
+    // written, io::IOException "{0} would be larger than {1} bytes" when the
+    // cipher text would pass MAX_SIZE (the reader would refuse it) and
+    // lang::Exception "Failed to encrypt {0}" when the cipher fails, each
+    // with the stream's name; the stream's failures pass.
     static void write(io::OutputStream& out, const lang::Array<unsigned char>& key,
                       const lang::Array<unsigned char>& plain);
 };

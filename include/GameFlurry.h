@@ -16,6 +16,8 @@ public:
     // owned: it must stay until it is replaced.
     static void setClient(AnalyticsClient* client);
 
+    // Starts the session and switches off the client's session reports on
+    // close and on pause.
     static void startSession(const char* key);
     // The session lasts until the process ends.
     static void endSession();

@@ -2,7 +2,9 @@
 
 #include <CipherKey.h>
 #include <CompletionQueue.h>
+#include <UnreadableFiles.h>
 
+#include <game/SpriteRef.h>
 #include <lang/Array.h>
 #include <lang/Hash.h>
 #include <lang/Hashtable.h>
@@ -14,7 +16,6 @@
 #include <pf/VideoPlayerObserver.h>
 #include <pf/WebViewObserver.h>
 
-#include <initializer_list>
 #include <memory>
 
 class GameCenter;
@@ -35,12 +36,14 @@ class AudioOutput;
 
 namespace game {
 class Resources;
-class Sprite;
 }
 
 namespace gr {
 class Context;
-class Image;
+}
+
+namespace lang {
+class Throwable;
 }
 
 namespace pf {
@@ -111,7 +114,10 @@ public:
     void compile(const lang::String& path);
 
     // The saved table of that name in the user's folder; empty when it is
-    // missing or does not decrypt. Never throws for the file's sake.
+    // missing or cannot be read. A file that cannot be read (another key,
+    // cut, damaged) is moved aside (UnreadableFiles) before anything can write
+    // over it; one that cannot be moved is never written over. Never throws
+    // for the file's sake.
     lua::LuaTable loadPersistentFile(const lang::String& fileName);
 
     bool gameLogicLoaded() const { return m_gameLogicLoaded; }
@@ -128,7 +134,7 @@ public:
     // A sprite a script attached to a theme layer; null when its name named
     // no sprite, and then it is not drawn.
     struct ThemeSpriteData {
-        game::Sprite* sprite = nullptr;
+        game::SpriteRef sprite;
         // Layer pixels, multiplied by the physics simulation scale when drawn.
         float x = 0, y = 0;
         float scaleX = 1, scaleY = 1;
@@ -142,6 +148,11 @@ public:
     // when the theme is set; the height and pivotY of foreground layers only,
     // tiled and position of background layers only.
     struct ThemeLayerData {
+        ThemeLayerData() = default;
+        // The hashtable is copied by assignment only.
+        ThemeLayerData(const ThemeLayerData& other) { *this = other; }
+        ThemeLayerData& operator=(const ThemeLayerData& other) = default;
+
         lang::String name;
         lang::String spriteName;
         float height = 0;
@@ -153,6 +164,8 @@ public:
         bool tiled = true;
         float position = 4;
         lang::Array<ThemeSpriteData> sprites;
+        // The index in sprites of the first theme sprite of each name.
+        lang::Hashtable<lang::String, int> spriteIndex;
     };
 
     const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
@@ -181,7 +194,8 @@ public:
     };
 
     // One named physics object. The world owns the body, m_renderObjects the
-    // record; the sprite and the mask image belong to their sheets.
+    // record; the record keeps its sprite and its mask image alive, whatever
+    // the scripts release.
     struct RenderObjectData {
         PhysicsState physicsState[2] = {};
         int material = 0;
@@ -190,8 +204,8 @@ public:
         lang::String name;
         lang::String spriteName;
         b2Body* body = nullptr;
-        game::Sprite* sprite = nullptr;
-        gr::Image* maskImage = nullptr;
+        game::SpriteRef sprite;
+        lang::Ptr<gr::Image> maskImage;
         float radius = -1;
         float renderX = 0;
         float renderY = 0;
@@ -272,6 +286,9 @@ private:
     int m_levelLimitRight = 0;
     CipherKey m_persistenceKey;
     CipherKey m_bundleDataKey;
+    UnreadableFiles m_unreadableSaves;
+    // The player was told that a save failed, and none has worked since.
+    bool m_saveFailureShown = false;
 
     // Physics (GameLua_physics.cpp, GameLua_joints.cpp, GameLua_contacts.cpp,
     // GameLua_frame.cpp).
@@ -311,9 +328,10 @@ private:
                           float density, float friction, float restitution);
     b2Body* createCircle(RenderObjectData* record, lang::String name, float x, float y, float radius, float density,
                          float friction, float restitution);
-    // The checks every creation makes first; objects.world.
-    lua::LuaTable prepareObject(const char* method, const lang::String& name, std::initializer_list<float> numbers,
-                                float density);
+    // The checks every creation makes first, the cap on objects among them;
+    // objects.world.
+    lua::LuaTable prepareObject(const char* method, const lang::String& name, float x, float y, float density,
+                                float friction, float restitution);
     // A new record for the name, whose earlier object is removed.
     RenderObjectData* newRecord(const lang::String& name);
     // Files the record under the name and makes objects.world[name].
@@ -352,6 +370,10 @@ private:
     int setJointParameters(lua::LuaState* state);
     void checkJointLimits(lang::String name);
     void destroyJointLua(lang::String name);
+    // The joint or destroy link of that name, or null; a name has one at most.
+    const jointData* findJoint(const lang::String& name) const;
+    // Destroys the joint or destroy link of that name, if any; its table stays.
+    void dropJoint(const lang::String& name);
     b2Body* jointBody(const lang::String& joint, const lang::String& object) const;
     // Gives the springs their stiffness and damping for the next step.
     void tuneSprings();
@@ -393,10 +415,18 @@ private:
     // Files (GameLua_persistence.cpp).
     // The game-table field as a table file, encrypted in the user's folder
     // or as plain text in the data folder. The old file stays until the new
-    // one is complete; a field that holds no table writes nothing. Throws
-    // io::IOException when the file cannot be written and lang::Exception
-    // when it cannot be encrypted.
+    // one is complete; a field that holds no table writes nothing. A save to
+    // the user's folder that fails (a full or read-only folder, a table that
+    // would not read back) leaves the saved file as it was, is reported on
+    // standard error, and the first since the last good save is told to the
+    // player (showAlertBox); the game goes on and the next save tries again.
+    // A plain file throws io::IOException when it cannot be written.
     void saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted);
+    // The encrypted save itself, once the text reads back as data; throws
+    // what goes wrong.
+    void savePersistentFile(const lang::String& fileName, const lang::String& tableName);
+    void keepUnreadableSave(const lang::String& path, const lang::Throwable& e);
+    bool savedTablePresent(const lang::String& fileName) const;
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);
     bool checkForLuaFile(lang::String fileName);
@@ -490,6 +520,10 @@ private:
     void startNewTrajectory();
     void addToTrajectory(float sub, float x, float y);
     void addPuffToTrajectory(float sub, float x, float y);
+    // The list of sub-trajectory sub (1 to 3) of the current shot in lists,
+    // or null for another number; a script error naming the method once the
+    // shot holds as many points and puffs as it may.
+    lang::Array<math::float2>* subTrajectory(const char* method, lang::Array<math::float2>* lists, float sub);
 
     // Analytics (GameLua_analytics.cpp).
     void logFlurryEvent(lang::String name);
@@ -585,6 +619,9 @@ public:
     void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
     bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
     void videoPlayEnded() override;
+    // The system's alert with an OK button; where none can be shown, the
+    // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
+    void showAlertBox(lang::String title, lang::String text);
 
 private:
     lang::Ptr<pf::WebView> m_newsView;
@@ -598,5 +635,4 @@ private:
     void showTolvuNews();
     void hideTolvuNews();
     void playVideo(lang::String file);
-    void showAlertBox(lang::String title, lang::String text);
 };

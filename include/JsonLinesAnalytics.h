@@ -17,6 +17,9 @@ public:
     JsonLinesAnalytics& operator=(const JsonLinesAnalytics&) = delete;
 
     void startSession(const lang::String& key) override;
+    // It writes no session reports: each call is its own line.
+    void setSessionReportsOnClose(bool) override {}
+    void setSessionReportsOnPause(bool) override {}
     void logEvent(const lang::String& name) override;
     void logEvent(const lang::String& name, const lang::Array<lang::String>& names,
                   const lang::Array<lang::String>& values) override;

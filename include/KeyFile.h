@@ -18,9 +18,14 @@ public:
     // size throws.
     static void read(const lang::String& path, CipherKey& key);
 
+    // Where readOrCreate's key came from.
+    enum Source { SOURCE_READ, SOURCE_MADE, SOURCE_REPLACED };
+
     // As read; a missing file is made first, readable by the user alone, with
-    // 32 random bytes (its folder too, when missing).
-    static void readOrCreate(const lang::String& path, CipherKey& key);
+    // 32 random bytes (its folder too, when missing). A file of another size,
+    // or no file at all (a folder), is moved aside as an unreadable file
+    // (UnreadableFiles) and a new key made in its place.
+    static Source readOrCreate(const lang::String& path, CipherKey& key);
 
     // The persistence key's file in the user's configuration folder:
     // $XDG_CONFIG_HOME/kivo/persistence.key, or under ~/.config without it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <GameService.h>
+#include <UnreadableFiles.h>
 
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -11,7 +12,8 @@
 // and achievement progress live in a state file in the user's folder,
 // written anew, atomically, on every change. Requests complete at once; a
 // change that cannot be written fails its request, and the next change writes
-// it. The views are text listings on standard output. Main thread only.
+// it. The views and the error alerts are texts that the service hands to a
+// function of the game's, which shows them. Main thread only.
 class LocalGameService : public GameService {
 public:
     struct Catalogue {
@@ -19,13 +21,16 @@ public:
         lang::Array<AchievementDescription> achievements;
     };
 
+    // Shows a title and a text of lines to the player.
+    using Show = std::function<void(const lang::String& title, const lang::String& text)>;
+
     // A larger state file is not the service's own.
     static int const MAX_STATE_SIZE = 1 << 20;
 
     // stateFile: a name in the user's folder (io::AppDataOutputStream). A
-    // state file that cannot be read is reported on standard error and
-    // replaced by the next change.
-    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue);
+    // state file that cannot be read is moved aside (UnreadableFiles) and the
+    // service starts afresh.
+    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show);
 
     bool isAvailable() const override { return true; }
     void authenticate(Done done) override;
@@ -45,12 +50,14 @@ public:
 private:
     lang::String m_stateFile;
     Catalogue m_catalogue;
+    Show m_show;
     bool m_authenticated = false;
     std::function<void()> m_authenticationChanged;
     lua::LuaState m_lua;
     // "player" (id, alias), "scores" (category to value), "achievements"
     // (identifier to percent complete).
     lua::LuaTable m_state;
+    UnreadableFiles m_unreadable;
 
     // The sub-table under name, made when it is missing or no table.
     lua::LuaTable section(const char* name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <game/SpriteRef.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
 #include <lang/String.h>
@@ -9,7 +10,6 @@ class GameLua;
 
 namespace game {
 class Resources;
-class Sprite;
 }
 
 namespace gr {
@@ -35,11 +35,11 @@ struct ParticleSystemData {
     float angleMinEmitter = 0, angleMaxEmitter = 360;
 };
 
-// One live particle. Its sprite belongs to a sheet of the resources object
-// and is null when the sheet or the name is not loaded.
+// One live particle. Its sprite, of a sheet of the resources object, lives
+// as long as the particle; null when the sheet or the name is not loaded.
 struct ParticleData {
     const ParticleSystemData* system = nullptr;
-    game::Sprite* sprite = nullptr;
+    game::SpriteRef sprite;
     float x = 0, y = 0;
     float velocityX = 0, velocityY = 0;
     float angle = 0;

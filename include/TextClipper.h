@@ -22,8 +22,12 @@ public:
 
     // The lines of the text, in order, into lines (emptied first). A line
     // fits when it measures less than maxWidth. Each line starts after the
-    // one before, so the text always comes to its end. Each piece is
-    // measured on its own, so a text costs about its length whatever its
-    // size. Exceptions of the measure pass.
-    static void clip(const lang::String& text, float maxWidth, const Measure& width, lang::Array<Line>& lines);
+    // one before, so the text always comes to its end. Widths add up as the
+    // game's fonts measure them: a piece measures what its characters measure
+    // alone, plus tracking() between each two. Each distinct character is
+    // measured once and tracking asked at most once, after the first
+    // measure, so a text costs about its length, however long its words.
+    // Exceptions of both pass.
+    static void clip(const lang::String& text, float maxWidth, const Measure& width,
+                     const std::function<int()>& tracking, lang::Array<Line>& lines);
 };

@@ -84,36 +84,49 @@ bool numberIn(const lua::LuaTable& table, const char* name, float& value) {
 
 bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoolean(name) && table.getBoolean(name); }
 
-// The text pairs of a table field of the game table, in traversal order.
+// The text pairs key to identifier of a table field of the game table, in
+// traversal order, each with its title: the text under the identifier in
+// the table's "titles", or else the key.
 template <class F>
-void forEachText(GameLua& game, lua::LuaState* state, const char* field, F f) {
+void forEachEntry(GameLua& game, lua::LuaState* state, const char* field, F f) {
     lua::LuaStackRestore restore(state);
     game.pushMember(field);
     if (state->type(-1) != lua::LuaState::TYPE_TABLE)
         return;
     const int table = state->top();
+    const lua::LuaTable entries = state->toTable(table);
+    const lua::LuaTable titles = entries.isTable("titles") ? entries.getTable("titles") : lua::LuaTable();
     state->pushNil();
     while (state->next(table)) {
-        if (state->type(-2) == lua::LuaState::TYPE_STRING && state->type(-1) == lua::LuaState::TYPE_STRING)
-            f(lang::String(state->toString(-2)), lang::String(state->toString(-1)));
+        if (state->type(-2) == lua::LuaState::TYPE_STRING && state->type(-1) == lua::LuaState::TYPE_STRING) {
+            const lang::String identifier(state->toString(-1));
+            lang::String title(state->toString(-2));
+            if (titles.getState()) {
+                titles.pushMember(identifier.c_str());
+                if (state->type(-1) == lua::LuaState::TYPE_STRING)
+                    title = state->toString(-1);
+                state->pop(1);
+            }
+            f(identifier, title);
+        }
         state->pop(1);
     }
 }
 
 // What the local game service offers: the edition's leaderboards and
-// achievements as the data scripts name them, key (the title) to identifier.
+// achievements as the data scripts name them.
 LocalGameService::Catalogue catalogue(GameLua& game, lua::LuaState* state) {
     LocalGameService::Catalogue result;
-    forEachText(game, state, "leaderboards", [&](const lang::String& key, const lang::String& identifier) {
+    forEachEntry(game, state, "leaderboards", [&](const lang::String& identifier, const lang::String& title) {
         GameService::Category category;
         category.identifier = identifier;
-        category.title = key;
+        category.title = title;
         result.leaderboards.add(category);
     });
-    forEachText(game, state, "achievements", [&](const lang::String& key, const lang::String& identifier) {
+    forEachEntry(game, state, "achievements", [&](const lang::String& identifier, const lang::String& title) {
         GameService::AchievementDescription achievement;
         achievement.identifier = identifier;
-        achievement.title = key;
+        achievement.title = title;
         result.achievements.add(achievement);
     });
     return result;
@@ -228,8 +241,12 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     GameAppirater::appStarted();
     GameFlurry::startSession((s_liteVersion ? properties.analyticsKeyLite : properties.analyticsKeyFull).c_str());
 
-    m_gameCenter =
-        std::make_unique<GameCenter>(m_game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua)));
+    GameLua* game = m_game;
+    m_gameCenter = std::make_unique<GameCenter>(
+        m_game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
+                                     [game](const lang::String& title, const lang::String& text) {
+                                         game->showAlertBox(title, text);
+                                     }));
     const bool gameCenterSupported = m_gameCenter->isGameCenterAvailable();
     m_game->setBoolean("gameCenterSupported", gameCenterSupported);
     if (gameCenterSupported)
@@ -295,12 +312,14 @@ void GameApp::update(float dt, gr::Context* context, int) {
 
 void GameApp::publishKeys() {
     for (KeyType key : TRACKED_KEYS) {
+        // A desktop keyboard has no Back key: its Escape key is one.
+        const KeyType also = key == KEY_BACK ? KEY_ESCAPE : key;
         const char* name = toString(key);
-        m_game->keyPressed().setBoolean(name, m_keyPressedEdge[key]);
-        m_game->keyReleased().setBoolean(name, m_keyReleasedEdge[key]);
-        m_game->keyHold().setBoolean(name, isKeyDown(key));
-        m_keyPressedEdge[key] = false;
-        m_keyReleasedEdge[key] = false;
+        m_game->keyPressed().setBoolean(name, m_keyPressedEdge[key] || m_keyPressedEdge[also]);
+        m_game->keyReleased().setBoolean(name, m_keyReleasedEdge[key] || m_keyReleasedEdge[also]);
+        m_game->keyHold().setBoolean(name, isKeyDown(key) || isKeyDown(also));
+        m_keyPressedEdge[key] = m_keyPressedEdge[also] = false;
+        m_keyReleasedEdge[key] = m_keyReleasedEdge[also] = false;
     }
 }
 
@@ -414,6 +433,5 @@ void GameApp::startUpdate() { osInterface()->startUpdate(); }
 
 GameHost::Touch GameApp::touch(int index) const {
     const framework::TouchEvent& held = touches()[index];
-    // The shell numbers its touches; the scripts key them by that number.
     return Touch{static_cast<int>(held.id), held.x, held.y};
 }

@@ -99,7 +99,7 @@ void GameCenter::postHighscore(const lang::String& category, double score) {
     if (!signedIn())
         return;
     lang::Debug::printf("GameCenter : postHighscore: %s, value: %f\n", category.c_str(), score);
-    m_service->reportScore(category, lang::Math::saturatedInt(score),
+    m_service->reportScore(category, lang::Math::saturatedInt64(score),
                            later(GameService::Done([this, category](const GameService::Error& error) {
                                if (error) {
                                    lang::Debug::printf("reportScoreWithCompletionHandler failed for %s!\n",

@@ -11,8 +11,11 @@ AnalyticsClient* s_client = nullptr;
 void GameFlurry::setClient(AnalyticsClient* client) { s_client = client; }
 
 void GameFlurry::startSession(const char* key) {
-    if (s_client)
-        s_client->startSession(key);
+    if (!s_client)
+        return;
+    s_client->startSession(key);
+    s_client->setSessionReportsOnClose(false);
+    s_client->setSessionReportsOnPause(false);
 }
 
 void GameFlurry::endSession() {}

@@ -1,6 +1,7 @@
 #include <GameLua.h>
 
 #include <GameHost.h>
+#include <GameLimits.h>
 #include <KeyFile.h>
 #include <LevelDownload.h>
 #include <MaskedImage.h>
@@ -17,6 +18,7 @@
 #include <pf/VideoPlayer.h>
 #include <pf/WebView.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -27,6 +29,10 @@ namespace {
 
 // Clips each of tracks 0 to 4 plays at once.
 int const CLIP_COUNT_LIMITS[] = {16, 4, 6, 3, 3};
+
+// The saved tables read at start-up: file in the user's folder, game-table field.
+char const* const SAVED_TABLES[][2] = {
+    {"highscores.lua", "highscores"}, {"settings.lua", "settings"}, {"levelStarLimits.lua", "levelStarTable"}};
 
 // The message of whatever a shut-down step threw.
 void reportShutDownFailure(const char* step, const char* message) {
@@ -40,7 +46,16 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
       m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_clippedText(state),
       m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
-    KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), m_persistenceKey);
+    const lang::String keyPath = KeyFile::persistenceKeyPath();
+    if (KeyFile::readOrCreate(keyPath, m_persistenceKey) == KeyFile::SOURCE_MADE) {
+        for (const auto& saved : SAVED_TABLES) {
+            if (savedTablePresent(saved[0])) {
+                std::fprintf(stderr, "%s was missing and is made anew: saves made with the old key cannot be read\n",
+                             keyPath.c_str());
+                break;
+            }
+        }
+    }
     m_levelDownload.reset(new LevelDownload(m_bundleDataKey));
 
     registerMethods();
@@ -56,9 +71,8 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     setTable("objects", m_objectsTable);
     createWorld();
 
-    setTable("highscores", loadPersistentFile("highscores.lua"));
-    setTable("settings", loadPersistentFile("settings.lua"));
-    setTable("levelStarTable", loadPersistentFile("levelStarLimits.lua"));
+    for (const auto& saved : SAVED_TABLES)
+        setTable(saved[1], loadPersistentFile(saved[0]));
 
     m_particles = new Particles(state, this, resources);
     m_particles->setSoftLimit(40, 0.5f);
@@ -81,7 +95,8 @@ GameLua::~GameLua() {
         reportShutDownFailure("calculatePlaytime", e.what());
     }
     try {
-        saveLuaFile("settings.lua", "settings", true);
+        if (isTable("settings"))
+            savePersistentFile("settings.lua", "settings");
     } catch (const lang::Throwable& e) {
         reportShutDownFailure("Saving settings.lua", e.getMessage().format().c_str());
     } catch (const std::exception& e) {
@@ -216,8 +231,9 @@ void GameLua::setTopLeft(float x, float y) {
 void GameLua::setEditing(bool editing) { m_editing = editing; }
 
 void GameLua::setWorldScale(float scale) {
-    m_worldScale = scale;
-    m_host->setZoom(scale);
+    // Kept where the layers cover the screen with a bounded number of tiles.
+    m_worldScale = std::min(std::max(scale, GameLimits::MIN_WORLD_SCALE), GameLimits::MAX_WORLD_SCALE);
+    m_host->setZoom(m_worldScale);
 }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {

@@ -63,7 +63,7 @@ void GameLua::drawGame() {
             continue;
         if (o.maskImage) {
             placeObject(o);
-            m_maskedImage->add(PIXELS_PER_UNIT * o.renderX, PIXELS_PER_UNIT * o.renderY, o.maskImage, o.sprite);
+            m_maskedImage->add(PIXELS_PER_UNIT * o.renderX, PIXELS_PER_UNIT * o.renderY, o.maskImage, o.sprite.get());
         } else {
             drawObject(o, PIXELS_PER_UNIT);
         }

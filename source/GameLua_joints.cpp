@@ -1,10 +1,13 @@
 #include "GamePhysics.h"
 
+#include <GameLimits.h>
+
 #include <lang/Math.h>
 #include <lua/LuaState.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +24,42 @@ enum JointType {
     JOINTTYPE_PRISMATIC = 4,
     JOINTTYPE_DESTROY_LINK = 5,
 };
+
+// The range of every number a joint's table gives, whichever method reads it.
+struct ParameterRange {
+    const char* key;
+    float low;
+    float high;
+};
+
+const ParameterRange PARAMETER_RANGES[] = {
+    {"x1", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"y1", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"x2", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"y2", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"worldAxisX", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"worldAxisY", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"lowerLimit", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"upperLimit", -GameLimits::MAX_COORDINATE, GameLimits::MAX_COORDINATE},
+    {"frequency", 0, GameLimits::MAX_FREQUENCY},
+    {"dampingRatio", 0, GameLimits::MAX_DAMPING_RATIO},
+    {"motorSpeed", -GameLimits::MAX_SPEED, GameLimits::MAX_SPEED},
+    {"maxTorque", 0, GameLimits::MAX_MOTOR_TORQUE},
+};
+
+float checkParameter(const char* method, const lang::String& name, const char* key, float value) {
+    for (const ParameterRange& range : PARAMETER_RANGES) {
+        if (std::strcmp(range.key, key) == 0)
+            checkRange(method, name, key, value, range.low, range.high);
+    }
+    return value;
+}
+
+// The number under the key, or the fallback, within its range.
+float parameterOr(lua::LuaState* state, const lua::LuaTable& def, const lang::String& name, const char* key,
+                  float fallback) {
+    return checkParameter("createJoint", name, key, numberOr(state, def, key, fallback));
+}
 
 // The motor and limit keys that hinges and sliders share.
 struct MotorSettings {
@@ -42,12 +81,11 @@ void checkLimits(const char* method, const lang::String& name, float lower, floa
 MotorSettings readMotor(lua::LuaState* state, const lua::LuaTable& def, const lang::String& name, bool slider) {
     MotorSettings s;
     s.motor = booleanOr(def, "motor", slider);
-    s.motorSpeed = numberOr(state, def, "motorSpeed", 0);
-    s.maxTorque = numberOr(state, def, "maxTorque", DEFAULT_MAX_TORQUE);
+    s.motorSpeed = parameterOr(state, def, name, "motorSpeed", 0);
+    s.maxTorque = parameterOr(state, def, name, "maxTorque", DEFAULT_MAX_TORQUE);
     s.limit = booleanOr(def, "limit", slider);
-    s.lowerLimit = numberOr(state, def, "lowerLimit", 0);
-    s.upperLimit = numberOr(state, def, "upperLimit", slider ? DEFAULT_PRISMATIC_UPPER_LIMIT : lang::Math::PI);
-    checkFinite("createJoint", {s.motorSpeed, s.maxTorque, s.lowerLimit, s.upperLimit});
+    s.lowerLimit = parameterOr(state, def, name, "lowerLimit", 0);
+    s.upperLimit = parameterOr(state, def, name, "upperLimit", slider ? DEFAULT_PRISMATIC_UPPER_LIMIT : lang::Math::PI);
     checkLimits("createJoint", name, s.lowerLimit, s.upperLimit);
     return s;
 }
@@ -65,12 +103,11 @@ void setMaxMotor(b2RevoluteJoint* joint, float value) { joint->SetMaxMotorTorque
 void setMaxMotor(b2PrismaticJoint* joint, float value) { joint->SetMaxMotorForce(value); }
 
 // A number "setJointParameters" was given under the key, if any.
-bool numberParameter(lua::LuaState* state, const lua::LuaTable& params, const char* key, float& value) {
+bool numberParameter(lua::LuaState* state, const lua::LuaTable& params, const lang::String& name, const char* key,
+                     float& value) {
     if (!hasNumber(state, params, key))
         return false;
-    const float given = params.getNumber(key);
-    checkFinite("setJointParameters", {given});
-    value = given;
+    value = checkParameter("setJointParameters", name, key, params.getNumber(key));
     return true;
 }
 
@@ -85,11 +122,11 @@ void applyMotorParameters(lua::LuaState* state, const lua::LuaTable& params, lua
         joint->EnableMotor(on);
         entry.setBoolean("motor", on);
     }
-    if (numberParameter(state, params, "motorSpeed", value)) {
+    if (numberParameter(state, params, name, "motorSpeed", value)) {
         joint->SetMotorSpeed(value);
         entry.setNumber("motorSpeed", value);
     }
-    if (numberParameter(state, params, "maxTorque", value)) {
+    if (numberParameter(state, params, name, "maxTorque", value)) {
         setMaxMotor(joint, value);
         entry.setNumber("maxTorque", value);
     }
@@ -98,12 +135,12 @@ void applyMotorParameters(lua::LuaState* state, const lua::LuaTable& params, lua
         joint->EnableLimit(on);
         entry.setBoolean("limit", on);
     }
-    if (numberParameter(state, params, "lowerLimit", value)) {
+    if (numberParameter(state, params, name, "lowerLimit", value)) {
         checkLimits("setJointParameters", name, value, joint->GetUpperLimit());
         joint->SetLimits(value, joint->GetUpperLimit());
         entry.setNumber("lowerLimit", value);
     }
-    if (numberParameter(state, params, "upperLimit", value)) {
+    if (numberParameter(state, params, name, "upperLimit", value)) {
         checkLimits("setJointParameters", name, joint->GetLowerLimit(), value);
         joint->SetLimits(joint->GetLowerLimit(), value);
         entry.setNumber("upperLimit", value);
@@ -177,6 +214,12 @@ int GameLua::createJointLua(lua::LuaState* state) {
         hasNumber(m_state, def, "coordType")
             ? lang::Math::saturatedInt(std::floor(static_cast<double>(def.getNumber("coordType")) + 0.5))
             : 0;
+    // A joint of a used name replaces the old one, as objects do.
+    const jointData* old = findJoint(name);
+    if (!old && m_joints.size() + m_destroyLinks.size() >= GameLimits::MAX_JOINTS)
+        scriptError(lang::Format("createJoint {0}: a level holds at most {1} joints", name, GameLimits::MAX_JOINTS));
+    if (old && old->joint)
+        m_physics->checkUnlocked("createJoint");
 
     lua::LuaTable entry(m_state);
     entry.setString("name", name);
@@ -204,7 +247,10 @@ int GameLua::createJointLua(lua::LuaState* state) {
 
     if (type >= JOINTTYPE_DISTANCE && type <= JOINTTYPE_PRISMATIC) {
         m_physics->checkUnlocked("createJoint");
-        checkFinite("createJoint", {x1, x2, y1, y2});
+        checkParameter("createJoint", name, "x1", x1);
+        checkParameter("createJoint", name, "y1", y1);
+        checkParameter("createJoint", name, "x2", x2);
+        checkParameter("createJoint", name, "y2", y2);
         b2Body* a = jointBody(name, end1);
         b2Body* b = jointBody(name, end2);
         if (a == b)
@@ -213,9 +259,8 @@ int GameLua::createJointLua(lua::LuaState* state) {
         b2World& world = m_physics->world;
 
         if (type == JOINTTYPE_DISTANCE) {
-            record.frequency = numberOr(m_state, def, "frequency", DEFAULT_FREQUENCY);
-            record.dampingRatio = numberOr(m_state, def, "dampingRatio", DEFAULT_DAMPING_RATIO);
-            checkFinite("createJoint", {record.frequency, record.dampingRatio});
+            record.frequency = parameterOr(m_state, def, name, "frequency", DEFAULT_FREQUENCY);
+            record.dampingRatio = parameterOr(m_state, def, name, "dampingRatio", DEFAULT_DAMPING_RATIO);
             b2DistanceJointDef jd;
             jd.bodyA = a;
             jd.bodyB = b;
@@ -223,9 +268,10 @@ int GameLua::createJointLua(lua::LuaState* state) {
             b2Vec2 worldA = a->GetPosition();
             b2Vec2 worldB = b->GetPosition();
             if (coordType == 1) {
-                worldA.Set(state->toNumber(6), state->toNumber(7));
-                worldB.Set(state->toNumber(8), state->toNumber(9));
-                checkFinite("createJoint", {worldA.x, worldA.y, worldB.x, worldB.y});
+                worldA.Set(checkParameter("createJoint", name, "x1", state->toNumber(6)),
+                           checkParameter("createJoint", name, "y1", state->toNumber(7)));
+                worldB.Set(checkParameter("createJoint", name, "x2", state->toNumber(8)),
+                           checkParameter("createJoint", name, "y2", state->toNumber(9)));
                 // As the game always did: the body's rotation is not applied.
                 jd.localAnchorA = worldA - a->GetPosition();
                 jd.localAnchorB = worldB - b->GetPosition();
@@ -273,8 +319,8 @@ int GameLua::createJointLua(lua::LuaState* state) {
             entry.setBoolean("collideConnected", collide);
         } else {
             const MotorSettings s = readMotor(m_state, def, name, true);
-            const b2Vec2 axis(numberOr(m_state, def, "worldAxisX", 0), numberOr(m_state, def, "worldAxisY", 0));
-            checkFinite("createJoint", {axis.x, axis.y});
+            const b2Vec2 axis(parameterOr(m_state, def, name, "worldAxisX", 0),
+                              parameterOr(m_state, def, name, "worldAxisY", 0));
             const bool backAndForth = booleanOr(def, "backAndForth", true);
             b2PrismaticJointDef jd;
             jd.Initialize(a, b, a->GetWorldPoint(b2Vec2(x1, y1)), axis);
@@ -298,6 +344,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
         entry.setNumber("destroyTimer", numberOr(m_state, def, "destroyTimer", DEFAULT_DESTROY_TIMER));
     }
 
+    dropJoint(name);
     (type == JOINTTYPE_DESTROY_LINK ? m_destroyLinks : m_joints).add(record);
     joints.setTable(name, entry);
     return 0;
@@ -322,11 +369,11 @@ int GameLua::setJointParameters(lua::LuaState* state) {
         applyMotorParameters(m_state, params, entry, static_cast<b2PrismaticJoint*>(record->joint), name);
         break;
     case e_distanceJoint:
-        if (numberParameter(m_state, params, "frequency", record->frequency)) {
+        if (numberParameter(m_state, params, name, "frequency", record->frequency)) {
             setSpringLengths(static_cast<b2DistanceJoint*>(record->joint), record->frequency);
             entry.setNumber("frequency", record->frequency);
         }
-        if (numberParameter(m_state, params, "dampingRatio", record->dampingRatio))
+        if (numberParameter(m_state, params, name, "dampingRatio", record->dampingRatio))
             entry.setNumber("dampingRatio", record->dampingRatio);
         break;
     default:
@@ -363,16 +410,32 @@ void GameLua::checkJointLimits(lang::String name) {
 }
 
 void GameLua::destroyJointLua(lang::String name) {
+    const jointData* record = findJoint(name);
+    if (!record)
+        return;
+    if (record->joint)
+        m_physics->checkUnlocked("destroyJoint");
+    m_objectsTable.getTable("joints").remove(name);
+    dropJoint(name);
+}
+
+const GameLua::jointData* GameLua::findJoint(const lang::String& name) const {
+    for (const lang::Array<jointData>* list : {&m_joints, &m_destroyLinks}) {
+        for (int i = 0; i < list->size(); ++i) {
+            if ((*list)[i].jointName == name)
+                return &(*list)[i];
+        }
+    }
+    return nullptr;
+}
+
+void GameLua::dropJoint(const lang::String& name) {
     for (lang::Array<jointData>* list : {&m_joints, &m_destroyLinks}) {
         for (int i = 0; i < list->size(); ++i) {
-            jointData& record = (*list)[i];
-            if (record.jointName != name)
+            if ((*list)[i].jointName != name)
                 continue;
-            if (record.joint)
-                m_physics->checkUnlocked("destroyJoint");
-            m_objectsTable.getTable("joints").remove(name);
-            if (record.joint)
-                m_physics->world.DestroyJoint(record.joint);
+            if (b2Joint* joint = (*list)[i].joint)
+                m_physics->world.DestroyJoint(joint);
             list->remove(i);
             return;
         }

@@ -12,7 +12,18 @@
 #include <io/FileInputStream.h>
 #include <lang/Debug.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace {
+
+// What the player is told, once, when a save fails; standard error has the why.
+char const* const SAVE_FAILED_TITLE = "Progress not saved";
+char const* const SAVE_FAILED_TEXT =
+    "Your progress could not be saved. The game goes on, keeps your last saved progress and tries again at the "
+    "next save.";
 
 void logLoadFailure(const lang::String& fileName, const lang::Throwable& e) {
     GameFlurry::Parameters parameters;
@@ -61,38 +72,82 @@ void GameLua::compile(const lang::String& path) {
 
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
     lua::LuaTable table(m_state);
+    lang::String path;
     try {
+        path = io::AppDataInputStream::path(fileName);
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
+            return table;
         io::AppDataInputStream in(fileName);
         lang::Array<unsigned char> plain;
         EncryptedFile::read(in, m_persistenceKey, plain);
         table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
     } catch (const lua::LuaException& e) {
         logLoadFailure(fileName, e);
-    } catch (const lang::Exception&) {
-        // Missing or not decryptable: the game starts that table afresh.
+        keepUnreadableSave(path, e);
+    } catch (const lang::Exception& e) {
+        keepUnreadableSave(path, e);
     }
     return table;
+}
+
+bool GameLua::savedTablePresent(const lang::String& fileName) const {
+    struct stat info;
+    try {
+        return ::lstat(io::AppDataInputStream::path(fileName).c_str(), &info) == 0;
+    } catch (const lang::Exception&) {
+        return false;
+    }
+}
+
+void GameLua::keepUnreadableSave(const lang::String& path, const lang::Throwable& e) {
+    // A name refused outright has no file to keep.
+    if (path.length() > 0)
+        m_unreadableSaves.keepAside(path, e.getMessage().format());
 }
 
 void GameLua::saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted) {
     if (!isTable(tableName))
         return;
+    if (!encrypted) {
+        io::ByteArrayOutputStream text(0);
+        getTable(tableName).write(&text, 0, false);
+        io::AtomicFileOutputStream out(m_host->path(fileName));
+        out.write(text.buffer().begin(), text.buffer().size());
+        out.commit();
+        return;
+    }
+    try {
+        savePersistentFile(fileName, tableName);
+        m_saveFailureShown = false;
+    } catch (const lang::Exception& e) {
+        std::fprintf(stderr, "Saving %s failed: %s; the saved file stays as it was\n", fileName.c_str(),
+                     e.getMessage().format().c_str());
+        if (m_saveFailureShown)
+            return;
+        m_saveFailureShown = true;
+        try {
+            showAlertBox(SAVE_FAILED_TITLE, SAVE_FAILED_TEXT);
+        } catch (const lang::Exception& alert) {
+            std::fprintf(stderr, "The player could not be told: %s\n", alert.getMessage().format().c_str());
+        }
+    }
+}
+
+void GameLua::savePersistentFile(const lang::String& fileName, const lang::String& tableName) {
     io::ByteArrayOutputStream text(0);
     getTable(tableName).write(&text, 0, false);
     const lang::Array<char>& written = text.buffer();
-    if (encrypted) {
-        lang::Array<unsigned char> plain;
-        plain.resize(written.size());
-        for (int i = 0; i < written.size(); ++i)
-            plain[i] = static_cast<unsigned char>(written[i]);
-        io::AtomicFileOutputStream out(io::AppDataOutputStream::path(fileName));
-        EncryptedFile::write(out, m_persistenceKey, plain);
-        out.commit();
-    } else {
-        io::AtomicFileOutputStream out(m_host->path(fileName));
-        out.write(written.begin(), written.size());
-        out.commit();
-    }
+    // What the next start could not read back must not replace what it can.
+    lua::LuaTable(m_state).readData(written.begin(), written.size(), fileName);
+    lang::Array<unsigned char> plain;
+    if (written.size() > 0)
+        std::memcpy(plain.append(written.size()), written.begin(), written.size());
+    const lang::String path = io::AppDataOutputStream::path(fileName);
+    m_unreadableSaves.beforeWriting(path);
+    io::AtomicFileOutputStream out(path);
+    EncryptedFile::write(out, m_persistenceKey, plain);
+    out.commit();
 }
 
 bool GameLua::checkForLuaFile(lang::String fileName) {

@@ -1,11 +1,14 @@
 #include "GamePhysics.h"
 
+#include <GameLimits.h>
+
 #include <game/Resources.h>
 #include <game/SpriteSheet.h>
 #include <lang/Debug.h>
 #include <lang/Math.h>
 #include <lua/LuaState.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -72,17 +75,65 @@ bool polygonHasArea(const lang::Array<math::float2>& points) {
     return false;
 }
 
-// Whether the shape's rotational inertia about its centre of mass stays
-// positive in float arithmetic, as Box2D asserts for a dynamic body.
-bool inertiaIsSound(const b2Shape& shape, float density) {
-    b2MassData mass;
-    shape.ComputeMass(&mass, density);
-    const float central = mass.I - mass.mass * b2Dot(mass.center, mass.center);
-    return central > 1e-5f * mass.I;
-}
-
 [[noreturn]] void noArea(const char* method, const lang::String& name) {
     scriptError(lang::Format("{0} {1}: the shape has no area", method, name));
+}
+
+b2PolygonShape boxShape(float width, float height) {
+    b2PolygonShape shape;
+    shape.SetAsBox(width * 0.5f, height * 0.5f);
+    return shape;
+}
+
+b2PolygonShape polygonShape(const lang::Array<math::float2>& vertices) {
+    b2PolygonShape shape;
+    shape.Set(reinterpret_cast<const b2Vec2*>(vertices.begin()), vertices.size());
+    return shape;
+}
+
+b2CircleShape circleShape(float radius) {
+    b2CircleShape shape;
+    shape.m_radius = radius;
+    return shape;
+}
+
+// Box2D asserts on a moving body whose mass or turning inertia about its
+// centre of mass its floats cannot hold; a shape without area weighs 1.
+void checkMass(const char* method, const lang::String& name, const b2Shape& shape, float density) {
+    if (density == 0)
+        return;
+    b2MassData mass;
+    shape.ComputeMass(&mass, density);
+    if (mass.mass == 0)
+        return;
+    if (!(mass.mass >= GameLimits::MIN_MASS))
+        scriptError(lang::Format("{0} {1}: the mass {2} is below {3}", method, name, mass.mass, GameLimits::MIN_MASS));
+    const float central = mass.I - mass.mass * b2Dot(mass.center, mass.center);
+    if (!(central > 1e-5f * mass.I))
+        scriptError(lang::Format("{0} {1}: the shape is too thin for its distance from the body's origin", method,
+                                 name));
+}
+
+// An impulse, or a force over a second, and what it adds to the body's
+// speed, along its path and about its centre: Box2D's solver overflows its
+// floats on speeds far beyond the limit.
+void checkPush(const char* method, const lang::String& name, const b2Body& body, const b2Vec2& amount,
+               const b2Vec2& point) {
+    checkWithin(method, name, "x", point.x, GameLimits::MAX_COORDINATE);
+    checkWithin(method, name, "y", point.y, GameLimits::MAX_COORDINATE);
+    const double mass = body.GetMass();
+    const b2Vec2 centre = body.GetLocalCenter();
+    const double inertia = body.GetInertia() - mass * b2Dot(centre, centre);
+    const b2Vec2 arm = point - body.GetWorldCenter();
+    const double ax = amount.x;
+    const double ay = amount.y;
+    const double linear = std::sqrt(ax * ax + ay * ay) / mass;
+    const double angular = inertia > 0 ? std::fabs(arm.x * ay - arm.y * ax) / inertia : 0;
+    if (!(std::max(linear, angular) <= GameLimits::MAX_SPEED)) {
+        const lang::String where = lang::Format("{0} {1}", method, name).format();
+        scriptError(lang::Format("{0}: ({1}, {2}) changes the speed by more than {3}", where, amount.x, amount.y,
+                                 GameLimits::MAX_SPEED));
+    }
 }
 
 bool involves(const lang::Array<GameLua::jointData>& list, const lang::String& name) {
@@ -116,22 +167,29 @@ b2Body* GameLua::getBody(const lang::String& name) const {
     return record ? record->body : nullptr;
 }
 
-lua::LuaTable GameLua::prepareObject(const char* method, const lang::String& name,
-                                     std::initializer_list<float> numbers, float density) {
+lua::LuaTable GameLua::prepareObject(const char* method, const lang::String& name, float x, float y, float density,
+                                     float friction, float restitution) {
     m_physics->checkUnlocked(method);
-    checkFinite(method, numbers);
-    if (density < 0)
-        scriptError(lang::Format("{0} {1}: the density {2} is negative", method, name, density));
+    if (!findObject(name) && m_renderObjects.size() >= GameLimits::MAX_OBJECTS)
+        scriptError(lang::Format("{0} {1}: a level holds at most {2} objects", method, name, GameLimits::MAX_OBJECTS));
+    checkWithin(method, name, "x", x, GameLimits::MAX_COORDINATE);
+    checkWithin(method, name, "y", y, GameLimits::MAX_COORDINATE);
+    checkRange(method, name, "density", density, 0, GameLimits::MAX_DENSITY);
+    checkRange(method, name, "friction", friction, 0, GameLimits::MAX_FRICTION);
+    checkRange(method, name, "restitution", restitution, 0, GameLimits::MAX_FRICTION);
     return m_objectsTable.getTable("world");
 }
 
 void GameLua::createBoxLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
                            float density, float friction, float restitution, bool collides, bool isKivo,
                            float zOrder) {
-    lua::LuaTable world =
-        prepareObject("createBox", name, {x, y, width, height, density, friction, restitution}, density);
-    if (width < 0 || height < 0 || (density > 0 && !(width * height > b2_epsilon)))
+    lua::LuaTable world = prepareObject("createBox", name, x, y, density, friction, restitution);
+    checkRange("createBox", name, "width", width, 0, GameLimits::MAX_SIZE);
+    checkRange("createBox", name, "height", height, 0, GameLimits::MAX_SIZE);
+    // Box2D asserts on less area; twice its epsilon allows for its own rounding.
+    if (density > 0 && !(width * height > 2 * b2_epsilon))
         noArea("createBox", name);
+    checkMass("createBox", name, boxShape(width, height), density);
 
     RenderObjectData* record = newRecord(name);
     record->body = createBox(record, name, x, y, width, height, density, friction, restitution);
@@ -145,21 +203,17 @@ void GameLua::createBoxLua(lang::String name, lang::String sprite, float x, floa
 void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, float y, float width,
                                float height, float density, float friction, float restitution, bool collides,
                                bool isKivo, float zOrder) {
-    lua::LuaTable world =
-        prepareObject("createPolygon", name, {x, y, width, height, density, friction, restitution}, density);
+    lua::LuaTable world = prepareObject("createPolygon", name, x, y, density, friction, restitution);
     if (m_vertices.size() < 3 || m_vertices.size() > b2_maxPolygonVertices)
         scriptError(lang::Format("createPolygon {0}: {1,#} vertices, where 3 to 8 make a polygon", name,
                                  m_vertices.size()));
-    for (int i = 0; i < m_vertices.size(); ++i)
-        checkFinite("createPolygon", {m_vertices[i].x, m_vertices[i].y});
+    for (int i = 0; i < m_vertices.size(); ++i) {
+        checkWithin("createPolygon", name, "vertex x", m_vertices[i].x, GameLimits::MAX_SIZE);
+        checkWithin("createPolygon", name, "vertex y", m_vertices[i].y, GameLimits::MAX_SIZE);
+    }
     if (!polygonHasArea(m_vertices))
         noArea("createPolygon", name);
-    if (density > 0) {
-        b2PolygonShape shape;
-        shape.Set(reinterpret_cast<const b2Vec2*>(m_vertices.begin()), m_vertices.size());
-        if (!inertiaIsSound(shape, density))
-            noArea("createPolygon", name);
-    }
+    checkMass("createPolygon", name, polygonShape(m_vertices), density);
 
     RenderObjectData* record = newRecord(name);
     record->body = createPolygon(record, name, x, y, width, height, density, friction, restitution);
@@ -176,10 +230,9 @@ void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, 
 
 void GameLua::createCircleLua(lang::String name, lang::String sprite, float x, float y, float radius,
                               float density, float friction, float restitution, bool isKivo, float zOrder) {
-    lua::LuaTable world =
-        prepareObject("createCircle", name, {x, y, radius, density, friction, restitution}, density);
-    if (radius < 0)
-        noArea("createCircle", name);
+    lua::LuaTable world = prepareObject("createCircle", name, x, y, density, friction, restitution);
+    checkRange("createCircle", name, "radius", radius, 0, GameLimits::MAX_SIZE);
+    checkMass("createCircle", name, circleShape(radius), density);
 
     RenderObjectData* record = newRecord(name);
     record->body = createCircle(record, name, x, y, radius, density, friction, restitution);
@@ -196,23 +249,17 @@ void GameLua::createCircleLua(lang::String name, lang::String sprite, float x, f
 
 b2Body* GameLua::createBox(RenderObjectData* record, lang::String, float x, float y, float width, float height,
                            float density, float friction, float restitution) {
-    b2PolygonShape shape;
-    shape.SetAsBox(width * 0.5f, height * 0.5f);
-    return makeBody(m_physics->world, record, shape, x, y, density, friction, restitution);
+    return makeBody(m_physics->world, record, boxShape(width, height), x, y, density, friction, restitution);
 }
 
 b2Body* GameLua::createPolygon(RenderObjectData* record, lang::String, float x, float y, float, float,
                                float density, float friction, float restitution) {
-    b2PolygonShape shape;
-    shape.Set(reinterpret_cast<const b2Vec2*>(m_vertices.begin()), m_vertices.size());
-    return makeBody(m_physics->world, record, shape, x, y, density, friction, restitution);
+    return makeBody(m_physics->world, record, polygonShape(m_vertices), x, y, density, friction, restitution);
 }
 
 b2Body* GameLua::createCircle(RenderObjectData* record, lang::String, float x, float y, float radius,
                               float density, float friction, float restitution) {
-    b2CircleShape shape;
-    shape.m_radius = radius;
-    return makeBody(m_physics->world, record, shape, x, y, density, friction, restitution);
+    return makeBody(m_physics->world, record, circleShape(radius), x, y, density, friction, restitution);
 }
 
 GameLua::RenderObjectData* GameLua::newRecord(const lang::String& name) {
@@ -262,7 +309,7 @@ void GameLua::applyImpulse(lang::String name, float ix, float iy, float px, floa
     RenderObjectData* record = findObject(name);
     if (!record || record->body->GetType() != b2_dynamicBody)
         return;
-    checkFinite("applyImpulse", {ix, iy, px, py});
+    checkPush("applyImpulse", name, *record->body, b2Vec2(ix, iy), b2Vec2(px, py));
     wake(*record);
     record->body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
 }
@@ -271,7 +318,7 @@ void GameLua::applyForce(lang::String name, float fx, float fy, float px, float 
     RenderObjectData* record = findObject(name);
     if (!record || record->body->GetType() != b2_dynamicBody)
         return;
-    checkFinite("applyForce", {fx, fy, px, py});
+    checkPush("applyForce", name, *record->body, b2Vec2(fx, fy), b2Vec2(px, py));
     wake(*record);
     record->body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
@@ -281,7 +328,8 @@ void GameLua::setPosition(lang::String name, float x, float y) {
     if (!record)
         return;
     m_physics->checkUnlocked("setPosition");
-    checkFinite("setPosition", {x, y});
+    checkWithin("setPosition", name, "x", x, GameLimits::MAX_COORDINATE);
+    checkWithin("setPosition", name, "y", y, GameLimits::MAX_COORDINATE);
     lua::LuaTable entry = m_objectsTable.getTable("world").getTable(name);
     // The sweep angle, not the transform's: joints measure their angles with it.
     record->body->SetTransform(b2Vec2(x, y), record->body->GetAngle());
@@ -317,7 +365,8 @@ void GameLua::setVelocity(lang::String name, float vx, float vy) {
     RenderObjectData* record = findObject(name);
     if (!record)
         return;
-    checkFinite("setVelocity", {vx, vy});
+    checkWithin("setVelocity", name, "velocity", vx, GameLimits::MAX_SPEED);
+    checkWithin("setVelocity", name, "velocity", vy, GameLimits::MAX_SPEED);
     setQuietVelocity(*record, b2Vec2(vx, vy));
 }
 
@@ -325,7 +374,7 @@ void GameLua::setAngularVelocity(lang::String name, float w) {
     RenderObjectData* record = findObject(name);
     if (!record)
         return;
-    checkFinite("setAngularVelocity", {w});
+    checkWithin("setAngularVelocity", name, "angular velocity", w, GameLimits::MAX_SPEED);
     setQuietAngularVelocity(*record, w);
 }
 

@@ -14,7 +14,8 @@ void GameLua::clipText(lang::String setKey, lang::String id, float maxWidth) {
     lang::Array<TextClipper::Line> lines;
     TextClipper::clip(
         m_resources->getString(setKey, id), maxWidth,
-        [&](const lang::String& piece) { return m_resources->getStringWidth(piece, 0, INT_MAX); }, lines);
+        [&](const lang::String& piece) { return m_resources->getStringWidth(piece, 0, INT_MAX); },
+        [&] { return m_resources->getFontTracking(); }, lines);
 
     lua::LuaTable texts(m_state);
     int widest = 0;

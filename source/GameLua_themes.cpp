@@ -2,11 +2,16 @@
 
 #include "Draw2D.h"
 
+#include <GameLimits.h>
+
 #include <game/Resources.h>
 #include <game/Sprite.h>
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
+#include <lang/Format.h>
 #include <lang/Math.h>
+#include <lang/throwError.h>
+#include <lua/LuaException.h>
 
 #include <cmath>
 
@@ -18,6 +23,22 @@ void readColour(const lua::LuaTable& table, float* rgb) {
     rgb[0] = table.getNumber("r");
     rgb[1] = table.getNumber("g");
     rgb[2] = table.getNumber("b");
+}
+
+// Files every name under its first theme sprite.
+void indexSprites(GameLua::ThemeLayerData& layer) {
+    layer.spriteIndex.clear();
+    for (int i = 0; i < layer.sprites.size(); ++i) {
+        if (!layer.spriteIndex.containsKey(layer.sprites[i].name))
+            layer.spriteIndex[layer.sprites[i].name] = i;
+    }
+}
+
+int themeSpriteCount(const lang::Array<GameLua::ThemeLayerData>& layers) {
+    int count = 0;
+    for (int i = 0; i < layers.size(); ++i)
+        count += layers[i].sprites.size();
+    return count;
 }
 
 } // namespace
@@ -85,10 +106,12 @@ void GameLua::tileLayer(const ThemeLayerData& layer, float u, bool fraction, boo
     state.transform[5] = -m_topLeftY / s;
     const float end = static_cast<float>(m_context->width()) / (s * m_worldScale) + layer.pivotX;
     // A sprite that is not loaded has no width to step by, a scale of 0 no
-    // end, and a step too small for the float to move would never end.
+    // end, and a step too small for the float to move would never end; a
+    // tiny scale would draw without limit.
     if (!(w > 0) || !std::isfinite(start) || !std::isfinite(end))
         return;
-    for (float x = static_cast<float>(x0); x < end;) {
+    int tiles = 0;
+    for (float x = static_cast<float>(x0); x < end && tiles < GameLimits::MAX_LAYER_TILES; ++tiles) {
         drawSprite(layer.spriteName, x, 0);
         const float next = foreground ? std::trunc(x + w) : x + w;
         if (!(next > x))
@@ -173,32 +196,35 @@ void GameLua::drawLayer(float index) {
 
 void GameLua::createThemeSprite(lang::String name, lang::String spriteName, float x, float y, float scaleX,
                                 float scaleY, float angle, float layer) {
-    if (ThemeLayerData* l = themeLayer(layer))
-        l->sprites.add(ThemeSpriteData{findSprite(spriteName), x, y, scaleX, scaleY, angle, name});
+    ThemeLayerData* l = themeLayer(layer);
+    if (!l)
+        return;
+    if (themeSpriteCount(m_backgroundLayers) + themeSpriteCount(m_foregroundLayers) >= GameLimits::MAX_THEME_SPRITES)
+        lang::throwError(lua::LuaException(lang::Format("createThemeSprite {0}: a level holds at most {1} theme sprites",
+                                                        name, GameLimits::MAX_THEME_SPRITES)));
+    l->sprites.add(ThemeSpriteData{findSprite(spriteName), x, y, scaleX, scaleY, angle, name});
+    if (!l->spriteIndex.containsKey(name))
+        l->spriteIndex[name] = l->sprites.size() - 1;
 }
 
 void GameLua::modifyThemeSprite(lang::String name, float x, float y, float scaleX, float scaleY, float angle,
                                 float layer) {
     ThemeLayerData* l = themeLayer(layer);
-    for (int i = 0; l && i < l->sprites.size(); ++i) {
-        ThemeSpriteData& t = l->sprites[i];
-        if (t.name == name) {
-            t.x = x;
-            t.y = y;
-            t.scaleX = scaleX;
-            t.scaleY = scaleY;
-            t.angle = angle;
-            return;
-        }
-    }
+    if (!l || !l->spriteIndex.containsKey(name))
+        return;
+    ThemeSpriteData& t = l->sprites[l->spriteIndex.get(name)];
+    t.x = x;
+    t.y = y;
+    t.scaleX = scaleX;
+    t.scaleY = scaleY;
+    t.angle = angle;
 }
 
 void GameLua::removeThemeSprite(lang::String name, float layer) {
     ThemeLayerData* l = themeLayer(layer);
-    for (int i = 0; l && i < l->sprites.size(); ++i) {
-        if (l->sprites[i].name == name) {
-            l->sprites.remove(i);
-            return;
-        }
-    }
+    if (!l || !l->spriteIndex.containsKey(name))
+        return;
+    // The sprites after it move up a place, so their indices change.
+    l->sprites.remove(l->spriteIndex.get(name));
+    indexSprites(*l);
 }

@@ -1,6 +1,11 @@
 #include <GameLua.h>
 
+#include <GameLimits.h>
+
+#include <lang/Format.h>
 #include <lang/Math.h>
+#include <lang/throwError.h>
+#include <lua/LuaException.h>
 
 void GameLua::startNewTrajectory() {
     m_trajectoryBase = m_trajectoryBase == 0 ? 3 : 0;
@@ -17,23 +22,25 @@ void GameLua::clearTrajectories() {
     }
 }
 
-namespace {
-
-// The list of sub-trajectory sub (1 to 3) of the current shot, or null for
-// another number.
-lang::Array<math::float2>* subTrajectory(lang::Array<math::float2>* lists, int base, float sub) {
+lang::Array<math::float2>* GameLua::subTrajectory(const char* method, lang::Array<math::float2>* lists, float sub) {
     const int n = lang::Math::saturatedInt(sub);
-    return n >= 1 && n <= 3 ? &lists[base + n - 1] : nullptr;
+    if (n < 1 || n > 3)
+        return nullptr;
+    int entries = 0;
+    for (int k = m_trajectoryBase; k < m_trajectoryBase + 3; ++k)
+        entries += m_trajectoryPoints[k].size() + m_trajectoryPuffs[k].size();
+    if (entries >= GameLimits::MAX_SHOT_TRAJECTORY)
+        lang::throwError(lua::LuaException(
+            lang::Format("{0}: a shot's trajectory holds at most {1} points", method, GameLimits::MAX_SHOT_TRAJECTORY)));
+    return &lists[m_trajectoryBase + n - 1];
 }
 
-} // namespace
-
 void GameLua::addToTrajectory(float sub, float x, float y) {
-    if (lang::Array<math::float2>* list = subTrajectory(m_trajectoryPoints, m_trajectoryBase, sub))
+    if (lang::Array<math::float2>* list = subTrajectory("addToTrajectory", m_trajectoryPoints, sub))
         list->add(math::float2(x, y));
 }
 
 void GameLua::addPuffToTrajectory(float sub, float x, float y) {
-    if (lang::Array<math::float2>* list = subTrajectory(m_trajectoryPuffs, m_trajectoryBase, sub))
+    if (lang::Array<math::float2>* list = subTrajectory("addPuffToTrajectory", m_trajectoryPuffs, sub))
         list->add(math::float2(x, y));
 }

@@ -256,6 +256,18 @@ void checkFinite(const char* method, std::initializer_list<float> values) {
     }
 }
 
+void checkRange(const char* method, const lang::String& name, const char* what, float value, float low, float high) {
+    if (value >= low && value <= high)
+        return;
+    const lang::String where = lang::Format("{0} {1}", method, name).format();
+    const lang::String range = lang::Format("{0} to {1}", low, high).format();
+    scriptError(lang::Format("{0}: the {1} {2} is outside {3}", where, what, value, range));
+}
+
+void checkWithin(const char* method, const lang::String& name, const char* what, float value, float limit) {
+    checkRange(method, name, what, value, -limit, limit);
+}
+
 float numberOr(lua::LuaState* state, const lua::LuaTable& table, const char* key, float fallback) {
     lua::LuaStackRestore restore(state);
     table.pushMember(key);

@@ -88,6 +88,12 @@ void wake(GameLua::RenderObjectData& record);
 // Box2D asserts on them or spreads them through the world.
 void checkFinite(const char* method, std::initializer_list<float> values);
 
+// Raises a script error naming the method, the object and the value when the
+// value lies outside low to high, or -limit to limit (GameLimits); NaN
+// always does.
+void checkRange(const char* method, const lang::String& name, const char* what, float value, float low, float high);
+void checkWithin(const char* method, const lang::String& name, const char* what, float value, float limit);
+
 // Optional script values: the fallback unless the value is of exactly the type
 // asked for (a numeric text is no number).
 float numberOr(lua::LuaState* state, const lua::LuaTable& table, const char* key, float fallback);

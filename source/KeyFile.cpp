@@ -1,6 +1,7 @@
 #include <KeyFile.h>
 
 #include <CipherKey.h>
+#include <UnreadableFiles.h>
 
 #include <io/IOException.h>
 #include <lang/Format.h>
@@ -85,11 +86,24 @@ void KeyFile::read(const lang::String& path, CipherKey& key) {
         fail("Failed to read {0}", path);
 }
 
-void KeyFile::readOrCreate(const lang::String& path, CipherKey& key) {
+KeyFile::Source KeyFile::readOrCreate(const lang::String& path, CipherKey& key) {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
-        create(path);
+    Source source = SOURCE_READ;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            create(path);
+            source = SOURCE_MADE;
+        }
+    } else if (!S_ISREG(info.st_mode) || info.st_size != KEY_SIZE) {
+        // No key: kept for whoever can mend it, and replaced.
+        const lang::String reason = lang::Format("a key file must hold exactly {0} bytes", KEY_SIZE).format();
+        if (UnreadableFiles().keepAside(path, reason)) {
+            create(path);
+            source = SOURCE_REPLACED;
+        }
+    }
     read(path, key);
+    return source;
 }
 
 lang::String KeyFile::persistenceKeyPath() {

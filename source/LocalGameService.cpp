@@ -9,9 +9,11 @@
 #include <lang/Format.h>
 #include <lang/Math.h>
 #include <lang/throwError.h>
+#include <lua/LuaStackRestore.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -26,10 +28,19 @@ lang::String loginName() {
 // Progress within what the service knows: 0 to 100.
 double percentWithin(double percent) { return percent >= 0 ? (percent < 100 ? percent : 100) : 0; }
 
+// Whether the state file gave the key a value of exactly the type: the
+// table's getters take no other, and its is-tests take numbers for texts and
+// numeric texts for numbers.
+bool holds(const lua::LuaTable& table, const char* key, lua::LuaState::Type type) {
+    lua::LuaStackRestore restore(table.getState());
+    table.pushMember(key);
+    return table.getState()->type(-1) == type;
+}
+
 } // namespace
 
-LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue)
-    : m_stateFile(stateFile), m_catalogue(catalogue), m_state(&m_lua) {
+LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show)
+    : m_stateFile(stateFile), m_catalogue(catalogue), m_show(std::move(show)), m_state(&m_lua) {
     std::unique_ptr<io::AppDataInputStream> in;
     try {
         in = std::make_unique<io::AppDataInputStream>(m_stateFile);
@@ -43,8 +54,7 @@ LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogu
         m_state.readData(in.get());
     } catch (const lang::Exception& e) {
         // The table stays empty.
-        std::fprintf(stderr, "Game service state %s is damaged and starts afresh: %s\n", m_stateFile.c_str(),
-                     e.getMessage().format().c_str());
+        m_unreadable.keepAside(in->toString(), e.getMessage().format());
     }
 }
 
@@ -58,7 +68,7 @@ bool LocalGameService::stored(const char* name, const lang::String& key, double&
     if (!m_state.isTable(name))
         return false;
     lua::LuaTable table = m_state.getTable(name);
-    if (!table.isNumber(key))
+    if (!holds(table, key.c_str(), lua::LuaState::TYPE_NUMBER))
         return false;
     value = table.getNumber(key);
     return true;
@@ -67,7 +77,9 @@ bool LocalGameService::stored(const char* name, const lang::String& key, double&
 void LocalGameService::save() {
     io::ByteArrayOutputStream text(0);
     m_state.write(&text, 0, false);
-    io::AtomicFileOutputStream out(io::AppDataOutputStream::path(m_stateFile));
+    const lang::String path = io::AppDataOutputStream::path(m_stateFile);
+    m_unreadable.beforeWriting(path);
+    io::AtomicFileOutputStream out(path);
     out.write(text.buffer().begin(), text.buffer().size());
     out.commit();
 }
@@ -90,7 +102,8 @@ void LocalGameService::authenticate(Done done) {
         return;
     }
     lua::LuaTable player = section("player");
-    if (!player.isString("id") || !player.isString("alias")) {
+    if (!holds(player, "id", lua::LuaState::TYPE_STRING) ||
+        !holds(player, "alias", lua::LuaState::TYPE_STRING)) {
         const lang::String name = loginName();
         Error error = change([&]() {
             player.setString("id", "local:" + name);
@@ -124,7 +137,7 @@ GameService::Player LocalGameService::localPlayer() const {
 
 void LocalGameService::reportScore(const lang::String& category, int64_t value, Done done) {
     double best = 0;
-    if (stored("scores", category, best) && lang::Math::saturatedInt(best) >= value) {
+    if (stored("scores", category, best) && lang::Math::saturatedInt64(best) >= value) {
         done(Error());
         return;
     }
@@ -150,7 +163,7 @@ void LocalGameService::loadScores(const lang::String& category, int first, int c
     if (stored("scores", category, value)) {
         leaderboard.maxRange = 1;
         leaderboard.localRank = 1;
-        leaderboard.localValue = lang::Math::saturatedInt(value);
+        leaderboard.localValue = lang::Math::saturatedInt64(value);
         if (first <= 1 && 1 < static_cast<int64_t>(first) + count) {
             Score score;
             score.playerID = localPlayer().id;
@@ -184,25 +197,20 @@ void LocalGameService::loadAchievements(ProgressLoaded done) {
 }
 
 void LocalGameService::showView(View view) {
-    std::printf("%s of %s\n", view == VIEW_LEADERBOARDS ? "Leaderboards" : "Achievements",
-                localPlayer().alias.c_str());
-    if (view == VIEW_LEADERBOARDS) {
-        for (int i = 0; i < m_catalogue.leaderboards.size(); ++i) {
-            double value = 0;
-            if (stored("scores", m_catalogue.leaderboards[i].identifier, value))
-                std::printf("  %s: %d\n", m_catalogue.leaderboards[i].title.c_str(), lang::Math::saturatedInt(value));
-            else
-                std::printf("  %s: -\n", m_catalogue.leaderboards[i].title.c_str());
-        }
-    } else {
-        for (int i = 0; i < m_catalogue.achievements.size(); ++i) {
-            double percent = 0;
-            stored("achievements", m_catalogue.achievements[i].identifier, percent);
-            std::printf("  %s: %g%%\n", m_catalogue.achievements[i].title.c_str(), percentWithin(percent));
+    const bool boards = view == VIEW_LEADERBOARDS;
+    lang::String text;
+    for (int i = 0; i < (boards ? m_catalogue.leaderboards.size() : m_catalogue.achievements.size()); ++i) {
+        double value = 0;
+        if (boards) {
+            const bool scored = stored("scores", m_catalogue.leaderboards[i].identifier, value);
+            text += m_catalogue.leaderboards[i].title + ": " +
+                    (scored ? lang::String(std::to_string(lang::Math::saturatedInt64(value)).c_str()) : "-") + "\n";
+        } else {
+            stored("achievements", m_catalogue.achievements[i].identifier, value);
+            text += lang::Format("{0}: {1}%\n", m_catalogue.achievements[i].title, percentWithin(value)).format();
         }
     }
+    m_show(lang::Format(boards ? "Leaderboards of {0}" : "Achievements of {0}", localPlayer().alias).format(), text);
 }
 
-void LocalGameService::showErrorAlert(const lang::String& description) {
-    std::fprintf(stderr, "Game service: %s\n", description.c_str());
-}
+void LocalGameService::showErrorAlert(const lang::String& description) { m_show("Game service", description); }

@@ -3,9 +3,6 @@
 #include <gr/EGL_createContext.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
-#include <io/PathName.h>
-
-lang::String BenchHost::path(const lang::String& name) const { return io::PathName(m_folder.c_str(), name).m_path; }
 
 BenchGame::BenchGame(int width, int height)
     : configHome("XDG_CONFIG_HOME", config.path().c_str()), gl(width, height),

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <GameHost.h>
 #include <GameLua.h>
 
+#include "support/FolderHost.h"
 #include "support/HeadlessGL.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -13,27 +13,6 @@
 #include <lua/LuaState.h>
 
 #include <string>
-
-// An application that holds no touches, wants no sound and keeps the zoom at 1.
-class BenchHost : public GameHost {
-public:
-    explicit BenchHost(const std::string& folder) : m_folder(folder) {}
-    lang::String path(const lang::String& name) const override;
-    void quit() override {}
-    void allowSleep(bool) override {}
-    void setZoom(float) override {}
-    float zoom() const override { return 1; }
-    float lastZoom() const override { return 1; }
-    bool audioActive() const override { return false; }
-    int touchCount() const override { return 0; }
-    Touch touch(int) const override { return Touch{0, 0, 0}; }
-    void stopUpdate() override {}
-    void startUpdate() override {}
-    bool activateAudio(bool) override { return false; }
-
-private:
-    std::string m_folder;
-};
 
 // A game object on a headless render context of width x height pixels, with
 // its resources and throw-away data, save and key folders.
@@ -52,7 +31,7 @@ struct BenchGame {
     testsupport::HeadlessGL gl;
     lang::Ptr<gr::EGL_Context> context;
     lang::Ptr<game::Resources> resources;
-    BenchHost host;
+    testsupport::FolderHost host;
     lua::LuaState state;
     lang::Ptr<GameLua> game;
 };

@@ -1,8 +1,11 @@
 // The game's presentation against its baselines: the world pass over 500
 // named objects beside one batched sweep of the same sprites through the
-// context; clipping a text of 1 000 and 10 000 characters beside one width
-// of the whole text (the ratio must stay as the text grows); 1 000 particles
-// updated and drawn beside the same arithmetic and draws over a plain vector.
+// context; clipping a text of 1 000 and 10 000 characters, and one unbroken
+// word of 16 384 and 1 048 576, beside one width of the whole text (the
+// ratio must stay as the text grows, words or not); 1 000 particles
+// updated and drawn beside the same arithmetic and draws over a plain vector;
+// theme sprites moved by name among 10 and 1 000 beside a call that does
+// nothing.
 
 #include <Particles.h>
 #include <TextClipper.h>
@@ -97,6 +100,12 @@ lang::String prose(int length) {
     return lang::String(text.c_str());
 }
 
+// Prose, or with state.range(1) one word of as many letters.
+lang::String clipped(const benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    return state.range(1) ? lang::String(std::string(static_cast<size_t>(length), 'w').c_str()) : prose(length);
+}
+
 struct FontScene {
     testsupport::TempDir dir;
     testsupport::HeadlessGL gl{64, 32};
@@ -112,12 +121,12 @@ struct FontScene {
 
 void BM_ClipText(benchmark::State& state) {
     FontScene scene;
-    const lang::String text = prose(static_cast<int>(state.range(0)));
+    const lang::String text = clipped(state);
     lang::Array<TextClipper::Line> lines;
     for (auto _ : state) {
         TextClipper::clip(
             text, 300, [&](const lang::String& piece) { return scene.font->getStringWidth(piece, 0, INT_MAX); },
-            lines);
+            [&] { return scene.font->getTracking(); }, lines);
         benchmark::DoNotOptimize(lines.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -125,7 +134,7 @@ void BM_ClipText(benchmark::State& state) {
 
 void BM_ClipTextBaseline(benchmark::State& state) {
     FontScene scene;
-    const lang::String text = prose(static_cast<int>(state.range(0)));
+    const lang::String text = clipped(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.font->getStringWidth(text, 0, INT_MAX));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -189,11 +198,32 @@ void BM_ParticlesBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * PARTICLES);
 }
 
+// Theme sprites moved by name, as drifting clouds are, the last of n in
+// their layer beside a native call that does nothing: the ratio must stay
+// as n grows.
+void themeSpriteCalls(benchmark::State& state, const char* call) {
+    Game g;
+    const std::string last = "'c" + std::to_string(state.range(0)) + "'";
+    g.run("blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "
+          "    bgLayers = {{'sky', 's'}}, fgLayers = {}}}} setTheme('t') "
+          "for i = 1, " + std::to_string(state.range(0)) + " do createThemeSprite('c' .. i, 's', i, 0, 1, 1, 0, 0) end "
+          "function calls() for i = 1, 100 do " + call + "(" + last + ", i, 0, 1, 1, 0, 0) end end");
+    for (auto _ : state)
+        g.run("calls()");
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+
+void BM_ModifyThemeSprite(benchmark::State& state) { themeSpriteCalls(state, "modifyThemeSprite"); }
+
+void BM_ModifyThemeSpriteBaseline(benchmark::State& state) { themeSpriteCalls(state, "drawSome"); }
+
 } // namespace
 
 BENCHMARK(BM_DrawWorld);
 BENCHMARK(BM_DrawWorldBaseline);
-BENCHMARK(BM_ClipText)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_ClipTextBaseline)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ClipText)->Args({1000, 0})->Args({10000, 0})->Args({16384, 1})->Args({1 << 20, 1});
+BENCHMARK(BM_ClipTextBaseline)->Args({1000, 0})->Args({10000, 0})->Args({16384, 1})->Args({1 << 20, 1});
 BENCHMARK(BM_Particles);
 BENCHMARK(BM_ParticlesBaseline);
+BENCHMARK(BM_ModifyThemeSprite)->Arg(10)->Arg(1000);
+BENCHMARK(BM_ModifyThemeSpriteBaseline)->Arg(10)->Arg(1000);

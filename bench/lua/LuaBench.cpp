@@ -135,21 +135,33 @@ void BM_RawApiReads100NumbersTableOnStack(benchmark::State& bench) {
 }
 BENCHMARK(BM_RawApiReads100NumbersTableOnStack);
 
-// A saved table of a little over 1 MB as the game writes it: scores by level.
+// Scores by level as the game saves them: levels of 5 fields, about 115
+// bytes of saved text each.
+void fillScores(lua::LuaState& state, lua::LuaTable& saved, int levels) {
+    const char scores[] = "for i = 1, levels do\n"
+                          "    scores['level' .. i] = {best = i * 37, stars = i % 4, time = i * 0.25,\n"
+                          "                            name = 'player' .. i % 50, done = i % 2 == 0}\n"
+                          "end";
+    saved.setTable("scores", lua::LuaTable(&state));
+    saved.setNumber("levels", static_cast<float>(levels));
+    state.compile(scores, sizeof(scores) - 1, "scores", &saved);
+    saved.remove("levels");
+}
+
+std::string writtenText(const lua::LuaTable& table) {
+    io::ByteArrayOutputStream out(0);
+    table.write(&out, 0, false);
+    return std::string(out.buffer().begin(), out.buffer().size());
+}
+
+// A saved table of a little over 1 MB.
 const std::string& savedTable() {
     static std::string text;
     if (text.empty()) {
-        const char scores[] = "for i = 1, 9000 do\n"
-                              "    scores['level' .. i] = {best = i * 37, stars = i % 4, time = i * 0.25,\n"
-                              "                            name = 'player' .. i % 50, done = i % 2 == 0}\n"
-                              "end";
         lua::LuaState state;
         lua::LuaTable saved(&state);
-        saved.setTable("scores", lua::LuaTable(&state));
-        state.compile(scores, sizeof(scores) - 1, "scores", &saved);
-        io::ByteArrayOutputStream out(0);
-        saved.write(&out, 0, false);
-        text.assign(out.buffer().begin(), out.buffer().size());
+        fillScores(state, saved, 9000);
+        text = writtenText(saved);
     }
     return text;
 }
@@ -178,6 +190,27 @@ void BM_ReadSavedTable1MBData(benchmark::State& bench) {
     readSavedTable(bench, [](lua::LuaTable& table, io::InputStream& in) { table.readData(&in); });
 }
 BENCHMARK(BM_ReadSavedTable1MBData)->Unit(benchmark::kMillisecond);
+
+// Writing costs the same per byte whatever the table's size: a table of 100
+// levels (about 12 KB of text) is the baseline of one of 9000 (about 1 MB).
+void writeSavedTable(benchmark::State& bench, int levels) {
+    lua::LuaState state;
+    lua::LuaTable saved(&state);
+    fillScores(state, saved, levels);
+    int64_t size = static_cast<int64_t>(writtenText(saved).size());
+    for (auto _ : bench) {
+        io::ByteArrayOutputStream out(0);
+        saved.write(&out, 0, false);
+        benchmark::DoNotOptimize(out.buffer().begin());
+    }
+    bench.SetBytesProcessed(bench.iterations() * size);
+}
+
+void BM_WriteSavedTable12KB(benchmark::State& bench) { writeSavedTable(bench, 100); }
+BENCHMARK(BM_WriteSavedTable12KB)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteSavedTable1MB(benchmark::State& bench) { writeSavedTable(bench, 9000); }
+BENCHMARK(BM_WriteSavedTable1MB)->Unit(benchmark::kMillisecond);
 
 // A hostile data text that copies a growing string at every step, holding
 // little at any time: the allocation limit stops it once it has copied about

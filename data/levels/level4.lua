@@ -1,4 +1,5 @@
--- The lift: a stone slab riding up and down on a slider with a gem on it, a
+-- The lift: a stone slab with a gem on it rising slowly on a slider to its
+-- top, where it stays (it stops gently enough for the gem to stay whole), a
 -- boulder on a rope of two joints through a knot (shoot the knot), and a box
 -- hanging in the air until it is hit.
 theme = "meadow"
@@ -29,7 +30,7 @@ world = {
 joints = {
   slider = { type = 4, name = "slider", end1 = "liftBase", end2 = "lift", x1 = 0, y1 = 0, x2 = 0, y2 = 0,
              worldAxisX = 0, worldAxisY = -1, limit = true, lowerLimit = 0, upperLimit = 6, motor = true,
-             motorSpeed = 2, maxTorque = 30000 },
+             motorSpeed = 1.5, maxTorque = 30000, backAndForth = false },
   rope1 = { type = 1, name = "rope1", end1 = "ropeHook", end2 = "knot", coordType = 1, x1 = 40, y1 = -15,
             x2 = 40, y2 = -11, frequency = 0, dampingRatio = 0 },
   rope2 = { type = 1, name = "rope2", end1 = "knot", end2 = "rock1", coordType = 2, x1 = 0, y1 = 0, x2 = 0,

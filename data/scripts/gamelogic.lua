@@ -34,9 +34,42 @@ HUD_FONT = "hud"
 GEM_BONUS_PER_SHOT = 2000
 BREAKER_COUNT = 20
 LOAD_TIMEOUT = 15
+-- A gem this many world units below where it began has been knocked off.
+GEM_DROP = 1
+-- Below this speed (world units per second) and this spin (radians per
+-- second) a body counts as at rest.
+REST_SPEED = 3
+REST_SPIN = 0.1
+-- How long a level's hint shows, seconds, unless the first shot comes sooner.
+HINT_SECONDS = 6
+-- The least time between two collision sounds, seconds: a pile that comes
+-- down makes many contacts in a step, and sounds that all start together add
+-- up past full scale.
+HIT_SOUND_GAP = 0.08
+-- How long the news of an award won stays, seconds.
+TOAST_SECONDS = 3
+-- The awards in the order of their page; the edition's achievements table
+-- gives each key's identifier and the texts AWARD_<key> their names.
+AWARDS = { "firstShot", "firstGem", "threeStars", "breaker", "daily" }
 
 ------------------------------------------------------------------------------
 -- Start-up
+
+DEFAULT_LANGUAGE = "en_EN"
+
+-- A saved setting the game cannot use goes back to its default (nil: none
+-- saved), with a line on standard error; one not saved yet just takes it.
+function settingBack(key, why, default)
+  if settings[key] ~= nil then
+    io.stderr:write("Saved setting " .. key .. " = " .. tostring(settings[key]) .. " " .. why .. ": " ..
+                    tostring(default) .. " is used\n")
+  end
+  settings[key] = default
+end
+
+function settingOfKind(key, kind, default)
+  if type(settings[key]) ~= kind then settingBack(key, "is no " .. kind, default) end
+end
 
 -- Called once the game logic has run; the saved tables are loaded already.
 function updateValues()
@@ -44,11 +77,17 @@ function updateValues()
   if type(settings) ~= "table" then settings = {} end
   if type(highscores) ~= "table" then highscores = {} end
   if type(levelStarTable) ~= "table" then levelStarTable = {} end
-  if type(settings.audioEnabled) ~= "boolean" then settings.audioEnabled = true end
-  if type(settings.musicOn) ~= "boolean" then settings.musicOn = true end
-  if type(settings.language) ~= "string" then settings.language = "en_EN" end
-  if type(settings.playtime) ~= "number" then settings.playtime = 0 end
-  if type(settings.broken) ~= "number" then settings.broken = 0 end
+  settingOfKind("audioEnabled", "boolean", true)
+  settingOfKind("musicOn", "boolean", true)
+  settingOfKind("language", "string", DEFAULT_LANGUAGE)
+  settingOfKind("playtime", "number", 0)
+  settingOfKind("broken", "number", 0)
+  settingOfKind("volume", "number", nil)
+  if settings.volume and not (settings.volume >= 0 and settings.volume <= 1) then
+    settingBack("volume", "is outside 0 to 1", nil)
+  end
+  settingOfKind("levelServer", "string", nil)
+  settingOfKind("uid", "string", nil)
   objects.world = {}
   objects.joints = {}
   zoomLevel = 1
@@ -57,6 +96,7 @@ function updateValues()
   state = { screen = "menu", t = 0, frames = 0, started = false }
   input = { x = 0, y = 0, startX = 0, startY = 0, down = false, pressed = false, released = false }
   popup = nil
+  toast = nil
   menu = { t = 0, nextStar = 0 }
   setEditing(false)
 end
@@ -96,8 +136,9 @@ end
 -- What the first frame does that start-up could not: the saved language and
 -- volumes, and the menu.
 function startGame()
-  if settings.language ~= res.getLocale() then
-    setLanguage(settings.language)
+  if settings.language ~= res.getLocale() and not pcall(setLanguage, settings.language) then
+    settingBack("language", "has no texts", DEFAULT_LANGUAGE)
+    setLanguage(DEFAULT_LANGUAGE)
   end
   res.setTrackVolume(settings.musicOn and 1 or 0, TRACK_MUSIC)
   goMenu()
@@ -135,6 +176,36 @@ end
 -- Back to drawing in screen pixels, unscaled and unturned.
 function screenSpace()
   setRenderState(0, 0, 1, 1, 0, 0, 0)
+end
+
+-- A sprite turned by angle about its own pivot: the render state's pivot is
+-- relative to the corner of what is drawn, not a point of the screen.
+function drawTurned(sprite, x, y, angle)
+  local px, py = res.getSpritePivot(sprite)
+  setRenderState(0, 0, 1, 1, angle, px, py)
+  res.drawSprite(sprite, x, y)
+  screenSpace()
+end
+
+-- A composite sprite turned by angle about the middle of its bounds: each
+-- part turns about that point, given relative to the part's own corner.
+function drawTurnedCompo(name, x, y, angle)
+  local left, top, right, bottom = res.getCompoSpriteBounds(name)
+  local cx, cy = x + (left + right) / 2, y + (top + bottom) / 2
+  for _, part in ipairs(res.getCompoSpriteData(name)) do
+    local px, py = res.getSpritePivot(part[1])
+    local partX, partY = x + part[2], y + part[3]
+    setRenderState(0, 0, 1, 1, angle, cx - (partX - px), cy - (partY - py))
+    res.drawSprite(part[1], partX, partY)
+  end
+  screenSpace()
+end
+
+-- The next frame is cleared with the theme's sky, so that a new screen does
+-- not show the last one's for a frame.
+function useThemeColour(theme)
+  local c = blockTable.themes[theme].color
+  setBGColor(c.r, c.g, c.b)
 end
 
 -- A text of the set at (x, y), scaled; the anchor words as for res.drawString.
@@ -270,8 +341,14 @@ end
 ------------------------------------------------------------------------------
 -- Pop-ups: the alerts the system could not show, awards won, messages.
 
-function showPopup(title, message)
-  popup = { title = title, text = message }
+-- With confirm, a question: confirm runs on its button (labelled by the text
+-- id confirmLabel), and Back closes it.
+function showPopup(title, message, confirm, confirmLabel)
+  popup = { title = title, text = message, confirm = confirm, confirmLabel = confirmLabel }
+end
+
+function confirmQuit()
+  showPopup(text("QUIT_TITLE"), text("QUIT_TEXT"), requestExit, "MENU_QUIT")
 end
 
 -- The native side's fallback when the system alert could not be shown.
@@ -285,7 +362,15 @@ function drawPopup()
   panel(W / 2 - 320, H / 2 - 170, W / 2 + 320, H / 2 + 170, 0.92)
   drawRaw(popup.title, W / 2, H / 2 - 150, 3, "TOP", "HCENTER")
   drawClipped(RAW, popup.text, W / 2 - 280, H / 2 - 90, 560, 2)
-  if button("OK", W / 2, H / 2 + 120) then
+  if not popup.confirm then
+    if button("OK", W / 2, H / 2 + 120) then popup = nil end
+    return
+  end
+  local confirm = popup.confirm
+  if button(popup.confirmLabel, W / 2 - 150, H / 2 + 120) then
+    popup = nil
+    confirm()
+  elseif button("BACK", W / 2 + 150, H / 2 + 120) then
     popup = nil
   end
 end
@@ -308,6 +393,7 @@ function goMenu()
   enableMenuParticles = true
   setWorldScale(1)
   setTheme("meadow")
+  useThemeColour("meadow")
   -- The menu's stars stay few; a level load puts back the level's limits.
   particles.setSoftLimit(20, 0.5)
   particles.setHardLimit(40)
@@ -340,11 +426,7 @@ function screens.menu(dt)
 
   -- The badge rocks gently about its own centre.
   local left, top, right, bottom = res.getCompoSpriteBounds("TITLE_BADGE")
-  local bx, by = W / 2 - 250, 40 - top
-  local angle = 0.08 * math.sin(menu.t * 1.5)
-  setRenderState(0, 0, 1, 1, angle, bx, by)
-  res.drawCompoSprite("TITLE_BADGE", bx, by)
-  screenSpace()
+  drawTurnedCompo("TITLE_BADGE", W / 2 - 250, 40 - top, 0.08 * math.sin(menu.t * 1.5))
   panel(W / 2 - 180, 44, W / 2 + 300, 60 + (bottom - top), 0.5)
   res.useFont(TITLE_FONT)
   drawLabel("TITLE", W / 2 + 60, 60, 8, "TOP", "HCENTER")
@@ -365,8 +447,8 @@ function screens.menu(dt)
       showPopup(text("MENU_WEB"), "http://kivo.example.com/")
     end
   end
-  if iconButton("ICON_FILM", 320, iy) then playVideo("video/intro.m4v") end
-  if iconButton("ICON_BACK", W - 80, iy) then requestExit() end
+  if iconButton("ICON_FILM", 320, iy) then playVideo("video/intro.webm") end
+  if iconButton("ICON_BACK", W - 80, iy) then confirmQuit() end
 
   if gameCenterEnabled == true and type(gameCenter) == "table" then
     drawLabel("SIGNED_IN", 400, iy - 10, 2)
@@ -439,9 +521,9 @@ function screens.settings(dt)
   end
   drawLabel("VOLUME", W / 2, y + 230, 2, "TOP", "HCENTER")
   local volume = type(settings.volume) == "number" and settings.volume or 1
-  if iconButton("ICON_SOUND", W / 2 - 200, y + 280) then volume = clamp(volume - 0.1, 0, 1) end
+  if iconButton("ICON_VOLUME_DOWN", W / 2 - 200, y + 280) then volume = clamp(volume - 0.1, 0, 1) end
   drawRaw(math.floor(volume * 10 + 0.5) * 10 .. "%", W / 2, y + 270, 3, "TOP", "HCENTER")
-  if iconButton("ICON_MUSIC", W / 2 + 200, y + 280) then volume = clamp(volume + 0.1, 0, 1) end
+  if iconButton("ICON_VOLUME_UP", W / 2 + 200, y + 280) then volume = clamp(volume + 0.1, 0, 1) end
   if volume ~= settings.volume then
     settings.volume = volume
     res.setMasterVolume(volume)
@@ -461,7 +543,7 @@ end
 function openNews()
   setScreen("news")
   createTolvuNews(112, 110, 800, 500)
-  loadTolvuNewsContent(levelServer() .. newsPath)
+  loadTolvuNewsContent(levelServer() .. (newsPath[res.getLocale()] or newsPath.en_EN))
   showTolvuNews()
   state.newsOffline = false
 end
@@ -531,24 +613,58 @@ function refreshScores()
   getLeaderboardScoresForPlayers()
 end
 
+-- The levels whose best scores count, the level of the day once it has one.
+function scoredLevels()
+  local levels = {}
+  for _, level in ipairs(levelList) do levels[#levels + 1] = level end
+  if highscores[dailyLevel.id] then levels[#levels + 1] = dailyLevel end
+  return levels
+end
+
+-- What the total-score board gets: the sum of the levels' best scores.
+function totalOfBests()
+  local total = 0
+  for _, level in ipairs(scoredLevels()) do total = total + (highscores[level.id] or 0) end
+  return total
+end
+
+-- A leaderboard takes one post per sign-in; a new best is always worth one.
+function postScore(board, score)
+  if type(board) ~= "string" then return end
+  local boards = type(gameCenter) == "table" and gameCenter.leaderboards
+  if type(boards) == "table" and type(boards[board]) == "table" then
+    boards[board].posted = false
+  end
+  postHighscore(board, score, false)
+end
+
+-- The name of a leaderboard entry's player: the local player by alias.
+function playerName(entry)
+  if entry.playerID == gameCenter.localPlayerID then return gameCenter.localPlayerAlias end
+  if type(entry.alias) == "string" and entry.alias ~= "" then return entry.alias end
+  return entry.playerID
+end
+
 function screens.scores(dt)
   local W, H = screenWidth, screenHeight
   backdrop("SCORES_TITLE")
   local y = 120
-  for i, level in ipairs(levelList) do
+  for _, level in ipairs(scoredLevels()) do
     drawLabel(level.title, 120, y, 2)
     drawRaw(highscores[level.id] or 0, 620, y, 2, "TOP", "RIGHT")
     y = y + 36
   end
-  y = y + 20
+  drawLabel("TOTAL_SCORE", 120, y, 2)
+  drawRaw(totalOfBests(), 620, y, 2, "TOP", "RIGHT")
+  y = y + 56
   local board = type(gameCenter) == "table" and gameCenter.leaderboards[totalBoard()]
   if type(board) == "table" then
-    drawRaw(board.title, 120, y, 2)
+    drawLabel("RANKING", 120, y, 2)
     y = y + 36
     for rank = 1, 5 do
       local entry = board[rank]
       if type(entry) == "table" then
-        drawRaw(rank .. ". " .. entry.playerID, 120, y, 2)
+        drawRaw(rank .. ". " .. playerName(entry), 120, y, 2)
         drawRaw(entry.score, 620, y, 2, "TOP", "RIGHT")
         y = y + 32
       end
@@ -578,13 +694,11 @@ function screens.awards(dt)
   local W, H = screenWidth, screenHeight
   backdrop("AWARDS_TITLE")
   local y = 130
-  for _, award in ipairs(achievementList) do
-    local done = false
-    if type(gameCenter) == "table" and type(gameCenter.achievements[award.id]) == "table" then
-      done = gameCenter.achievements[award.id].completed == true
-    end
+  for _, key in ipairs(AWARDS) do
+    local award = type(gameCenter) == "table" and gameCenter.achievements[achievements[key]]
+    local done = type(award) == "table" and award.completed == true
     res.drawSprite(done and "STAR_ON" or "STAR_OFF", 140, y + 12)
-    drawRaw(award.title, 180, y, 2)
+    drawLabel("AWARD_" .. key, 180, y, 2)
     y = y + 56
   end
   if button("MENU_AWARDS", W / 2 - 170, H - 80) then showAchievements() end
@@ -592,10 +706,8 @@ function screens.awards(dt)
 end
 
 function unlock(key)
-  for _, award in ipairs(achievementList) do
-    if award.key == key then
-      unlockAchievement(award.id, award.title)
-    end
+  if type(achievements[key]) == "string" then
+    unlockAchievement(achievements[key], "")
   end
 end
 
@@ -625,14 +737,26 @@ function setIndicatorPositions()
   state.loading = false
 end
 
+-- An award won shows for a while at the top, over whatever is played.
 function showAchievementPopUp()
   local id = gameCenter.achievements.showPopUpID
-  for _, award in ipairs(achievementList) do
-    if award.id == id then
-      showPopup(text("ACHIEVEMENT"), award.title)
+  for _, key in ipairs(AWARDS) do
+    if achievements[key] == id then
+      toast = { text = text("ACHIEVEMENT") .. " " .. text("AWARD_" .. key), t = TOAST_SECONDS }
       playSound("star", 1, TRACK_JINGLE)
     end
   end
+end
+
+function drawToast(dt)
+  toast.t = toast.t - dt
+  if toast.t <= 0 then
+    toast = nil
+    return
+  end
+  local w = res.getStringWidth(toast.text) * 2 + 40
+  panel(screenWidth / 2 - w / 2, 140, screenWidth / 2 + w / 2, 184, 0.85)
+  drawRaw(toast.text, screenWidth / 2, 152, 2, "TOP", "HCENTER")
 end
 
 ------------------------------------------------------------------------------
@@ -654,12 +778,114 @@ function screens.loading(dt)
     if s.status == 3 and s.uid ~= "" then
       settings.uid = s.uid
     end
+    -- A text that fails to load would leave the last level in loadedObjects.
+    loadedObjects = nil
     loadLevel(play.id)
-    buildLevel(loadedObjects)
+    local built, fault = pcall(buildLevel, loadedObjects)
+    if built then
+      beginLevel()
+    else
+      refuseLevel(fault)
+    end
   elseif s.status == -1 or state.t > LOAD_TIMEOUT then
-    logFlurryEventWithParam("Level load failed", "level", play.id)
-    showAlertBox(text("DAILY_FAILED_TITLE"), text("DAILY_FAILED"))
-    goMenu()
+    levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_FAILED"))
+  end
+end
+
+-- Back at the menu with a message: the level could not be had or played.
+function levelFailed(title, message)
+  logFlurryEventWithParam("Level load failed", "level", play.id)
+  showAlertBox(title, message)
+  goMenu()
+end
+
+-- A level the game cannot play, found while it is built or played, is
+-- refused: what was built of it goes, and the player is back at the menu.
+function refuseLevel(fault)
+  -- The fault may name a part of the level by a key holding NUL bytes.
+  print("Level " .. play.id .. " refused: " .. string.gsub(tostring(fault), "%z", "\\0"))
+  loadLevel(play.id)
+  objects.world = {}
+  objects.joints = {}
+  objects.themeSprites = {}
+  state.paused = false
+  hideAdvertisement()
+  releaseLevelAssets()
+  levelFailed(text("LEVEL_REFUSED_TITLE"), text("LEVEL_REFUSED"))
+end
+
+-- The largest magnitude a number keeps when it crosses to the native side.
+local FLOAT_MAX = 3.4028234663852886e38
+
+local function isNumber(v)
+  return type(v) == "number" and v == v and v >= -FLOAT_MAX and v <= FLOAT_MAX
+end
+
+-- Raises the error of a level whose part is not what the game reads there.
+local function expect(ok, part, kind)
+  if not ok then
+    error("the level's " .. part .. " is not " .. kind, 0)
+  end
+end
+
+local function expectNumbers(t, part, keys)
+  for _, key in ipairs(keys) do
+    expect(isNumber(t[key]), part .. "." .. key, "a number")
+  end
+end
+
+-- A level comes from outside, the level server among others: every part of
+-- it that the game reads, building the level or playing it, is checked
+-- before any of it is used.
+function checkLevel(level)
+  expect(type(level) == "table", "text", "a level")
+  expect(type(level.theme) == "string" and type(blockTable.themes[level.theme]) == "table", "theme", "a theme")
+  expect(isNumber(level.physicsToWorld) and level.physicsToWorld > 0, "physicsToWorld", "a positive number")
+  for _, part in ipairs({ "kivoCameraData", "castleCameraData" }) do
+    local camera = level[part]
+    expect(type(camera) == "table", part, "a table")
+    expectNumbers(camera, part, { "x", "y", "scale" })
+    expect(camera.scale > 0, part .. ".scale", "a positive number")
+  end
+  local counts = level.counts
+  expect(type(counts) == "table" and type(counts.shots) == "table", "counts.shots", "a list of shots")
+  for i = 1, #counts.shots do
+    local def = blockTable.definitions[counts.shots[i]]
+    expect(type(def) == "table" and def.material == "kivo", "counts.shots[" .. i .. "]", "a projectile")
+  end
+  local weather = level.weather
+  if type(weather) == "table" then
+    expect(type(weather.effect) == "string" and type(particleTable.particles[weather.effect]) == "table",
+           "weather.effect", "a particle effect")
+    expect(isNumber(weather.rate), "weather.rate", "a number")
+  end
+  expect(level.themeSprites == nil or type(level.themeSprites) == "table", "themeSprites", "a list")
+  for i, s in ipairs(level.themeSprites or {}) do
+    local part = "themeSprites[" .. i .. "]"
+    expect(type(s) == "table" and type(s.name) == "string" and type(s.sprite) == "string", part, "a theme sprite")
+    expectNumbers(s, part, { "x", "y", "scaleX", "scaleY", "angle", "layer" })
+  end
+  expect(type(level.world) == "table", "world", "a table")
+  for name, entry in pairs(level.world) do
+    expect(type(name) == "string", "world", "keyed by names")
+    local part = "world." .. name
+    expect(type(entry) == "table" and type(entry.definition) == "string", part, "a block")
+    expectNumbers(entry, part, { "x", "y", "angle" })
+    expect(entry.strength == nil or isNumber(entry.strength), part .. ".strength", "a number")
+  end
+  expect(level.joints == nil or type(level.joints) == "table", "joints", "a table")
+  for name, j in pairs(level.joints or {}) do
+    expect(type(name) == "string", "joints", "keyed by names")
+    expect(type(j) == "table" and type(j.end1) == "string" and type(j.end2) == "string", "joints." .. name,
+           "a joint")
+  end
+  expect(level.events == nil or type(level.events) == "table", "events", "a list")
+  for i, e in ipairs(level.events or {}) do
+    local part = "events[" .. i .. "]"
+    expect(type(e) == "table" and isNumber(e.shot), part, "an event")
+    expect(e.destroyJoint == nil or type(e.destroyJoint) == "string", part .. ".destroyJoint", "a joint's name")
+    expect(e.jointParameters == nil or type(e.jointParameters) == "table" and type(e.jointParameters.name) == "string",
+           part .. ".jointParameters", "joint parameters")
   end
 end
 
@@ -681,10 +907,13 @@ function releaseLevelAssets()
   res.createBitmapFont("fonts/" .. TITLE_FONT .. ".dat")
 end
 
+-- Builds the world of a level from its table as the level text made it.
+-- A level the game cannot play raises an error, with its world as far as it
+-- was built: the shape is checked before anything is made, and the native
+-- methods refuse what they cannot build.
 function buildLevel(level)
   print("Building level " .. play.id)
-  enableMenuParticles = false
-  clearParticlesNative()
+  checkLevel(level)
   loadLevelAssets(level.theme)
   objects.world = {}
   objects.joints = {}
@@ -697,6 +926,7 @@ function buildLevel(level)
   objects.doNotWaitForMovingObjects = level.doNotWaitForMovingObjects == true
   objects.themeSprites = level.themeSprites or {}
   setTheme(level.theme)
+  useThemeColour(level.theme)
   for _, s in ipairs(objects.themeSprites) do
     createThemeSprite(s.name, s.sprite, s.x, s.y, s.scaleX, s.scaleY, s.angle, s.layer)
   end
@@ -714,8 +944,21 @@ function buildLevel(level)
   for _, name in ipairs(sortedKeys(level.joints or {})) do
     createLevelJoint(level.joints[name])
   end
+  -- The bodies that motors drive never rest.
+  play.machinery = {}
+  for _, j in pairs(objects.joints) do
+    if type(j) == "table" and j.motor == true then
+      play.machinery[j.end1] = true
+      play.machinery[j.end2] = true
+    end
+  end
   play.events = level.events or {}
+end
 
+-- Play starts on the level just built.
+function beginLevel()
+  enableMenuParticles = false
+  clearParticlesNative()
   setLevelLimits(-10, 0, 90, 0)
   setPhysicsSimulationScale(objects.physicsToWorld / PIXELS_PER_UNIT)
   setPhysicsEnabled(true)
@@ -774,6 +1017,7 @@ function createBlock(name, entry)
   if def.mask then setTexture(name, def.mask) end
   if def.target then
     w.target = true
+    w.startY = entry.y
     play.gems = play.gems + 1
   end
   if entry.drawnWithKivos then setObjectParameter(name, 1, 1) end
@@ -879,13 +1123,20 @@ function animateLevel(dt)
 end
 
 -- Level events, run when a shot is loaded: { shot, destroyJoint | jointParameters }.
+-- An event that the native side refuses refuses the level: false then.
 function runEvents()
-  for _, e in ipairs(play.events) do
-    if e.shot == play.shot then
-      if e.destroyJoint then destroyJoint(e.destroyJoint) end
-      if e.jointParameters then setJointParameters(e.jointParameters) end
+  local ran, fault = pcall(function()
+    for _, e in ipairs(play.events) do
+      if e.shot == play.shot then
+        if e.destroyJoint then destroyJoint(e.destroyJoint) end
+        if e.jointParameters then setJointParameters(e.jointParameters) end
+      end
     end
+  end)
+  if not ran then
+    refuseLevel(fault)
   end
+  return ran
 end
 
 function nextShot()
@@ -895,7 +1146,7 @@ function nextShot()
     finishLevel(false)
     return
   end
-  runEvents()
+  if not runEvents() then return end
   play.phase = "aim"
   play.dragging = false
 end
@@ -991,16 +1242,36 @@ function steerFlight(dt)
   if play.trail % 3 == 0 then
     addToTrajectory(play.sub, w.x * PIXELS_PER_UNIT, w.y * PIXELS_PER_UNIT)
   end
-  local stopped = play.flightTime > 1.5 and hasMovingObjects == false
+  local stopped = not worldMoving(dt) and play.flightTime > 1.5
   if w.frozen == true or stopped or play.flightTime > 10 then
     play.phase = "settle"
     play.t = 0
   end
 end
 
+-- Whether a body other than the level's machinery (bodies that motors drive
+-- and the spinning bars, which never rest) has moved or turned faster than
+-- at rest since the last call. A ball rolling slowly away holds nothing up:
+-- round bodies count by their speed only.
+function worldMoving(dt)
+  local moving = false
+  for name, w in pairs(objects.world) do
+    local def = type(w) == "table" and blockTable.definitions[w.definition]
+    if def and def.density > 0 and not play.machinery[name] then
+      local angle = getAngle(name)
+      if w.lastX and (math.abs(w.x - w.lastX) + math.abs(w.y - w.lastY) > REST_SPEED * dt or
+                      (def.shape ~= "circle" and math.abs(angle - w.lastAngle) > REST_SPIN * dt)) then
+        moving = true
+      end
+      w.lastX, w.lastY, w.lastAngle = w.x, w.y, angle
+    end
+  end
+  return moving
+end
+
 -- After a shot: wait for the world to come to rest, then take the ball away.
 function settle(dt)
-  local waiting = hasMovingObjects == true and not objects.doNotWaitForMovingObjects
+  local waiting = worldMoving(dt) and not objects.doNotWaitForMovingObjects
   if play.t > 0.8 and (not waiting or play.t > 8) then
     if play.flying and objects.world[play.flying] then
       removeObject(play.flying)
@@ -1073,11 +1344,10 @@ function drawHud()
     if i == play.shot and play.flying and objects.world[play.flying] then
       angle = getAngle(play.flying)
     end
-    setRenderState(0, 0, 1, 1, angle, x, 110)
-    res.drawSprite(def.sprite, x, 110)
+    drawTurned(def.sprite, x, 110, angle)
   end
-  screenSpace()
-  if play.t < 5 and play.phase ~= "result" and (play.shot <= 1) then
+  -- The hint goes at the first shot and does not come back.
+  if play.time < HINT_SECONDS and play.shot <= 1 and (play.phase == "intro" or play.phase == "aim") then
     panel(200, 660, W - 200, 750, 0.6)
     drawClipped(HINTS, "HINT_" .. play.id, 220, 672, W - 440, 2)
   end
@@ -1158,9 +1428,17 @@ function drawPause()
     local ok, err = pcall(saveLevel, saved)
     setEditing(false)
     printGlobals()
-    showPopup(text("EDITOR_SAVED"), ok and saved .. ".lua" or tostring(err))
+    if ok then
+      showPopup(text("EDITOR_SAVED"), saved .. ".lua")
+    else
+      -- The data folder's own path would fill the box: the name below it says enough.
+      local message = tostring(err)
+      local at = string.find(message, dataPath, 1, true)
+      if at then message = string.sub(message, 1, at - 1) .. string.sub(message, at + #dataPath) end
+      showPopup(text("EDITOR_FAILED"), message)
+    end
   end
-  if iconButton(settings.audioEnabled and "ICON_SOUND" or "ICON_MUSIC", W / 2 + 140, 540) then
+  if iconButton(settings.audioEnabled and "ICON_SOUND" or "ICON_SOUND_OFF", W / 2 + 140, 540) then
     settings.audioEnabled = not settings.audioEnabled
     if settings.audioEnabled then res.startAudioOutput() else res.stopAudioOutput() end
   end
@@ -1181,12 +1459,15 @@ function finishLevel(cleared)
       if score >= limit then stars = i end
     end
   end
+  -- Only a cleared level sets a best score.
   local best = highscores[play.id]
-  play.result = { cleared = cleared, score = score, stars = stars, newBest = not best or score > best }
+  play.result = { cleared = cleared, score = score, stars = stars, newBest = cleared and (not best or score > best) }
   if play.result.newBest then
     highscores[play.id] = score
     if not checkDirectory("saves") then createDirectory("saves") end
     saveLuaFile("highscores.lua", "highscores", true)
+    postScore(levelBoard(play.id), score)
+    postScore(totalBoard(), totalOfBests())
   end
   if stars > (levelStarTable[play.id] or 0) then
     levelStarTable[play.id] = stars
@@ -1194,10 +1475,6 @@ function finishLevel(cleared)
   end
   saveSettings()
 
-  local total = 0
-  for _, s in pairs(highscores) do total = total + s end
-  postHighscore(levelBoard(play.id), score, not play.result.newBest)
-  postHighscore(totalBoard(), total, false)
   if cleared and stars == 3 then unlock("threeStars") end
   if cleared and play.id == dailyLevel.id then unlock("daily") end
   resultParams = { level = play.id, score = tostring(score), cleared = cleared and "yes" or "no" }
@@ -1229,17 +1506,18 @@ function drawResult()
     drawLabel("NEW_BEST", W / 2, 420, 2, "TOP", "HCENTER")
   end
   if button("MENU", W / 2, 490) then leaveLevel() end
-  if button("RETRY", W / 2 - 150 + 0, 570) then
+  local nextLevel
+  for i, level in ipairs(levelList) do
+    if r.cleared and level.id == play.id then nextLevel = levelList[i + 1] end
+  end
+  -- Retry beside Next, or alone in the middle.
+  if button("RETRY", nextLevel and W / 2 - 150 or W / 2, 570) then
     hideAdvertisement()
     if not r.cleared then requestAndShowVideo() end
     releaseLevelAssets()
     startLevel(play)
   end
-  local nextLevel
-  for i, level in ipairs(levelList) do
-    if level.id == play.id then nextLevel = levelList[i + 1] end
-  end
-  if r.cleared and nextLevel and button("NEXT", W / 2 + 150, 570) then
+  if nextLevel and button("NEXT", W / 2 + 150, 570) then
     hideAdvertisement()
     releaseLevelAssets()
     startLevel(nextLevel)
@@ -1256,10 +1534,16 @@ function hitSound(material)
   return "hit_wood"
 end
 
+function playHit(key, volume)
+  if play.lastHit and play.time - play.lastHit < HIT_SOUND_GAP then return end
+  play.lastHit = play.time
+  playSound(key, volume)
+end
+
 function kivoCollision(kivo, other, impact, damage)
   local k, o = objects.world[kivo], objects.world[other]
   if impact > 0.5 then
-    playSound(hitSound(o.material), clamp(impact / 15, 0.2, 1))
+    playHit(hitSound(o.material), clamp(impact / 15, 0.2, 1))
   end
   if damage > 0 then
     scoreTable.kivo = scoreTable.kivo + damage * 10
@@ -1282,7 +1566,7 @@ end
 function blockCollision(a, b, impact, damaged)
   if impact < 2 then return end
   local wa, wb = objects.world[a], objects.world[b]
-  playSound("hit_soft", clamp(impact / 20, 0.1, 0.8))
+  playHit("hit_soft", clamp(impact / 20, 0.1, 0.8))
   local x = (wa.x + wb.x) / 2 * PIXELS_PER_UNIT
   local y = math.min(wa.y, wb.y) * PIXELS_PER_UNIT
   particles.addParticles("dust", 2, x, y, 20, 10, 0, false, false)
@@ -1291,12 +1575,14 @@ end
 local chips = { wood = "woodChips", stone = "stoneChips", ice = "iceShards", gem = "gemPop" }
 
 -- After every physics step: blocks out of strength or out of the level go,
--- damaged blocks show cracks, held blocks that were hit drop.
+-- and so do gems knocked off their towers whole; damaged blocks show cracks,
+-- held blocks that were hit drop.
 function removeBlocks()
   local dead = {}
   for name, w in pairs(objects.world) do
     if type(w) == "table" and w.material ~= "kivo" then
-      if (type(w.strength) == "number" and w.strength <= 0) or w.frozen == true then
+      if (type(w.strength) == "number" and w.strength <= 0) or w.frozen == true or
+          (w.target and w.y > w.startY + GEM_DROP) then
         dead[#dead + 1] = name
       elseif w.release then
         w.release = nil
@@ -1372,7 +1658,7 @@ function handleKeys()
     elseif state.screen == "news" then
       closeNews()
     elseif state.screen == "menu" then
-      requestExit()
+      confirmQuit()
     elseif state.screen ~= "loading" then
       goMenu()
     end
@@ -1394,6 +1680,7 @@ function update(dt)
   if popup then input.released = false end
   screens[state.screen](dt)
   screenSpace()
+  if toast then drawToast(dt) end
   if popup then
     input.released = pointer
     drawPopup()

@@ -11,4 +11,5 @@ dailyLevel = { id = "daily", title = "LEVEL_DAILY" }
 -- Where the level server and the news page are, unless the settings say
 -- otherwise (settings.levelServer): tools/levelserver.py serves both.
 defaultLevelServer = "http://127.0.0.1:8480"
-newsPath = "/news.html"
+-- The news page in the player's language.
+newsPath = { en_EN = "/news.html", de_DE = "/news_de.html" }

@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         copy = path;
         if (std::strcmp(copy.m_path, path.m_path) != 0)
             __builtin_trap();
+        // A path from the root never turns into a relative one.
+        if ((input[0] == '/' || input[0] == '\\') && path.m_path[0] != '/')
+            __builtin_trap();
     } catch (const io::IOException&) {
     }
     if (split != std::string::npos) {

@@ -56,17 +56,7 @@ std::string list(const std::set<std::string>& names) {
     return text;
 }
 
-// Screen points of the game's buttons (data/scripts/gamelogic.lua lays them out).
-constexpr float MIDDLE = 512;
-constexpr float MENU_PLAY = 300;
-constexpr float MENU_DAILY = 380;
-constexpr float MENU_NEWS = 460;
-constexpr float MENU_SETTINGS = 540;
-constexpr float ICON_ROW = 720;
-constexpr float BOTTOM_LEFT = 342;
-constexpr float BOTTOM_RIGHT = 682;
-constexpr float BOTTOM_ROW = 688;
-constexpr float POPUP_OK = 504;
+using namespace e2etest;
 
 TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     testsupport::LoopbackHttpServer server;
@@ -78,7 +68,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     lua::LuaState::setDispatchObserver([](void* object, const char* name) { g_called.insert({object, name}); });
 
     GameRun run(home);
-    run.presetSettings("musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
+    run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
     run.launch(e2etest::FIRST_LEVEL_SCRIPT);
     GameApp& app = *static_cast<GameApp*>(framework::App::get());
     void* const game = &app.game();
@@ -88,14 +78,14 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     // The first level, cleared by the script; then the next one from the result.
     ASSERT_TRUE(run.runUntil(900, [&] { return run.value("play.phase") == "result"; }));
     run.runTo(run.updates() + 30);
-    run.tap(MIDDLE + 150, 570);
+    run.tap(MIDDLE + 150, RESULT_BUTTONS);
     ASSERT_TRUE(run.runUntil(120, [&] { return run.value("play.phase") == "aim"; }));
     ASSERT_EQ("level2", run.value("play.id"));
     // Three shots: the mill speeds up, the gate's hinge breaks, the third is
     // heavy. A tap while the first flies pushes it on.
     for (int shot = 1; shot <= 3; ++shot) {
         run.runTo(run.updates() + 50);
-        run.drag(126, 502, 30, 560);
+        run.drag(SLING_X, SLING_Y, 30, 560);
         if (shot == 1)
             run.tap(600, 300);
         ASSERT_TRUE(run.runUntil(900, [&] {
@@ -103,23 +93,20 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
         }));
     }
     // Paused, the level saved for editing, then back to the menu.
-    run.tap(964, 50);
-    run.tap(MIDDLE - 140, 540);
+    run.tap(PAUSE_X, PAUSE_Y);
+    run.tap(PAUSE_SAVE_X, PAUSE_SAVE_Y);
     EXPECT_EQ("Level saved as", run.value("popup.title"));
     run.tap(MIDDLE, POPUP_OK);
-    run.tap(MIDDLE, 440);
+    run.tap(MIDDLE, PAUSE_MENU);
     ASSERT_EQ("menu", run.value("state.screen"));
 
     // The last level, with its slider, ropes and held box, one shot.
-    run.tap(MIDDLE, MENU_PLAY);
-    run.runTo(run.updates() + 15);
-    run.tap(840, 300);
-    ASSERT_TRUE(run.runUntil(120, [&] { return run.value("play.phase") == "aim"; }));
-    run.runTo(run.updates() + 50);
-    run.drag(126, 502, 20, 560);
+    ASSERT_TRUE(enterLevel(run, 4));
+    run.runTo(run.updates() + 45);
+    run.drag(SLING_X, SLING_Y, 20, 560);
     ASSERT_TRUE(run.runUntil(900, [&] { return run.value("play.phase") == "aim"; }));
     run.key(framework::App::KEY_BACK);
-    run.tap(MIDDLE, 440);
+    run.tap(MIDDLE, PAUSE_MENU);
 
     // Settings: sound off and on, music, language, volume down and up.
     run.tap(MIDDLE, MENU_SETTINGS);
@@ -135,16 +122,25 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.runTo(run.updates() + 100);
     EXPECT_EQ("true", run.value("state.newsOffline"));
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    // The page was asked for twice, by the view's own threads: both are
+    // answered before the view closes (which would cancel the second) and
+    // before the server takes replies meant for the level download.
+    ASSERT_TRUE(server.waitClosed(2));
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
 
-    // Scores with a new sign-in, awards, the website and the film.
-    run.tap(80, ICON_ROW);
+    // Scores with a new sign-in, awards, the website and the film. The game
+    // service's own views come as alerts, which the game draws itself here.
+    run.tap(ICON_SCORES, ICON_ROW);
     run.tap(944, 60);
     run.runTo(run.updates() + 5);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    EXPECT_EQ("Leaderboards of Tester", run.value("popup.title"));
+    run.tap(MIDDLE, POPUP_OK);
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
-    run.tap(160, ICON_ROW);
+    run.tap(ICON_AWARDS, ICON_ROW);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    EXPECT_EQ("Achievements of Tester", run.value("popup.title"));
+    run.tap(MIDDLE, POPUP_OK);
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     run.tap(240, ICON_ROW);
     run.tap(MIDDLE, POPUP_OK);
@@ -153,34 +149,42 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
 
     // The level of the day: the server has none at first (an alert the
     // game draws itself), then it has one.
+    // The download runs on a thread of its own: no game time passes while
+    // the test waits for it.
+    const auto downloaded = [&] { return run.evaluate("getLoadStatus().status") != "0"; };
     server.push(testsupport::LoopbackHttpServer::ok("error,1,error-message,No level today"));
     run.tap(MIDDLE, MENU_DAILY);
-    ASSERT_TRUE(run.runUntil(300, [&] { return run.value("state.screen") == "menu"; }));
+    ASSERT_TRUE(run.waitFor(DOWNLOAD_SECONDS, downloaded));
+    ASSERT_TRUE(run.runUntil(10, [&] { return run.value("state.screen") == "menu"; }));
     run.tap(MIDDLE, POPUP_OK);
     const std::string level = testsupport::TempDir::read(home.dataPath() + "/server/levels/daily.lua");
     server.push(testsupport::LoopbackHttpServer::ok("url," + server.url("/levels/daily.lua") +
                                                     ",today,2026-12-14,seconds-to-next,3600,error,0,uid,4711"));
     server.push(testsupport::LoopbackHttpServer::ok(level));
     run.tap(MIDDLE, MENU_DAILY);
+    ASSERT_TRUE(run.waitFor(DOWNLOAD_SECONDS, downloaded));
     ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
     EXPECT_EQ("4711", run.value("settings.uid"));
     // Three weak shots lose it; the retry reads the copy the download left.
     for (int shot = 1; shot <= 3; ++shot) {
         run.runTo(run.updates() + 50);
-        run.drag(126, 502, 110, 510);
+        run.drag(SLING_X, SLING_Y, 110, 510);
         ASSERT_TRUE(run.runUntil(900, [&] {
             return run.value("play.phase") == "aim" || run.value("play.phase") == "result";
         }));
     }
     ASSERT_EQ("false", run.value("play.result.cleared"));
-    run.tap(MIDDLE - 150, 570);
+    // Without a next level, Retry stands in the middle.
+    run.tap(MIDDLE, RESULT_BUTTONS);
     ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
     run.key(framework::App::KEY_MENU);
     run.key(framework::App::KEY_BACK);
-    run.tap(MIDDLE, 440);
+    run.tap(MIDDLE, PAUSE_MENU);
 
-    // Quit from the menu.
-    run.tap(944, ICON_ROW);
+    // Quit from the menu, asked first.
+    run.tap(ICON_QUIT, ICON_ROW);
+    EXPECT_EQ("QUIT_TITLE", run.evaluate("popup.title == text('QUIT_TITLE') and 'QUIT_TITLE'"));
+    run.tap(POPUP_CONFIRM, POPUP_OK);
     EXPECT_FALSE(run.runTo(run.updates() + 5));
     lua::LuaTable gameTable = app.game();
     lua::LuaTable resTable = app.resources();

@@ -26,6 +26,10 @@ namespace {
 // The game's output: stereo, 16 bits, at the rate of its sounds.
 constexpr int CHANNELS = 2;
 constexpr int RATE = 22050;
+// An update just before the first launch of the first level's script, and
+// how many more see its impacts.
+constexpr int LAUNCH_UPDATE = 140;
+constexpr int IMPACT_UPDATES = 150;
 
 float number(const GameRun& run, const std::string& path) { return std::strtof(run.value(path).c_str(), nullptr); }
 
@@ -67,19 +71,61 @@ std::vector<int16_t> sound(const std::string& name) {
     return samples;
 }
 
-TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKeptEncrypted) {
+// The longest run of samples at full scale in any channel: 2 or more is a
+// clipped sum, where one sample may be the top of a wave.
+int longestFullScaleRun(const testsupport::OpenALCapture::Capture& capture) {
+    int longest = 0;
+    for (int channel = 0; channel < capture.channels; ++channel) {
+        int run = 0;
+        for (size_t i = channel; i < capture.samples.size(); i += capture.channels) {
+            const int16_t s = capture.samples[i];
+            run = s >= 32767 || s <= -32767 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// The first shot as a player hears it: the collision sounds are in what
+// OpenAL played, and no sum of sounds clips. The music is off, so that a
+// hit's samples stand out; its level keeps a fifth of the range to itself.
+TEST(FirstLevelTest, TheFirstShotIsHeardWithoutClipping) {
     testsupport::OpenALCapture capture(CHANNELS, RATE);
     e2etest::Home home;
-    float best = 0;
-    int hitFrame = 0;
     {
         GameRun run(home);
-        run.presetSettings("musicOn = false\n");
+        run.presetSave("settings.lua", "musicOn = false\n");
+        run.launch(e2etest::FIRST_LEVEL_SCRIPT);
+        // The menu and the intro as fast as they go (their few sounds do not
+        // pile up), the shot and its impacts in real time.
+        ASSERT_TRUE(run.runTo(LAUNCH_UPDATE));
+        ASSERT_TRUE(run.runInRealTime(LAUNCH_UPDATE + IMPACT_UPDATES));
+        EXPECT_GT(number(run, "play.hits"), 0) << "the ball hit nothing";
+        run.terminate();
+    }
+    // A hit heard alone matches at about 1; the game's other noises match
+    // noise anywhere at 0.9 at most.
+    const testsupport::OpenALCapture::Capture heard = capture.read();
+    ASSERT_EQ(CHANNELS, heard.channels);
+    ASSERT_EQ(RATE, heard.rate);
+    double match = 0;
+    for (const char* hit : {"hit_wood", "hit_stone", "hit_ice"})
+        match = std::max(match, bestMatch(heard.samples, heard.channels, sound(hit)));
+    EXPECT_GT(match, 0.95) << "no collision sound in the capture";
+    EXPECT_LT(longestFullScaleRun(heard), 2);
+
+}
+
+TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKeptEncrypted) {
+    e2etest::Home home;
+    float best = 0;
+    {
+        GameRun run(home);
+        run.presetSave("settings.lua", "musicOn = false\n");
         run.launch(e2etest::FIRST_LEVEL_SCRIPT);
         ASSERT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
         ASSERT_TRUE(run.runUntil(100, [&] { return run.value("play.phase") == "flight"; })) << "no launch";
         ASSERT_TRUE(run.runUntil(90, [&] { return number(run, "play.hits") > 0; })) << "the ball hit nothing";
-        hitFrame = run.updates();
         ASSERT_TRUE(run.runUntil(60, [&] {
             return number(run, "scoreTable.kivo") + number(run, "scoreTable.blocks.score") > 0;
         })) << "no block took damage";
@@ -89,18 +135,6 @@ TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKept
         EXPECT_EQ(best, number(run, "play.result.score"));
         run.terminate();
     }
-
-    // The hit was heard: a collision sound of the game is in what OpenAL
-    // played (read before the next run's device replaces the capture). Other
-    // sounds that overlap it keep the match below 1; the game's other clips
-    // match the capture at about 0.5.
-    const testsupport::OpenALCapture::Capture heard = capture.read();
-    ASSERT_EQ(CHANNELS, heard.channels);
-    ASSERT_EQ(RATE, heard.rate);
-    double match = 0;
-    for (const char* hit : {"hit_wood", "hit_stone", "hit_ice"})
-        match = std::max(match, bestMatch(heard.samples, heard.channels, sound(hit)));
-    EXPECT_GT(match, 0.7) << "no collision sound in the capture (hit at update " << hitFrame << ")";
 
     // The best score is in the user's folder, encrypted with the persistence key.
     const std::string savedPath = home.documentsPath() + "/highscores.lua";
@@ -118,7 +152,6 @@ TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKept
         ASSERT_TRUE(again.runTo(3));
         EXPECT_EQ(best, number(again, "highscores.level1"));
     }
-
 }
 
 } // namespace

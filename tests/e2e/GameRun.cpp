@@ -17,8 +17,15 @@
 
 #include <lua.hpp>
 
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace e2etest {
 
@@ -26,6 +33,8 @@ namespace {
 
 // One update per frame period of the game's 30 frames a second.
 constexpr std::int64_t FRAME_MICROS = 33333;
+// The longest the updates may stand still.
+constexpr std::chrono::seconds MAX_HELD(30);
 
 std::string makeFolder(const std::string& path) {
     std::filesystem::create_directories(path);
@@ -50,13 +59,13 @@ GameRun::~GameRun() {
         terminate();
 }
 
-void GameRun::presetSettings(const std::string& text) {
+void GameRun::presetSave(const std::string& file, const std::string& text) {
     CipherKey key;
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), key);
     lang::Array<unsigned char> plain;
     plain.resize(static_cast<int>(text.size()), 0);
     std::copy(text.begin(), text.end(), plain.begin());
-    io::AtomicFileOutputStream out((m_home.documentsPath() + "/settings.lua").c_str());
+    io::AtomicFileOutputStream out((m_home.documentsPath() + "/" + file).c_str());
     EncryptedFile::write(out, key, plain);
     out.commit();
 }
@@ -75,9 +84,34 @@ void GameRun::launch(const std::string& inputScript) {
 void GameRun::dumpFrame(int frame, const std::string& path) { m_shell->addFrameDump(frame, path.c_str()); }
 
 bool GameRun::runTo(int updates) {
-    while (m_shell->updates() < updates)
+    // A film or an alert may hold the updates for a while, but a game that
+    // never updates again fails the test instead of hanging it.
+    auto progress = std::chrono::steady_clock::now();
+    for (int last = m_shell->updates(); last < updates;) {
         if (!m_loop->turn())
             return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_shell->updates() != last) {
+            last = m_shell->updates();
+            progress = now;
+        } else if (now - progress > MAX_HELD) {
+            ADD_FAILURE() << "no update after " << last << " for " << MAX_HELD.count() << " s";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GameRun::runInRealTime(int updates) {
+    auto next = std::chrono::steady_clock::now();
+    while (m_shell->updates() < updates) {
+        if (!runTo(m_shell->updates() + 1))
+            return false;
+        // An update that came late is not caught up with: the sounds of a
+        // burst of updates would pile up as no player hears them.
+        next = std::max(next + std::chrono::microseconds(FRAME_MICROS), std::chrono::steady_clock::now());
+        std::this_thread::sleep_until(next);
+    }
     return true;
 }
 
@@ -89,6 +123,16 @@ bool GameRun::runUntil(int updates, const std::function<bool()>& condition) {
             return true;
     }
     return false;
+}
+
+bool GameRun::waitFor(double seconds, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void GameRun::touch(framework::TouchController::Phase phase, float x, float y) {
@@ -118,6 +162,8 @@ void GameRun::key(framework::App::KeyType key) {
 
 int GameRun::updates() const { return m_shell->updates(); }
 
+int GameRun::frames() const { return m_shell->frames(); }
+
 void GameRun::terminate() {
     m_shell->terminate();
     m_loop.reset();
@@ -141,7 +187,11 @@ std::string GameRun::value(const std::string& path) const {
     for (std::string part; std::getline(parts, part, '.');) {
         if (!lua_istable(lua, -1))
             return "nil";
-        lua_getfield(lua, -1, part.c_str());
+        // A step of digits is a list index.
+        if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos)
+            lua_rawgeti(lua, -1, std::stoi(part));
+        else
+            lua_getfield(lua, -1, part.c_str());
     }
     // By the value's own type: the table getters take a numeric string for a number.
     switch (lua_type(lua, -1)) {
@@ -159,6 +209,36 @@ std::string GameRun::value(const std::string& path) const {
     default:
         return "nil";
     }
+}
+
+std::string GameRun::evaluate(const std::string& expression) {
+    script("e2eValue = " + expression);
+    return value("e2eValue");
+}
+
+void GameRun::recordTexts() {
+    script("local draw = res.drawString "
+           "e2eTexts = {} "
+           "res.drawString = function(set, id, ...) "
+           "  e2eTexts[#e2eTexts + 1] = res.getString(set, id) "
+           "  return draw(set, id, ...) "
+           "end");
+}
+
+std::vector<std::string> GameRun::textsOfNextUpdate() {
+    script("e2eTexts = {}");
+    runTo(updates() + 1);
+    std::vector<std::string> texts;
+    for (int i = 1; value("e2eTexts." + std::to_string(i)) != "nil"; ++i)
+        texts.push_back(value("e2eTexts." + std::to_string(i)));
+    return texts;
+}
+
+void keepFrame(const std::string& path) {
+    const std::string out = testsupport::testOutputDir() + "/e2e";
+    std::filesystem::create_directories(out);
+    std::filesystem::copy_file(path, out + "/" + std::filesystem::path(path).filename().string(),
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace e2etest

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace framework {
 class Clock;
@@ -33,6 +34,9 @@ public:
 
     const std::string& dataPath() const { return m_data; }
     const std::string& documentsPath() const { return m_documents; }
+    // Where a frame to dump goes: the home's own folder, so that test runs
+    // side by side never read each other's frames.
+    std::string framePath(const std::string& name) const { return m_dir.file(name); }
 
 private:
     testsupport::TempDir m_dir;
@@ -52,10 +56,11 @@ public:
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
-    // The saved settings to start with, as Lua text, written encrypted into
-    // the user's folder before the launch.
-    void presetSettings(const std::string& text);
-    // Writes the frame presented during update number frame as PNG.
+    // A saved table to start with ("settings.lua", "highscores.lua"), as Lua
+    // text, written encrypted into the user's folder before the launch.
+    void presetSave(const std::string& file, const std::string& text);
+    // Writes the frame presented as number frame (the game's and the films'
+    // frames, from 0) as PNG.
     void dumpFrame(int frame, const std::string& path);
 
     // Launches the game with an input script (its text) and activates it.
@@ -63,9 +68,17 @@ public:
     // Runs until the shell has made updates updates in all, or has been
     // asked to end; false in the second case.
     bool runTo(int updates);
+    // Runs until the shell has made updates updates, one frame period of real
+    // time each (or slower), as a player's game runs: for what the sound
+    // device plays meanwhile.
+    bool runInRealTime(int updates);
     // Runs until the condition holds after an update; false when it did not
     // within the number of updates.
     bool runUntil(int updates, const std::function<bool()>& condition);
+    // Waits for what another thread does (a download) without an update, so
+    // that no time passes in the game: until the condition holds, at most
+    // for the seconds of real time; false when it never held.
+    bool waitFor(double seconds, const std::function<bool()>& condition);
     // A finger's tap at a point of the screen, and a drag from one point to
     // another, each over a few updates; a key pressed and released.
     void tap(float x, float y);
@@ -73,6 +86,8 @@ public:
     void key(framework::App::KeyType key);
     // The number of updates so far.
     int updates() const;
+    // The number of frames presented so far.
+    int frames() const;
     // Ends the run as closing the window does.
     void terminate();
 
@@ -80,9 +95,16 @@ public:
     GameLua& game() const;
     // Runs script text in the game table, as the game's own scripts run.
     void script(const std::string& source);
-    // A script value of the game table by path ("play.phase"), as text
-    // ("nil" when a step of the path is missing).
+    // A script value of the game table by path ("play.phase", "list.1"), as
+    // text ("nil" when a step of the path is missing).
     std::string value(const std::string& path) const;
+    // The value of a script expression, as value() gives it.
+    std::string evaluate(const std::string& expression);
+    // From now on every text that the scripts draw through res.drawString is
+    // kept, as shown (a text id of a loaded set in the language in use).
+    void recordTexts();
+    // The texts drawn by the next update, in order.
+    std::vector<std::string> textsOfNextUpdate();
 
 private:
     const Home& m_home;
@@ -95,5 +117,9 @@ private:
     std::unique_ptr<framework::Shell> m_shell;
     std::unique_ptr<framework::RunLoop> m_loop;
 };
+
+// Copies a dumped frame to the test output folder (e2e/ and its file name)
+// for a person to look at.
+void keepFrame(const std::string& path);
 
 } // namespace e2etest

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 using e2etest::GameRun;
@@ -25,16 +24,18 @@ constexpr int LEVEL_FRAMES = 60;
 TEST(GoldenFrameTest, TheMenuAndTheFirstLevelAfterSixtyFramesLookAsTheyDid) {
     e2etest::Home home;
     GameRun run(home);
-    const std::string out = testsupport::testOutputDir() + "/e2e";
-    std::filesystem::create_directories(out);
+    const std::string menu = home.framePath("menu.png");
+    const std::string level = home.framePath("level1.png");
     run.launch(e2etest::FIRST_LEVEL_SCRIPT);
-    run.dumpFrame(MENU_FRAME, out + "/menu.png");
+    run.dumpFrame(MENU_FRAME, menu);
     ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "play"; }));
     const int built = run.updates() - 1;
-    run.dumpFrame(built + LEVEL_FRAMES, out + "/level1.png");
+    run.dumpFrame(built + LEVEL_FRAMES, level);
     ASSERT_TRUE(run.runTo(built + LEVEL_FRAMES + 1));
-    EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(out + "/menu.png"), "e2e/menu", TOLERANCE));
-    EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(out + "/level1.png"), "e2e/level1", TOLERANCE));
+    e2etest::keepFrame(menu);
+    e2etest::keepFrame(level);
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(menu), "e2e/menu", TOLERANCE));
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(level), "e2e/level1", TOLERANCE));
 }
 
 } // namespace

@@ -38,6 +38,7 @@ TEST(InputScriptParse, BadLinesAreRefusedWithTheirLineNumber) {
         {"alert without button", "0 alert", "Input script line 1: alert takes 1 arguments"},
         {"notify with two names", "0 notify a b", "Input script line 1: takes at most an event name: notify a b"},
         {"negative badge", "0 badge -1", "Input script line 1: not a whole number in range: badge -1"},
+        {"wheel not whole", "0 wheel 0.5", "Input script line 1: not a whole number in range: wheel 0.5"},
     };
     for (const auto& row : rows) {
         InputScript script;
@@ -78,6 +79,7 @@ TEST_F(InputScriptTest, CommandsRunWhenTheirFrameComes) {
                  "3 touch up 1 15 25\n"
                  "3 key up SPACE\n"
                  "4 tilt 0.5 -0.25 -1\n"
+                 "4 wheel -2\n"
                  "5 deactivate\n"
                  "6 activate\n");
     script.runUntil(1, *m_shell);
@@ -90,6 +92,7 @@ TEST_F(InputScriptTest, CommandsRunWhenTheirFrameComes) {
                                                                  "app touchEnded 1 15 25"}));
     EXPECT_FLOAT_EQ(m_shell->tilt().x, 0.5f);
     EXPECT_FLOAT_EQ(m_shell->tilt().y, -0.25f);
+    EXPECT_EQ(traceLines("app mouseWheel"), std::vector<std::string>{"app mouseWheel -2"});
     EXPECT_FALSE(script.finished());
     script.runUntil(5, *m_shell);
     EXPECT_FALSE(m_shell->updateRunning());

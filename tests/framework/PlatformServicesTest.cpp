@@ -99,7 +99,7 @@ struct VideoObserver final : pf::VideoPlayerObserver {
     void videoPlayEnded() override { ended(); }
 };
 
-TEST_F(ShellTest, MovieEndsAtTheNextTickOrAfterItsTimeAndTheObserverHearsLast) {
+TEST_F(ShellTest, MovieThatCannotBePlayedEndsAtTheNextTickAndTheObserverHearsLast) {
     start();
     takeTrace();
     int ends = 0;
@@ -110,21 +110,16 @@ TEST_F(ShellTest, MovieEndsAtTheNextTickOrAfterItsTimeAndTheObserverHearsLast) {
         traceAtEnd = takeTrace();
     };
     lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer;
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(player->playFullscreen("intro.m4v", &observer));
     EXPECT_EQ(ends, 0);
     ticks(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kivo: Failed to open intro.m4v\n");
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(traceAtEnd, (std::vector<std::string>{"shell movie intro.m4v presented, not shown",
-                                                    "shell movie dismissed", "shell status bar orientation 3"}));
+    EXPECT_EQ(traceAtEnd, (std::vector<std::string>{"shell movie intro.m4v presented", "shell movie dismissed",
+                                                    "shell status bar orientation 3"}));
     ticks(5);
     EXPECT_EQ(ends, 1);
-
-    m_shell->setVideoSeconds(0.5);
-    EXPECT_TRUE(player->playFullscreen("intro.m4v", &observer));
-    ticks(30);
-    EXPECT_EQ(ends, 1);
-    ticks(1);
-    EXPECT_EQ(ends, 2);
 }
 
 TEST_F(ShellTest, TeardownEndsMoviesWithoutAWordAndTakesTheHostAway) {

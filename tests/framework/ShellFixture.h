@@ -37,11 +37,13 @@ public:
     void update(float dt, gr::Context* context, int flags) override;
     void keyDown(KeyType key) override;
     void orientationChanged() override { ++orientationChanges; }
+    void mouseWheel(int step) override { wheelSteps.push_back(step); }
 
     std::function<void()> onUpdate;
     std::function<void(KeyType)> onKeyDown;
     std::vector<float> dts;
     int orientationChanges = 0;
+    std::vector<int> wheelSteps;
 };
 
 // A shell on a headless screen with a hand-moved clock, its trace recorded,

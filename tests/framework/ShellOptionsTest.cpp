@@ -22,7 +22,7 @@ TEST(ShellOptionsTest, DefaultsRunWindowedForeverOnRealTime) {
     EXPECT_FALSE(o.trace);
     EXPECT_EQ(o.frames, -1);
     EXPECT_EQ(o.fixedDt, 0);
-    EXPECT_EQ(o.videoSeconds, 0);
+    EXPECT_LT(o.videoSeconds, 0);
     EXPECT_EQ(o.dataPath, "");
     EXPECT_EQ(o.documentsPath, "");
     EXPECT_EQ(o.inputPath, "");

@@ -1,7 +1,7 @@
 // The application the shell's process tests run: it draws an empty frame,
 // quits with code 3 on the key Q, throws on the key X, shows a web view at
-// (100, 50, 400, 300) on the key W and, when destroyed, writes "teardown.txt"
-// in the user's folder.
+// (100, 50, 400, 300) on the key W with the page at the address in
+// PROBE_PAGE and, when destroyed, writes "teardown.txt" in the user's folder.
 #include <framework/App.h>
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
@@ -9,6 +9,8 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 #include <pf/WebView.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -33,6 +35,8 @@ public:
             lang::throwError(lang::Exception(lang::Format("probe asked to fail")));
         else if (key == KEY_W && !m_news) {
             m_news = new pf::WebView(100, 50, 400, 300);
+            if (const char* page = std::getenv("PROBE_PAGE"))
+                m_news->loadUrl(page);
             m_news->show();
         }
     }

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
@@ -144,24 +145,28 @@ TEST_F(ShellProcessTest, WindowShowsTheSameFrameUpright) {
     EXPECT_EQ(differing, 0);
 }
 
-TEST_F(ShellProcessTest, WindowShowsAWebPanelFadedInOverTheGame) {
+TEST_F(ShellProcessTest, WindowShowsTheWebPanelsPageFadedInOverTheGame) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
+    testsupport::LoopbackHttpServer server;
+    server.push(testsupport::LoopbackHttpServer::ok("<html style='background:#ffffff'>"));
     const std::string shown = testsupport::testOutputDir() + "/ProbeWebPanel.png";
-    // Two seconds of real time after the key: the 0.7 s fade is over.
+    // Two seconds of real time after the key: the page is there and the 0.7 s fade is over.
     ChildProcess window({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", SHELL_PROBE, "--fixed-dt", "0.0333333",
                          "--documents", m_dir.path(), "--frames", "60", "--dump-frame", "59:" + shown, "--input",
                          script("0 key down W\n")},
-                        {"ASAN_OPTIONS=detect_leaks=0"});
+                        {"ASAN_OPTIONS=detect_leaks=0", "PROBE_PAGE=" + server.url("/news.html")});
     ASSERT_EQ(window.wait(), 0) << window.errors();
     const testsupport::Pixels p = testsupport::readPng(shown);
     ASSERT_EQ(p.width, 1024);
     ASSERT_EQ(p.height, 768);
-    // Turned for landscape, the panel covers x 100 to 400 and y 50 to 450 of the game.
-    EXPECT_EQ(p.at(110, 60), 0xFFFFFFFFu);
-    EXPECT_EQ(p.at(390, 440), 0xFFFFFFFFu);
-    EXPECT_EQ(p.at(410, 60), 0x000000FFu);
-    EXPECT_EQ(p.at(110, 460), 0x000000FFu);
+    // The page covers x 100 to 500 and y 50 to 350 of the game, and no more.
+    EXPECT_EQ(p.at(100, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(p.at(499, 349), 0xFFFFFFFFu);
+    EXPECT_EQ(p.at(99, 50), 0x000000FFu);
+    EXPECT_EQ(p.at(500, 50), 0x000000FFu);
+    EXPECT_EQ(p.at(100, 49), 0x000000FFu);
+    EXPECT_EQ(p.at(100, 350), 0x000000FFu);
 }
 
 } // namespace

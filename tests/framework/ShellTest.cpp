@@ -283,6 +283,15 @@ TEST_F(ShellTest, OrientationChangesOnlyWhenItDiffers) {
     EXPECT_EQ(m_shell->context()->width(), 768);
 }
 
+TEST_F(ShellTest, OnlyCodesOfTheKeyTableReachTheGame) {
+    start();
+    std::vector<int> pressed;
+    app().onKeyDown = [&](App::KeyType key) { pressed.push_back(key); };
+    for (int code : {-1, 0, int(App::KEY_ALT), int(App::KEY_COUNT), App::KEY_COUNT + 1})
+        m_shell->key(static_cast<App::KeyType>(code), true);
+    EXPECT_EQ(pressed, (std::vector<int>{0, App::KEY_ALT}));
+}
+
 TEST_F(ShellTest, ResolutionChangeResizesTheContextAndTellsTheGame) {
     start();
     app().osInterface()->setResolution(384, 512);

@@ -1,13 +1,19 @@
-// The data packer and dumper as programs, and the packer's manifest checks.
+// The data tools as programs (packer, dumper, the generators and the bundle
+// packer), and the packer's manifest checks.
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
 
 #include <datapack/Packer.h>
+#include <datapack/PngFile.h>
+#include <io/FileBundle.h>
+#include <io/FileInputStream.h>
+#include <lang/Ptr.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <string>
 
 namespace {
@@ -92,5 +98,97 @@ TEST(DataTools, ManifestMistakesNameTheirLine) {
         const std::string manifest = dir.write("m.txt", row.manifest);
         EXPECT_EQ(thrownMessage([&] { datapack::pack(manifest, dir.path(), {}); }), manifest + ":" + row.message)
             << row.name;
+    }
+}
+
+TEST(DataTools, GeneratorsDrawAndSynthesiseTheirDescriptions) {
+    testsupport::TempDir dir;
+    int status = -1;
+    const std::string sprites = dir.write("s.txt", "# a comment\n\nsprite dot 4 2\nrect 0 0 2 2 #ff000080\n");
+    run(std::string(SPRITEGEN) + " " + sprites + " " + dir.path(), &status);
+    ASSERT_EQ(status, 0);
+    const datapack::Rgba dot = datapack::readImage(dir.file("dot.png"));
+    ASSERT_EQ(dot.width, 4);
+    ASSERT_EQ(dot.height, 2);
+    EXPECT_EQ(dot.pixels[0], 255);
+    EXPECT_EQ(dot.pixels[3], 128);
+    EXPECT_EQ(dot.pixels[2 * 4 + 3], 0) << "painted outside its rectangle";
+
+    const std::string sounds = dir.write("w.txt", "sound beep 0.5\nvoice sine 440 440 0 0.5 0.5 0\n");
+    run(std::string(SOUNDGEN) + " " + sounds + " " + dir.path(), &status);
+    ASSERT_EQ(status, 0);
+    const std::string wav = testsupport::TempDir::read(dir.file("beep.wav"));
+    ASSERT_EQ(wav.size(), 44u + 22050 / 2 * 2);
+    EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(static_cast<unsigned char>(wav[22]), 1) << "channels";
+    EXPECT_EQ(static_cast<unsigned char>(wav[24]) | static_cast<unsigned char>(wav[25]) << 8, 22050);
+    EXPECT_EQ(static_cast<unsigned char>(wav[34]), 16) << "bits";
+}
+
+TEST(DataTools, GeneratorsRefuseALineAndNameIt) {
+    const struct {
+        const char* name;
+        const char* tool;
+        const char* description;
+        const char* message;
+    } rows[] = {
+        {"sprite line with a word too many", SPRITEGEN, "sprite a 2 2\nrect 0 0 1 1 #ffffff more\n",
+         ":2: \"more\" is one word too many"},
+        {"sprite header with a word too many", SPRITEGEN, "sprite a 2 2 2\n", ":1: \"2\" is one word too many"},
+        {"sprite number", SPRITEGEN, "sprite a 2 x\n", ":1: \"x\" is not a number"},
+        {"sprite shape first", SPRITEGEN, "rect 0 0 1 1 #ffffff\n", ":1: \"rect\" before the first sprite"},
+        {"sound line with a word too many", SOUNDGEN, "sound a 1\nvoice sine 1 1 0 1 1 0 0\n",
+         ":2: \"0\" is one word too many"},
+        {"sound number", SOUNDGEN, "sound a inf\n", ":1: \"inf\" is not a number"},
+        {"sound unknown line", SOUNDGEN, "sound a 1\ntone 1\n", ":2: unknown line \"tone\""},
+    };
+    for (const auto& row : rows) {
+        testsupport::TempDir dir;
+        const std::string description = dir.write("d.txt", row.description);
+        int status = -1;
+        const std::string said = run(std::string(row.tool) + " " + description + " " + dir.path() + " 2>&1", &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row.name;
+        EXPECT_NE(said.find(description + row.message), std::string::npos) << row.name << ": " << said;
+    }
+}
+
+TEST(DataTools, BundlepackJoinsFilesTheGameReadsBack) {
+    testsupport::TempDir source, data;
+    source.write("a.lua", "first");
+    source.write("b.lua", "second file");
+    int status = -1;
+    run(std::string(BUNDLEPACK) + " " + source.path() + " " + data.path() + " bundle.dat bundleIndex.idx a.lua b.lua",
+        &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(testsupport::TempDir::read(data.file("bundleIndex.idx")),
+              "bundle.dat,a.lua,0,5\nbundle.dat,b.lua,5,11\n");
+    lang::Ptr<io::FileBundle> bundle = new io::FileBundle;
+    bundle->parseIndex(lang::String(data.file("bundleIndex.idx").c_str()), lang::String(data.path().c_str()));
+    io::FileInputStream::sm_fileBundle = bundle;
+    io::FileInputStream in(lang::String(data.file("b.lua").c_str()));
+    char text[11] = {};
+    const int got = in.read(text, sizeof text);
+    io::FileInputStream::sm_fileBundle = nullptr;
+    EXPECT_EQ(std::string(text, got), "second file");
+}
+
+TEST(DataTools, BundlepackRefusesNamesTheIndexCannotHold) {
+    const struct {
+        const char* name;
+        const char* bundle;
+        const char* file;
+    } rows[] = {
+        {"comma in a listed name", "bundle.dat", "a,b.lua"},
+        {"comma in the bundle's name", "bun,dle.dat", "a.lua"},
+    };
+    for (const auto& row : rows) {
+        testsupport::TempDir source, data;
+        source.write(row.file, "x");
+        int status = -1;
+        const std::string said = run(std::string(BUNDLEPACK) + " " + source.path() + " " + data.path() + " '" +
+                                         row.bundle + "' idx '" + row.file + "' 2>&1",
+                                     &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row.name << ": " << said;
+        EXPECT_NE(said.find("holds no comma or line break"), std::string::npos) << row.name << ": " << said;
     }
 }

@@ -127,6 +127,15 @@ TEST_F(ResourcesTest, AReloadReplacesTheNamesAndAFailedOneKeepsTheOld) {
     EXPECT_EQ(m_res.getSprite("arrow"), nullptr);
 }
 
+TEST_F(ResourcesTest, AFolderIsNoFileOfAnyKind) {
+    // The resource path itself, and a folder below it.
+    EXPECT_EQ(m_dir.path() + "/ is a folder, not a file",
+              thrownMessage<io::IOException>([&] { m_res.createBitmapFont("", false); }));
+    EXPECT_EQ(m_dir.file("images") + " is a folder, not a file",
+              thrownMessage<io::IOException>([&] { m_res.createSpriteSheet("images", false); }));
+    EXPECT_EQ(m_res.getSpriteSheet("images"), nullptr);
+}
+
 TEST_F(ResourcesTest, ACompositeSetNeedsPlainSpritesAndChangesNothingWhenItFails) {
     pack("composites images/bad.dat\ncomposite nested\npart ok 0 0\n");
     m_res.createSpriteSheet("images/ui.dat", false);

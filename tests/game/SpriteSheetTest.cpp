@@ -1,5 +1,6 @@
 #include "GameGL.h"
 
+#include "support/Pixels.h"
 #include "support/ThrownMessage.h"
 
 #include <game/SpriteSheet.h>
@@ -85,6 +86,32 @@ TEST_F(SpriteSheetTest, LoosePngsArePackedIntoTheSheetImage) {
     EXPECT_EQ(frameAt(30, 20), BLUE);
     EXPECT_EQ(frameAt(33, 39), BLUE);
     EXPECT_EQ(frameAt(34, 39), GREY);
+}
+
+TEST_F(SpriteSheetTest, ATileHasItsEdgeColumnsCopiedBeyondTheOtherEdgeSoThatItsSeamsDoNotShow) {
+    writeColumns("red.png", 3, 2, {RED});
+    writeColumns("tile.png", 4, 2, {GREEN, BLUE});
+    const std::string dir = pack("sheet out/tiles.dat tiles.png\n"
+                                 "png red red.png 0 0\n"
+                                 "png tile tile.png 0 0 tile\n");
+    lang::Ptr<SpriteSheet> sheet = new SpriteSheet(m_context, (dir + "/out/tiles.dat").c_str());
+    const Sprite* tile = sheet->getSprite("tile");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->getPositionInSheetX(), 5);
+    const testsupport::Pixels packed = testsupport::readPng(dir + "/out/tiles.png");
+    ASSERT_EQ(packed.width, 10);
+    EXPECT_EQ(packed.at(3, 0), 0u) << "the gap after an ordinary sprite";
+    EXPECT_EQ(packed.at(4, 0), BLUE);
+    EXPECT_EQ(packed.at(9, 1), GREEN);
+
+    // Two tiles side by side, scaled so that the seam falls inside a pixel.
+    m_context->clear(CLEAR_GREY, true, true, false);
+    m_context->getRenderState2D().scale = math::float2(2.5f, 2.5f);
+    tile->draw(m_context, 0.3f, 0, Anchor());
+    tile->draw(m_context, 4.3f, 0, Anchor());
+    m_context->present();
+    EXPECT_EQ(frameAt(10, 2) >> 24, 0u) << "no grey through the seam";
+    EXPECT_EQ(frameAt(10, 2) & 0xff, 0xffu);
 }
 
 TEST_F(SpriteSheetTest, AnchorMovesBySpriteSizeAndPivotEvenWhenStretched) {

@@ -1,6 +1,7 @@
 #include "game_app/GameAppFixture.h"
 
 #include "support/ClipPlays.h"
+#include "support/FilmFiles.h"
 #include "support/Pixels.h"
 #include "support/RowName.h"
 
@@ -46,6 +47,15 @@ TEST_F(GameAppTest, StartUpRunsTheDataScriptsAndTheCallbacksInOrder) {
     EXPECT_EQ("trace = \"achievements(table,table,table);loadlist;gamelogic(images,scripts,ipad,true,false);"
               "updateValues;createStartUpAssets(false);gameResumed;gamePaused;calculatePlaytime;\"\n",
               readSaved("settings.lua"));
+}
+
+TEST_F(GameAppTest, TheGameUpdatesEverySecondTickOfTheSixtyHertzDisplay) {
+    writeGame();
+    start();
+    for (int i = 0; i < 6; ++i)
+        m_shell->tick();
+    EXPECT_EQ(m_shell->updates(), 3) << "thirty frames a second";
+    EXPECT_EQ(context().orientation(), 3);
 }
 
 TEST_F(GameAppTest, TheScriptsAudioOutputGetsTheClipLimitsOfTracksZeroToFour) {
@@ -154,6 +164,7 @@ TEST_F(GameAppTest, ShutDownLeavesTheResourcesAloneAndStillSaves) {
     writeGame("function updateValues() stopAll = _G.res.stopAllAudio end\n"
               "function calculatePlaytime()\n"
               "    stopAll()\n"
+              "    clipText('TEXTS_BASIC', 'TITLE', 100)\n"
               "    settings.resourcesGone = _G.res == nil\n"
               "    _G.error('play time lost')\n"
               "end\n");
@@ -197,6 +208,21 @@ TEST_F(GameAppTest, TrackedKeysArePublishedOncePerEdge) {
     EXPECT_EQ("released ", state("KEY_BACK"));
     frame();
     EXPECT_EQ("", state("KEY_BACK"));
+    // One past the tables: nothing is recorded (the sanitizer sees any write past them).
+    app().keyDown(App::KEY_COUNT);
+    app().keyUp(App::KEY_COUNT);
+    frame();
+
+    // The keyboard's Escape is the Back key.
+    m_shell->key(App::KEY_ESCAPE, true);
+    frame();
+    EXPECT_EQ("pressed held", state("KEY_BACK"));
+    frame();
+    EXPECT_EQ("held", state("KEY_BACK"));
+    m_shell->key(App::KEY_ESCAPE, false);
+    frame();
+    EXPECT_EQ("released ", state("KEY_BACK"));
+    EXPECT_FALSE(game().keyPressed().isBoolean("ESCAPE") && game().keyPressed().getBoolean("ESCAPE"));
 }
 
 struct VolumeKeyRow {
@@ -430,19 +456,45 @@ TEST_F(GameAppTest, ThePlayerIsSignedInAtStartUpAndFindsHisScoreAtTheNextStart) 
     EXPECT_FALSE(highscores(game()).getBoolean("posted"));
 }
 
-TEST_F(GameAppTest, AVideoHoldsTheFrameLoopAndTheSoundUntilItEnds) {
-    writeGame("function update(dt, realDt) if not played then playVideo('intro.m4v') played = true end end\n");
-    m_shell->setVideoSeconds(0.5);
+struct VideoRow {
+    const char* name;
+    bool made;
+    // Whether the film's pictures are presented while the loop is held.
+    bool pictures;
+};
+
+class Video : public GameAppTest, public testing::WithParamInterface<VideoRow> {};
+
+TEST_P(Video, HoldsTheFrameLoopAndTheSoundUntilItEnds) {
+    if (GetParam().made) {
+        testsupport::FilmSpec spec;
+        spec.colours.assign(10, 0x3050E0);
+        ASSERT_TRUE(testsupport::makeFilm(dataFile("intro.mkv"), spec));
+    }
+    writeGame("function update(dt, realDt) if not played then playVideo('intro.mkv') played = true end end\n");
     start();
     audio::AudioOutput* output = app().resources().getResources().getAudioOutput();
     ASSERT_NE(nullptr, output);
+    testing::internal::CaptureStderr();
     frame();
     EXPECT_FALSE(m_shell->updateRunning());
     EXPECT_FALSE(output->isStarted());
+    const int updates = m_shell->updates();
+    const int frames = m_shell->frames();
     for (int i = 0; i < framework::Shell::TICKS_PER_SECOND && !m_shell->updateRunning(); ++i)
         m_shell->tick();
     EXPECT_TRUE(m_shell->updateRunning());
     EXPECT_TRUE(output->isStarted());
+    // The tick that ends the film runs the first update after it.
+    EXPECT_EQ(updates + 1, m_shell->updates());
+    EXPECT_EQ(GetParam().pictures, m_shell->frames() > frames + 1);
+    // A film that cannot be played says so; one that can, nothing.
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetParam().made, said.find("intro.mkv") == std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, Video,
+                         testing::Values(VideoRow{"Film", true, true}, VideoRow{"MissingFilm", false, false}),
+                         testsupport::RowName());
 
 } // namespace

@@ -26,6 +26,15 @@ TEST(GameProperties, DefaultsWithoutAFile) {
     EXPECT_EQ(GameLua::NEWS_TITLE, str(properties.newsTitle));
 }
 
+TEST(GameProperties, DefaultsFromAnEmptyFile) {
+    TempDir dir;
+    const std::string path = dir.write("game.properties", "");
+    GameProperties properties = GameProperties::read(path.c_str());
+    EXPECT_EQ(str(GameProperties().analyticsKeyLite), str(properties.analyticsKeyLite));
+    EXPECT_EQ("Kivo", str(properties.rating.displayName));
+    EXPECT_EQ(GameLua::NEWS_TITLE, str(properties.newsTitle));
+}
+
 TEST(GameProperties, TheFileOverTheDefaults) {
     TempDir dir;
     const std::string path = dir.write("game.properties", "-- the build's settings\n"

@@ -21,7 +21,8 @@ TEST(GameFlurry, PassesEventsToTheInstalledClient) {
     GameFlurry::Parameters parameters;
     GameFlurry::logEvent("Empty", parameters);
     GameFlurry::endSession();
-    EXPECT_EQ(std::vector<std::string>{"ABCDEFGHIJ0123456789"}, recorder.sessions);
+    EXPECT_EQ((std::vector<std::string>{"ABCDEFGHIJ0123456789", "no reports on close", "no reports on pause"}),
+              recorder.sessions);
     EXPECT_EQ((std::vector<std::string>{"Level won", "Loading gamelogic failed {Reason=syntax}", "Empty {}"}),
               recorder.events);
 }

@@ -102,14 +102,19 @@ TEST(EncryptedFile, ReadsAndWritesWholeFilesAndNamesWhatFails) {
     EXPECT_EQ("x = 1", text(plain));
 }
 
-TEST(EncryptedFile, RefusesFilesOverTheLimitBeforeReading) {
+TEST(EncryptedFile, RefusesFilesOverSixteenMebibytesBeforeReading) {
     TempDir dir;
     std::string path = dir.write("huge", "");
-    ASSERT_EQ(0, truncate(path.c_str(), EncryptedFile::MAX_SIZE + 1));
+    ASSERT_EQ(0, truncate(path.c_str(), 16777216 + 1));
     io::FileInputStream in(path.c_str());
     lang::Array<unsigned char> bytes;
     EXPECT_EQ(path + " is larger than 16777216 bytes",
               thrownMessage<io::IOException>([&] { EncryptedFile::readAll(in, bytes); }));
+
+    ASSERT_EQ(0, truncate(path.c_str(), 16777216));
+    io::FileInputStream whole(path.c_str());
+    EncryptedFile::readAll(whole, bytes);
+    EXPECT_EQ(16777216, bytes.size());
 }
 
 } // namespace

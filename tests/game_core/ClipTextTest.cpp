@@ -1,28 +1,31 @@
 #include "game_core/GameFixture.h"
 #include "support/ImageFiles.h"
 
+#include <unistd.h>
+
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace {
 
 // Every glyph 10 pixels wide but the zero-width space; a new line has none.
-// Both halves of a surrogate pair are glyphs of their own.
-const char FONT[] = "font fonts/f.dat f.png 12 0\n"
-                    "glyph 97 0 0 10 10 8\n"  // a
-                    "glyph 98 0 0 10 10 8\n"  // b
-                    "glyph 99 0 0 10 10 8\n"  // c
-                    "glyph 100 0 0 10 10 8\n" // d
-                    "glyph 101 0 0 10 10 8\n" // e
-                    "glyph 102 0 0 10 10 8\n" // f
-                    "glyph 103 0 0 10 10 8\n" // g
-                    "glyph 104 0 0 10 10 8\n" // h
-                    "glyph 32 0 0 10 10 8\n"
-                    "glyph 45 0 0 10 10 8\n"
-                    "glyph U+200B 0 0 0 10 8\n"
-                    "glyph U+D83D 0 0 10 10 8\n"
-                    "glyph U+DE00 0 0 10 10 8\n";
+// Both halves of a surrogate pair are glyphs of their own. The font "t" has
+// the same glyphs 5 pixels apart.
+const char GLYPHS[] = "glyph 97 0 0 10 10 8\n"  // a
+                      "glyph 98 0 0 10 10 8\n"  // b
+                      "glyph 99 0 0 10 10 8\n"  // c
+                      "glyph 100 0 0 10 10 8\n" // d
+                      "glyph 101 0 0 10 10 8\n" // e
+                      "glyph 102 0 0 10 10 8\n" // f
+                      "glyph 103 0 0 10 10 8\n" // g
+                      "glyph 104 0 0 10 10 8\n" // h
+                      "glyph 32 0 0 10 10 8\n"
+                      "glyph 45 0 0 10 10 8\n"
+                      "glyph U+200B 0 0 0 10 8\n"
+                      "glyph U+D83D 0 0 10 10 8\n"
+                      "glyph U+DE00 0 0 10 10 8\n";
 
 // U+1F600: the units D83D DE00.
 #define GRIN "\xF0\x9F\x98\x80"
@@ -56,7 +59,7 @@ const ClipRow CLIP_ROWS[] = {
 // The manifest of the font and of the text set "T", whose text "Tn" is the
 // text of row n.
 std::string manifest() {
-    std::string m = FONT;
+    std::string m = std::string("font fonts/f.dat f.png 12 0\n") + GLYPHS + "font fonts/t.dat f.png 12 5\n" + GLYPHS;
     m += "texts localization/T.dat\nlanguage en_EN\n";
     for (size_t i = 0; i < std::size(CLIP_ROWS); ++i) {
         std::string text;
@@ -69,7 +72,10 @@ std::string manifest() {
 
 class ClipTextTest : public GameFixture {
 protected:
+    // A clipping that never ends, and grows its lines meanwhile, ends the
+    // test's process in seconds rather than at the run's time-out.
     ClipTextTest() {
+        alarm(10);
         start();
         data.write("fonts/f.png", testsupport::columnsPng(16, 16, {0xFFFFFFFF}));
         pack(manifest());
@@ -86,6 +92,8 @@ protected:
         return texts;
     }
     float widest() { return game().getTable("clippedText").getNumber("widestLine"); }
+
+    ~ClipTextTest() override { alarm(0); }
 };
 
 class ClipTextRows : public ClipTextTest, public ::testing::WithParamInterface<size_t> {};
@@ -111,6 +119,27 @@ TEST_F(ClipTextTest, AnIdOfASetNotLoadedIsClippedItself) {
     run("clipText('NONE', 'abc def', 35)");
     EXPECT_EQ((std::vector<std::string>{"abc", "def"}), lines());
     EXPECT_EQ(30, widest());
+}
+
+// Each two characters of a line are the font's tracking apart, zero-width
+// and surrogate pairs included.
+TEST_F(ClipTextTest, TrackingCountsBetweenTheCharactersOfALine) {
+    resources->createBitmapFont("fonts/t.dat", false);
+    resources->useFont("t");
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {"clipText('NONE', 'ab cd', 70)", {"ab", "cd"}},
+        {"clipText('NONE', 'ab cd', 71)", {"ab cd"}},
+        {"clipText('NONE', 'abcdefgh', 40)", {"ab", "cd", "ef", "gh"}},
+        {"clipText('NONE', 'ab" ZWSP "cd', 61)", {"ab" ZWSP "cd"}},
+        {"clipText('NONE', 'ab" ZWSP "cd', 60)", {"ab", "cd"}},
+        {"clipText('NONE', 'a" GRIN "b', 55)", {"a" GRIN, "b"}},
+    };
+    const int widestLines[] = {25, 70, 25, 60, 25, 40};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        run(rows[i].first);
+        EXPECT_EQ(rows[i].second, lines()) << rows[i].first;
+        EXPECT_EQ(widestLines[i], widest()) << rows[i].first;
+    }
 }
 
 TEST_F(ClipTextTest, WithoutAFontTheLinesStayAsTheyWere) {

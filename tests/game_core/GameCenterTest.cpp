@@ -222,8 +222,12 @@ TEST_F(GameCenterTest, ScoresArePostedOncePerSignInAndAgainAfterAFailure) {
     service->log.clear();
     run("postHighscore('A', 20, false) postHighscore('unknown', 20, false)");
     EXPECT_EQ("", service->log);
-    run("postHighscore('B', 1e30, false) postHighscore('B', -1/0, false) postHighscore('B', 0/0, false)");
-    EXPECT_EQ("reportScore(B,2147483647);reportScore(B,-2147483648);reportScore(B,0);", service->log);
+    // Truncated to 64 bits.
+    run("postHighscore('B', 3e9, false) postHighscore('B', 1e30, false) postHighscore('B', -1/0, false) "
+        "postHighscore('B', 0/0, false)");
+    EXPECT_EQ("reportScore(B,3000000000);reportScore(B,9223372036854775807);reportScore(B,-9223372036854775808);"
+              "reportScore(B,0);",
+              service->log);
 
     // A new sign-in starts every leaderboard unposted.
     service->signOut();

@@ -62,13 +62,19 @@ void GameFixture::run(const std::string& source) {
 }
 
 std::string GameFixture::errorOf(const std::string& source) {
+    const std::string error = outcomeOf(source);
+    if (error.empty())
+        ADD_FAILURE() << "no script error from " << source;
+    return error;
+}
+
+std::string GameFixture::outcomeOf(const std::string& source) {
     try {
         state.compile(source.data(), static_cast<int>(source.size()), "test", m_game);
     } catch (const lang::Exception& e) {
         std::string message = e.getMessage().format().c_str();
         return message.substr(0, message.find("\nCall stack:"));
     }
-    ADD_FAILURE() << "no script error from " << source;
     return std::string();
 }
 

@@ -70,6 +70,8 @@ protected:
     // The message, without the call stack, of the script error that running
     // source raises.
     std::string errorOf(const std::string& source);
+    // The same, or an empty text when source runs without one.
+    std::string outcomeOf(const std::string& source);
     // The text of a script expression's value, evaluated in the game table.
     std::string evaluate(const std::string& expression);
 

@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Hit{"DefenceTakesItsShare", "objects.world.b.strength = 5 objects.world.b.defence = 0.5",
             "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "4.5", ""},
+        // The contact stays: the two boxes share the speed.
+        Hit{"NothingLeftIsNoBreakThrough", "objects.world.b.strength = 1",
+            "kivo k b 1 1;removeBlocks;update 0.03333 0.03333", "0", "5 0.6667"},
         Hit{"ABreakingBlockLetsTheProjectileOnAtWhatIsLeft", "objects.world.b.strength = 0.2",
             "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "-0.8", "8 0"},
         Hit{"TheLegacyPathKeepsTheSpeedAtOnce",
@@ -81,6 +84,16 @@ TEST_F(GameLuaContacts, ProjectilesMeetingReportTheFasterOnesImpact) {
     const bool pFirst = calls.find("kivo p1 q1 0.8 0;") != std::string::npos;
     EXPECT_NE(std::string::npos, calls.find(pFirst ? "kivo p2 q2 0.8 0;" : "kivo q2 p2 0.8 0;")) << calls;
     EXPECT_NE(std::string::npos, calls.find(pFirst ? "kivo p1 q1 0.8 0;" : "kivo q1 p1 0.8 0;")) << calls;
+}
+
+TEST_F(GameLuaContacts, ProjectilesMeetingWeighTheFasterOnesMass) {
+    // The faster p weighs 2, the slower q 4.
+    run("createBox('p', '', 0, 0, 1, 2, 1, 0, 0, true, true, 0) createBox('q', '', 1.4, 0, 2, 2, 1, 0, 0, true, true, 0) "
+        "setVelocity('p', 4, 0) setVelocity('q', -3, 0)");
+    frame(1.0f / 30);
+    const std::string calls = takeCalls();
+    EXPECT_TRUE(calls.find("kivo p q 0.8 0;") != std::string::npos || calls.find("kivo q p 0.8 0;") != std::string::npos)
+        << calls;
 }
 
 TEST_F(GameLuaContacts, BlocksDamageEachOtherAndScore) {

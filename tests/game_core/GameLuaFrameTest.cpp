@@ -69,6 +69,17 @@ TEST_F(GameLuaFrame, DrawnPositionsInterpolateBetweenTheLastTwoSnapshots) {
     EXPECT_EQ(drawn, record("box").renderY);
 }
 
+TEST_F(GameLuaFrame, AQuarterStepOnDrawsAQuarterOfTheWayFromTheLastSnapshotOn) {
+    run("createBox('box', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0) setVelocity('box', 6, 0)");
+    frame(1.0f / 30);
+    const b2Vec2 first = body("box")->GetPosition();
+    frame(1.0f / 30 + 1.0f / 120);
+    const b2Vec2 second = body("box")->GetPosition();
+    ASSERT_LT(first.x, second.x);
+    EXPECT_NEAR(0.75f * first.x + 0.25f * second.x, record("box").renderX, 1e-5);
+    EXPECT_NEAR(0.75f * first.y + 0.25f * second.y, record("box").renderY, 1e-5);
+}
+
 TEST_F(GameLuaFrame, AnglesInterpolateAcrossTheWrapThroughPi) {
     run("createBox('wheel', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0) setRotation('wheel', 3.0)");
     // One step turns the wheel past pi, where its snapshot angle wraps to
@@ -137,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                "true false true true"},
         Export{"RightOfTheLevel", "createBox('o', '', 10.5, 0, 1, 1, 1, 0, 0, true, false, 0)", 0,
                "true false true true"},
+        // One step of gravity adds 2/3 unit/s downwards: the speeds are about 2.6 and 3.3.
+        Export{"SlowerThanThreeUnitsASecondDoesNotMove",
+               "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setVelocity('o', 2.5, 0)", 0,
+               "nil false true true"},
+        Export{"FasterThanThreeUnitsASecondMoves",
+               "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setVelocity('o', 3.2, 0)", 0,
+               "nil true true true"},
         Export{"SpinningCounterClockwiseMoves", "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)", 0.5f,
                "nil true true true"},
         Export{"SpinningClockwiseDoesNotCount", "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)", -0.5f,
@@ -243,6 +261,16 @@ TEST_F(GameLuaFrame, ASettledStackOfTenBoxesRestsWithinHalfASecond) {
     EXPECT_NEAR(0.5f, body("box10")->GetPosition().y, 0.05f) << "the stack still stands";
 }
 
+TEST_F(GameLuaFrame, ASlowSpinKeepsABodyAwakeAboveTwoDegreesASecond) {
+    // Frictionless: only the bodies' angular damping slows the wheels.
+    run("createBox('floor', '', 0, 10.5, 40, 1, 0, 0, 0, true, false, 0) "
+        "createCircle('fast', '', -5, 9.5, 0.5, 1, 0, 0, false, 0) setAngularVelocity('fast', 6 / 180 * _G.math.pi) "
+        "createCircle('slow', '', 5, 9.5, 0.5, 1, 0, 0, false, 0) setAngularVelocity('slow', 1 / 180 * _G.math.pi)");
+    runFor(0.5f);
+    EXPECT_TRUE(body("fast")->IsAwake()) << "still turning at about 3.7 degrees a second";
+    EXPECT_FALSE(body("slow")->IsAwake()) << "1 degree a second";
+}
+
 TEST_F(GameLuaFrame, ASmallMaximumTranslationCapsTheSpeed) {
     run("setMaxTranslation(0.1) createCircle('ball', '', 0, 0, 0.5, 1, 0, 0, false, 0) setVelocity('ball', 30, 0)");
     frame(1.0f / 30);
@@ -278,6 +306,7 @@ TEST_F(GameLuaFrame, AStoppedOutputRestartsWhileTheApplicationWantsSound) {
         bool started;
     };
     for (const Row& row : {Row{"settings = {audioEnabled = true}", false, false},
+                           Row{"settings = {audioEnabled = false}", true, false},
                            Row{"settings = {audioEnabled = 'yes'}", true, false},
                            Row{"settings = nil", true, false},
                            Row{"settings = {audioEnabled = true}", true, true}}) {

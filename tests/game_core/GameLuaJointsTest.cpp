@@ -77,6 +77,15 @@ TEST_F(GameLuaJoints, ASliderWritesBackItsDefaults) {
     runFor(0.2f);
 }
 
+TEST_F(GameLuaJoints, EqualLimitsLockTheJointInPlace) {
+    run("createJoint({type = 3, name = 'h', end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0, limit = true, "
+        "             lowerLimit = 0.5, upperLimit = 0.5})");
+    b2RevoluteJoint* hinge = joint<b2RevoluteJoint>();
+    ASSERT_NE(nullptr, hinge);
+    EXPECT_EQ(0.5f, hinge->GetLowerLimit());
+    EXPECT_EQ(0.5f, hinge->GetUpperLimit());
+}
+
 TEST_F(GameLuaJoints, AWeldJoinsAtTheMidpointOfItsAnchors) {
     run("createJoint({type = 2, name = 'w', end1 = 'a', end2 = 'b', x1 = 1, y1 = 0, x2 = 0, y2 = -2, "
         "             collideConnected = true})");
@@ -252,6 +261,26 @@ TEST_F(GameLuaJoints, DestroyingAJointOrALink) {
     run("removeObject('b')");
     EXPECT_FALSE(record("c").hasDestroyTimer) << "the link is gone";
     EXPECT_EQ("nil", evaluate("_G.tostring(objects.joints.odd)")) << "a joint of no kind goes with its object";
+}
+
+// Two joints of one name used to leave a record behind when a level event
+// destroyed one, and every frame then failed on its missing table.
+TEST_F(GameLuaJoints, AJointOfAUsedNameReplacesTheOldOne) {
+    run("createJoint({type = 3, name = 'j', end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0}) "
+        "createJoint({type = 1, name = 'j', end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0}) "
+        "createJoint({type = 5, name = 'k', end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0}) "
+        "createJoint({type = 4, name = 'k', end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0})");
+    b2World* world = body("b")->GetWorld();
+    EXPECT_EQ(2, world->GetJointCount());
+    EXPECT_EQ("1 4", evaluate("objects.joints.j.type .. ' ' .. objects.joints.k.type"));
+    frame(1.0f / 30);
+
+    run("destroyJoint('j') destroyJoint('k')");
+    EXPECT_EQ(0, world->GetJointCount());
+    EXPECT_EQ("nil nil", evaluate("_G.tostring(objects.joints.j) .. ' ' .. _G.tostring(objects.joints.k)"));
+    frame(1.0f / 30);
+    run("removeObject('a')");
+    EXPECT_FALSE(record("b").hasDestroyTimer) << "the link went with its name";
 }
 
 TEST_F(GameLuaJoints, AJointOfNoKindKeepsItsTableOnly) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -172,7 +173,7 @@ TEST_P(GameLuaLevelReplies, FailAndKeepNothing) {
     EXPECT_EQ(replaced(GetParam().status, level), status());
     EXPECT_EQ(-1, outcome);
     EXPECT_FALSE(userFileExists("day1.lua"));
-    EXPECT_FALSE(userFileExists("day1.lua.tmp"));
+    EXPECT_TRUE(user.filesStartingWith("day1.lua.tmp").empty());
 }
 
 LoopbackHttpServer::Reply heldOpen(const std::string& bytes) {
@@ -189,17 +190,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReplyRow{"ThreeParts", "url,{level},today", LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
+        ReplyRow{"EmptyReply", "", LoopbackHttpServer::Reply(), "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"ServerError", "error,2,error-message,M", LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=2 errorMsg=M uid="},
         ReplyRow{"NoUrl", "today,T,error,0", LoopbackHttpServer::Reply(),
                  "status=-1 url= today=T timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"UrlNotHttp", "url,file:///etc/passwd,error,0", LoopbackHttpServer::Reply(),
                  "status=-1 url=file:///etc/passwd today= timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"ReplyOverItsLimit", "x," + std::string(LevelDownload::MAX_REPLY, 'y'), LoopbackHttpServer::Reply(),
+        ReplyRow{"ReplyOverItsLimit", "x," + std::string(65536, 'y'), LoopbackHttpServer::Reply(),
                  "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
         ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
                  OK_LEVEL_STATUS},
         ReplyRow{"LevelNotEncrypted", OK_REPLY, LoopbackHttpServer::ok(LEVEL_A), OK_LEVEL_STATUS},
+        ReplyRow{"LevelEmpty", OK_REPLY, LoopbackHttpServer::ok(""), OK_LEVEL_STATUS},
         ReplyRow{"LevelCutShort", OK_REPLY,
                  LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
                  OK_LEVEL_STATUS},
@@ -208,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"HugeContentLength", OK_REPLY, heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"),
                  OK_LEVEL_STATUS},
         ReplyRow{"LevelOverItsLimit", OK_REPLY,
-                 heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(LevelDownload::MAX_LEVEL + 1) +
+                 heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8388608 + 1) +
                           "\r\n\r\n"),
                  OK_LEVEL_STATUS}),
     testsupport::RowName());
@@ -331,6 +334,17 @@ LoopbackHttpServer::Reply stall() {
     return reply;
 }
 
+// A superseded download is cancelled before it is waited for: the call ends
+// in far less than the socket's 10 s time-out.
+constexpr double PROMPTLY = 3.0;
+
+template <class F>
+double secondsFor(F f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 TEST_F(GameLuaLevels, StatusAnswersAtOnceWhileTheServerStallsAndDestructionEndsTheDownload) {
     server.push(stall());
     run("loadLevelFile('levels/day1', 'day1')");
@@ -340,7 +354,7 @@ TEST_F(GameLuaLevels, StatusAnswersAtOnceWhileTheServerStallsAndDestructionEndsT
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ("status=0 url= today= timeToNext=-1 error=0 errorMsg= uid=", status());
 
-    stop();
+    EXPECT_LT(secondsFor([&] { stop(); }), PROMPTLY);
     EXPECT_TRUE(server.waitClosed(1));
     EXPECT_FALSE(userFileExists("day1.lua"));
 }
@@ -352,7 +366,7 @@ TEST_F(GameLuaLevels, OfTwoQuickRequestsOnlyTheSecondPublishes) {
     run("loadLevelFile('levels/first', 'first')");
     server.request(0);
 
-    run("loadLevelFile('levels/second', 'second')");
+    EXPECT_LT(secondsFor([&] { run("loadLevelFile('levels/second', 'second')"); }), PROMPTLY);
     ASSERT_EQ(3, finalStatus());
     EXPECT_EQ("second", evaluate("getLoadStatus().today"));
     run("loadLevel('second')");
@@ -379,11 +393,24 @@ TEST_F(GameLuaLevels, ALocalLevelEndsTheDownloadUnderWay) {
     run("loadLevelFile('levels/day1', 'day1')");
     server.request(0);
 
-    run("loadLevelFile('levels/day2', 'day2')");
+    EXPECT_LT(secondsFor([&] { run("loadLevelFile('levels/day2', 'day2')"); }), PROMPTLY);
     EXPECT_TRUE(server.waitClosed(1));
     EXPECT_EQ("1", evaluate("getLoadStatus().status"));
     run("loadLevel('')");
     EXPECT_EQ("winter", evaluate("loadedObjects.theme"));
+}
+
+TEST_F(GameLuaLevels, ADownloadCancelledWhileItsLevelIsReadStoresNothing) {
+    // Reading this level takes a while: the next request comes meanwhile.
+    server.push(query("day1", "day1.lua"));
+    server.push(LoopbackHttpServer::ok(bundleEncrypted("for i = 1, 19000000 do end theme = 'slow'")));
+    data.write("levels/day2.lua", bundleEncrypted(LEVEL_B));
+    run("loadLevelFile('levels/day1', 'day1')");
+    ASSERT_TRUE(server.waitClosed(2)) << "the level was sent whole";
+
+    run("loadLevelFile('levels/day2', 'day2')");
+    EXPECT_EQ("1", evaluate("getLoadStatus().status"));
+    EXPECT_FALSE(userFileExists("day1.lua"));
 }
 
 TEST_F(GameLuaLevels, LoadingTwiceLeavesOnlyTheSecondLevelsObjects) {
@@ -475,7 +502,7 @@ TEST_F(GameLuaLevels, ASavedLevelLoadsBackToTheSameObjects) {
                                                         "' ' .. w.box.owner .. ' ' .. w.box.startNumber .. ' ' .. "
                                                         "_G.tostring(w.box.material)"));
     EXPECT_EQ("three nil", evaluate("w['3'].name .. ' ' .. _G.tostring(w.skipped)"));
-    EXPECT_FALSE(std::filesystem::exists(data.file("saved.lua.tmp")));
+    EXPECT_TRUE(data.filesStartingWith("saved.lua.tmp").empty());
 }
 
 TEST_F(GameLuaLevels, SavingKeepsOnlyFieldsOfTheirType) {
@@ -485,6 +512,17 @@ TEST_F(GameLuaLevels, SavingKeepsOnlyFieldsOfTheirType) {
     run("loadLevelFile('levels/copy', 'copy') loadLevel('copy')");
     EXPECT_EQ("world", evaluate("(function() local keys = {} for k in _G.pairs(loadedObjects) do "
                                 "keys[#keys + 1] = k end return _G.table.concat(keys, ',') end)()"));
+}
+
+TEST_F(GameLuaLevels, ANameClimbingAboveTheRootIsRefused) {
+    std::string name;
+    for (int i = 0; i < 40; ++i)
+        name += "../";
+    name += "tmp/kivo-climbed";
+    const std::string error = errorOf("saveLevel('" + name + "')");
+    EXPECT_EQ(0u, error.find("Path name climbs above the root: ")) << error;
+    EXPECT_FALSE(std::filesystem::exists("tmp/kivo-climbed.lua"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/kivo-climbed.lua"));
 }
 
 struct RefusedSaveRow {
@@ -500,7 +538,7 @@ TEST_P(GameLuaRefusedSaves, LeaveTheOldFile) {
     run(GetParam().objects);
     EXPECT_EQ(GetParam().error, errorOf("saveLevel('saved')"));
     EXPECT_EQ("theme = 'old'", TempDir::read(data.file("saved.lua")));
-    EXPECT_FALSE(std::filesystem::exists(data.file("saved.lua.tmp")));
+    EXPECT_TRUE(data.filesStartingWith("saved.lua.tmp").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,6 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         Mass{"BoxOfDensityOne", "createBox('o', 's', 1, 2, 2, 1, 1, 0.5, 0.1, true, false, 3)", 2, true},
         Mass{"DenseCircle", "createCircle('o', 's', 0, 0, 0.5, 4, 0.5, 0.1, false, 3)", 3.1415927f, true},
         Mass{"Triangle", "createPolygon('o', 's', 0, 0, 9, 9, 2, 0.5, 0.1, true, false, 3)", 6, true},
+        // An octagon of radius 1, its area 2 * sqrt(2), the most vertices a polygon takes.
+        Mass{"Octagon",
+             "clearVertices() for i = 1, 8 do addVertex(_G.math.cos(i * _G.math.pi / 4), "
+             "_G.math.sin(i * _G.math.pi / 4)) end createPolygon('o', 's', 0, 0, 9, 9, 1, 0.5, 0.1, true, false, 3)",
+             2.8284271f, true},
         // Box2D 2.1 gave a dynamic body without area a mass of 1.
         Mass{"CircleWithoutRadius", "createCircle('o', 's', 0, 0, 0, 1, 0.5, 0.1, false, 3)", 1, true}),
     testsupport::RowName());
@@ -192,6 +197,9 @@ TEST_F(GameLuaObjects, AVelocitySetOnASleepingBodyWaitsForItToWake) {
     EXPECT_TRUE(body("o")->IsAwake());
     EXPECT_EQ(b2Vec2(3, 0), body("o")->GetLinearVelocity());
     EXPECT_EQ(1.0f, body("o")->GetAngularVelocity());
+    frame(1.0f / 30);
+    frame(1.0f / 30);
+    EXPECT_NEAR(2 * 20.0f / 30, body("o")->GetLinearVelocity().y, 1e-4) << "given once: gravity acts after it";
 
     // Putting a body to sleep stops it, held velocities included.
     run("setSleeping('o', true) setVelocity('o', 5, 0) setSleeping('o', true) applyImpulse('o', 1, 0, 0, 0)");
@@ -273,13 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "createPolygon c: the shape has no area"},
         Refusal{"DenseBoxWithoutWidth", "createBox('c', '', 0, 0, 0, 1, 1, 0, 0, true, false, 0)",
                 "createBox c: the shape has no area"},
+        Refusal{"StaticBoxOfNegativeHeight", "createBox('c', '', 0, 0, 1, -1, 0, 0, 0, true, false, 0)",
+                "createBox c: the height -1 is outside 0 to 1000"},
         Refusal{"NegativeRadius", "createCircle('c', '', 0, 0, -1, 1, 0, 0, false, 0)",
-                "createCircle c: the shape has no area"},
+                "createCircle c: the radius -1 is outside 0 to 1000"},
         Refusal{"NegativeDensity", "createBox('c', '', 0, 0, 1, 1, -1, 0, 0, true, false, 0)",
-                "createBox c: the density -1 is negative"},
+                "createBox c: the density -1 is outside 0 to 100000"},
         Refusal{"InfinitePosition", "createCircle('c', '', 1/0, 0, 1, 1, 0, 0, false, 0)",
-                "createCircle: inf is not a finite number"},
-        Refusal{"InfiniteVelocity", "setVelocity('a', 1/0, 0)", "setVelocity: inf is not a finite number"},
+                "createCircle c: the x inf is outside -10000 to 10000"},
+        Refusal{"InfiniteVelocity", "setVelocity('a', 1/0, 0)", "setVelocity a: the velocity inf is outside -10000 to 10000"},
+        Refusal{"NameWithANulByte", "createBox('c\\0d', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
+                "Text at stack position 1 holds a NUL byte"},
         Refusal{"JointToItself",
                 "createJoint({type = 2, name = 'j', end1 = 'a', end2 = 'a', x1 = 0, y1 = 0, x2 = 0, y2 = 0})",
                 "createJoint j: a cannot be joined to itself"},

@@ -3,12 +3,17 @@
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 
+#include "game_core/Bytes.h"
 #include "game_core/GameFixture.h"
-#include "support/RowName.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/RowName.h"
+
+#include <encrypt.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,25 +112,168 @@ INSTANTIATE_TEST_SUITE_P(GameLua, GameLogicFailure,
 TEST_F(GameLuaFiles, SavedTablesAreReadAtStartUp) {
     writeSavedFile("highscores.lua", "level1 = 1200");
     writeSavedFile("settings.lua", "volume = 0.25\naudioEnabled = false");
-    writeSavedFile("levelStarLimits.lua", "bad = = text");
+    const std::string bad = TempDir::read(writeSavedFile("levelStarLimits.lua", "bad = = text"));
     user.write("settings.lua.tmp", "left by a save that never finished");
+    testing::internal::CaptureStderr();
     start();
+    const std::string reported = testing::internal::GetCapturedStderr();
     EXPECT_EQ("1200", evaluate("highscores.level1"));
     EXPECT_EQ("0.25 false", evaluate("settings.volume .. ' ' .. _G.tostring(settings.audioEnabled)"));
     EXPECT_EQ("table", evaluate("_G.type(levelStarTable)"));
     ASSERT_EQ(1u, analytics.events.size());
     EXPECT_EQ(0u, analytics.events[0].find("Load failed {")) << analytics.events[0];
     EXPECT_NE(std::string::npos, analytics.events[0].find("Filename=levelStarLimits.lua"));
+    const std::vector<std::string> aside = user.filesStartingWith("levelStarLimits.lua.unreadable-");
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ(bad, TempDir::read(aside[0]));
+    EXPECT_EQ(0u, reported.find(user.file("levelStarLimits.lua") + " cannot be read (")) << reported;
 }
 
-TEST_F(GameLuaFiles, MissingOrUndecryptableSavesGiveEmptyTablesQuietly) {
+TEST_F(GameLuaFiles, MissingSavesGiveEmptyTablesQuietly) {
     start();
-    user.write("other.lua", "volume = 1");
-    for (const char* name : {"nothing.lua", "other.lua"}) {
-        lua::LuaTable table = game().loadPersistentFile(name);
-        EXPECT_EQ(0, table.size()) << name;
-    }
+    testing::internal::CaptureStderr();
+    lua::LuaTable table = game().loadPersistentFile("nothing.lua");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, table.size());
     EXPECT_TRUE(analytics.events.empty());
+    EXPECT_EQ("", userFiles());
+}
+
+struct UnreadableRow {
+    const char* name;
+    // The file's bytes, made from a valid save of "volume = 0.75\nname = ..."
+    std::string (*bytes)(const std::string& valid, const std::string& key);
+};
+
+class UnreadableSave : public GameLuaFiles, public testing::WithParamInterface<UnreadableRow> {};
+
+// The game starts the table afresh, its next save writes a new file, and
+// the old bytes stay beside it for whoever can mend them.
+TEST_P(UnreadableSave, IsKeptAsideAndTheGameStartsAfresh) {
+    const std::string valid = TempDir::read(writeSavedFile("settings.lua", "volume = 0.75\nname = '" +
+                                                                             std::string(100, 'n') + "'"));
+    const std::string old = GetParam().bytes(valid, persistenceKey);
+    std::filesystem::remove(user.file("settings.lua"));
+    if (std::string(GetParam().name) == "AFolder")
+        user.write("settings.lua/inside", old);
+    else
+        user.write("settings.lua", old);
+    testing::internal::CaptureStderr();
+    start();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("0", evaluate("#settings + (settings.volume or 0)"));
+    const std::vector<std::string> aside = user.filesStartingWith("settings.lua.unreadable-");
+    ASSERT_EQ(1u, aside.size()) << reported;
+    EXPECT_EQ(0u, reported.find(user.file("settings.lua") + " cannot be read (")) << reported;
+    EXPECT_NE(std::string::npos, reported.find("): kept as " + aside[0] + ", and the game starts it afresh\n"))
+        << reported;
+
+    run("settings.volume = 0.5 saveLuaFile('settings.lua', 'settings', true)");
+    EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
+    EXPECT_EQ(old, TempDir::read(aside[0] + (std::string(GetParam().name) == "AFolder" ? "/inside" : "")));
+}
+
+std::string otherKey(const std::string&, const std::string&) {
+    lang::Array<unsigned char> cipher;
+    EXPECT_TRUE(encrypt(bytes(pattern(32, 99)), bytes("volume = 0.75"), cipher));
+    return text(cipher);
+}
+std::string cutInTheMiddle(const std::string& valid, const std::string&) { return valid.substr(0, valid.size() / 2 + 3); }
+std::string cutAtABlock(const std::string& valid, const std::string&) { return valid.substr(0, valid.size() - 16); }
+std::string byteFlipped(const std::string& valid, const std::string&) {
+    std::string damaged = valid;
+    // The first block's text comes out as noise.
+    damaged[3] ^= 0x5a;
+    return damaged;
+}
+std::string plainText(const std::string&, const std::string&) { return "volume = 0.75"; }
+std::string empty(const std::string&, const std::string&) { return ""; }
+std::string withAFunction(const std::string&, const std::string& key) {
+    lang::Array<unsigned char> cipher;
+    EXPECT_TRUE(encrypt(bytes(key), bytes("volume = 0.75 f = function() end"), cipher));
+    return text(cipher);
+}
+
+// Saves are data: not even the strings' methods are there to call.
+std::string callingOut(const std::string&, const std::string& key) {
+    lang::Array<unsigned char> cipher;
+    EXPECT_TRUE(encrypt(bytes(key), bytes("volume = ('0.75'):len()"), cipher));
+    return text(cipher);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameLua, UnreadableSave,
+                         testing::Values(UnreadableRow{"AnotherKey", otherKey}, UnreadableRow{"Cut", cutInTheMiddle},
+                                         UnreadableRow{"CutAtABlock", cutAtABlock},
+                                         UnreadableRow{"ByteFlipped", byteFlipped},
+                                         UnreadableRow{"PlainText", plainText}, UnreadableRow{"Empty", empty},
+                                         UnreadableRow{"HoldsAFunction", withAFunction},
+                                         UnreadableRow{"CallsOutOfTheData", callingOut},
+                                         UnreadableRow{"AFolder", plainText}),
+                         testsupport::RowName());
+
+TEST_F(GameLuaFiles, AnUnreadableSaveThatCannotBeMovedIsNeverWrittenOver) {
+    user.write("settings.lua", "damaged");
+    {
+        testsupport::ReadOnlyFolder readOnly(user.path());
+        if (!readOnly.supported())
+            GTEST_SKIP() << "no immutable flag on " << user.path();
+        testing::internal::CaptureStderr();
+        start();
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(0u, reported.find(user.file("settings.lua") + " cannot be read (")) << reported;
+        EXPECT_NE(std::string::npos, reported.find("nor moved aside")) << reported;
+    }
+    testing::internal::CaptureStderr();
+    run("function showSystemPopup(title, text) told = (told or 0) + 1 end "
+        "settings.volume = 0.5 saveLuaFile('settings.lua', 'settings', true)");
+    const std::string reported = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> aside = user.filesStartingWith("settings.lua.unreadable-");
+    ASSERT_EQ(1u, aside.size()) << reported;
+    EXPECT_EQ("damaged", TempDir::read(aside[0]));
+    EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
+    EXPECT_EQ("nil", evaluate("told"));
+}
+
+// Without its key the saves cannot be read: they are kept aside as any
+// unreadable save, and a new key made.
+TEST_F(GameLuaFiles, AMissingOrBrokenKeyKeepsTheSavesAsideAndMakesANewOne) {
+    for (const char* broken : {"", "33 bytes: a key and a line end..\n"}) {
+        const std::string saved = TempDir::read(writeSavedFile("highscores.lua", "level1 = 1200"));
+        const std::string keyFile = config.file("kivo/persistence.key");
+        std::filesystem::remove(keyFile);
+        if (*broken)
+            config.write("kivo/persistence.key", broken);
+        testing::internal::CaptureStderr();
+        start();
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("0", evaluate("#highscores")) << reported;
+        const std::string newKey = TempDir::read(keyFile);
+        ASSERT_EQ(32u, newKey.size());
+        EXPECT_NE(persistenceKey, newKey);
+        if (*broken) {
+            const std::vector<std::string> keyAside = config.filesStartingWith("persistence.key.unreadable-", "kivo");
+            ASSERT_EQ(1u, keyAside.size()) << reported;
+            EXPECT_EQ(broken, TempDir::read(keyAside[0]));
+            EXPECT_EQ(0u, reported.find(keyFile + " cannot be read (a key file must hold exactly 32 bytes)"))
+                << reported;
+        } else {
+            EXPECT_EQ(0u, reported.find(keyFile + " was missing and is made anew")) << reported;
+        }
+        const std::vector<std::string> aside = user.filesStartingWith("highscores.lua.unreadable-");
+        ASSERT_EQ(1u, aside.size()) << reported;
+        EXPECT_EQ(saved, TempDir::read(aside[0]));
+        EXPECT_NE(std::string::npos, reported.find(user.file("highscores.lua") + " cannot be read (Failed to decrypt"))
+            << reported;
+
+        run("highscores.level2 = 10 saveLuaFile('highscores.lua', 'highscores', true)");
+        lang::Array<unsigned char> plain;
+        EXPECT_TRUE(decrypt(bytes(newKey), bytes(TempDir::read(user.file("highscores.lua"))), plain));
+        EXPECT_EQ("level2 = 10\n", text(plain));
+        stop();
+        for (const std::string& file : aside)
+            std::filesystem::remove(file);
+        config.write("kivo/persistence.key", persistenceKey);
+    }
 }
 
 TEST_F(GameLuaFiles, SettingsComeBackAsTheyWereSaved) {
@@ -143,7 +291,7 @@ TEST_F(GameLuaFiles, SettingsComeBackAsTheyWereSaved) {
     EXPECT_EQ("0.5 false p1 3 two",
               evaluate("settings.volume .. ' ' .. _G.tostring(settings.audioEnabled) .. ' ' .. settings.uid .. ' ' .. "
                        "settings.levels.solved .. ' ' .. settings.levels.names[2]"));
-    EXPECT_FALSE(std::filesystem::exists(user.file("settings.lua.tmp")));
+    EXPECT_TRUE(user.filesStartingWith("settings.lua.tmp").empty());
 }
 
 TEST_F(GameLuaFiles, ANameThatHoldsNoTableLeavesTheFileAlone) {
@@ -156,26 +304,89 @@ TEST_F(GameLuaFiles, ANameThatHoldsNoTableLeavesTheFileAlone) {
 
 TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFile) {
     writeSavedFile("settings.lua", "volume = 0.75");
-    user.write("settings.lua.tmp", "volume = 0.1 -- a save that died before its rename");
+    const std::string left = user.write("settings.lua.tmp-1-0-1", "volume = 0.1 -- a save that died before its rename");
     start();
     EXPECT_EQ("0.75", evaluate("settings.volume"));
     run("settings.volume = 0.5 saveLuaFile('settings.lua', 'settings', true)");
     EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
-    EXPECT_FALSE(std::filesystem::exists(user.file("settings.lua.tmp")));
+    EXPECT_EQ(std::vector<std::string>{left}, user.filesStartingWith("settings.lua.tmp"));
 }
 
-TEST_F(GameLuaFiles, AFullDiskKeepsTheOldSaveAndTellsTheScript) {
+// The player is told once, the game goes on, and the next save tries again.
+TEST_F(GameLuaFiles, AFullDiskKeepsTheOldSaveAndTellsThePlayerOnce) {
     writeSavedFile("settings.lua", "volume = 0.75");
     start();
+    run("function showSystemPopup(title, text) told = (told or '') .. title .. ': ' .. text .. ';' end");
     const std::string before = userFiles();
-    run("settings.volume = 0.5 settings.long = '" + std::string(200, 'x') + "'");
-    std::string error;
+    run("settings.volume = 0.5 settings.long = '" + std::string(2000, 'x') + "'");
+    std::string reported;
     {
-        testsupport::FileSizeLimit full(64);
-        error = errorOf("saveLuaFile('settings.lua', 'settings', true)");
+        // Room for the captured report, not for the save.
+        testsupport::FileSizeLimit full(1024);
+        testing::internal::CaptureStderr();
+        run("saveLuaFile('settings.lua', 'settings', true) saveLuaFile('settings.lua', 'settings', true)");
+        reported = testing::internal::GetCapturedStderr();
     }
-    EXPECT_EQ("Failed to write 224 bytes to " + user.file("settings.lua.tmp"), error);
+    const std::string line = "Saving settings.lua failed: Failed to write 2032 bytes to " + user.file("settings.lua") +
+                             "; the saved file stays as it was\n";
+    EXPECT_EQ(line + line, reported);
     EXPECT_EQ(before, userFiles()) << "the old file, and nothing else";
+    EXPECT_EQ("Progress not saved: Your progress could not be saved. The game goes on, keeps your last saved progress "
+              "and tries again at the next save.;",
+              evaluate("told"));
+
+    run("saveLuaFile('settings.lua', 'settings', true)");
+    EXPECT_EQ(0u, readSavedFile("settings.lua").find("long = ")) << "saved once the disk has room";
+    {
+        testsupport::FileSizeLimit full(1024);
+        testing::internal::CaptureStderr();
+        run("settings.more = 1 saveLuaFile('settings.lua', 'settings', true)");
+        EXPECT_NE("", testing::internal::GetCapturedStderr());
+    }
+    const std::string told = evaluate("told");
+    EXPECT_EQ(2, std::count(told.begin(), told.end(), ';')) << "told again after a good save";
+}
+
+TEST_F(GameLuaFiles, AReadOnlyFolderFailsTheSaveAndTheGamePlaysOn) {
+    writeSavedFile("settings.lua", "volume = 0.75");
+    start();
+    run("function showSystemPopup(title, text) told = (told or 0) + 1 end settings.volume = 0.5");
+    {
+        testsupport::ReadOnlyFolder readOnly(user.path());
+        if (!readOnly.supported())
+            GTEST_SKIP() << "no immutable flag on " << user.path();
+        testing::internal::CaptureStderr();
+        run("saveLuaFile('settings.lua', 'settings', true)");
+        EXPECT_EQ("Saving settings.lua failed: Failed to open " + user.file("settings.lua") +
+                      " for writing; the saved file stays as it was\n",
+                  testing::internal::GetCapturedStderr());
+    }
+    EXPECT_EQ("1", evaluate("told"));
+    EXPECT_EQ("volume = 0.75", readSavedFile("settings.lua"));
+    run("saveLuaFile('settings.lua', 'settings', true)");
+    EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
+}
+
+TEST_F(GameLuaFiles, ThreeHundredThousandScoresComeBack) {
+    start();
+    run("for i = 1, 300000 do highscores['level' .. i] = i end saveLuaFile('highscores.lua', 'highscores', true)");
+    game().setTable("highscores", game().loadPersistentFile("highscores.lua"));
+    EXPECT_EQ("300000 123457", evaluate("(function() local n = 0 for _ in _G.pairs(highscores) do n = n + 1 end "
+                                        "return n end)() .. ' ' .. highscores.level123457"));
+}
+
+// A table the next start could not read back (here past the reader's
+// memory) is refused, and the old save stays.
+TEST_F(GameLuaFiles, ASaveThatWouldNotReadBackIsRefused) {
+    writeSavedFile("highscores.lua", "level1 = 5");
+    start();
+    run("function showSystemPopup() end highscores.many = {} for i = 1, 1000000 do highscores.many[i] = {} end");
+    testing::internal::CaptureStderr();
+    run("saveLuaFile('highscores.lua', 'highscores', true)");
+    EXPECT_EQ("Saving highscores.lua failed: Running highscores.lua took more than 67108864 bytes of memory; the saved "
+              "file stays as it was\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("level1 = 5", readSavedFile("highscores.lua"));
 }
 
 TEST_F(GameLuaFiles, ShutDownSavesTheSettingsEvenWhenThePlaytimeCallbackFails) {
@@ -198,7 +409,7 @@ TEST_F(GameLuaFiles, ShutDownReportsAFailedSaveAndEndsQuietly) {
         testsupport::FileSizeLimit full(1024);
         stop();
     }
-    EXPECT_EQ("Saving settings.lua failed at shut-down: Failed to write 2032 bytes to " + user.file("settings.lua.tmp") +
+    EXPECT_EQ("Saving settings.lua failed at shut-down: Failed to write 2032 bytes to " + user.file("settings.lua") +
                   "\n",
               testing::internal::GetCapturedStderr());
     EXPECT_EQ("volume = 0.75", readSavedFile("settings.lua"));

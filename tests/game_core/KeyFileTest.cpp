@@ -12,6 +12,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -22,7 +23,7 @@ TEST(KeyFile, FirstRunMakesAPrivateRandomKeyThatLaterRunsRead) {
     TempDir dir;
     std::string path = dir.path() + "/config/kivo/persistence.key";
     CipherKey first;
-    KeyFile::readOrCreate(path.c_str(), first);
+    EXPECT_EQ(KeyFile::SOURCE_MADE, KeyFile::readOrCreate(path.c_str(), first));
     ASSERT_EQ(32, first.size());
     struct stat info;
     ASSERT_EQ(0, stat(path.c_str(), &info));
@@ -32,7 +33,7 @@ TEST(KeyFile, FirstRunMakesAPrivateRandomKeyThatLaterRunsRead) {
     EXPECT_NE(std::string(32, '\0'), text(first));
 
     CipherKey again;
-    KeyFile::readOrCreate(path.c_str(), again);
+    EXPECT_EQ(KeyFile::SOURCE_READ, KeyFile::readOrCreate(path.c_str(), again));
     EXPECT_EQ(text(first), text(again));
     EXPECT_EQ(text(first), TempDir::read(path));
 }
@@ -42,15 +43,47 @@ TEST(KeyFile, KeysOfAnotherSizeAreRefusedAndKept) {
     for (int size : {0, 31, 33}) {
         std::string path = dir.write("k" + std::to_string(size), std::string(size, 'k'));
         CipherKey key;
-        std::string expected = "Key file " + path + " must hold exactly 32 bytes";
-        EXPECT_EQ(expected, thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
-        EXPECT_EQ(expected, thrownMessage<io::IOException>([&] { KeyFile::readOrCreate(path.c_str(), key); }))
-            << "a damaged key is never replaced: the saves made with it would be lost";
+        EXPECT_EQ("Key file " + path + " must hold exactly 32 bytes",
+                  thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
         EXPECT_EQ(std::string(size, 'k'), TempDir::read(path));
     }
     CipherKey key;
     EXPECT_EQ("Failed to open " + dir.file("missing"),
               thrownMessage<io::IOException>([&] { KeyFile::read(dir.file("missing").c_str(), key); }));
+}
+
+// The game must start: what stands in the key's place is kept aside, for
+// whoever can mend it, and a new key made.
+TEST(KeyFile, WhatIsNoKeyIsKeptAsideAndANewKeyMade) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"empty", ""}, Case{"short", std::string(31, 'k')}, Case{"long", std::string(33, 'k')},
+                          Case{"folder/inside", "x"}}) {
+        const std::string name = std::string(c.name).substr(0, std::string(c.name).find('/'));
+        dir.write(c.name, c.bytes);
+        const std::string path = dir.file(name);
+        CipherKey key;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(KeyFile::SOURCE_REPLACED, KeyFile::readOrCreate(path.c_str(), key)) << name;
+        const std::string reported = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(32, key.size());
+        EXPECT_EQ(text(key), TempDir::read(path));
+        const std::vector<std::string> aside = dir.filesStartingWith(name + ".unreadable-");
+        ASSERT_EQ(1u, aside.size()) << name;
+        EXPECT_EQ(path + " cannot be read (a key file must hold exactly 32 bytes): kept as " + aside[0] +
+                      ", and the game starts it afresh\n",
+                  reported);
+        if (name != "folder")
+            EXPECT_EQ(c.bytes, TempDir::read(aside[0]));
+        else
+            EXPECT_EQ("x", TempDir::read(aside[0] + "/inside"));
+        CipherKey again;
+        EXPECT_EQ(KeyFile::SOURCE_READ, KeyFile::readOrCreate(path.c_str(), again));
+        EXPECT_EQ(text(key), text(again));
+    }
 }
 
 TEST(KeyFile, PersistenceKeyLivesInTheUsersConfigurationFolder) {

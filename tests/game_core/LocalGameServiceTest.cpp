@@ -2,6 +2,7 @@
 #include <LocalGameService.h>
 
 #include "game_core/GameFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,7 +87,15 @@ std::string achievements(LocalGameService& service) {
 
 class LocalGameServiceTest : public GameFixture {
 protected:
-    std::unique_ptr<LocalGameService> open() { return std::make_unique<LocalGameService>(STATE_FILE, catalogue()); }
+    // What the service showed: "title|text" per view or alert.
+    std::vector<std::string> shown;
+
+    LocalGameService* make() {
+        return new LocalGameService(STATE_FILE, catalogue(), [this](const lang::String& title, const lang::String& text) {
+            shown.push_back(std::string(title.c_str()) + "|" + text.c_str());
+        });
+    }
+    std::unique_ptr<LocalGameService> open() { return std::unique_ptr<LocalGameService>(make()); }
 };
 
 TEST_F(LocalGameServiceTest, ScoresAndAchievementsSurviveARestart) {
@@ -121,7 +131,7 @@ TEST_F(LocalGameServiceTest, APlayerSeesHisScoreAgainAfterARestartOfTheGame) {
         start();
         this->run("function enableGameCenter() end function hideLoadingInitGameCenter() end "
                   "function showAchievementPopUp() end");
-        GameCenter client(&game(), new LocalGameService(STATE_FILE, catalogue()));
+        GameCenter client(&game(), make());
         client.firstInit();
         for (int frame = 0; frame < 10; ++frame)
             game().completions().run();
@@ -143,18 +153,30 @@ TEST_F(LocalGameServiceTest, APlayerSeesHisScoreAgainAfterARestartOfTheGame) {
 struct DamagedState {
     const char* name;
     std::string text;
+    // Read as data it fails, so the service keeps it aside.
+    bool unreadable;
 };
 
 class LocalGameServiceDamaged : public LocalGameServiceTest, public testing::WithParamInterface<DamagedState> {};
 
-TEST_P(LocalGameServiceDamaged, IsReplacedByTheNextChange) {
+TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
     user.write(STATE_FILE, GetParam().text);
     {
+        testing::internal::CaptureStderr();
         std::unique_ptr<LocalGameService> service = open();
+        const std::string reported = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GetParam().unreadable ? 0u : std::string::npos,
+                  reported.find(user.file(STATE_FILE) + " cannot be read ("))
+            << reported;
         EXPECT_EQ("ok", signIn(*service));
+        EXPECT_TRUE(service->localPlayer().authenticated);
         EXPECT_EQ("| 0:0:0", scores(*service, "A", 1, 1));
         EXPECT_EQ("ok", reportScore(*service, "A", 42));
     }
+    const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
+    ASSERT_EQ(GetParam().unreadable ? 1u : 0u, aside.size());
+    if (GetParam().unreadable)
+        EXPECT_EQ(GetParam().text, testsupport::TempDir::read(aside[0]));
     std::unique_ptr<LocalGameService> service = open();
     signIn(*service);
     EXPECT_EQ("| 1:1:42", scores(*service, "A", 2, 1));
@@ -162,22 +184,47 @@ TEST_P(LocalGameServiceDamaged, IsReplacedByTheNextChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     LocalGameService, LocalGameServiceDamaged,
-    testing::Values(DamagedState{"NotLua", "}}} player"}, DamagedState{"Truncated", "scores = {\n    A = 5,\n"},
-                    DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10)},
-                    DamagedState{"Endless", "while true do end"},
-                    DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}"},
-                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(LocalGameService::MAX_STATE_SIZE, ' ')},
-                    DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7"},
-                    DamagedState{"Empty", ""}),
+    testing::Values(DamagedState{"NotLua", "}}} player", true},
+                    DamagedState{"Truncated", "scores = {\n    A = 5,\n", true},
+                    DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10), true},
+                    DamagedState{"Endless", "while true do end", true},
+                    DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
+                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(1048576, ' '), true},
+                    DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7", false},
+                    DamagedState{"NumbersForTexts", "player = {id = 5, alias = 6}", false},
+                    DamagedState{"TextsForNumbers", "scores = {A = '42'} achievements = {B = '50'}", false},
+                    DamagedState{"Empty", "", false}),
     testsupport::RowName());
 
-TEST_F(LocalGameServiceTest, AChangeThatCannotBeWrittenFailsItsRequestAndTheNextWritesIt) {
-    std::filesystem::create_directory(user.file(STATE_FILE));
+TEST_F(LocalGameServiceTest, ScoresKeepSixtyFourBits) {
     std::unique_ptr<LocalGameService> service = open();
-    EXPECT_EQ("ok", signIn(*service)) << "the player is known for this run";
-    EXPECT_EQ("failed", reportScore(*service, "A", 7));
+    signIn(*service);
+    EXPECT_EQ("ok", reportScore(*service, "A", 3000000000LL));
+    EXPECT_EQ("| 1:1:3000000000", scores(*service, "A", 2, 1));
+}
 
-    std::filesystem::remove(user.file(STATE_FILE));
+TEST_F(LocalGameServiceTest, TheViewsAndErrorAlertsAreShownAsTexts) {
+    std::unique_ptr<LocalGameService> service = open();
+    signIn(*service);
+    const std::string alias = service->localPlayer().alias.c_str();
+    reportScore(*service, "B", 250);
+    reportAchievement(*service, "a2", 50);
+    service->showView(GameService::VIEW_LEADERBOARDS);
+    service->showView(GameService::VIEW_ACHIEVEMENTS);
+    service->showErrorAlert("The service is asleep");
+    EXPECT_EQ((std::vector<std::string>{"Leaderboards of " + alias + "|Board A: -\nBoard B: 250\n",
+                                        "Achievements of " + alias + "|Title a1: 0%\nTitle a2: 50%\n",
+                                        "Game service|The service is asleep"}),
+              shown);
+}
+
+TEST_F(LocalGameServiceTest, AChangeThatCannotBeWrittenFailsItsRequestAndTheNextWritesIt) {
+    std::unique_ptr<LocalGameService> service = open();
+    {
+        testsupport::FileSizeLimit full(16);
+        EXPECT_EQ("ok", signIn(*service)) << "the player is known for this run";
+        EXPECT_EQ("failed", reportScore(*service, "A", 7));
+    }
     EXPECT_EQ("ok", reportScore(*service, "B", 9));
     service = open();
     signIn(*service);

@@ -46,12 +46,12 @@ TEST_F(NewsTest, OneViewAtATimeAndItsMethodsDoNothingWithoutIt) {
 
     run("createTolvuNews(10.9, 20, 300, 200.7) createTolvuNews(0, 0, 5, 5)");
     ASSERT_EQ(1u, WebPanel::panels().size()) << "the first view stays";
-    // The panel holds the rectangle with its sides exchanged, truncated.
+    // The panel holds the rectangle, truncated.
     const WebPanel::Rect& frame = WebPanel::panels()[0]->frame();
     EXPECT_EQ(10, frame.x);
     EXPECT_EQ(20, frame.y);
-    EXPECT_EQ(200, frame.width);
-    EXPECT_EQ(300, frame.height);
+    EXPECT_EQ(300, frame.width);
+    EXPECT_EQ(200, frame.height);
 
     run("showTolvuNews()");
     EXPECT_EQ("true", evaluate("tolvuNewsIsShown"));

@@ -61,6 +61,9 @@ struct LimitRow {
 const LimitRow LIMIT_ROWS[] = {
     {"within_the_limits_a_fraction_counts_whole", "", 0, false, 2.5f, false, 3},
     {"over_the_soft_limit_the_amount_halves", "", 30, false, 20, false, 10},
+    {"up_to_the_soft_limit_the_amount_stays", "", 30, false, 10, false, 10},
+    {"one_past_the_soft_limit_halves", "", 31, false, 10, false, 5},
+    {"halved_up_to_the_hard_limit_stays", "", 115, false, 20, false, 10},
     {"over_the_hard_limit_it_fills_up", "", 120, false, 20, false, 5},
     {"at_the_hard_limit_nothing", "", 125, false, 1, false, 0},
     {"nothing_asked", "", 0, false, 0, false, 0},
@@ -266,7 +269,7 @@ TEST_F(ParticlesTest, NoListGrowsPastItsLargestSize) {
     run("particleTable.particles.spark = effect{} "
         "_G.particles.addParticles('spark', 1 / 0, 0, 0, 0, 0, 0, true, true) "
         "_G.particles.addParticles('spark', 0 / 0, 0, 0, 0, 0, 0, true, false)");
-    EXPECT_EQ(Particles::MAX_PARTICLES, particles().weather().size());
+    EXPECT_EQ(65536, particles().weather().size());
     EXPECT_EQ(0, particles().regular().size());
 }
 

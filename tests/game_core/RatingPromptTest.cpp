@@ -59,6 +59,15 @@ TEST_F(RatingPromptTest, AsksOnlyAfterThreeDaysAndMoreThanTwentyUses) {
     EXPECT_EQ("If you like Kivo, please rate it.||No, Thanks|Rate Now|Remind me later", platform.questions[0]);
 }
 
+TEST_F(RatingPromptTest, TheTwentiethUseDoesNotAskEvenAfterThreeDays) {
+    use(1);
+    s_now += 3 * DAY;
+    use(19);
+    EXPECT_TRUE(platform.questions.empty());
+    use(1);
+    EXPECT_EQ(1u, platform.questions.size());
+}
+
 TEST_F(RatingPromptTest, ManyUsesWithinThreeDaysDoNotAsk) {
     use(30);
     s_now += 3 * DAY - 1;
@@ -123,6 +132,16 @@ TEST_F(RatingPromptTest, ADamagedStateFileStartsAfresh) {
     use(20);
     s_now += 3 * DAY;
     dir.write("rating.properties", "uses = = ;\n\x01garbage");
+    use(1);
+    EXPECT_TRUE(platform.questions.empty());
+    EXPECT_NE(std::string::npos, TempDir::read(dir.file("rating.properties")).find("uses = 1\n"));
+}
+
+TEST_F(RatingPromptTest, AStateFileLargerThanItsOwnStartsAfresh) {
+    use(20);
+    s_now += 3 * DAY;
+    dir.write("rating.properties",
+              TempDir::read(dir.file("rating.properties")) + "padding = " + std::string(4096, 'x') + "\n");
     use(1);
     EXPECT_TRUE(platform.questions.empty());
     EXPECT_NE(std::string::npos, TempDir::read(dir.file("rating.properties")).find("uses = 1\n"));

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
-// An analytics client that keeps what it gets as text, "name" or
-// "name {key=value, ...}", installed for as long as it lives.
+// An analytics client that keeps what it gets as text: the session calls
+// (the key, then the switches) and the events, "name" or
+// "name {key=value, ...}". Installed for as long as it lives.
 class RecordingAnalytics : public AnalyticsClient {
 public:
     RecordingAnalytics() { GameFlurry::setClient(this); }
     ~RecordingAnalytics() override { GameFlurry::setClient(nullptr); }
 
     void startSession(const lang::String& key) override { sessions.push_back(key.c_str()); }
+    void setSessionReportsOnClose(bool send) override { sessions.push_back(send ? "reports on close" : "no reports on close"); }
+    void setSessionReportsOnPause(bool send) override { sessions.push_back(send ? "reports on pause" : "no reports on pause"); }
 
     void logEvent(const lang::String& name) override { events.push_back(name.c_str()); }
 

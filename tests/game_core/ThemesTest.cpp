@@ -1,3 +1,4 @@
+#include <GameLimits.h>
 #include <GameLua.h>
 
 #include "game_core/GameFixture.h"
@@ -95,6 +96,28 @@ TEST_P(ThemeTiling, PlacesTheTilesAcrossTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ThemeTiling, ::testing::ValuesIn(TILING_ROWS), testsupport::RowName());
 
+// A level's camera scale of 1e-30 used to tile without end.
+TEST_F(ThemesTest, NoScaleTilesALayerWithoutLimit) {
+    const struct {
+        const char* source;
+        float worldScale;
+        size_t tiles;
+    } rows[] = {
+        // The tiles run while their pivot lies left of 64 / 0.01 + 50.
+        {"theme({{'a', 'hill'}}, {}) setTheme('t') setWorldScale(1e-30)", GameLimits::MIN_WORLD_SCALE, 66},
+        {"theme({{'a', 'hill'}}, {}) setTheme('t') setWorldScale(1e30)", GameLimits::MAX_WORLD_SCALE, 2},
+        {"theme({{'a', 'hill', 1, 1e-30}}, {}) setTheme('t') setWorldScale(1)", 1,
+         static_cast<size_t>(GameLimits::MAX_LAYER_TILES)},
+        {"theme({}, {{'f', 'rock', 1, 1e-30}}) setTheme('t') setWorldScale(1)", 1,
+         static_cast<size_t>(GameLimits::MAX_LAYER_TILES)},
+    };
+    for (const auto& row : rows) {
+        run(row.source);
+        EXPECT_EQ(row.worldScale, game().worldScale()) << row.source;
+        EXPECT_EQ(row.tiles, pivotsDrawnBy("drawBackgroundNative() drawForegroundNative()").size()) << row.source;
+    }
+}
+
 TEST_F(ThemesTest, LayerElementsTakeTheirDefaults) {
     run("theme({{'a', 'hill', 'fast', {}, 1, true}, {'b', 'tree', 0.5, 2, false, 7}, "
         "       {'c', 'hill'}, 'not a table', {'e', 'hill'}}, "
@@ -178,6 +201,11 @@ TEST_F(ThemesTest, TheGroundFillsBelowTheFirstForegroundLayer) {
         EXPECT_EQ(0x00FF00FFu, frame.at(0, row.top)) << row.name;
         EXPECT_EQ(0x00FF00FFu, frame.at(63, 31)) << row.name;
         EXPECT_NE(0x00FF00FFu, frame.at(0, row.top - 1)) << row.name;
+        // One row past the screen's bottom, so no rounding leaves a gap there.
+        ASSERT_FALSE(drawing->fills.empty()) << row.name;
+        const testsupport::RectFill& ground = drawing->fills.back();
+        EXPECT_EQ(row.top + ground.height, 33) << row.name;
+        EXPECT_EQ(64, ground.width) << row.name;
     }
 }
 
@@ -210,6 +238,12 @@ TEST_F(ThemesTest, ThemeSpritesBelongToTheirLayerByIndex) {
     EXPECT_EQ(3, third.sprites[0].x);
     EXPECT_EQ(1, ground.sprites.size());
     EXPECT_EQ(5, ground.sprites[0].x);
+
+    // Those behind a removed one move up and are still found by name.
+    run("createThemeSprite('w', 'tree', 0, 0, 1, 1, 0, 2) removeThemeSprite('x', 2) "
+        "modifyThemeSprite('w', 9, 0, 1, 1, 0, 2)");
+    ASSERT_EQ(1, third.sprites.size());
+    EXPECT_EQ(9, third.sprites[0].x);
 
     run("setTheme('t')");
     EXPECT_EQ(0, game().backgroundLayers()[2].sprites.size());

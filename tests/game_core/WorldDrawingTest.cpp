@@ -2,6 +2,7 @@
 
 #include "game_core/PhysicsFixture.h"
 #include "support/ImageFiles.h"
+#include "support/RowName.h"
 
 #include <algorithm>
 #include <string>
@@ -20,6 +21,17 @@ std::string sheetManifest() {
         m += "sprite " + std::string(names[i]) + " " + std::to_string(4 * i) + " 0 4 4 2 2\n";
     return m + "sheet images/mask.dat mask.png\nsprite m 0 0 4 4 0 0\n";
 }
+
+// An effect "p" of still particles of scale 1 drawn with s12.
+#define PARTICLE_EFFECT                                                                                           \
+    "particleTable = {particles = {p = {gravityX = 0, gravityY = 0, minVelX = 0, maxVelX = 0, minVelY = 0, "      \
+    "    maxVelY = 0, minAngleVel = 0, maxAngleVel = 0, minScaleBegin = 1, maxScaleBegin = 1, "                   \
+    "    minScaleEnd = 1, maxScaleEnd = 1, lifeTime = 1, sheet = 'world', sprites = {'s12'}}}} "
+
+// A theme "t" whose layers draw nothing of their own.
+#define BARE_THEME                                                                                                \
+    "blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "           \
+    "    bgLayers = {{'back', 'none'}}, fgLayers = {}}}} setTheme('t') "
 
 class WorldDrawingTest : public PhysicsFixture {
 protected:
@@ -87,9 +99,7 @@ TEST_F(WorldDrawingTest, PassesGoByKindZOrderAndMask) {
         "for i = 1, 4 do addToTrajectory(1, i, 0) end "
         "addPuffToTrajectory(1, 0, 0) "
         "startNewTrajectory() addToTrajectory(2, 0, 0) addToTrajectory(2, 1, 0) "
-        "particleTable = {particles = {p = {gravityX = 0, gravityY = 0, minVelX = 0, maxVelX = 0, minVelY = 0, "
-        "    maxVelY = 0, minAngleVel = 0, maxAngleVel = 0, minScaleBegin = 1, maxScaleBegin = 1, "
-        "    minScaleEnd = 1, maxScaleEnd = 1, lifeTime = 1, sheet = 'world', sprites = {'s12'}}}} "
+        PARTICLE_EFFECT
         "_G.particles.addParticles('p', 1, 0, 0, 0, 0, 0, false, false)");
 
     const std::vector<std::string> drawn = spritesDrawn();
@@ -156,9 +166,7 @@ TEST_F(WorldDrawingTest, OnceTheResourcesAreGoneNothingReachesTheirSprites) {
         "blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "
         "    bgLayers = {{'back', 's2'}}, fgLayers = {{'front', 's3'}}}}} "
         "setTheme('t') createThemeSprite('tree', 's4', 0, 0, 1, 1, 0, 0) "
-        "particleTable = {particles = {p = {gravityX = 0, gravityY = 0, minVelX = 0, maxVelX = 0, minVelY = 0, "
-        "    maxVelY = 0, minAngleVel = 0, maxAngleVel = 0, minScaleBegin = 1, maxScaleBegin = 1, "
-        "    minScaleEnd = 1, maxScaleEnd = 1, lifeTime = 1, sheet = 'world', sprites = {'s12'}}}} "
+        PARTICLE_EFFECT
         "_G.particles.addParticles('p', 1, 0, 0, 0, 0, 0, false, false)");
     game().dropResources();
     resources = nullptr;
@@ -172,3 +180,60 @@ TEST_F(WorldDrawingTest, OnceTheResourcesAreGoneNothingReachesTheirSprites) {
     EXPECT_TRUE(drawing->draws.empty());
     EXPECT_EQ("kept", evaluate("clippedText.lines"));
 }
+
+namespace {
+
+// What a drawing record keeps when its sprite's sheet is released or
+// reloaded: the record draws as before, never from freed memory.
+struct LifetimeRow {
+    const char* name;
+    const char* setup;
+    const char* draw;
+    const char* sheet;
+    bool reload;
+};
+
+class SpriteLifetime : public WorldDrawingTest, public testing::WithParamInterface<LifetimeRow> {
+protected:
+    testsupport::Pixels frameOf(const char* source) {
+        m_context->clear(0xFF202020, true, true, false);
+        run(source);
+        m_context->present();
+        return m_gl->lastFrame();
+    }
+};
+
+} // namespace
+
+TEST_P(SpriteLifetime, DrawingOutlivesTheSheet) {
+    const LifetimeRow& row = GetParam();
+    const testsupport::Pixels empty = frameOf("");
+    run(row.setup);
+    const testsupport::Pixels shown = frameOf(row.draw);
+    EXPECT_NE(empty.rgba, shown.rgba) << "nothing drawn";
+    if (row.reload)
+        resources->createSpriteSheet((std::string("images/") + row.sheet + ".dat").c_str(), true);
+    else
+        resources->releaseSpriteSheet(row.sheet);
+    EXPECT_EQ(shown.rgba, frameOf(row.draw).rgba);
+}
+
+#define OBJECT "createBox('o', 's1', 1.1, 0.6, 0.2, 0.2, 0, 0, 0, true, false, 0) "
+#define MASKED_OBJECT OBJECT "setTexture('o', 'mask') "
+#define THEME_SPRITE BARE_THEME "createThemeSprite('t', 's3', 10, 10, 1, 1, 0, 0) "
+#define PARTICLE PARTICLE_EFFECT "_G.particles.addParticles('p', 1, 10, 10, 0, 0, 0, false, false) "
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SpriteLifetime,
+    testing::Values(LifetimeRow{"WorldObjectReleased", OBJECT, "drawGameNative()", "world", false},
+                    LifetimeRow{"WorldObjectReloaded", OBJECT, "drawGameNative()", "world", true},
+                    LifetimeRow{"ThemeSpriteReleased", THEME_SPRITE, "drawBackgroundNative()", "world", false},
+                    LifetimeRow{"ThemeSpriteReloaded", THEME_SPRITE, "drawBackgroundNative()", "world", true},
+                    LifetimeRow{"ParticleReleased", PARTICLE, "drawParticlesNative()", "world", false},
+                    LifetimeRow{"ParticleReloaded", PARTICLE, "drawParticlesNative()", "world", true},
+                    LifetimeRow{"MaskedSpriteReleased", MASKED_OBJECT, "drawGameNative()", "world", false},
+                    LifetimeRow{"MaskedSpriteReloaded", MASKED_OBJECT, "drawGameNative()", "world", true},
+                    LifetimeRow{"MaskReleased", MASKED_OBJECT, "drawGameNative()", "mask", false},
+                    LifetimeRow{"MaskReloaded", MASKED_OBJECT, "drawGameNative()", "mask", true}),
+    testsupport::RowName());
+

@@ -7,6 +7,7 @@
 
 #include <GLES/gl.h>
 
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 
@@ -78,6 +79,36 @@ INSTANTIATE_TEST_SUITE_P(Orientations, ContextViewport,
                                            ViewportRow{"Orientation1Offset", 1, Rect(10, 20, 30, 60), 708, 994, 40,
                                                        20}),
                          testsupport::RowName());
+
+namespace {
+
+class ContextClipRange : public GLContextTest, public ::testing::WithParamInterface<ViewportRow> {};
+
+} // namespace
+
+// Scripts give rectangles anywhere in the int range: the scissor saturates
+// instead of overflowing.
+TEST_P(ContextClipRange, SaturatesAtTheIntRange) {
+    const ViewportRow& row = GetParam();
+    recreate(768, 1024, row.orientation);
+    auto& rec = record();
+    m_context->setClipRect(row.logical);
+    EXPECT_EQ(rec.count("glScissor", {double(row.x), double(row.y), double(row.w), double(row.h)}), 1)
+        << rec.dump();
+}
+
+constexpr int LOW = std::numeric_limits<int>::min();
+constexpr int HIGH = std::numeric_limits<int>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ContextClipRange,
+    ::testing::Values(ViewportRow{"FarLeftTurned", 3, Rect(LOW, 0, LOW, 0), 0, LOW, 0, 0},
+                      ViewportRow{"EverythingUnturned", 0, Rect(LOW, LOW, HIGH, HIGH), LOW, 1024 - HIGH, HIGH, HIGH},
+                      ViewportRow{"EverythingTurned", 1, Rect(LOW, LOW, HIGH, HIGH), 768 - HIGH, 1024 - HIGH, HIGH,
+                                  HIGH},
+                      ViewportRow{"EverythingUpsideDown", 2, Rect(LOW, LOW, HIGH, HIGH), 768 - HIGH, LOW, HIGH,
+                                  HIGH}),
+    testsupport::RowName());
 
 TEST_F(ContextTest, InvertedClipRectGivesAnEmptyScissor) {
     auto& rec = record();

@@ -7,6 +7,7 @@
 #include <gr/RenderState2D.h>
 
 #include <climits>
+#include <limits>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -362,6 +363,27 @@ TEST_F(Draw2DTest, RectanglesAndLinesOffScreenAreDropped) {
     m_context->drawLine2D(0xFFFFFFFF, -30, 5, -20, 5, 1);
     m_context->drawLine2D(0xFFFFFFFF, -30, 5, 20, 5, 1);
     EXPECT_EQ(m_context->getBatcher().vertices(), 2);
+    m_context->getBatcher().reset();
+}
+
+// A world point far away reaches the context as a saturated int: the ends'
+// difference and the width are worked out without overflowing.
+TEST_F(Draw2DTest, LinesReachingTheEndsOfTheIntRange) {
+    constexpr int LOW = std::numeric_limits<int>::min();
+    constexpr int HIGH = std::numeric_limits<int>::max();
+    const struct {
+        int x0, y0, x1, y1, width;
+        float scale;
+        int vertices;
+    } rows[] = {{LOW, 5, HIGH, 5, 1, 1, 2},       {HIGH, HIGH, LOW, LOW, 3, 1, 2}, {LOW, LOW, LOW, HIGH, 1, 1, 0},
+                {HIGH, 0, HIGH, 1, 1, 1, 0},      {0, 0, 10, 10, HIGH, 1e30f, 2}};
+    for (const auto& row : rows) {
+        m_context->getBatcher().reset();
+        state().scale = math::float2(row.scale, row.scale);
+        m_context->drawLine2D(0xFFFFFFFF, row.x0, row.y0, row.x1, row.y1, row.width);
+        EXPECT_EQ(row.vertices, m_context->getBatcher().vertices()) << row.x0 << ", " << row.y0;
+        m_context->present();
+    }
     m_context->getBatcher().reset();
 }
 

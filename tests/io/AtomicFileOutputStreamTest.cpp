@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using io::AtomicFileOutputStream;
 using testsupport::TempDir;
@@ -20,9 +23,9 @@ class AtomicFile : public testing::Test {
 protected:
     TempDir dir;
     std::string path = dir.write("save.lua", "old contents");
-    std::string temporary = path + ".tmp";
 
-    bool exists(const std::string& p) const { return std::filesystem::exists(std::filesystem::symlink_status(p)); }
+    // The temporary files beside the file.
+    std::vector<std::string> temporaries() const { return dir.filesStartingWith("save.lua.tmp-"); }
 };
 
 TEST_F(AtomicFile, CommitPutsTheNewContentsInPlace) {
@@ -31,12 +34,12 @@ TEST_F(AtomicFile, CommitPutsTheNewContentsInPlace) {
     out.write("new ", 4);
     out.write("contents", 8);
     EXPECT_EQ("old contents", TempDir::read(path)) << "nothing changes before the commit";
-    EXPECT_EQ("new contents", TempDir::read(temporary));
+    ASSERT_EQ(1u, temporaries().size());
+    EXPECT_EQ("new contents", TempDir::read(temporaries()[0]));
     out.commit();
     EXPECT_EQ("new contents", TempDir::read(path));
-    EXPECT_FALSE(exists(temporary));
-    EXPECT_EQ("Failed to write 1 bytes to " + temporary,
-              thrownMessage<io::IOException>([&] { out.write("x", 1); }));
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ("Failed to write 1 bytes to " + path, thrownMessage<io::IOException>([&] { out.write("x", 1); }));
 }
 
 TEST_F(AtomicFile, WithoutCommitTheFileStaysAndTheTemporaryGoes) {
@@ -45,34 +48,36 @@ TEST_F(AtomicFile, WithoutCommitTheFileStaysAndTheTemporaryGoes) {
         out.write("half", 4);
     }
     EXPECT_EQ("old contents", TempDir::read(path));
-    EXPECT_FALSE(exists(temporary));
+    EXPECT_TRUE(temporaries().empty());
 }
 
-TEST_F(AtomicFile, ATemporaryLeftByAnInterruptedRunIsOverwritten) {
-    dir.write("save.lua.tmp", "a longer text left by a run that died before its rename");
+TEST_F(AtomicFile, FilesLeftBesideItAreNeitherUsedNorTouched) {
+    const std::string target = dir.write("elsewhere", "untouched");
+    ASSERT_EQ(0, symlink(target.c_str(), (path + ".tmp").c_str()));
+    const std::string left = dir.write("save.lua.tmp-1", "left by a run that died before its rename");
     AtomicFileOutputStream out(path.c_str());
     out.write("new", 3);
     out.commit();
     EXPECT_EQ("new", TempDir::read(path));
+    EXPECT_EQ("untouched", TempDir::read(target));
+    EXPECT_EQ("left by a run that died before its rename", TempDir::read(left));
 }
 
-TEST_F(AtomicFile, ALinkInPlaceOfTheTemporaryIsNotFollowed) {
-    const std::string target = dir.write("elsewhere", "untouched");
-    ASSERT_EQ(0, symlink(target.c_str(), temporary.c_str()));
-    EXPECT_EQ("Failed to open " + temporary + " for writing",
-              thrownMessage<io::FileNotFoundException>([&] { AtomicFileOutputStream out(path.c_str()); }));
-    EXPECT_EQ("untouched", TempDir::read(target));
+TEST_F(AtomicFile, AFolderThatCannotTakeATemporaryIsNamedByTheFile) {
+    const std::string name = dir.file("missing/save.lua");
+    EXPECT_EQ("Failed to open " + name + " for writing",
+              thrownMessage<io::FileNotFoundException>([&] { AtomicFileOutputStream out(name.c_str()); }));
 }
 
 TEST_F(AtomicFile, AFullDiskKeepsTheOldFile) {
     {
         AtomicFileOutputStream out(path.c_str());
         testsupport::FileSizeLimit limit(8);
-        EXPECT_EQ("Failed to write 20 bytes to " + temporary,
+        EXPECT_EQ("Failed to write 20 bytes to " + path,
                   thrownMessage<io::IOException>([&] { out.write("twenty bytes of text", 20); }));
     }
     EXPECT_EQ("old contents", TempDir::read(path));
-    EXPECT_FALSE(exists(temporary));
+    EXPECT_TRUE(temporaries().empty());
 }
 
 TEST_F(AtomicFile, AFailedRenameKeepsWhatIsThere) {
@@ -82,7 +87,60 @@ TEST_F(AtomicFile, AFailedRenameKeepsWhatIsThere) {
     out.write("new", 3);
     EXPECT_EQ("Failed to replace " + name, thrownMessage<io::IOException>([&] { out.commit(); }));
     EXPECT_EQ("x", TempDir::read(folder));
-    EXPECT_FALSE(exists(name + ".tmp"));
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()), {})) << "save.lua and folder";
+}
+
+// Two writers replace one file over and over, as two copies of the game
+// saving into one folder do, while a reader looks at it between their saves:
+// every save succeeds and the reader only ever finds one whole save.
+TEST_F(AtomicFile, TwoWritersNeverMixAndNeverFail) {
+    const int SAVES = 40;
+    const size_t SIZE = 256 * 1024;
+    auto text = [&](char writer, int save) {
+        std::string body = std::string(1, writer) + std::to_string(save) + ":";
+        return body + std::string(SIZE - body.size(), writer);
+    };
+    auto whole = [&](const std::string& found) {
+        size_t colon = found.find(':');
+        return found.size() == SIZE && colon != std::string::npos &&
+               found == text(found[0], std::stoi(found.substr(1, colon - 1)));
+    };
+    std::atomic<int> writing{2};
+    std::atomic<int> failures{0};
+    auto writer = [&](char name) {
+        for (int save = 0; save < SAVES; ++save) {
+            try {
+                AtomicFileOutputStream out(path.c_str());
+                const std::string bytes = text(name, save);
+                out.write(bytes.data(), static_cast<int>(bytes.size()));
+                out.commit();
+            } catch (const io::IOException&) {
+                ++failures;
+            }
+        }
+        --writing;
+    };
+    {
+        AtomicFileOutputStream first(path.c_str());
+        const std::string bytes = text('A', 0);
+        first.write(bytes.data(), static_cast<int>(bytes.size()));
+        first.commit();
+    }
+    std::thread a(writer, 'A');
+    std::thread b(writer, 'B');
+    int looks = 0;
+    int broken = 0;
+    while (writing > 0) {
+        ++looks;
+        if (!whole(TempDir::read(path)))
+            ++broken;
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(0, broken) << "of " << looks << " looks";
+    EXPECT_TRUE(whole(TempDir::read(path)));
+    EXPECT_TRUE(temporaries().empty());
 }
 
 } // namespace

@@ -59,12 +59,20 @@ TEST(FileInputStream, MissingFileMessageShortensNamesOver128Bytes) {
 }
 
 TEST(FileInputStream, ReadErrorNamesTheStreamAndTheCount) {
-    testsupport::TempDir dir;
-    // A folder opens for reading but every read of it fails.
-    FileInputStream in(dir.path().c_str());
+    // The process's memory opens as a file, but its first page is never
+    // mapped: every read there fails.
+    FileInputStream in("/proc/self/mem");
     char buf[16];
-    EXPECT_EQ("Failed to read 16 bytes from " + dir.path(),
+    EXPECT_EQ("Failed to read 16 bytes from /proc/self/mem",
               thrownMessage<io::IOException>([&] { in.read(buf, sizeof buf); }));
+}
+
+TEST(FileInputStream, AFolderIsRefusedAtOnce) {
+    testsupport::TempDir dir;
+    dir.write("sub/file", "x");
+    for (const std::string& folder : {dir.path(), dir.path() + "/sub", dir.path() + "/sub/"})
+        EXPECT_EQ(folder + " is a folder, not a file",
+                  thrownMessage<io::IOException>([&] { FileInputStream in(folder.c_str()); }));
 }
 
 TEST(FileOutputStream, WritesCreatesAndTruncates) {

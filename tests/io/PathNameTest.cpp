@@ -46,7 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"ParentStep", "x/a/../b", {"x/b", "", "x/", "b", ""}},
         ParseRow{"ParentStepToTheTop", "a/../b", {"b", "", "", "b", ""}},
         ParseRow{"ParentStepUnderTheRoot", "/a/../b", {"/b", "", "/", "b", ""}},
-        ParseRow{"ParentStepAboveTheRoot", "/../b", {"b", "", "", "b", ""}},
         ParseRow{"TwoParentSteps", "a/b/../../c", {"c", "", "", "c", ""}},
         ParseRow{"ParentStepsAboveTheStart", "a/b/../../../c", {"../c", "", "../", "c", ""}},
         ParseRow{"LeadingParentStepStopsResolving", "../b/x/../y", {"../b/x/../y", "", "../b/x/../", "y", ""}},
@@ -150,6 +149,40 @@ TEST(PathName, LengthLimitsAndTheirMessages) {
     EXPECT_EQ(247u, std::string(PathName(("d/" + letters(241) + ".txt").c_str()).m_path).size());
     EXPECT_THROW(PathName(("d/" + letters(243) + ".txt").c_str()), io::IOException);
     EXPECT_THROW(PathName((letters(244) + ".txt").c_str()), io::IOException);
+}
+
+struct ClimbRow {
+    const char* name;
+    // An empty dir: the one-text form.
+    std::string dir, file, joined;
+};
+
+class PathAboveTheRoot : public testing::TestWithParam<ClimbRow> {};
+
+// A path that starts at "/" never turns into a relative one.
+TEST_P(PathAboveTheRoot, IsRefused) {
+    const ClimbRow& row = GetParam();
+    EXPECT_EQ("Path name climbs above the root: \"" + row.joined + "\"", thrownMessage<io::IOException>([&] {
+                  if (row.dir.empty())
+                      PathName p(row.file.c_str());
+                  else
+                      PathName p(row.dir.c_str(), row.file.c_str());
+              }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PathAboveTheRoot,
+                         testing::Values(ClimbRow{"ParentStepOfTheRoot", "", "/../b", "/../b"},
+                                         ClimbRow{"TwoStepsFromOneFolder", "", "/a/../../b", "/a/../../b"},
+                                         ClimbRow{"NameEndingInTwoDots", "", "/x../b", "/x../b"},
+                                         ClimbRow{"FromAFolder", "/data/kivo", "../../../tmp/x",
+                                                  "/data/kivo/../../../tmp/x"},
+                                         ClimbRow{"FromTheRoot", "/", "../x", "/../x"}),
+                         testsupport::RowName());
+
+TEST(PathName, ParentStepsDownToTheRootStayThere) {
+    EXPECT_STREQ("/b", PathName("/a/../b").m_path);
+    EXPECT_STREQ("/tmp/x", PathName("/data/kivo", "../../tmp/x").m_path);
+    EXPECT_STREQ("../c", PathName("a/b/../../../c").m_path);
 }
 
 struct FormatRow {

@@ -40,6 +40,29 @@ TEST(Math, SaturatedInt)
     EXPECT_EQ(lang::Math::saturatedInt(3.5f), 3);
 }
 
+TEST(Math, SaturatedInt64)
+{
+    struct Row {
+        double value;
+        long long expected;
+    };
+    const Row rows[] = {
+        {0.0, 0},
+        {-1.9, -1},
+        {3000000000.9, 3000000000LL},
+        {9007199254740993.0, 9007199254740992LL},
+        {9223372036854774784.0, 9223372036854774784LL},
+        {9223372036854775808.0, LLONG_MAX},
+        {1e30, LLONG_MAX},
+        {HUGE_VAL, LLONG_MAX},
+        {-9223372036854775808.0, LLONG_MIN},
+        {-1e30, LLONG_MIN},
+        {NAN, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(lang::Math::saturatedInt64(r.value), r.expected) << r.value;
+}
+
 TEST(Float, Parse)
 {
     struct Row {

@@ -80,13 +80,15 @@ TEST(String, AssignFromItselfInlineAndOnTheHeap)
     }
 }
 
-// An empty array's bytes, as an empty file is read.
-TEST(String, AssignOfNoBytesTakesANullText)
+TEST(String, NothingAssignedFromANullPointerEmpties)
 {
-    String s("was here");
-    s.assign(nullptr, 0);
-    EXPECT_EQ(s.length(), 0);
-    EXPECT_STREQ(s.c_str(), "");
+    // An empty file or reply body comes as a null pointer and no bytes.
+    for (const char* text : {"abc", "abcdefg and a tail long enough for the heap"}) {
+        String s(text);
+        s.assign(nullptr, 0);
+        EXPECT_EQ(s.length(), 0);
+        EXPECT_STREQ(s.c_str(), "");
+    }
 }
 
 TEST(String, AppendFromItselfReadsTheGrownBlock)

@@ -77,17 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         KindRow{"ColonCallPassesTheTable", "this:number(1)",
                 "Excepted type NUMBER at stack position 1 but found TABLE"},
         KindRow{"EleventhOfTwelve", "twelve('a', 'b', 1, 2, 3, 4, 5, 6, 7, true, 1, 8)",
-                "Excepted type BOOLEAN at stack position 11 but found NUMBER"}),
+                "Excepted type BOOLEAN at stack position 11 but found NUMBER"},
+        // Cut at the NUL, "a\0b" and "a\0c" would be one name.
+        KindRow{"TextWithANulByte", "note('a\\0b')", "Text at stack position 1 holds a NUL byte"},
+        KindRow{"SecondTextWithANulByte", "pair(1, 'b\\0')", "Text at stack position 2 holds a NUL byte"}),
     testsupport::RowName());
 
 TEST_F(LuaObjectTest, ColonCallOfMethodWithoutParametersRuns) {
     run("this:tick()", &probe);
     EXPECT_EQ("tick;", probe.log);
-}
-
-TEST_F(LuaObjectTest, StringArgumentIsCutAtZeroByte) {
-    run("note('a\\0b')", &probe);
-    EXPECT_EQ("a;", probe.log);
 }
 
 TEST_F(LuaObjectTest, EachObjectReachesItself) {

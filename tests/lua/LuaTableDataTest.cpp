@@ -91,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "available)"},
         HostileRow{"SyntaxError", "x = = 1",
                    "Error while compiling Lua: [string \"saved.lua\"]:1: unexpected symbol near '='"},
-        HostileRow{"Precompiled", "\033LuaQ x = 1", "Refused to load precompiled chunk saved.lua"}),
+        HostileRow{"Precompiled", "\033LuaQ x = 1", "Refused to load precompiled chunk saved.lua"},
+        HostileRow{"FunctionValue", "x = 1 f = function() while true do end end",
+                   "Data text saved.lua holds a function, which is no data"},
+        HostileRow{"FunctionDeepInside", "x = {a = {{1, 2, function() end}}}",
+                   "Data text saved.lua holds a function, which is no data"},
+        HostileRow{"FunctionAsKey", "x = 1 t = {} t.t = t t[t] = {[function() end] = 1}",
+                   "Data text saved.lua holds a function, which is no data"}),
     testsupport::RowName());
 
 TEST_F(LuaTableDataTest, DefaultLimitsStopAnEndlessLoop) {

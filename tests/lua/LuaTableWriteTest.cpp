@@ -1,5 +1,6 @@
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
+#include "support/ThrownMessage.h"
 
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaException.h>
@@ -64,7 +65,8 @@ TEST_P(LuaTableNumberTest, NumberTextReadsBackAsTheSameNumber) {
     EXPECT_EQ(std::string("n = ") + GetParam().text + "\n", text);
     LuaTable back = readBack(text);
     EXPECT_EQ(text, write(back));
-    run(std::string("same = n == ") + GetParam().script + " or n ~= n", &back);
+    run(std::string("same = n == ") + GetParam().script + " and 1 / n == 1 / (" + GetParam().script + ") or n ~= n",
+        &back);
     EXPECT_TRUE(back.getBoolean("same"));
 }
 
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LuaTableNumberTest,
                                            NumberRow{"SevenDigits", "1234567", "1234567"},
                                            NumberRow{"PastFloatPrecision", "16777217", "16777217"},
                                            NumberRow{"SevenDigitsWithFraction", "123456.7", "123456.7"},
-                                           NumberRow{"NegativeZero", "-0", "-0"}, NumberRow{"Tenth", "0.1", "0.1"},
+                                           NumberRow{"NegativeZero", "-(0 + 0)", "-1/(1/0)"}, NumberRow{"Tenth", "0.1", "0.1"},
                                            NumberRow{"Third", "1/3", "0.3333333333333333"},
                                            NumberRow{"SumWithError", "0.1 + 0.2", "0.30000000000000004"},
                                            NumberRow{"PastFloatRange", "1e39", "1e+39"},
@@ -142,7 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
         SavedRow{"KeysThatAreNoNames", "t = {['a b'] = 1, [''] = 2, ['end'] = 3, ['1x'] = 4, [true] = 5, [false] = 6}"},
         SavedRow{"ManySubtablesAndShared", "t = {} local s = {1} for i = 1, 300 do t[i] = {i, s, {s}} end"},
         SavedRow{"TableKeys", "t = {[{1}] = 'one', [{2}] = 'two', [{3, x = {}}] = 'three', [{}] = {}}"},
-        SavedRow{"NulBytes", "t = {s = 'a\\0b\\0' .. '1', ['k\\0'] = '\\0\\0', ['\\0'] = {['\\0\\0'] = 1}}"}),
+        SavedRow{"NulBytes", "t = {s = 'a\\0b\\0' .. '1', ['k\\0'] = '\\0\\0', ['\\0'] = {['\\0\\0'] = 1}}"},
+        // The reader keeps one constant for 0 and -0 in a function.
+        SavedRow{"NegativeZeroBesideZero", "local z = 0 t = {a = 0, b = -z, c = {z, -z, 1/0, -1/0}, [-z] = 1/0}"},
+        SavedRow{"InfinityUnderANegativeZeroKey", "local z = 0 t = {[-z] = 1/0, x = -1/0}"},
+        // More constants than one function of the reader holds.
+        SavedRow{"ThreeHundredThousandFields", "t = {} for i = 1, 300000 do t['k' .. i] = i + 0.5 end"},
+        SavedRow{"ThreeHundredThousandValuesInALongList", "t = {} for i = 1, 300000 do t[i] = 'v' .. i end"},
+        SavedRow{"LargeTablesAsKeysAndValues",
+                 "local big = {} for i = 1, 140000 do big[i .. ''] = i end t = {[big] = {big}, nested = {big}}"},
+        // More list values waiting in registers than one function holds.
+        SavedRow{"ListsNestedWithTheirLastValue",
+                 "t = {} local l = t for d = 1, 30 do local n = {} for i = 1, 49 do n[i] = i end l[#l + 1] = n l = n end"}),
     testsupport::RowName());
 
 TEST_F(LuaTableWriteTest, SparseKeysAreWrittenWithTheirNumbers) {
@@ -249,6 +262,22 @@ TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {
         &env);
     EXPECT_EQ(1, readBack(write(env.getTable("fits"))).size());
     EXPECT_THROW(write(env.getTable("tooDeep")), LuaException);
+}
+
+TEST_F(LuaTableWriteTest, MoreNamesThanOneFunctionHoldsReadBackAsData) {
+    inheritGlobals(env);
+    run("local this = getfenv(1) for i = 1, 130000 do this['k' .. i] = i end", &env);
+    std::string text = write(env);
+    LuaTable back(state());
+    back.readData(text.data(), static_cast<int>(text.size()), "saved");
+    EXPECT_EQ(text, write(back));
+    EXPECT_EQ(129999.0f, back.getNumber("k129999"));
+}
+
+TEST_F(LuaTableWriteTest, NestingTooDeepToReadBackIsRefused) {
+    run("t = {} local l = t for d = 1, 98 do local n = {} for i = 1, 49 do n[i] = i end l[#l + 1] = n l = n end", &env);
+    EXPECT_EQ("Cannot write tables nested too deeply to be read back",
+              thrownMessage<LuaException>([&] { write(env); }));
 }
 
 TEST_F(LuaTableWriteTest, RoundTripIsByteIdentical) {

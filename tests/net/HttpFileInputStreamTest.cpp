@@ -97,6 +97,15 @@ TEST_F(HttpTest, ReadStopsAtTheEndOfTheBody) {
     EXPECT_EQ(stream.available(), 5);
 }
 
+TEST_F(HttpTest, ContentTypeIsTheFieldAsGivenOrEmpty) {
+    m_server.push(LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\ncontent-TYPE:  text/html; charset=utf-8 \r\n"
+                                            "Content-Length: 0\r\n\r\n"));
+    m_server.push(LoopbackHttpServer::ok(""));
+    EXPECT_STREQ(net::HttpFileInputStream(m_server.url("/f").c_str()).contentType().c_str(),
+                 "text/html; charset=utf-8");
+    EXPECT_STREQ(net::HttpFileInputStream(m_server.url("/f").c_str()).contentType().c_str(), "");
+}
+
 struct ReplyRow {
     const char* name;
     LoopbackHttpServer::Reply reply;

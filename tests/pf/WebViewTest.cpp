@@ -1,7 +1,9 @@
 #include "support/FakeXdgOpen.h"
+#include "support/ImageFiles.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/RecordingHost.h"
 
-#include "support/LoopbackHttpServer.h"
+#include "HtmlPage.h"
 
 #include <pf/OrientationObserver.h>
 #include <pf/WebPanel.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+using pf::HtmlPage;
 using pf::WebPanel;
 using pf::WebPanelDelegate;
 using pf::WebView;
@@ -67,23 +70,33 @@ protected:
     testsupport::RecordingHost m_host;
 };
 
+std::string deepPage(int depth) {
+    std::string page;
+    for (int i = 0; i < depth; ++i)
+        page += "<div>";
+    return page;
+}
+
 void expectNear(const math::float2& got, float x, float y) {
     EXPECT_NEAR(got.x, x, 1e-3f);
     EXPECT_NEAR(got.y, y, 1e-3f);
 }
 
-TEST_F(WebViewTest, PanelTakesTheRectangleWithItsSizesExchangedAndTurnsForLandscape) {
+// The rectangle (100, 50) to (500, 350) of the game's screen, for each
+// orientation in the view's points: 768 x 1024, held upright.
+TEST_F(WebViewTest, PanelIsTurnedToCoverTheAskedRectangleUprightInEveryOrientation) {
     const struct {
         const char* name;
         int orientation;
         pf::AffineTransform transform;
-        // The panel's corners in the view's points.
+        // The panel's corners in the view's points: top-left, top-right,
+        // bottom-left, bottom-right of the page as the player sees it.
         math::float2 corners[4];
     } rows[] = {
-        {"portrait", 0, {1, 0, 0, 1, 0, 0}, {{100, 50}, {400, 50}, {100, 450}, {400, 450}}},
-        {"upside down", 2, {1, 0, 0, 1, 0, 0}, {{100, 50}, {400, 50}, {100, 450}, {400, 450}}},
-        {"landscape home right", 1, {0, 1, -1, 0, 268, 0}, {{718, 100}, {718, 400}, {318, 100}, {318, 400}}},
-        {"landscape home left", 3, {0, -1, 1, 0, 0, 524}, {{50, 924}, {50, 624}, {450, 924}, {450, 624}}},
+        {"portrait", 0, {1, 0, 0, 1, 0, 0}, {{100, 50}, {500, 50}, {100, 350}, {500, 350}}},
+        {"upside down", 2, {-1, 0, 0, -1, 168, 624}, {{668, 974}, {268, 974}, {668, 674}, {268, 674}}},
+        {"landscape home right", 1, {0, 1, -1, 0, 268, 100}, {{718, 100}, {718, 500}, {418, 100}, {418, 500}}},
+        {"landscape home left", 3, {0, -1, 1, 0, -100, 524}, {{50, 924}, {50, 524}, {350, 924}, {350, 524}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -92,18 +105,17 @@ TEST_F(WebViewTest, PanelTakesTheRectangleWithItsSizesExchangedAndTurnsForLandsc
         const WebPanel::Rect& frame = panel().frame();
         EXPECT_EQ(frame.x, 100);
         EXPECT_EQ(frame.y, 50);
-        EXPECT_EQ(frame.width, 300);
-        EXPECT_EQ(frame.height, 400);
+        EXPECT_EQ(frame.width, 400);
+        EXPECT_EQ(frame.height, 300);
         const pf::AffineTransform& t = panel().transform();
         const float got[6] = {t.a, t.b, t.c, t.d, t.tx, t.ty};
         const float want[6] = {row.transform.a, row.transform.b, row.transform.c,
                                row.transform.d, row.transform.tx, row.transform.ty};
         for (int i = 0; i < 6; ++i)
             EXPECT_NEAR(got[i], want[i], 1e-3f) << "element " << i;
-        math::float2 corners[4];
-        panel().corners(corners);
+        const math::float2 pageCorners[4] = {{0, 0}, {400, 0}, {0, 300}, {400, 300}};
         for (int i = 0; i < 4; ++i)
-            expectNear(corners[i], row.corners[i].x, row.corners[i].y);
+            expectNear(panel().pageToView(pageCorners[i]), row.corners[i].x, row.corners[i].y);
     }
 }
 
@@ -135,6 +147,15 @@ TEST_F(WebViewTest, ShowFadesInFromWhatIsShownAndHideIsAtOnce) {
     EXPECT_EQ(panel().alpha(), 0);
     EXPECT_EQ(panel().presentedAlpha(WebPanel::now()), 0);
 
+    // The fade follows the screen's clock.
+    view->show();
+    EXPECT_EQ(panel().presentedAlpha(WebPanel::now()), 0);
+    m_host.micros += 350000;
+    EXPECT_NEAR(panel().presentedAlpha(WebPanel::now()), 0.5f, 1e-5f);
+    m_host.micros += 350000;
+    EXPECT_EQ(panel().presentedAlpha(WebPanel::now()), 1);
+    view->hide();
+
     WebPanel& p = panel();
     p.animateAlpha(1, 0.7f, 1000000);
     EXPECT_EQ(p.presentedAlpha(1000000), 0);
@@ -165,6 +186,19 @@ TEST_F(WebViewTest, LoadReportsThePagesTitleOrFailure) {
         {"refused connection", {}, refused, {false, "", nullptr}},
         {"https", {}, "https://127.0.0.1/news.html", {false, "", nullptr}},
         {"other scheme", {}, "ftp://127.0.0.1/news.html", {false, "", nullptr}},
+        {"body cut short", LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<title>Cut"),
+         server.url("/news.html"), {false, "", nullptr}},
+        {"HTML by its type", LoopbackHttpServer::ok("Text/HTML; charset=utf-8", "<title>Typed</title>"), server.url("/news.html"),
+         {true, "Typed", nullptr}},
+        {"a picture by its type", LoopbackHttpServer::ok("image/png", "<title>Not a page</title>"), server.url("/news.html"),
+         {false, "", nullptr}},
+        {"a picture by its bytes", LoopbackHttpServer::ok(testsupport::rgbaPng(2, 2, [](int, int) { return 0u; })),
+         server.url("/news.png"), {false, "", nullptr}},
+        {"longer than a page may be",
+         LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n<title>Long</title>"),
+         server.url("/news.html"), {false, "", nullptr}},
+        {"hostile page", LoopbackHttpServer::ok("<title>Deep</title>" + deepPage(200)),
+         server.url("/news.html"), {false, "", nullptr}},
     };
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
     Observer observer;
@@ -268,6 +302,146 @@ TEST_F(WebViewTest, TappedLinksNeverLoadInThePanelAndReachTheLauncherOnlyThrough
     EXPECT_TRUE(controller->shouldStartLoadWithRequest(&panel(), "http://example.com/",
                                                        WebPanelDelegate::NAVIGATION_FORM_SUBMITTED));
     EXPECT_EQ(observer.links.size(), 3u);
+}
+
+// The first pixel of the panel's page as 0xRRGGBBAA, 0 without one.
+std::uint32_t firstPixel(const WebPanel& panel) {
+    const std::uint8_t* p = panel.pagePixels();
+    return p ? std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3] : 0;
+}
+
+TEST_F(WebViewTest, APageIsLaidOutForThePanelAndKeptWhenTheNextLoadFails) {
+    LoopbackHttpServer server;
+    server.push(LoopbackHttpServer::ok("<title>First</title><html style='background:#00ff00'>"));
+    server.push(LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+    lang::Ptr<WebView> view = new WebView(0, 0, 120, 80);
+    Observer observer;
+    view->setObserver(&observer);
+    EXPECT_EQ(panel().pagePixels(), nullptr);
+    EXPECT_EQ(panel().pageSerial(), 0u);
+    view->loadUrl(server.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() == 1; }));
+    EXPECT_EQ(panel().pageWidth(), 120);
+    EXPECT_EQ(panel().pageHeight(), 80);
+    EXPECT_EQ(firstPixel(panel()), 0x00FF00FFu);
+    const std::uint64_t serial = panel().pageSerial();
+    EXPECT_NE(serial, 0u);
+    view->reload();
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() == 2; }));
+    EXPECT_FALSE(observer.loads[1].ok);
+    EXPECT_EQ(panel().pageSerial(), serial);
+    EXPECT_EQ(firstPixel(panel()), 0x00FF00FFu);
+    EXPECT_STREQ(panel().documentTitle().c_str(), "First");
+}
+
+TEST_F(WebViewTest, PicturesComeOverHttpAsPngFilesOnly) {
+    const std::string red = testsupport::rgbaPng(4, 4, [](int, int) { return 0xFF0000FFu; });
+    const struct {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+        std::uint32_t shown;
+    } rows[] = {
+        {"PNG", LoopbackHttpServer::ok("image/png", red), 0xFF0000FFu},
+        {"another format", LoopbackHttpServer::ok("image/gif", "GIF89a\x04\0\x04\0\0\0\0;"), 0},
+        {"a PNG wider than a picture may be",
+         LoopbackHttpServer::ok(testsupport::rgbaPng(HtmlPage::MAX_IMAGE_SIDE + 1, 1, [](int, int) { return ~0u; })),
+         0},
+        {"not found", LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), 0},
+    };
+    LoopbackHttpServer server;
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.push(LoopbackHttpServer::ok(
+            "<body style='margin:0'><img src='pic.png' width='10' height='10' style='display:block'>"));
+        server.push(row.reply);
+        observer.loads.clear();
+        view->loadUrl(server.url("/news/page.html").c_str());
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+        EXPECT_TRUE(observer.loads[0].ok);
+        EXPECT_EQ(firstPixel(panel()), row.shown);
+    }
+    EXPECT_NE(server.request(1).find("GET /news/pic.png "), std::string::npos);
+}
+
+// A link over the page's top 40 pixels, then 1000 pixels of nothing.
+const char* const LINK_PAGE = "<body style='margin:0'>"
+                              "<a href='http://example.com/news' style='display:block; height:40px'>News</a>"
+                              "<div style='height:1000px'></div>";
+
+TEST_F(WebViewTest, ATappedLinkAsksTheObserverAndOpensThroughTheLauncherUnlessTheObserverKeepsIt) {
+    const struct {
+        const char* name;
+        bool observed;
+        bool openLinks;
+        std::vector<std::vector<std::string>> opened;
+    } rows[] = {
+        {"observer opens it", true, true, {{"http://example.com/news"}}},
+        {"observer keeps it", true, false, {}},
+        {"no observer", false, false, {{"http://example.com/news"}}},
+    };
+    LoopbackHttpServer server;
+    // The game's landscape: the view turned, the tap at (150, 60) of the game's screen.
+    gCurrentOrientation = 3;
+    const math::float2 tap(60, 1024 - 150);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::FakeXdgOpen xdgOpen;
+        server.push(LoopbackHttpServer::ok(LINK_PAGE));
+        lang::Ptr<WebView> view = new WebView(100, 50, 400, 300);
+        Observer observer;
+        observer.openLinks = row.openLinks;
+        if (row.observed)
+            view->setObserver(&observer);
+        view->loadUrl(server.url("/news.html").c_str());
+        ASSERT_TRUE(deliverUntil([&] { return panel().pagePixels() != nullptr; }));
+        view->show();
+        m_host.micros += 1000000;
+        EXPECT_TRUE(WebPanel::touch(1, WebPanel::TOUCH_BEGAN, tap));
+        EXPECT_TRUE(WebPanel::touch(1, WebPanel::TOUCH_ENDED, tap + math::float2(3, -3)));
+        EXPECT_EQ(observer.links, row.observed ? std::vector<std::string>{"http://example.com/news"}
+                                               : std::vector<std::string>{});
+        EXPECT_EQ(xdgOpen.runs(row.opened.size()), row.opened);
+        EXPECT_EQ(WebPanel::loadsRunning(), 0) << "the panel never loads a tapped link";
+    }
+}
+
+TEST_F(WebViewTest, TouchesOnAShownPanelScrollItsPageAndTheOthersAreTheGames) {
+    gCurrentOrientation = 0;
+    LoopbackHttpServer server;
+    server.push(LoopbackHttpServer::ok(LINK_PAGE));
+    lang::Ptr<WebView> view = new WebView(100, 50, 400, 300);
+    Observer observer;
+    view->setObserver(&observer);
+    view->loadUrl(server.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    EXPECT_FALSE(WebPanel::touch(1, WebPanel::TOUCH_BEGAN, {150, 60})) << "a hidden panel takes none";
+    EXPECT_FALSE(WebPanel::touch(1, WebPanel::TOUCH_ENDED, {150, 60}));
+    view->show();
+    m_host.micros += 1000000;
+    EXPECT_FALSE(WebPanel::touch(2, WebPanel::TOUCH_BEGAN, {99, 60})) << "beside the panel";
+    EXPECT_FALSE(WebPanel::touch(2, WebPanel::TOUCH_ENDED, {99, 60}));
+
+    // Dragged up 100 points, the page moves with the finger; that is no tap.
+    EXPECT_TRUE(WebPanel::touch(3, WebPanel::TOUCH_BEGAN, {150, 60}));
+    EXPECT_TRUE(WebPanel::touch(3, WebPanel::TOUCH_MOVED, {150, 0}));
+    EXPECT_TRUE(WebPanel::touch(3, WebPanel::TOUCH_MOVED, {150, -40}));
+    EXPECT_EQ(panel().scroll(), 100);
+    EXPECT_TRUE(WebPanel::touch(3, WebPanel::TOUCH_ENDED, {150, -40}));
+    EXPECT_TRUE(observer.links.empty());
+    // Never past the page's ends: 1040 pixels in a panel 300 high.
+    EXPECT_TRUE(WebPanel::touch(4, WebPanel::TOUCH_BEGAN, {150, 300}));
+    EXPECT_TRUE(WebPanel::touch(4, WebPanel::TOUCH_MOVED, {150, -3000}));
+    EXPECT_EQ(panel().scroll(), 740);
+    EXPECT_TRUE(WebPanel::touch(4, WebPanel::TOUCH_CANCELLED, {150, -3000}));
+
+    EXPECT_TRUE(WebPanel::wheel({150, 60}, 2));
+    EXPECT_EQ(panel().scroll(), 740 - 2 * WebPanel::WHEEL_STEP);
+    EXPECT_TRUE(WebPanel::wheel({150, 60}, 100));
+    EXPECT_EQ(panel().scroll(), 0);
+    EXPECT_FALSE(WebPanel::wheel({99, 60}, -1));
 }
 
 } // namespace

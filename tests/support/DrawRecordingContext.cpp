@@ -44,4 +44,9 @@ gr::Image* DrawRecordingContext::createImage(int width, int height, int mipLevel
     return new RecordingImage(this, width, height, mipLevels, gr::convertToCompatibleSurfaceFormat(format), palette);
 }
 
+void DrawRecordingContext::fillRect2D(unsigned color, int x, int y, int width, int height) {
+    fills.push_back({color, x, y, width, height});
+    gr::EGL_Context::fillRect2D(color, x, y, width, height);
+}
+
 } // namespace testsupport

@@ -20,9 +20,15 @@ struct ImageDraw {
     gr::RenderState2D state;
 };
 
+// One filled rectangle, as asked of the context.
+struct RectFill {
+    unsigned color;
+    int x, y, width, height;
+};
+
 // The OpenGL ES render context (orientation 0, presenting through
-// HeadlessGL) whose images record every draw in `draws` before drawing it
-// for real.
+// HeadlessGL) whose images record every draw in `draws`, and which records
+// every filled rectangle in `fills`, before drawing it for real.
 class DrawRecordingContext : public gr::EGL_Context {
 public:
     DrawRecordingContext(int width, int height);
@@ -30,8 +36,10 @@ public:
     using gr::EGL_Context::createImage;
     gr::Image* createImage(int width, int height, int mipLevels, const gr::SurfaceFormat& format,
                            gr::Palette* palette) override;
+    void fillRect2D(unsigned color, int x, int y, int width, int height) override;
 
     std::vector<ImageDraw> draws;
+    std::vector<RectFill> fills;
 };
 
 } // namespace testsupport

@@ -18,6 +18,9 @@ namespace {
 
 // Long enough for any test, short enough that a broken client cannot hang the run.
 const int LIMIT_SECONDS = 5;
+// What a test waits for a client's thread to have come and gone: the thread
+// may start late on a loaded machine.
+const int WAIT_SECONDS = 30;
 
 } // namespace
 
@@ -37,6 +40,11 @@ LoopbackHttpServer::Reply LoopbackHttpServer::bytewise(const std::string& bytes)
 
 LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& body) {
     return whole("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& contentType, const std::string& body) {
+    return whole("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 LoopbackHttpServer::LoopbackHttpServer() {
@@ -78,14 +86,14 @@ void LoopbackHttpServer::setStandingReply(const Reply& reply) {
 
 std::string LoopbackHttpServer::request(std::size_t n) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_served.wait_for(lock, std::chrono::seconds(LIMIT_SECONDS), [&] { return m_requests.size() > n; }))
+    if (!m_served.wait_for(lock, std::chrono::seconds(WAIT_SECONDS), [&] { return m_requests.size() > n; }))
         throw std::runtime_error("loopback server: no such request");
     return m_requests[n];
 }
 
 bool LoopbackHttpServer::waitClosed(std::size_t count) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_served.wait_for(lock, std::chrono::seconds(LIMIT_SECONDS), [&] { return m_closed >= count; });
+    return m_served.wait_for(lock, std::chrono::seconds(WAIT_SECONDS), [&] { return m_closed >= count; });
 }
 
 // False when the server is stopping.

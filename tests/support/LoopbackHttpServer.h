@@ -33,6 +33,8 @@ public:
     static Reply bytewise(const std::string& bytes);
     // Status line, Content-Length and body.
     static Reply ok(const std::string& body);
+    // The same with a Content-Type field.
+    static Reply ok(const std::string& contentType, const std::string& body);
 
     LoopbackHttpServer();
     ~LoopbackHttpServer();
@@ -48,11 +50,11 @@ public:
     void push(const Reply& reply);
     void setStandingReply(const Reply& reply);
 
-    // The bytes of the request of connection n (from 0), waiting a few
-    // seconds for that connection to have been served.
+    // The bytes of the request of connection n (from 0), waiting up to half
+    // a minute for that connection to have been served.
     std::string request(std::size_t n);
 
-    // Waits a few seconds until the server has closed its side of count
+    // Waits up to half a minute until the server has closed its side of count
     // connections in all.
     bool waitClosed(std::size_t count);
 

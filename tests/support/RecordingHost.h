@@ -4,6 +4,7 @@
 #include <pf/PlatformHost.h>
 #include <pf/VideoPlayerDelegate.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     void restoreStatusBarOrientation() override { calls.push_back("status bar"); }
     int screenWidth() const override { return 768; }
     int screenHeight() const override { return 1024; }
+    // The screen's clock stands still unless the test moves it.
+    std::int64_t micros = 0;
+    std::int64_t nowMicros() const override { return micros; }
 
 private:
     std::vector<lang::Ptr<pf::VideoPlayerDelegate>> m_movies;

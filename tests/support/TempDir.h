@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -21,6 +22,10 @@ public:
 
     // Writes bytes to path() + "/" + name (creating the file), returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
+
+    // The paths of the files directly in the folder (or in its sub-folder
+    // folder) whose names begin with prefix, sorted.
+    std::vector<std::string> filesStartingWith(const std::string& prefix, const std::string& folder = "") const;
 
     // The whole content of a file; fails the test when it cannot be read.
     static std::string read(const std::string& path);

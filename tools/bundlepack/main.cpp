@@ -37,16 +37,22 @@ void readAll(const lang::String& path, lang::Array<unsigned char>& bytes) {
         lang::throwError(lang::Exception(lang::Format("Failed to read {0}", path)));
 }
 
+// The index is comma-separated lines: a name there holds neither.
+void checkIndexName(const char* name) {
+    if (std::strpbrk(name, ",\n"))
+        lang::throwError(lang::Exception(lang::Format("{0}: a listed name holds no comma or line break",
+                                                      lang::String(name))));
+}
+
 void pack(const char* sourceDir, const char* dataDir, const char* bundleName, const char* indexName, char** files,
           int count) {
+    checkIndexName(bundleName);
     io::AtomicFileOutputStream bundle(join(dataDir, bundleName));
     std::string index;
     long long offset = 0;
     lang::Array<unsigned char> bytes;
     for (int i = 0; i < count; ++i) {
-        if (std::strchr(files[i], ',') || std::strchr(files[i], '\n'))
-            lang::throwError(lang::Exception(lang::Format("{0}: a listed name holds no comma or line break",
-                                                          lang::String(files[i]))));
+        checkIndexName(files[i]);
         readAll(join(sourceDir, files[i]), bytes);
         if (offset + bytes.size() > INT_MAX)
             lang::throwError(lang::Exception(lang::Format("The bundle would grow past 2 GiB")));

@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Loose images go left to right in rows no wider than this, one pixel apart.
+// Loose images go left to right in rows no wider than this, one pixel apart;
+// a tile takes a column more on each side.
 constexpr int PACK_WIDTH = 1024;
 
 struct Line {
@@ -114,8 +115,9 @@ public:
             expect(l, SHEET, 8, "sprite NAME X Y WIDTH HEIGHT PIVOTX PIVOTY");
             sprite(l);
         } else if (kind == "png") {
-            expect(l, SHEET, 5, "png NAME FILE PIVOTX PIVOTY");
-            loose(l);
+            const bool tile = l.words.size() == 6 && l.words[5] == "tile";
+            expect(l, SHEET, tile ? 6 : 5, "png NAME FILE PIVOTX PIVOTY [tile]");
+            loose(l, tile);
         } else if (kind == "glyph") {
             expect(l, FONT, 7, "glyph CODE X Y WIDTH HEIGHT BASELINE");
             glyph(l);
@@ -167,6 +169,9 @@ private:
         Line line;
         size_t record;
         std::string source;
+        // Drawn side by side with itself: each edge column is copied beyond
+        // the other edge, where the texture filter of a seam looks.
+        bool tile;
     };
 
     // Fails unless the line belongs to the file under way and has its words.
@@ -226,9 +231,9 @@ private:
                                    int16(l, w[6]), int16(l, w[7])});
     }
 
-    void loose(const Line& l) {
+    void loose(const Line& l, bool tile) {
         unique(l, l.words[1]);
-        m_loose.push_back({l, m_sheet.sprites.size(), l.words[2]});
+        m_loose.push_back({l, m_sheet.sprites.size(), l.words[2], tile});
         m_sheet.sprites.push_back({l.words[1].c_str(), 0, 0, 0, 0, int16(l, l.words[3]), int16(l, l.words[4])});
     }
 
@@ -281,7 +286,8 @@ private:
             for (const Loose& loose : m_loose) {
                 images.push_back(readImage((m_base / loose.source).string()));
                 const Rgba& image = images.back();
-                if (x > 0 && x + image.width > PACK_WIDTH) {
+                const int margin = loose.tile ? 1 : 0;
+                if (x > 0 && x + image.width + 2 * margin > PACK_WIDTH) {
                     x = 0;
                     y += rowHeight + 1;
                     rowHeight = 0;
@@ -289,22 +295,28 @@ private:
                 if (y + image.height > 32767)
                     fail(loose.line, "the packed image grows taller than 32767 pixels");
                 game::SheetFile::Record& r = m_sheet.sprites[loose.record];
-                r.x = x;
+                r.x = x + margin;
                 r.y = y;
                 r.width = image.width;
                 r.height = image.height;
-                x += image.width + 1;
+                x += image.width + 2 * margin + 1;
                 rowHeight = std::max(rowHeight, image.height);
-                width = std::max(width, r.x + image.width);
+                width = std::max(width, r.x + image.width + margin);
                 height = std::max(height, r.y + image.height);
             }
             Rgba sheet(width, height);
             for (size_t i = 0; i < m_loose.size(); ++i) {
                 const game::SheetFile::Record& r = m_sheet.sprites[m_loose[i].record];
-                for (int row = 0; row < images[i].height; ++row)
-                    std::memcpy(&sheet.pixels[(static_cast<size_t>(r.y + row) * width + r.x) * 4],
-                                &images[i].pixels[static_cast<size_t>(row) * images[i].width * 4],
-                                static_cast<size_t>(images[i].width) * 4);
+                const int w = images[i].width;
+                for (int row = 0; row < images[i].height; ++row) {
+                    const unsigned char* from = &images[i].pixels[static_cast<size_t>(row) * w * 4];
+                    unsigned char* to = &sheet.pixels[(static_cast<size_t>(r.y + row) * width + r.x) * 4];
+                    std::memcpy(to, from, static_cast<size_t>(w) * 4);
+                    if (m_loose[i].tile) {
+                        std::memcpy(to - 4, from + (w - 1) * 4, 4);
+                        std::memcpy(to + w * 4, from, 4);
+                    }
+                }
             }
             fs::create_directories(imagePath().parent_path());
             writePng(imagePath().string(), sheet);

@@ -25,7 +25,9 @@ namespace img {
 // then for each level read surfaceWidth() and surfaceHeight() and call
 // readSurface once, or call readLevel, which does all of that. The stream is
 // not owned and must stay open until the last surface has been delivered.
-// Main thread only (scratch memory).
+// Main thread only (scratch memory), except for PNG files, which use none:
+// any thread may read those (the web pages' pictures are read on their loads'
+// threads).
 class ImageReader : public lang::Object {
 public:
     // Leaves new bytes unset: a reader writes all of a surface before it

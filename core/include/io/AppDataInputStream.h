@@ -15,6 +15,10 @@ public:
     // only while no other thread opens these streams.
     static void setRootPath(const lang::String& path);
 
+    // The file that a stream on name reads; refuses a name as the
+    // constructor does.
+    static lang::String path(const lang::String& name);
+
 private:
     static lang::String m_rootPath;
 };

@@ -4,15 +4,17 @@
 
 namespace io {
 
-// Writes the new contents of a file beside it, in name + ".tmp", and puts
-// them in place only on commit, so that the file holds either its old
+// Writes the new contents of a file beside it, in a temporary file of its
+// own (name + ".tmp-" and a suffix no other file has, made exclusively), and
+// puts them in place only on commit, so that the file holds either its old
 // contents or all of the new ones, also when the process dies or the disk
-// fills up meanwhile. A temporary file left by an interrupted run is
-// overwritten. Main thread only per name.
+// fills up meanwhile. Writers of one name, in this process or another, never
+// share a temporary file: each commit puts one whole text in place and the
+// last one stays. Failure messages name the file, not its temporary.
 class AtomicFileOutputStream : public OutputStream {
 public:
-    // Throws io::FileNotFoundException "Failed to open {0} for writing" with
-    // the temporary file's name.
+    // Throws io::FileNotFoundException "Failed to open {0} for writing" when
+    // no temporary file can be made beside the file.
     explicit AtomicFileOutputStream(const lang::String& name);
     // Without a commit the temporary file is removed and the file is left as
     // it was.

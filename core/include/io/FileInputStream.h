@@ -9,8 +9,9 @@ namespace io {
 class FileBundle;
 
 // Reads a file, or, when the installed bundle lists the name, that name's slice
-// of a bundle file, which no read, skip or seek can leave. The destructor
-// closes the file. Failures throw io::IOException naming the requested name.
+// of a bundle file, which no read, skip or seek can leave. A folder is
+// refused when it is opened. The destructor closes the file. Failures throw
+// io::IOException naming the requested name.
 class FileInputStream : public InputStream {
 public:
     explicit FileInputStream(const lang::String& name);

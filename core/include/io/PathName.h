@@ -7,7 +7,9 @@ namespace io {
 // A path split into drive, directory, base name and suffix, with backslashes
 // turned into '/' and "." and ".." resolved by text alone (the file system is
 // never asked). All parts live in the object itself: no heap memory. Paths
-// whose parts don't fit its 500 bytes throw io::IOException.
+// whose parts don't fit its 500 bytes throw io::IOException, and so do paths
+// from "/" whose ".." would climb above it (a relative path keeps a leading
+// "..").
 class PathName {
 public:
     PathName();

@@ -18,6 +18,18 @@ public:
             return -2147483647 - 1;
         return static_cast<int>(value);
     }
+
+    // The same for 64-bit integers (scores of the game service).
+    static constexpr long long saturatedInt64(double value) {
+        if (!(value == value))
+            return 0;
+        // 2^63: the first double above the range.
+        if (value >= 9223372036854775808.0)
+            return 9223372036854775807LL;
+        if (value < -9223372036854775808.0)
+            return -9223372036854775807LL - 1;
+        return static_cast<long long>(value);
+    }
 };
 
 } // namespace lang

@@ -39,6 +39,8 @@ public:
     // 0 when unknown; reads do not count it down.
     int available() const override;
     lang::String toString() const override;
+    // The reply's Content-Type field as given, empty without one.
+    const lang::String& contentType() const;
 
     // The largest body a stream accepts, in bytes: 4 MiB unless set; throws
     // for less than 0. A Content-Length or chunk sizes above it fail in the

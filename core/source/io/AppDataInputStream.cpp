@@ -7,7 +7,11 @@ namespace io {
 
 lang::String AppDataInputStream::m_rootPath;
 
-AppDataInputStream::AppDataInputStream(const lang::String& name) : FileInputStream(joinBelowRoot(m_rootPath, name, throwOpenFailure), nullptr) {}
+AppDataInputStream::AppDataInputStream(const lang::String& name) : FileInputStream(path(name), nullptr) {}
+
+lang::String AppDataInputStream::path(const lang::String& name) {
+    return joinBelowRoot(m_rootPath, name, throwOpenFailure);
+}
 
 void AppDataInputStream::setRootPath(const lang::String& path) { m_rootPath = path; }
 

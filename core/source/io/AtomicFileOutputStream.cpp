@@ -5,19 +5,45 @@
 #include <io/IOException.h>
 #include <lang/throwError.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace io {
 
-AtomicFileOutputStream::AtomicFileOutputStream(const lang::String& name)
-    : m_name(name), m_temporary(name + ".tmp"),
-      // A link planted in place of the temporary file must not redirect the write.
-      m_fd(::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)) {
+namespace {
+
+// Tries so many suffixes before it gives up on a folder.
+int const TEMPORARY_ATTEMPTS = 100;
+
+// A suffix that no other writer is likely to choose at the same time: the
+// process, a count within it and the clock.
+lang::String temporarySuffix() {
+    static std::atomic<unsigned> count{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char suffix[64];
+    std::snprintf(suffix, sizeof(suffix), ".tmp-%ld-%u-%ld", static_cast<long>(::getpid()), count++,
+                  static_cast<long>(now.tv_nsec));
+    return suffix;
+}
+
+} // namespace
+
+AtomicFileOutputStream::AtomicFileOutputStream(const lang::String& name) : m_name(name), m_fd(-1) {
+    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && m_fd < 0; ++attempt) {
+        m_temporary = name + temporarySuffix();
+        // Made anew or not at all: a file or a link already there, whoever
+        // made it, is never written through.
+        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
     if (m_fd < 0)
-        throwOpenForWritingFailure(m_temporary);
+        throwOpenForWritingFailure(m_name);
 }
 
 AtomicFileOutputStream::~AtomicFileOutputStream() {
@@ -40,7 +66,7 @@ void AtomicFileOutputStream::write(const void* data, int size) {
         left -= static_cast<int>(n);
     }
     if (size < 0 || left > 0 || m_fd < 0)
-        lang::throwError(IOException(lang::Format("Failed to write {1,#} bytes to {0}", m_temporary, size)));
+        lang::throwError(IOException(lang::Format("Failed to write {1,#} bytes to {0}", m_name, size)));
 }
 
 void AtomicFileOutputStream::commit() {

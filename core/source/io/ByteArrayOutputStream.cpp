@@ -19,10 +19,8 @@ ByteArrayOutputStream::ByteArrayOutputStream(int initialCapacity) {
 void ByteArrayOutputStream::write(const void* data, int size) {
     if (size < 0)
         lang::throwError(IOException(lang::Format("Invalid size {1,#} for {0}", toString(), size)));
-    const int old = m_buf.size();
-    m_buf.resize(old + size, 0);
     if (size > 0)
-        std::memcpy(m_buf.begin() + old, data, size);
+        std::memcpy(m_buf.append(size), data, size);
 }
 
 lang::String ByteArrayOutputStream::toString() const { return "ByteArrayOutputStream"; }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace io {
 
 FileBundle* FileInputStream::sm_fileBundle = nullptr;
@@ -34,6 +36,13 @@ FileInputStream::FileInputStream(const lang::String& name, const FileBundle* bun
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
         throwOpenFailure(m_name);
+    // A folder opens, and measures as the largest file there is: readers
+    // would allocate for it before its first read fails.
+    struct stat info;
+    if (::fstat(::fileno(m_file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(m_file);
+        lang::throwError(IOException(lang::Format("{0} is a folder, not a file", m_name)));
+    }
     if (m_offset > 0 && std::fseek(m_file, m_offset, SEEK_SET) != 0) {
         std::fclose(m_file);
         lang::throwError(IOException(lang::Format("Failed to seek {0}", m_name)));

@@ -3,6 +3,7 @@
 #include <io/IOException.h>
 #include <lang/throwError.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace io {
@@ -27,17 +28,21 @@ int separatorBefore(const char* s, int from, int n) {
 void cutOut(char* s, int cut, int last) { std::memmove(s + cut + 1, s + last + 1, std::strlen(s + last + 1) + 1); }
 
 // One scan that resolves "." and ".." by characters, not whole components: a
-// leading ".." stops it, and a trailing "/." or "/.." stays.
-void resolveDots(char* s) {
+// leading ".." stops it, and a trailing "/." or "/.." stays. False when a
+// ".." would climb above the "/" that the path starts at, which would make
+// the rest a relative path.
+bool resolveDots(char* s) {
     int i = 0;
     while (s[i] != 0 && s[i + 1] != 0) {
         if (s[i] == '.' && s[i + 1] == '.') {
             if (s[i + 2] == 0) {
                 ++i;
             } else if (i == 0) {
-                return;
+                return true;
             } else {
                 const int cut = separatorBefore(s, i - 1, 2);
+                if (cut < 0 && s[0] == '/')
+                    return false;
                 cutOut(s, cut, i + 2);
                 i = cut + 1;
             }
@@ -49,6 +54,7 @@ void resolveDots(char* s) {
             ++i;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -131,7 +137,10 @@ void PathName::parse(const char* first, const char* second) {
         if (*c == '\\')
             *c = '/';
     }
-    resolveDots(path);
+    char joined[MAX_JOINED_CHARS + 4];
+    std::snprintf(joined, sizeof joined, "%s", path);
+    if (!resolveDots(path))
+        lang::throwError(IOException(lang::Format("Path name climbs above the root: \"{0}\"", joined)));
     m_path = path;
 
     const char* rest = path;

@@ -120,7 +120,7 @@ String& String::assign(const char* text, unsigned count)
     int n = static_cast<int>(count);
     reserve(n);
     char* d = data();
-    // No bytes may come without storage: an empty array's null begin.
+    // An empty text may come as a null pointer (an empty file or body).
     if (n > 0)
         std::memcpy(d, text, n);
     m_size = n;

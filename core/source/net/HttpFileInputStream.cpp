@@ -137,6 +137,8 @@ int HttpFileInputStream::available() const {
     return m_reply->available();
 }
 
+const lang::String& HttpFileInputStream::contentType() const { return m_reply->contentType(); }
+
 lang::String HttpFileInputStream::toString() const {
     return lang::String();
 }

@@ -157,6 +157,8 @@ void HttpReply::readHeader() {
                 fail("Conflicting Content-Length from {0}");
             m_length = static_cast<int>(length);
             lengthGiven = true;
+        } else if (equalsIgnoreCase(name, "content-type")) {
+            m_contentType = lang::String().assign(value.data(), static_cast<unsigned>(value.size()));
         } else if (equalsIgnoreCase(name, "transfer-encoding")) {
             if (equalsIgnoreCase(value, "chunked"))
                 m_chunked = true;

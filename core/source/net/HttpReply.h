@@ -37,6 +37,8 @@ public:
     // The length the header gives, the decoded length of a chunked body, or
     // 0 when neither is known. Reads do not count it down.
     int available() const { return m_length; }
+    // The Content-Type field as given (the last one), empty without one.
+    const lang::String& contentType() const { return m_contentType; }
 
     // Outside text for a message: bytes outside printable ASCII as "\xNN".
     static lang::String printable(const char* text, int length);
@@ -58,6 +60,7 @@ private:
     bool m_chunked;
     std::string m_decoded;
     int m_decodedPos;
+    lang::String m_contentType;
 
     bool fill();
     void readLine(std::string& line, int& budget);

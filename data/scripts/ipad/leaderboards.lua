@@ -1,5 +1,6 @@
--- The full edition's leaderboards: the table leaderboards. The game service
--- reloads the total-score boards after every post.
+-- The full edition's leaderboards: the table leaderboards, each key to its
+-- identifier, and the titles the game service shows by identifier. The game
+-- service reloads the total-score boards after every post.
 totalScore = "kivo.total"
 totalScoreEpisode1 = "kivo.level1"
 totalScoreEpisode2 = "kivo.level2"

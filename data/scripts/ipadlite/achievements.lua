@@ -1,8 +1,17 @@
--- The lite edition's awards, read into the game table.
-achievementList = {
-  { key = "firstShot", id = "kivo.lite.firstshot", title = "First shot" },
-  { key = "firstGem", id = "kivo.lite.firstgem", title = "Gem hunter" },
-  { key = "threeStars", id = "kivo.lite.threestars", title = "Three stars" },
-  { key = "breaker", id = "kivo.lite.breaker", title = "Twenty blocks broken" },
-  { key = "daily", id = "kivo.lite.daily", title = "Level of the day" },
+-- The lite edition's awards, read into the game table: the game service's
+-- catalogue, each award's key to its identifier, and the titles the service
+-- shows by identifier. The game names them with its own texts AWARD_<key>.
+achievements = {
+  firstShot = "kivo.lite.firstshot",
+  firstGem = "kivo.lite.firstgem",
+  threeStars = "kivo.lite.threestars",
+  breaker = "kivo.lite.breaker",
+  daily = "kivo.lite.daily",
+  titles = {
+    ["kivo.lite.firstshot"] = "First shot",
+    ["kivo.lite.firstgem"] = "Gem hunter",
+    ["kivo.lite.threestars"] = "Three stars",
+    ["kivo.lite.breaker"] = "Twenty blocks broken",
+    ["kivo.lite.daily"] = "Level of the day",
+  },
 }

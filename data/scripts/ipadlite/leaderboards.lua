@@ -1,5 +1,6 @@
--- The lite edition's leaderboards: the table leaderboards. The game service
--- reloads the five total-score boards after every post.
+-- The lite edition's leaderboards: the table leaderboards, each key to its
+-- identifier, and the titles the game service shows by identifier. The game
+-- service reloads the five total-score boards after every post.
 liteTotalScore = "kivo.lite.total"
 liteTotalScoreEpisode1 = "kivo.lite.level1"
 liteTotalScoreEpisode2 = "kivo.lite.level2"

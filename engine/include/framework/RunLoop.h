@@ -15,9 +15,9 @@ class Shell;
 // Main thread only.
 class RunLoop {
 public:
-    // frames: updates before termination, -1 for no limit. paced: ticks at
-    // 60 Hz of real time, or as fast as they go. While it lives, an alert
-    // that waits for the script's answer turns it (Shell::setModalPass).
+    // frames: frames to present before termination, -1 for no limit. paced:
+    // ticks at 60 Hz of real time, or as fast as they go. While it lives, an
+    // alert that waits for the script's answer turns it (Shell::setModalPass).
     RunLoop(Shell& shell, Screen& screen, InputScript& script, int frames, bool paced);
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;

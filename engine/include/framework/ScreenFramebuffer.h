@@ -1,8 +1,5 @@
 #pragma once
 
-#include <framework/FrameImage.h>
-#include <gr/Context.h>
-
 namespace framework {
 
 // The device's screen as the game draws into it: a frame buffer with a colour
@@ -23,9 +20,6 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     unsigned colourTexture() const { return m_colourTexture; }
-
-    // The frame buffer bound now, as the logical screen of the orientation shows it.
-    FrameImage readUpright(gr::Context::OrientationType orientation) const;
 
 private:
     void release();

@@ -6,6 +6,7 @@
 #include <lang/Array.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <math/float2.h>
 #include <math/float3.h>
 #include <pf/PlatformHost.h>
 #include <pf/VideoPlayerDelegate.h>
@@ -23,6 +24,7 @@ struct LocalNotification;
 namespace framework {
 
 class Clock;
+class MoviePlayback;
 class Screen;
 class ShellOSInterface;
 
@@ -33,8 +35,9 @@ class ShellOSInterface;
 // ticks and a clock, so all of it runs without a window. From launch to
 // teardown it is the platform services' host: alerts go to the screen or,
 // without one that shows them, wait for the input script's answers; movies
-// are not shown and end after a set time. One at a time (the render context's
-// present callback finds it); main thread only.
+// play full screen over the game, their pictures presented as its frames are.
+// One at a time (the render context's present callback finds it); main thread
+// only.
 class Shell final : public pf::PlatformHost {
 public:
     // The device's screen in points, held upright: a portrait tablet.
@@ -55,7 +58,7 @@ public:
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
-    // Writes the frame presented during update number frame (from 0) as PNG.
+    // Writes the frame presented as number frame (from 0) as PNG.
     void addFrameDump(int frame, const lang::String& path);
     // Dumps asked for and not written yet.
     int pendingFrameDumps() const;
@@ -77,17 +80,24 @@ public:
     bool updateAllowed() const { return m_allowUpdate; }
     // One update of the game, as the display link fires it.
     void update();
-    // One display refresh: ends the movies whose time is up, hands the web
-    // panels their finished loads, samples the accelerometer every
+    // One display refresh: every frame interval shows the movies' pictures at
+    // the clock's time and ends those that are over, then hands the web panels
+    // their finished loads, samples the accelerometer every
     // ACCELEROMETER_TICKS and fires the display link every frame interval.
     void tick();
     // The render context's present callback: shows the frame, writes dumps.
     void present();
 
     // Touches at logical screen points (the screen as the player sees it),
-    // turned into the view's points and handed on as the platform would.
+    // turned into the view's points and handed on as the platform would:
+    // those that begin on a web panel shown to it, the rest to the game.
     void touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count);
     void key(App::KeyType key, bool down);
+    // Steps of the mouse wheel, away from the user positive.
+    void wheel(int delta);
+    // The same over a logical screen point: a web panel shown there scrolls
+    // its page with them, else the game gets them.
+    void wheel(int delta, const math::float2& screenPoint);
     // The raw sample the simulated accelerometer reports from now on (device
     // axes, gravity units); level is (0, 0, -1).
     void setTilt(const math::float3& raw);
@@ -105,7 +115,8 @@ public:
     void setModalPass(std::function<bool()> pass) { m_modalPass = std::move(pass); }
     // Presses the button (from 0) of the alert that is up, or of the next one.
     void answerAlert(int button);
-    // How long a movie plays before it ends; 0 ends it at the next tick.
+    // The longest a movie plays; 0 ends it at the next tick, a negative time
+    // (the default) lets it play to its end.
     void setVideoSeconds(double seconds);
     // The application icon's badge number, in the screen's title and the
     // trace. Launch lowers it by one when above 0.
@@ -122,9 +133,13 @@ public:
     void restoreStatusBarOrientation() override;
     int screenWidth() const override { return SCREEN_WIDTH; }
     int screenHeight() const override { return SCREEN_HEIGHT; }
+    // The display's ticks, at TICKS_PER_SECOND.
+    std::int64_t nowMicros() const override { return m_ticks * 1000000 / TICKS_PER_SECOND; }
 
     // Updates run so far.
     int updates() const { return m_updates; }
+    // Frames presented so far: the game's and the movies' pictures.
+    int frames() const { return m_frames; }
     // Frame periods since the launch (ticks / frame interval), counted also
     // while the loop is stopped.
     long framePeriods() const { return m_ticks / m_frameInterval; }
@@ -140,12 +155,14 @@ private:
 
     struct Movie {
         lang::Ptr<pf::VideoPlayerDelegate> delegate;
-        // Ticks to pass before the one that ends it.
+        // Ticks to pass before the one that ends it; negative: no limit.
         long ticksLeft;
+        // Null when the film could not be played: it ends at the next tick.
+        std::unique_ptr<MoviePlayback> playback;
     };
 
     void teardown();
-    void endDueMovies();
+    void playMovies();
     static void presentCallback();
 
     Screen& m_screen;
@@ -167,11 +184,12 @@ private:
     long m_linkTicks = 0;
     long m_ticks = 0;
     int m_updates = 0;
+    int m_frames = 0;
     math::float3 m_tilt = math::float3(0, 0, -1);
     lang::Array<PendingDump> m_dumps;
     std::function<bool()> m_modalPass;
     std::deque<int> m_alertAnswers;
-    long m_videoTicks = 0;
+    long m_videoTicks = -1;
     std::vector<Movie> m_movies;
     int m_badge = 0;
 

@@ -14,12 +14,13 @@ struct ShellOptions {
 
     bool help = false;
     bool headless = false;
-    // Updates to run before the shell terminates; -1 runs until told to stop.
+    // Frames to present before the shell terminates; -1 runs until told to stop.
     int frames = -1;
     // Seconds each update is given, from a virtual clock; 0 measures real time.
     double fixedDt = 0;
-    // Seconds each movie plays (none is shown); 0 ends it at the next tick.
-    double videoSeconds = 0;
+    // The longest each movie plays, in seconds; 0 ends it at the next tick,
+    // negative lets it play to its end.
+    double videoSeconds = -1;
     lang::String dataPath;
     lang::String documentsPath;
     lang::String inputPath;

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <game/Anchor.h>
-#include <game/Sprite.h>
-#include <game/SpriteSheet.h>
+#include <game/SpriteRef.h>
 #include <lang/Array.h>
-#include <lang/Ptr.h>
 #include <lang/String.h>
 
 namespace gr {
@@ -22,9 +20,7 @@ public:
     struct Entry {
         // The part's sprite name as written in the file.
         lang::String name;
-        Sprite* sprite = nullptr;
-        // The sheet that owns sprite.
-        lang::Ptr<SpriteSheet> sheet;
+        SpriteRef sprite;
         // Where the part's pivot lies from the composite's origin, pixels.
         float x = 0;
         float y = 0;

@@ -86,7 +86,10 @@ public:
     // value at the index is not exactly of that kind.
     bool toBoolean(int index);
     float toNumber(int index);
-    // Valid while the value stays on the stack.
+    // Valid while the value stays on the stack. A text that holds a NUL
+    // byte throws LuaException "Text at stack position {0} holds a NUL
+    // byte{1}" (the call stack): every script text that native code takes
+    // as a C string, published methods' arguments included, comes here.
     char const* toString(int index);
     LuaTable toTable(int index);
     bool next(int index);

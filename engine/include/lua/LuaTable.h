@@ -84,9 +84,11 @@ public:
     // has no globals, with no methods on string values, and within the limits
     // (see LuaLimits for the defaults); then its top-level fields are stored
     // in this table, replacing fields of the same names. Anything else fails:
-    // a precompiled chunk, a syntax error, a script error, a limit passed all
-    // throw LuaException and leave this table as it was. The interpreter stays
-    // fit for use. Stream errors pass through unchanged.
+    // a precompiled chunk, a syntax error, a script error, a limit passed, and
+    // a result that holds anything but booleans, numbers, strings and tables
+    // (a function, at any depth) all throw LuaException and leave this table
+    // as it was. The interpreter stays fit for use. Stream errors pass through
+    // unchanged.
     //
     // The stream form reads the stream to its end, under its toString() name:
     // a text longer than the memory limit fails as a run that passes it. The
@@ -94,15 +96,20 @@ public:
     void readData(io::InputStream* in, LuaLimits const& limits = LuaLimits());
     void readData(char const* text, int size, lang::String const& name, LuaLimits const& limits = LuaLimits());
 
-    // Writes the table as a chunk of assignments that read() turns back into
-    // the same fields: strings, booleans, tables and numbers, each number in
-    // the shortest text that reads back as the same value. Entries whose key
-    // or value is of another kind (functions, userdata) are skipped; "_G" is
-    // never written. Top level: indent 0, comma off. Throws LuaException,
-    // before anything is written, for a top-level key that is not a name (a
-    // chunk has no place for it), a table that contains itself, nesting past
-    // 100 levels and tables shared so often that the text would have no end.
-    // Stream errors pass.
+    // Writes the table as a chunk of assignments that read() and readData()
+    // turn back into the same fields: strings, booleans, tables and numbers,
+    // each number in the shortest text that reads back as the same value.
+    // Entries whose key or value is of another kind (functions, userdata) are
+    // skipped; "_G" is never written. Top level: indent 0, comma off; with
+    // the comma on, the entries as they stand between braces. A table too
+    // large for one function of the interpreter (about 125,000 fields, or
+    // lists nested with 50 values before their inner tables) is written as
+    // functions that fill it piece by piece. Throws LuaException, before
+    // anything is written, for a top-level key that is not a name (a chunk
+    // has no place for it), a table that contains itself, nesting past 100
+    // levels and tables shared so often that the text would have no end; and,
+    // part way, for tables nested too deeply in pieces for the reader's
+    // parser. Stream errors pass.
     void write(io::OutputStream* out, int indent, bool comma) const;
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;

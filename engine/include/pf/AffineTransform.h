@@ -21,6 +21,9 @@ struct AffineTransform {
     // Translates first, then applies this transform.
     AffineTransform translated(float x, float y) const;
 
+    // The transform that undoes this one; this one itself when it cannot be undone.
+    AffineTransform inverted() const;
+
     math::float2 apply(const math::float2& p) const;
 };
 

@@ -2,6 +2,8 @@
 
 #include <lang/String.h>
 
+#include <cstdint>
+
 namespace pf {
 
 class VideoPlayerDelegate;
@@ -36,6 +38,10 @@ public:
     // The main screen's bounds in points, held upright; 0 for the stand-in.
     virtual int screenWidth() const = 0;
     virtual int screenHeight() const = 0;
+
+    // The time of the screen's refreshes in microseconds, which view
+    // animations follow: the system's monotonic clock for the stand-in.
+    virtual std::int64_t nowMicros() const = 0;
 
 protected:
     ~PlatformHost() {}

@@ -11,12 +11,15 @@
 
 namespace pf {
 
-// This desktop's web view: a panel over the game that holds one web page.
+struct HtmlPage;
+
+// This desktop's web view: a panel over the game that shows one web page.
 // Every panel is on the screen, above the game, from its construction to its
-// destruction, in the order made. Pages come over plain HTTP on a thread of
-// the panel's own; what they bring reaches the delegate on the main thread,
-// from deliverLoads. The page itself is not drawn; its title is read.
-// Main thread only.
+// destruction, in the order made; the screen draws them (pagePixels) and
+// hands them the touches that begin on them. Pages come over plain HTTP on a
+// thread of the panel's own, which also lays them out; what a load brings
+// reaches the delegate on the main thread, from deliverLoads. Main thread
+// only.
 class WebPanel {
 public:
     // In the points of the screen's unrotated view.
@@ -27,20 +30,32 @@ public:
         float height;
     };
 
+    enum TouchPhase {
+        TOUCH_BEGAN,
+        TOUCH_MOVED,
+        TOUCH_ENDED,
+        TOUCH_CANCELLED,
+    };
+
+    // A touch that moves no farther than this, in points, is a tap.
+    static constexpr float TAP_SLOP = 10;
+    // Page pixels scrolled by one step of a mouse wheel.
+    static constexpr float WHEEL_STEP = 48;
+
     explicit WebPanel(const Rect& frame);
-    // A load in flight is dropped: the delegate hears nothing more.
+    // A load in flight is cancelled: the delegate hears nothing more.
     ~WebPanel();
     WebPanel(const WebPanel&) = delete;
     WebPanel& operator=(const WebPanel&) = delete;
 
+    // The page is laid out for the frame's size.
     const Rect& frame() const { return m_frame; }
 
     // Applied about the frame's centre.
     void setTransform(const AffineTransform& transform) { m_transform = transform; }
     const AffineTransform& transform() const { return m_transform; }
-    // The frame's corners turned by the transform, in the view's points:
-    // top-left, top-right, bottom-left, bottom-right.
-    void corners(math::float2 out[4]) const;
+    // Where a point of the page (in its pixels, scrolled) shows in the view.
+    math::float2 pageToView(const math::float2& page) const;
 
     // The opacity the panel is given, animated or not, from 0 to 1.
     float alpha() const { return m_alphaTo; }
@@ -50,7 +65,7 @@ public:
     void animateAlpha(float alpha, float seconds, std::int64_t nowMicros);
     // The opacity shown at a time of now().
     float presentedAlpha(std::int64_t nowMicros) const;
-    // Monotonic microseconds, the time of the animations.
+    // The time of the animations: the platform host's screen clock.
     static std::int64_t now();
 
     // Not owned; null hears nothing and allows every load.
@@ -66,6 +81,19 @@ public:
     // empty before the first page and for a page without one.
     const lang::String& documentTitle() const { return m_title; }
 
+    // The page shown: premultiplied RGBA rows of pageWidth() x pageHeight()
+    // pixels, top first; null before the first page has come, and kept when
+    // a later one fails. Each page that comes gets a new pageSerial(), unique
+    // in the process (0 for none).
+    const std::uint8_t* pagePixels() const;
+    int pageWidth() const;
+    int pageHeight() const;
+    std::uint64_t pageSerial() const { return m_pageSerial; }
+    // Page pixels scrolled off the panel's top, from 0 to what the page is
+    // higher than the panel.
+    float scroll() const { return m_scroll; }
+    void scrollTo(float scroll);
+
     // The panels on the screen, oldest first.
     static const std::vector<WebPanel*>& panels();
     // Tells the delegates of the loads that ended since the last call; run
@@ -74,13 +102,27 @@ public:
     // Fetch threads still running, the dropped ones included.
     static int loadsRunning();
 
+    // One touch at a point of the view. A touch that begins on a panel shown
+    // now (the newest on top) is the panel's until it ends: it scrolls the
+    // page as it moves, and a tap on a link asks to load the link as a
+    // tapped one. True when a panel took the touch; the game gets the rest.
+    static bool touch(std::uintptr_t id, TouchPhase phase, const math::float2& viewPoint);
+    // Scrolls the shown panel at the view point by steps of the wheel (up
+    // for positive steps); true when there is one.
+    static bool wheel(const math::float2& viewPoint, float steps);
+
 private:
     struct PageLoad;
 
     void load(const lang::String& url, WebPanelDelegate::NavigationType type);
     void deliverLoad();
+    // The point of the frame (from its top-left corner) under a view point.
+    math::float2 viewToFrame(const math::float2& view) const;
+    // The newest panel shown at a view point, or null.
+    static WebPanel* shownAt(const math::float2& viewPoint);
+    void tap(const math::float2& framePoint);
     // A fetch thread's body.
-    static void fetch(std::shared_ptr<PageLoad> load, lang::String url);
+    static void fetch(std::shared_ptr<PageLoad> load, lang::String url, int width, int height);
 
     Rect m_frame;
     AffineTransform m_transform;
@@ -92,6 +134,9 @@ private:
     lang::String m_url;
     lang::String m_title;
     std::shared_ptr<PageLoad> m_load;
+    std::shared_ptr<const HtmlPage> m_page;
+    std::uint64_t m_pageSerial = 0;
+    float m_scroll = 0;
 };
 
 } // namespace pf

@@ -89,6 +89,13 @@ void AppCalls::mouseMove(int x, int y) {
     });
 }
 
+void AppCalls::mouseWheel(int delta) {
+    withApp([&](App& app) {
+        Trace::line("app mouseWheel %d", delta);
+        app.mouseWheel(delta);
+    });
+}
+
 void AppCalls::touchBegan(const TouchEvent& touch) {
     withApp([&](App& app) {
         Trace::line("app touchBegan %lu %d %d", static_cast<unsigned long>(touch.id), touch.x, touch.y);

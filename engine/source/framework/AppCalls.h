@@ -17,6 +17,7 @@ public:
     // keyUp and then the key state, if the key is held.
     static void releaseKey(App::KeyType key);
     static void mouseMove(int x, int y);
+    static void mouseWheel(int delta);
     static void touchBegan(const TouchEvent& touch);
     static void touchMoved(const TouchEvent& touch);
     static void touchEnded(const TouchEvent& touch);

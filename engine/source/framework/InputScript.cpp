@@ -59,6 +59,13 @@ InputScript::Action key(const InputScript::Line& line) {
     line.fail("no key of that name");
 }
 
+InputScript::Action wheel(const InputScript::Line& line) {
+    line.expectArguments(1);
+    // Far more steps than a wheel turns between two frames.
+    const int delta = static_cast<int>(line.wholeAt(0, -1000, 1000));
+    return [delta](Shell& shell) { shell.wheel(delta); };
+}
+
 InputScript::Action activation(const InputScript::Line& line) {
     line.expectArguments(0);
     if (line.words[0] == "activate")
@@ -138,6 +145,7 @@ InputScript::InputScript() {
     addCommand("touch", touch);
     addCommand("tilt", tilt);
     addCommand("key", key);
+    addCommand("wheel", wheel);
     addCommand("activate", activation);
     addCommand("deactivate", activation);
     addCommand("alert", alert);

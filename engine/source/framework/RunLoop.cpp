@@ -43,7 +43,7 @@ bool RunLoop::turn() {
     m_script.runUntil(m_shell.framePeriods(), m_shell);
     if (sg_signal)
         m_shell.requestTermination(128 + sg_signal);
-    if (m_frames >= 0 && m_shell.updates() >= m_frames)
+    if (m_frames >= 0 && m_shell.frames() >= m_frames)
         m_shell.requestTermination(0);
     if (m_shell.terminationRequested())
         return false;

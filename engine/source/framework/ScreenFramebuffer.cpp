@@ -1,6 +1,5 @@
 #include <framework/ScreenFramebuffer.h>
 
-#include <framework/ScreenRotation.h>
 #include <gr/EGL_Context.h>
 #include <gr/EGL_GL.h>
 #include <gr/GraphicsException.h>
@@ -10,7 +9,6 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-#include <vector>
 
 namespace framework {
 
@@ -59,12 +57,6 @@ void ScreenFramebuffer::release() {
         gl.glDeleteRenderbuffersOES(1, &m_depthBuffer);
     m_frameBuffer = m_colourTexture = m_depthBuffer = 0;
     EAGLBackbufferFrameBuffer = 0;
-}
-
-FrameImage ScreenFramebuffer::readUpright(gr::Context::OrientationType orientation) const {
-    std::vector<std::uint8_t> bottomUp(static_cast<size_t>(m_width) * m_height * 4);
-    gr::gl().glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    return uprightFrame(bottomUp.data(), m_width, m_height, orientation);
 }
 
 } // namespace framework

@@ -2,6 +2,7 @@
 
 #include "AppCalls.h"
 #include "FloatingPoint.h"
+#include "MoviePlayback.h"
 #include "ShellOSInterface.h"
 
 #include <audio/AudioSession.h>
@@ -19,6 +20,7 @@
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/Throwable.h>
 #include <lang/throwError.h>
 #include <pf/AccelerometerImpl.h>
 #include <pf/LocalNotification.h>
@@ -40,6 +42,8 @@ const char* phaseName(TouchController::Phase phase) {
     static const char* const names[] = {"began", "moved", "ended", "cancelled"};
     return names[phase];
 }
+
+void complain(const lang::Throwable& e) { std::fprintf(stderr, "kivo: %s\n", e.getMessage().format().c_str()); }
 
 } // namespace
 
@@ -178,7 +182,7 @@ void Shell::update() {
 }
 
 void Shell::tick() {
-    endDueMovies();
+    playMovies();
     pf::WebPanel::deliverLoads();
     if (m_context && m_ticks % ACCELEROMETER_TICKS == 0)
         pf::AccelerometerImpl::setData(m_tilt, m_context->orientation());
@@ -195,38 +199,44 @@ void Shell::presentCallback() {
 void Shell::present() {
     bool capture = false;
     for (int i = 0; i < m_dumps.size(); ++i)
-        capture = capture || m_dumps[i].frame == m_updates;
+        capture = capture || m_dumps[i].frame == m_frames;
     FrameImage frame;
     m_screen.present(m_context->orientation(), capture ? &frame : nullptr);
     for (int i = 0; i < m_dumps.size();) {
-        if (m_dumps[i].frame != m_updates) {
+        if (m_dumps[i].frame != m_frames) {
             ++i;
             continue;
         }
-        Trace::line("shell frame %d to %s", m_updates, m_dumps[i].path.c_str());
+        Trace::line("shell frame %d to %s", m_frames, m_dumps[i].path.c_str());
         try {
             frame.writePng(m_dumps[i].path);
         } catch (const io::IOException& e) {
-            std::fprintf(stderr, "kivo: %s\n", e.getMessage().format().c_str());
+            complain(e);
             requestTermination(1);
         }
         m_dumps.remove(i);
     }
+    ++m_frames;
 }
 
 void Shell::touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count) {
     if (!m_context)
         return;
     Trace::line("shell touches %s %d", phaseName(phase), count);
-    std::vector<TouchPoint> view(screenPoints, screenPoints + count);
-    for (TouchPoint& p : view) {
+    static const pf::WebPanel::TouchPhase panelPhases[] = {pf::WebPanel::TOUCH_BEGAN, pf::WebPanel::TOUCH_MOVED,
+                                                           pf::WebPanel::TOUCH_ENDED, pf::WebPanel::TOUCH_CANCELLED};
+    std::vector<TouchPoint> game;
+    for (int i = 0; i < count; ++i) {
+        const TouchPoint& p = screenPoints[i];
         const math::float2 v = screenToView(m_context->orientation(), m_context->width(), m_context->height(),
                                             math::float2(p.x, p.y));
-        p.x = v.x;
-        p.y = v.y;
+        if (!pf::WebPanel::touch(p.id, panelPhases[phase], v))
+            game.push_back(TouchPoint{p.id, v.x, v.y});
     }
-    m_viewController.touches(phase, view.data(), count);
+    if (!game.empty())
+        m_viewController.touches(phase, game.data(), static_cast<int>(game.size()));
 }
+
 
 void Shell::key(App::KeyType key, bool down) {
     if (key < App::KEY_NONE || key >= App::KEY_COUNT)
@@ -235,6 +245,18 @@ void Shell::key(App::KeyType key, bool down) {
         AppCalls::pressKey(key);
     else
         AppCalls::releaseKey(key);
+}
+
+void Shell::wheel(int delta) { AppCalls::mouseWheel(delta); }
+
+void Shell::wheel(int delta, const math::float2& screenPoint) {
+    if (m_context && pf::WebPanel::wheel(screenToView(m_context->orientation(), m_context->width(),
+                                                      m_context->height(), screenPoint),
+                                         static_cast<float>(delta))) {
+        Trace::line("shell wheel %d on a web panel", delta);
+        return;
+    }
+    wheel(delta);
 }
 
 void Shell::setTilt(const math::float3& raw) {
@@ -306,11 +328,20 @@ int Shell::runAlert(const lang::String& title, const lang::String& message, cons
     return pressed;
 }
 
-void Shell::setVideoSeconds(double seconds) { m_videoTicks = std::lround(seconds * TICKS_PER_SECOND); }
+void Shell::setVideoSeconds(double seconds) {
+    m_videoTicks = seconds < 0 ? -1 : std::lround(seconds * TICKS_PER_SECOND);
+}
 
 bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& path) {
-    Trace::line("shell movie %s presented, not shown", path.c_str());
-    m_movies.push_back(Movie{delegate, m_videoTicks});
+    Trace::line("shell movie %s presented", path.c_str());
+    Movie movie{delegate, m_videoTicks, nullptr};
+    // Whatever cannot be played still ends as a movie does, at the next tick.
+    try {
+        movie.playback = std::make_unique<MoviePlayback>(m_context, path);
+    } catch (const lang::Throwable& e) {
+        complain(e);
+    }
+    m_movies.push_back(std::move(movie));
     return true;
 }
 
@@ -327,13 +358,31 @@ void Shell::restoreStatusBarOrientation() {
         Trace::line("shell status bar orientation %d", m_context->orientation());
 }
 
-void Shell::endDueMovies() {
+void Shell::playMovies() {
+    const bool framePeriod = m_ticks % m_frameInterval == 0;
+    std::int64_t now = 0;
+    bool clockRead = false;
     // Ending one dismisses it, and its observer may start another.
-    std::vector<lang::Ptr<pf::VideoPlayerDelegate>> due;
-    for (Movie& movie : m_movies)
-        if (movie.ticksLeft-- <= 0)
-            due.push_back(movie.delegate);
-    for (const lang::Ptr<pf::VideoPlayerDelegate>& delegate : due)
+    std::vector<lang::Ptr<pf::VideoPlayerDelegate>> over;
+    for (Movie& movie : m_movies) {
+        bool ended = !movie.playback || (movie.ticksLeft >= 0 && movie.ticksLeft-- == 0);
+        if (!ended && framePeriod) {
+            // One reading for all: a virtual clock moves on at every one.
+            if (!clockRead) {
+                now = m_clock.nowMicros();
+                clockRead = true;
+            }
+            try {
+                ended = !movie.playback->show(now);
+            } catch (const lang::Throwable& e) {
+                complain(e);
+                ended = true;
+            }
+        }
+        if (ended)
+            over.push_back(movie.delegate);
+    }
+    for (const lang::Ptr<pf::VideoPlayerDelegate>& delegate : over)
         delegate->playEnded();
 }
 

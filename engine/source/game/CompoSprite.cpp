@@ -10,7 +10,6 @@ void CompoSprite::addSprite(int index, const lang::String& name, float x, float 
     Entry e;
     e.name = name;
     e.sprite = sprite;
-    e.sheet = sprite->getSheet();
     e.x = x;
     e.y = y;
     m_entries.add(index, e);

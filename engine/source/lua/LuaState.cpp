@@ -131,6 +131,49 @@ private:
     int m_saved;
 };
 
+// Data text yields data only: a function it made would run, once called,
+// without the limits the text ran under. Refuses the table at index when a
+// key or a value anywhere in it is no boolean, number, string or table.
+void refuseNonData(lua_State* lua, int table, lang::String const& name) {
+    lua_newtable(lua);
+    int seen = lua_gettop(lua);
+    lua_newtable(lua);
+    int queue = lua_gettop(lua);
+    int queued = 1;
+    lua_pushvalue(lua, table);
+    lua_rawseti(lua, queue, queued);
+    for (int next = 1; next <= queued; ++next) {
+        lua_rawgeti(lua, queue, next);
+        int current = lua_gettop(lua);
+        lua_pushnil(lua);
+        while (lua_next(lua, current)) {
+            for (int index = -2; index <= -1; ++index) {
+                int type = lua_type(lua, index);
+                if (type == LUA_TTABLE) {
+                    lua_pushvalue(lua, index);
+                    lua_rawget(lua, seen);
+                    bool known = lua_toboolean(lua, -1);
+                    lua_pop(lua, 1);
+                    if (!known) {
+                        lua_pushvalue(lua, index);
+                        lua_pushboolean(lua, 1);
+                        lua_rawset(lua, seen);
+                        lua_pushvalue(lua, index);
+                        lua_rawseti(lua, queue, ++queued);
+                    }
+                } else if (type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING) {
+                    lang::throwError(LuaException(
+                        lang::Format("Data text {0} holds a {1}, which is no data", name,
+                                     lang::String(lua_typename(lua, type)))));
+                }
+            }
+            lua_pop(lua, 1);
+        }
+        lua_pop(lua, 1);
+    }
+    lua_pop(lua, 2);
+}
+
 } // namespace
 
 LuaState::LuaState()
@@ -245,7 +288,17 @@ float LuaState::toNumber(int index) {
 
 char const* LuaState::toString(int index) {
     checkType(index, TYPE_STRING);
-    return lua_tostring(m_lua, index);
+    size_t length = 0;
+    char const* text = lua_tolstring(m_lua, index, &length);
+    // Native code takes the text up to its first NUL: "a\0b" and "a\0c"
+    // would name one thing.
+    if (std::strlen(text) != length) {
+        char stack[TYPE_STACK_SIZE] = "";
+        appendStackTrace(stack, sizeof(stack), m_lua);
+        lang::throwError(LuaException(
+            lang::Format("Text at stack position {0} holds a NUL byte{1}", static_cast<double>(index), stack)));
+    }
+    return text;
 }
 
 LuaTable LuaState::toTable(int index) {
@@ -498,6 +551,7 @@ void LuaState::runData(SourceReader& reader, lang::String const& name, LuaTable*
     }
     pushTable(m_lua, &scratch);
     int from = lua_gettop(m_lua);
+    refuseNonData(m_lua, from, name);
     lua_pushnil(m_lua);
     while (lua_next(m_lua, from)) {
         lua_pushvalue(m_lua, -2);

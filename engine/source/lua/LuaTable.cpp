@@ -7,7 +7,6 @@
 #include "LuaNumber.h"
 #include "SourceReader.h"
 
-#include <io/ByteArrayOutputStream.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Format.h>
@@ -19,9 +18,11 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,13 +47,29 @@ int const MAX_WRITE_DEPTH = 100;
 // time it appears: a few hundred bytes of data text would make text without end.
 int const MAX_WRITE_VALUES = 1 << 22;
 
+// Lua 5.1 compiles each function of a chunk into at most 262143 constants
+// and 250 registers, and its parser nests at most 200 levels, the calls under
+// which the text is read included. The writer keeps its text well inside.
+long long const FUNCTION_CONSTANTS = 250000;
+int const FUNCTION_REGISTERS = 240;
+int const SYNTAX_LEVELS = 190;
+// List values between braces wait in registers until 50 are stored at once.
+int const LIST_FLUSH = 50;
+// A value that is no table takes up to three registers while it is computed
+// (negative zero is -1/(1/0)).
+int const SCALAR_REGISTERS = 3;
+// A table written as a function of its own takes three levels of the
+// parser's nesting; a group of statements in a function of its own two.
+int const SPLIT_LEVELS = 3;
+int const GROUP_LEVELS = 2;
+
 bool isReserved(char const* word) {
     static char const* const reserved[] = {
         "and", "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",   "in",
         "local", "nil", "not", "or",   "repeat", "return", "then",  "true", "until",    "while",
     };
     for (char const* r : reserved)
-        if (std::strcmp(word, r) == 0)
+        if (r[0] == word[0] && std::strcmp(word, r) == 0)
             return true;
     return false;
 }
@@ -78,94 +95,536 @@ bool isSavable(int type) {
 }
 
 // The shortest "%g" text of at least six digits that reads back as the same
-// number; infinity and NaN as expressions, since the reader has no literal
-// for them.
+// number; infinity, NaN and negative zero as expressions, since the reader
+// has no literal for them. The reader keeps one constant for 0 and -0 in a
+// function, so no text may make -0 a constant: 1/0 then divides by the
+// first zero written, which is +0.
 std::string numberText(lua_Number n) {
     if (std::isnan(n))
         return "0/0";
     if (std::isinf(n))
         return n > 0 ? "1/0" : "-1/0";
-    char shortest[32];
-    std::to_chars_result end = std::to_chars(shortest, shortest + sizeof(shortest), n, std::chars_format::scientific);
-    int digits = 0;
-    for (char const* c = shortest; c < end.ptr && *c != 'e'; ++c)
-        digits += *c >= '0' && *c <= '9';
+    if (n == 0 && std::signbit(n))
+        return "-1/(1/0)";
     char text[40];
+    // Whole numbers of up to six digits, the most common, print as integers.
+    if (n > -1e6 && n < 1e6 && n == std::floor(n)) {
+        std::to_chars_result end = std::to_chars(text, text + sizeof(text), static_cast<int>(n));
+        return std::string(text, end.ptr);
+    }
+    std::to_chars_result end = std::to_chars(text, text + sizeof(text), n, std::chars_format::scientific);
+    int digits = 0;
+    for (char const* c = text; c < end.ptr && *c != 'e'; ++c)
+        digits += *c >= '0' && *c <= '9';
+    // Rounded to at least as many digits as the shortest text, "%g" reads back
+    // as n; the check stays for the boundaries of binary exponents.
     for (int precision = std::max(digits, 6);; ++precision) {
-        std::snprintf(text, sizeof(text), "%.*g", precision, n);
-        if (precision >= 17 || std::strtod(text, nullptr) == n)
-            return text;
+        end = std::to_chars(text, text + sizeof(text), n, std::chars_format::general, precision);
+        double back = 0;
+        std::from_chars(text, end.ptr, back);
+        if (precision >= 17 || back == n)
+            return std::string(text, end.ptr);
     }
 }
 
-// A string literal that gives back every byte and whose bytes never act as
-// text of the chunk.
-std::string quotedText(char const* text, size_t length) {
-    std::string quoted = "\"";
+// The constants that numberText's text adds to its function.
+int numberConstants(lua_Number n) {
+    if (std::isnan(n))
+        return 1;
+    if (std::isinf(n))
+        return 2;
+    return n == 0 && std::signbit(n) ? 3 : 1;
+}
+
+// Appends a string literal that gives back every byte and whose bytes never
+// act as text of the chunk.
+void appendQuoted(std::string& to, char const* text, size_t length) {
+    to += '"';
+    size_t plain = 0;
     for (size_t i = 0; i < length; ++i) {
+        char const* escape = nullptr;
         switch (text[i]) {
         case '\\':
-            quoted += "\\\\";
+            escape = "\\\\";
             break;
         case '"':
-            quoted += "\\\"";
+            escape = "\\\"";
             break;
         case '\n':
-            quoted += "\\n";
+            escape = "\\n";
             break;
         case '\r':
-            quoted += "\\r";
+            escape = "\\r";
             break;
         case '\0':
             // Three digits, so that a digit after it is not taken into the escape.
-            quoted += "\\000";
+            escape = "\\000";
             break;
         default:
-            quoted += text[i];
-            break;
+            continue;
         }
+        to.append(text + plain, i - plain);
+        to += escape;
+        plain = i + 1;
     }
-    return quoted + "\"";
+    to.append(text + plain, length - plain);
+    to += '"';
 }
+
+// What a key or a value takes when written between braces, the tables in it
+// included; for a table, found once before anything is written.
+struct Shape {
+    // Keys and values written, a shared table counted each time it appears.
+    long long values = 1;
+    // Constants it adds to its function, at most.
+    long long constants = 0;
+    // Registers its function holds for it at once, at most.
+    int registers = SCALAR_REGISTERS;
+    // Tables nested in it, itself included.
+    int depth = 0;
+
+    // Between braces it leaves room in a statement of a fresh function.
+    bool fitsBraces() const { return constants <= FUNCTION_CONSTANTS / 2 && registers <= FUNCTION_REGISTERS - 2; }
+};
+
+// A string key by its bytes in the interpreter, which the slots keep alive,
+// ordered by its bytes; the first eight, packed, settle most comparisons.
+struct StringKey {
+    uint64_t first;
+    char const* text;
+    size_t length;
+    int slot;
+
+    StringKey(char const* key, size_t size, int slotNumber) : first(0), text(key), length(size), slot(slotNumber) {
+        for (size_t i = 0; i < 8; ++i)
+            first = first << 8 | (i < size ? static_cast<unsigned char>(key[i]) : 0);
+    }
+
+    bool operator<(const StringKey& other) const {
+        if (first != other.first)
+            return first < other.first;
+        int order = std::memcmp(text, other.text, std::min(length, other.length));
+        return order < 0 || (order == 0 && length < other.length);
+    }
+};
+
+// The entries of one table that are written, in the order of the text: the
+// list run read from the table, the others by their slots.
+struct Fields {
+    int listLength = 0;
+    int firstSlot = 0;
+    std::vector<StringKey> names;
+    std::vector<StringKey> otherStrings;
+    std::vector<std::pair<lua_Number, int>> numbers;
+    int booleans[2] = {0, 0};
+    std::vector<int> tableKeys;
+};
+
+// What the writers of one text share: the shapes of its tables, and a table
+// on the stack whose slots hold the entries of the tables being written, each
+// level's above its parent's (slot s: key at 2s - 1, value at 2s), so that
+// writing an entry needs no lookup by its key. The fields of each level are
+// kept for the next table at that level, with the room they grew.
+struct Writing {
+    explicit Writing(lua_State* lua) {
+        lua_newtable(lua);
+        slots = lua_gettop(lua);
+        lua_pushliteral(lua, "_G");
+        globalsKey = lua_gettop(lua);
+    }
+
+    std::unordered_map<void const*, Shape> shapes;
+    int slots = 0;
+    int slotsUsed = 0;
+    // The string "_G", on the stack: never written.
+    int globalsKey = 0;
+    std::deque<Fields> levels;
+    size_t levelsUsed = 0;
+};
+
+enum KeyKind { KEY_LIST, KEY_NAME, KEY_BRACKET };
 
 // Writes tables as a chunk of assignments. Named fields go in key order, not
 // in the interpreter's traversal order, so that text read back and written
-// again is the same text. The tables on the path from the top are remembered,
-// so that a table that contains itself is refused instead of written forever.
+// again is the same text.
+//
+// A table is written between braces when its function can hold it. One that
+// it cannot is written as a function of its own that fills its parameter t
+// with statements and returns it, and when the statements of one function
+// would hold too many constants they go on in groups, functions of their own
+// called at once. Each group follows a ';' so that the reader never takes it
+// as the arguments of a call before it.
 class TableWriter {
 public:
-    TableWriter(lua_State* lua, io::OutputStream* out, std::vector<void const*> open = {})
-        : m_lua(lua), m_out(out), m_open(std::move(open)) {}
+    TableWriter(lua_State* lua, io::OutputStream* out, Writing& writing) : m_lua(lua), m_out(out), m_writing(writing) {}
 
-    // Inside braces: the list run 1..n as bare values, then names, then every
-    // other key in brackets. The top level (comma off) is a chunk of
-    // assignments, where only names have a place.
-    void entries(int table, int indent, bool comma) {
-        if (m_open.empty()) {
-            std::unordered_map<void const*, long long> sizes;
-            if (countValues(table, 0, sizes) > MAX_WRITE_VALUES)
-                lang::throwError(LuaException(lang::Format("Cannot write more than {0,d} values of a table",
-                                                           static_cast<double>(MAX_WRITE_VALUES))));
-        }
-        enter(table);
-        Fields fields = survey(table);
-        if (!comma)
-            refuseUnnamed(fields);
-        Level level{table, indent, comma, false, false};
-        for (int i = 1; i <= fields.listLength; ++i) {
-            lua_rawgeti(m_lua, table, i);
-            listValue(level);
-            lua_pop(m_lua, 1);
-        }
-        for (const std::string& name : fields.names) {
-            lua_pushlstring(m_lua, name.data(), name.size());
-            keyedValue(level, false);
-        }
-        bracketFields(level, fields);
-        m_open.pop_back();
+    // Finds the shape of every table in the value at index: refuses, before
+    // anything is written, a table that contains itself, nesting past
+    // MAX_WRITE_DEPTH and text of more than MAX_WRITE_VALUES values.
+    void survey(int index) {
+        if (itemShape(absoluteIndex(m_lua, index), 0).values > MAX_WRITE_VALUES)
+            lang::throwError(LuaException(lang::Format("Cannot write more than {0,d} values of a table",
+                                                       static_cast<double>(MAX_WRITE_VALUES))));
     }
 
-    void value(int index, int indent) {
+    // The table's fields as the statements of a chunk, where only names have a place.
+    void chunk(int table, int indent) {
+        Fields& fields = entriesOf(table);
+        refuseUnnamed(fields);
+        Block block{true, indent, 1};
+        statements(table, fields, block);
+    }
+
+    // The table's entries between braces: the list run 1..n as bare values,
+    // then names, then every other key in brackets.
+    void braces(int table, int indent) {
+        Fields& fields = entriesOf(table);
+        bool listWritten = false;
+        bool fieldWritten = false;
+        eachEntry(table, fields, [&](KeyKind kind) {
+            if (kind == KEY_LIST) {
+                if (listWritten)
+                    put(",");
+                else
+                    spaces(indent);
+                inlineValue(-1, indent);
+                listWritten = true;
+                return;
+            }
+            if (listWritten && !fieldWritten)
+                put(",\n");
+            spaces(indent);
+            keyText(kind, [&] { inlineValue(-2, indent); });
+            put(" = ");
+            inlineValue(-1, indent);
+            put(",\n");
+            fieldWritten = true;
+        });
+    }
+
+    // A value at the level of a statement.
+    void value(int index, int indent) { item(absoluteIndex(m_lua, index), indent, 1); }
+
+    // Hands the text written so far to the stream.
+    void flush() {
+        if (!m_text.empty())
+            m_out->write(m_text.data(), static_cast<int>(m_text.size()));
+        m_text.clear();
+    }
+
+private:
+    // Statements of the chunk (fields are globals) or of a table written as a
+    // function of its own (fields of its parameter t).
+    struct Block {
+        bool chunk;
+        int indent;
+        // The parser's nesting at a statement of the block.
+        int levels;
+        // Constants of the function the statements go into now.
+        long long constants = 0;
+        bool grouped = false;
+        // A statement stands before: a group must follow a ';'.
+        bool written = false;
+    };
+
+    Shape itemShape(int index, int depth) {
+        Shape shape;
+        switch (lua_type(m_lua, index)) {
+        case LUA_TNUMBER:
+            shape.constants = numberConstants(lua_tonumber(m_lua, index));
+            break;
+        case LUA_TTABLE: {
+            Shape table = tableShape(index, depth + 1);
+            shape = table;
+            shape.values = 1 + table.values;
+            break;
+        }
+        default:
+            shape.constants = 1;
+            break;
+        }
+        return shape;
+    }
+
+    // A table's own shape counts its keys and values, not itself.
+    Shape tableShape(int table, int depth) {
+        std::pair<std::unordered_map<void const*, Shape>::iterator, bool> known =
+            m_writing.shapes.try_emplace(lua_topointer(m_lua, table));
+        // Stays valid while the map grows.
+        Shape& shape = known.first->second;
+        if (!known.second) {
+            if (shape.values < 0)
+                lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
+            return shape;
+        }
+        if (depth > MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 8))
+            lang::throwError(LuaException(lang::Format("Cannot write tables nested deeper than {0} levels",
+                                                       static_cast<double>(MAX_WRITE_DEPTH))));
+        // Until it is known, a table met again contains itself.
+        shape.values = -1;
+        int listLength = savableRun(table);
+        long long values = 0;
+        long long constants = 0;
+        int registers = 1;
+        int nested = 1;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, table)) {
+            if (isEntry()) {
+                Shape key = itemShape(absoluteIndex(m_lua, -2), depth);
+                Shape value = itemShape(absoluteIndex(m_lua, -1), depth);
+                int list = listPosition(listLength);
+                values = std::min(values + key.values + value.values, MAX_WRITE_VALUES + 1LL);
+                nested = std::max(nested, 1 + std::max(key.depth, value.depth));
+                // A list value stands with those waiting before it; a keyed
+                // value with the list's last ones, and its key.
+                int waiting = list > 0 ? (list - 1) % LIST_FLUSH : listLength % LIST_FLUSH;
+                int held = list > 0 ? value.registers : std::max(key.registers, 1 + value.registers);
+                registers = std::min(std::max(registers, 1 + waiting + held), FUNCTION_REGISTERS + 1);
+                constants += (list > 0 ? 0 : key.constants) + value.constants;
+                constants = std::min(constants, FUNCTION_CONSTANTS + 1);
+            }
+            lua_pop(m_lua, 1);
+        }
+        shape = Shape{values, constants, registers, nested};
+        return shape;
+    }
+
+    // Whether the key and value on top of the stack are an entry that is written.
+    bool isEntry() {
+        return isSavable(lua_type(m_lua, -2)) && isSavable(lua_type(m_lua, -1)) &&
+               !lua_rawequal(m_lua, -2, m_writing.globalsKey);
+    }
+
+    // The place in the list run of the key below the value on top, or 0.
+    int listPosition(int listLength) {
+        if (lua_type(m_lua, -2) != LUA_TNUMBER)
+            return 0;
+        lua_Number key = lua_tonumber(m_lua, -2);
+        return key >= 1 && key <= listLength && key == std::floor(key) ? static_cast<int>(key) : 0;
+    }
+
+    // Keys 1..n whose values can be saved.
+    int savableRun(int table) {
+        int length = 0;
+        for (;; ++length) {
+            lua_rawgeti(m_lua, table, length + 1);
+            bool savable = isSavable(lua_type(m_lua, -1));
+            lua_pop(m_lua, 1);
+            if (!savable)
+                return length;
+        }
+    }
+
+    // Holds its fields and slots until eachEntry has visited the entries.
+    Fields& entriesOf(int table) {
+        checkStack();
+        if (m_writing.levelsUsed == m_writing.levels.size())
+            m_writing.levels.emplace_back();
+        Fields& fields = m_writing.levels[m_writing.levelsUsed++];
+        fields.names.clear();
+        fields.otherStrings.clear();
+        fields.numbers.clear();
+        fields.booleans[0] = fields.booleans[1] = 0;
+        fields.tableKeys.clear();
+        fields.listLength = savableRun(table);
+        fields.firstSlot = m_writing.slotsUsed + 1;
+        int& slot = m_writing.slotsUsed;
+        lua_pushnil(m_lua);
+        while (lua_next(m_lua, table)) {
+            if (isEntry() && addKey(fields, slot + 1)) {
+                ++slot;
+                lua_pushvalue(m_lua, -2);
+                lua_rawseti(m_lua, m_writing.slots, 2 * slot - 1);
+                lua_pushvalue(m_lua, -1);
+                lua_rawseti(m_lua, m_writing.slots, 2 * slot);
+            }
+            lua_pop(m_lua, 1);
+        }
+        std::sort(fields.names.begin(), fields.names.end());
+        std::sort(fields.otherStrings.begin(), fields.otherStrings.end());
+        std::sort(fields.numbers.begin(), fields.numbers.end());
+        if (!fields.tableKeys.empty())
+            sortTableKeys(fields);
+        return fields;
+    }
+
+    // Files the key below the value on top of the stack under the slot;
+    // false for a key of the list run.
+    bool addKey(Fields& fields, int slot) {
+        switch (lua_type(m_lua, -2)) {
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* key = lua_tolstring(m_lua, -2, &length);
+            bool name = std::strlen(key) == length && isName(key);
+            (name ? fields.names : fields.otherStrings).emplace_back(key, length, slot);
+            return true;
+        }
+        case LUA_TNUMBER: {
+            lua_Number key = lua_tonumber(m_lua, -2);
+            if (key >= 1 && key <= fields.listLength && key == std::floor(key))
+                return false;
+            fields.numbers.emplace_back(key, slot);
+            return true;
+        }
+        case LUA_TBOOLEAN:
+            fields.booleans[lua_toboolean(m_lua, -2)] = slot;
+            return true;
+        default:
+            fields.tableKeys.push_back(slot);
+            return true;
+        }
+    }
+
+    // In the order of the keys' text, since their addresses order them
+    // differently in every run.
+    void sortTableKeys(Fields& fields) {
+        std::vector<std::pair<std::string, int>> order;
+        for (int slot : fields.tableKeys) {
+            lua_rawgeti(m_lua, m_writing.slots, 2 * slot - 1);
+            TableWriter text(m_lua, nullptr, m_writing);
+            text.inlineValue(-1, 0);
+            lua_pop(m_lua, 1);
+            order.emplace_back(std::move(text.m_text), slot);
+        }
+        std::sort(order.begin(), order.end());
+        for (size_t i = 0; i < order.size(); ++i)
+            fields.tableKeys[i] = order[i].second;
+    }
+
+    void refuseUnnamed(const Fields& fields) {
+        std::string key;
+        if (fields.listLength > 0)
+            key = "1";
+        else if (!fields.numbers.empty())
+            key = numberText(fields.numbers.front().first);
+        else if (!fields.otherStrings.empty())
+            appendQuoted(key, fields.otherStrings.front().text, fields.otherStrings.front().length);
+        else if (fields.booleans[0] || fields.booleans[1])
+            key = fields.booleans[0] ? "false" : "true";
+        else if (!fields.tableKeys.empty())
+            key = "(a table)";
+        else
+            return;
+        lang::throwError(LuaException(lang::Format(
+            "Cannot write the key {0} at the top level of a saved table, where only names can stand",
+            lang::String(key.c_str()))));
+    }
+
+    // Pushes each entry of the table in the order of the text, its key below
+    // its value, for visit(kind); pops both afterwards. Frees the slots.
+    template <class Visit>
+    void eachEntry(int table, const Fields& fields, Visit visit) {
+        for (int i = 1; i <= fields.listLength; ++i) {
+            lua_pushinteger(m_lua, i);
+            lua_rawgeti(m_lua, table, i);
+            visitEntry(KEY_LIST, visit);
+        }
+        for (const StringKey& name : fields.names)
+            slotEntry(name.slot, KEY_NAME, visit);
+        for (const std::pair<lua_Number, int>& key : fields.numbers)
+            slotEntry(key.second, KEY_BRACKET, visit);
+        for (int slot : fields.booleans)
+            if (slot)
+                slotEntry(slot, KEY_BRACKET, visit);
+        for (const StringKey& key : fields.otherStrings)
+            slotEntry(key.slot, KEY_BRACKET, visit);
+        for (int slot : fields.tableKeys)
+            slotEntry(slot, KEY_BRACKET, visit);
+        m_writing.slotsUsed = fields.firstSlot - 1;
+        --m_writing.levelsUsed;
+    }
+
+    template <class Visit>
+    void slotEntry(int slot, KeyKind kind, Visit& visit) {
+        lua_rawgeti(m_lua, m_writing.slots, 2 * slot - 1);
+        lua_rawgeti(m_lua, m_writing.slots, 2 * slot);
+        visitEntry(kind, visit);
+    }
+
+    template <class Visit>
+    void visitEntry(KeyKind kind, Visit& visit) {
+        visit(kind);
+        lua_pop(m_lua, 2);
+    }
+
+    // Writes the key on top of the stack as it stands before " = ": a name,
+    // or key() in brackets.
+    template <class Bracketed>
+    void keyText(KeyKind kind, Bracketed key) {
+        if (kind == KEY_NAME) {
+            put(lua_tostring(m_lua, -2));
+            return;
+        }
+        put("[");
+        key();
+        put("]");
+    }
+
+    void statements(int table, const Fields& fields, Block& block) {
+        eachEntry(table, fields, [&](KeyKind kind) {
+            Shape key = kind == KEY_BRACKET ? itemShape(absoluteIndex(m_lua, -2), 0) : Shape();
+            Shape value = itemShape(absoluteIndex(m_lua, -1), 0);
+            long long constants = (kind == KEY_LIST ? numberConstants(lua_tonumber(m_lua, -2)) : 0) +
+                                  (kind == KEY_NAME ? 1 : 0) + (key.fitsBraces() ? key.constants : 0) +
+                                  (value.fitsBraces() ? value.constants : 0);
+            if (block.constants + constants > FUNCTION_CONSTANTS)
+                openGroup(block);
+            block.constants += constants;
+            int indent = block.indent + (block.grouped ? 4 : 0);
+            int levels = block.levels + (block.grouped ? GROUP_LEVELS : 0);
+            spaces(indent);
+            if (!block.chunk)
+                put(kind == KEY_NAME ? "t." : "t");
+            keyText(kind, [&] { item(absoluteIndex(m_lua, -2), indent, levels); });
+            put(" = ");
+            item(absoluteIndex(m_lua, -1), indent, levels);
+            put("\n");
+            block.written = true;
+        });
+        if (block.grouped) {
+            spaces(block.indent);
+            put("end)()\n");
+        }
+    }
+
+    void openGroup(Block& block) {
+        if (block.grouped) {
+            spaces(block.indent);
+            put("end)()\n");
+        }
+        spaces(block.indent);
+        put(block.written ? ";(function()\n" : "(function()\n");
+        block.grouped = true;
+        block.written = true;
+        block.constants = 0;
+    }
+
+    // A key or a value of a statement at the parser's nesting levels.
+    void item(int index, int indent, int levels) {
+        if (lua_type(m_lua, index) != LUA_TTABLE) {
+            inlineValue(index, indent);
+            return;
+        }
+        Shape shape = itemShape(index, 0);
+        int needed = shape.fitsBraces() ? shape.depth : SPLIT_LEVELS;
+        if (levels + needed > SYNTAX_LEVELS)
+            lang::throwError(LuaException(lang::Format("Cannot write tables nested too deeply to be read back")));
+        if (shape.fitsBraces()) {
+            inlineValue(index, indent);
+            return;
+        }
+        Fields& fields = entriesOf(index);
+        put("(function(t)\n");
+        Block body{false, indent + 4, levels + SPLIT_LEVELS};
+        statements(index, fields, body);
+        spaces(indent + 4);
+        put("return t\n");
+        spaces(indent);
+        put("end)({})");
+    }
+
+    // A value where it stands: tables between braces.
+    void inlineValue(int index, int indent) {
         index = absoluteIndex(m_lua, index);
         switch (lua_type(m_lua, index)) {
         case LUA_TBOOLEAN:
@@ -177,12 +636,12 @@ public:
         case LUA_TSTRING: {
             size_t length = 0;
             char const* text = lua_tolstring(m_lua, index, &length);
-            put(quotedText(text, length));
+            appendQuoted(m_text, text, length);
             break;
         }
         case LUA_TTABLE:
             put("{\n");
-            entries(index, indent + 4, true);
+            braces(index, indent + 4);
             put("\n");
             spaces(indent);
             put("}");
@@ -193,239 +652,30 @@ public:
         }
     }
 
-private:
-    struct Level {
-        int table;
-        int indent;
-        bool comma;
-        bool listWritten;
-        bool fieldWritten;
-    };
-
-    // The keys of one table whose values can be saved, sorted where the text
-    // depends on their order.
-    struct Fields {
-        int listLength = 0;
-        std::vector<std::string> names;
-        std::vector<std::string> otherStrings;
-        std::vector<lua_Number> numbers;
-        bool booleans[2] = {false, false};
-        bool hasTableKey = false;
-    };
-
-    Fields survey(int table) {
-        Fields fields;
-        for (;; ++fields.listLength) {
-            lua_rawgeti(m_lua, table, fields.listLength + 1);
-            bool savable = isSavable(lua_type(m_lua, -1));
-            lua_pop(m_lua, 1);
-            if (!savable)
-                break;
-        }
-        lua_pushnil(m_lua);
-        while (lua_next(m_lua, table)) {
-            if (isSavable(lua_type(m_lua, -1)))
-                surveyKey(fields);
-            lua_pop(m_lua, 1);
-        }
-        std::sort(fields.names.begin(), fields.names.end());
-        std::sort(fields.otherStrings.begin(), fields.otherStrings.end());
-        std::sort(fields.numbers.begin(), fields.numbers.end());
-        return fields;
-    }
-
-    // The key below the value on top of the stack.
-    void surveyKey(Fields& fields) {
-        switch (lua_type(m_lua, -2)) {
-        case LUA_TSTRING: {
-            size_t length = 0;
-            const char* key = lua_tolstring(m_lua, -2, &length);
-            if (std::strcmp(key, "_G") == 0 && length == 2)
-                break;
-            bool name = std::strlen(key) == length && isName(key);
-            (name ? fields.names : fields.otherStrings).push_back(std::string(key, length));
-            break;
-        }
-        case LUA_TNUMBER: {
-            lua_Number key = lua_tonumber(m_lua, -2);
-            if (!(key >= 1 && key <= fields.listLength && key == std::floor(key)))
-                fields.numbers.push_back(key);
-            break;
-        }
-        case LUA_TBOOLEAN:
-            fields.booleans[lua_toboolean(m_lua, -2)] = true;
-            break;
-        case LUA_TTABLE:
-            fields.hasTableKey = true;
-            break;
-        }
-    }
-
-    void refuseUnnamed(const Fields& fields) {
-        std::string key;
-        if (fields.listLength > 0)
-            key = "1";
-        else if (!fields.numbers.empty())
-            key = numberText(fields.numbers.front());
-        else if (!fields.otherStrings.empty())
-            key = quotedText(fields.otherStrings.front().data(), fields.otherStrings.front().size());
-        else if (fields.booleans[0] || fields.booleans[1])
-            key = fields.booleans[0] ? "false" : "true";
-        else if (fields.hasTableKey)
-            key = "(a table)";
-        else
-            return;
-        lang::throwError(LuaException(lang::Format(
-            "Cannot write the key {0} at the top level of a saved table, where only names can stand",
-            lang::String(key.c_str()))));
-    }
-
-    void bracketFields(Level& level, const Fields& fields) {
-        for (lua_Number key : fields.numbers) {
-            lua_pushnumber(m_lua, key);
-            keyedValue(level, true);
-        }
-        for (int b = 0; b < 2; ++b) {
-            if (fields.booleans[b]) {
-                lua_pushboolean(m_lua, b);
-                keyedValue(level, true);
-            }
-        }
-        for (const std::string& key : fields.otherStrings) {
-            lua_pushlstring(m_lua, key.data(), key.size());
-            keyedValue(level, true);
-        }
-        if (fields.hasTableKey)
-            tableKeyFields(level);
-    }
-
-    // In the order of the keys' text, since their addresses order them
-    // differently in every run.
-    void tableKeyFields(Level& level) {
-        lua_newtable(m_lua);
-        int keys = lua_gettop(m_lua);
-        std::vector<std::pair<std::string, int>> order;
-        lua_pushnil(m_lua);
-        while (lua_next(m_lua, level.table)) {
-            bool savable = isSavable(lua_type(m_lua, -1));
-            lua_pop(m_lua, 1);
-            if (savable && lua_type(m_lua, -1) == LUA_TTABLE) {
-                int n = static_cast<int>(order.size()) + 1;
-                lua_pushvalue(m_lua, -1);
-                lua_rawseti(m_lua, keys, n);
-                io::ByteArrayOutputStream text(0);
-                TableWriter(m_lua, &text, m_open).value(-1, 0);
-                order.emplace_back(std::string(text.buffer().begin(), text.buffer().size()), n);
-            }
-        }
-        std::sort(order.begin(), order.end());
-        for (const std::pair<std::string, int>& key : order) {
-            lua_rawgeti(m_lua, keys, key.second);
-            keyedValue(level, true);
-        }
-        lua_pop(m_lua, 1);
-    }
-
-    void listValue(Level& level) {
-        if (level.listWritten)
-            put(",");
-        else
-            spaces(level.indent);
-        value(-1, level.indent);
-        level.listWritten = true;
-    }
-
-    // Writes the field whose key is on top of the stack and pops the key.
-    void keyedValue(Level& level, bool bracket) {
-        lua_pushvalue(m_lua, -1);
-        lua_rawget(m_lua, level.table);
-        if (isSavable(lua_type(m_lua, -1))) {
-            if (level.listWritten && !level.fieldWritten)
-                put(",\n");
-            spaces(level.indent);
-            if (bracket) {
-                put("[");
-                value(-2, level.indent);
-                put("]");
-            } else {
-                put(lua_tostring(m_lua, -2));
-            }
-            put(" = ");
-            value(-1, level.indent);
-            put(level.comma ? ",\n" : "\n");
-            level.fieldWritten = true;
-        }
-        lua_pop(m_lua, 2);
-    }
-
-    void enter(int table) {
-        void const* id = lua_topointer(m_lua, table);
-        for (void const* open : m_open)
-            if (open == id)
-                containsItself();
-        checkRoom(static_cast<int>(m_open.size()));
-        m_open.push_back(id);
-    }
-
-    [[noreturn]] static void containsItself() {
-        lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
-    }
-
     // Each level holds a table, keys and a value on the script stack.
-    void checkRoom(int depth) {
-        if (depth >= MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 6))
+    void checkStack() {
+        if (!lua_checkstack(m_lua, 8))
             lang::throwError(LuaException(lang::Format("Cannot write tables nested deeper than {0} levels",
                                                        static_cast<double>(MAX_WRITE_DEPTH))));
     }
 
-    // How many values writing the table gives, a shared table counted each
-    // time it appears, found without writing anything: once per table.
-    long long countValues(int table, int depth, std::unordered_map<void const*, long long>& sizes) {
-        void const* id = lua_topointer(m_lua, table);
-        auto known = sizes.find(id);
-        if (known != sizes.end()) {
-            if (known->second < 0)
-                containsItself();
-            return known->second;
-        }
-        checkRoom(depth);
-        sizes[id] = -1;
-        long long count = 0;
-        lua_pushnil(m_lua);
-        while (lua_next(m_lua, table)) {
-            bool globals = lua_type(m_lua, -2) == LUA_TSTRING && std::strcmp(lua_tostring(m_lua, -2), "_G") == 0;
-            if (isSavable(lua_type(m_lua, -2)) && isSavable(lua_type(m_lua, -1)) && !globals) {
-                for (int index = -2; index <= -1; ++index) {
-                    count += 1;
-                    if (lua_type(m_lua, index) == LUA_TTABLE)
-                        count += countValues(absoluteIndex(m_lua, index), depth + 1, sizes);
-                }
-                count = std::min(count, static_cast<long long>(MAX_WRITE_VALUES) + 1);
-            }
-            lua_pop(m_lua, 1);
-        }
-        sizes[id] = count;
-        return count;
+    void spaces(int n) { m_text.append(static_cast<size_t>(n), ' '); }
+
+    void put(const std::string& text) { m_text += text; }
+
+    void put(char const* text) {
+        m_text += text;
+        if (m_out && m_text.size() >= FLUSH_SIZE)
+            flush();
     }
 
-    void spaces(int n) {
-        static char const blanks[] = "                                ";
-        for (; n > 0; n -= 32)
-            put(blanks, n < 32 ? n : 32);
-    }
-
-    void put(const std::string& text) { put(text.data(), text.size()); }
-
-    void put(char const* text) { put(text, std::strlen(text)); }
-
-    void put(char const* bytes, size_t count) {
-        if (count)
-            m_out->write(bytes, static_cast<int>(count));
-    }
+    // The stream takes the text in blocks of about this size.
+    static size_t const FLUSH_SIZE = 1 << 16;
 
     lua_State* m_lua;
     io::OutputStream* m_out;
-    std::vector<void const*> m_open;
+    Writing& m_writing;
+    std::string m_text;
 };
 
 } // namespace
@@ -705,14 +955,27 @@ void LuaTable::readData(char const* text, int size, lang::String const& name, Lu
 void LuaTable::write(io::OutputStream* out, int indent, bool comma) const {
     LuaStackRestore guard(checkedState());
     pushSelf();
-    TableWriter writer(m_state->lua(), out);
-    writer.entries(lua_gettop(m_state->lua()), indent, comma);
+    lua_State* lua = m_state->lua();
+    int table = lua_gettop(lua);
+    Writing writing(lua);
+    TableWriter writer(lua, out, writing);
+    writer.survey(table);
+    if (comma)
+        writer.braces(table, indent);
+    else
+        writer.chunk(table, indent);
+    writer.flush();
 }
 
 void LuaTable::writeValue(io::OutputStream* out, int index, int indent) const {
     LuaStackRestore guard(checkedState());
-    TableWriter writer(m_state->lua(), out);
+    lua_State* lua = m_state->lua();
+    index = absoluteIndex(lua, index);
+    Writing writing(lua);
+    TableWriter writer(lua, out, writing);
+    writer.survey(index);
     writer.value(index, indent);
+    writer.flush();
 }
 
 } // namespace lua

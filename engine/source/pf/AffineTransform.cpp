@@ -38,6 +38,20 @@ AffineTransform AffineTransform::rotated(float angle) const {
 
 AffineTransform AffineTransform::translated(float x, float y) const { return concat(translation(x, y), *this); }
 
+AffineTransform AffineTransform::inverted() const {
+    const float determinant = a * d - b * c;
+    if (determinant == 0)
+        return *this;
+    AffineTransform t;
+    t.a = d / determinant;
+    t.b = -b / determinant;
+    t.c = -c / determinant;
+    t.d = a / determinant;
+    t.tx = -(t.a * tx + t.c * ty);
+    t.ty = -(t.b * tx + t.d * ty);
+    return t;
+}
+
 math::float2 AffineTransform::apply(const math::float2& p) const {
     return math::float2(a * p.x + c * p.y + tx, b * p.x + d * p.y + ty);
 }

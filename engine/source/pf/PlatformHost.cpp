@@ -1,5 +1,7 @@
 #include <pf/PlatformHost.h>
 
+#include <chrono>
+
 namespace pf {
 
 namespace {
@@ -13,6 +15,11 @@ public:
     void restoreStatusBarOrientation() override {}
     int screenWidth() const override { return 0; }
     int screenHeight() const override { return 0; }
+    std::int64_t nowMicros() const override {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 NoHost sg_noHost;

@@ -11,6 +11,7 @@ namespace pf {
 namespace {
 
 const float HALF_PI = 1.57079632679f;
+const float PI = 3.14159265359f;
 const float SHOW_SECONDS = 0.7f;
 
 } // namespace
@@ -47,7 +48,10 @@ void QVWebViewController::orientationChanged(int orientation) {
         turn = AffineTransform::translation(-w / 2 - x, -h / 2 - y + host.screenHeight())
                    .rotated(-HALF_PI)
                    .translated(x + w / 2, y + h / 2);
-    else
+    else if (orientation == 2)
+        turn = AffineTransform::translation(host.screenWidth() - 2 * x - w, host.screenHeight() - 2 * y - h)
+                   .rotated(PI);
+    else if (orientation != 0)
         return;
     view()->setTransform(turn);
 }

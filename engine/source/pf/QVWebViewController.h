@@ -9,12 +9,12 @@ namespace pf {
 
 class WebViewObserver;
 
-// Lays a pf::WebPanel over the game: places it, turns it for the game's
-// landscape orientations, fades it, loads into it and passes what it reports
+// Lays a pf::WebPanel over the game: places it, turns it with the game's
+// screen, fades it, loads into it and passes what it reports
 // to the web view's observer. Main thread only.
 class QVWebViewController final : public WebPanelDelegate {
 public:
-    // The panel's rectangle, in the screen view's points.
+    // The panel's rectangle on the game's screen, which the turns map onto the view.
     explicit QVWebViewController(const WebPanel::Rect& rect);
     // Takes the panel off the screen.
     ~QVWebViewController();
@@ -23,8 +23,9 @@ public:
 
     // The panel, made on first asking (loadView).
     WebPanel* view();
-    // Turns the panel for orientation 1 or 3 about its centre, with the
-    // screen's size from the platform host; other orientations leave it.
+    // Turns the panel about its centre so that it covers its rectangle of
+    // the game's screen in the orientation (0 to 3), upright, with the
+    // screen's size from the platform host; other values leave it.
     void orientationChanged(int orientation);
     void show();
     void hide();

@@ -1,15 +1,23 @@
 #include <pf/WebPanel.h>
 
-#include "HtmlTitle.h"
+#include "HtmlPage.h"
 
+#include <img/ImageReader.h>
+#include <io/ByteArrayInputStream.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
 #include <lang/Throwable.h>
+#include <lang/throwError.h>
+#include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
+#include <pf/PlatformHost.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,24 +29,107 @@ namespace pf {
 struct WebPanel::PageLoad {
     std::mutex mutex;
     bool done = false;
-    bool ok = false;
-    lang::String title;
+    // Null for a load that failed.
+    std::shared_ptr<const HtmlPage> page;
+    // Counted by the fetch thread's connections alone while it runs; the
+    // panel only throws it.
+    const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
 
-    void finish(bool success, const lang::String& pageTitle) {
+    void finish(std::shared_ptr<const HtmlPage> loaded) {
         std::lock_guard<std::mutex> lock(mutex);
         done = true;
-        ok = success;
-        title = pageTitle;
+        page = std::move(loaded);
     }
 };
 
 namespace {
 
 std::atomic<int> sg_loadsRunning(0);
+std::uint64_t sg_lastPageSerial = 0;
 
 std::vector<WebPanel*>& registry() {
     static std::vector<WebPanel*> panels;
     return panels;
+}
+
+// A touch a panel took: where it began on the panel's frame, and whether it
+// moved too far to be a tap.
+struct PanelTouch {
+    WebPanel* panel;
+    math::float2 start;
+    float startScroll;
+    bool dragged;
+};
+
+std::map<std::uintptr_t, PanelTouch>& touches() {
+    static std::map<std::uintptr_t, PanelTouch> taken;
+    return taken;
+}
+
+// Below this opacity a view takes no touches, as on the platform.
+const float TOUCHABLE_ALPHA = 0.01f;
+
+// The body at url, at most limit bytes, and its Content-Type when asked for.
+std::string httpGet(const lang::String& url, int limit, net::Cancellation* cancellation, lang::String* type) {
+    net::HttpFileInputStream in(url, limit, cancellation);
+    if (type)
+        *type = in.contentType();
+    std::string body;
+    char buffer[16384];
+    for (int n; (n = in.read(buffer, sizeof buffer)) > 0;)
+        body.append(buffer, static_cast<size_t>(n));
+    return body;
+}
+
+// HTML by its Content-Type, or, without one, when it holds none of the
+// control bytes that only binary files have (as browsers sniff).
+bool isHtml(const lang::String& type, const std::string& body) {
+    if (type.length() > 0) {
+        std::string media(type.c_str());
+        media = media.substr(0, media.find(';'));
+        media.erase(media.find_last_not_of(" \t") + 1);
+        std::transform(media.begin(), media.end(), media.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+        return media == "text/html" || media == "application/xhtml+xml";
+    }
+    return std::none_of(body.begin(), body.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u <= 0x08 || u == 0x0b || (u >= 0x0e && u <= 0x1a) || (u >= 0x1c && u <= 0x1f);
+    });
+}
+
+unsigned bigEndian32(const std::string& bytes, size_t at) {
+    unsigned value = 0;
+    for (size_t i = at; i < at + 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// A picture of a page: PNG files only, read by the engine's reader once
+// their header shows a size within the limit (its compression could hide
+// any size).
+bool fetchImage(const lang::String& url, HtmlImage& image, net::Cancellation* cancellation) {
+    // At the page's loader: a picture that cannot be had is left out.
+    try {
+        const std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, cancellation, nullptr);
+        static const char SIGNATURE[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
+        if (png.size() < 24 || png.compare(0, sizeof SIGNATURE - 1, SIGNATURE, sizeof SIGNATURE - 1) != 0)
+            return false;
+        const unsigned side = std::max(bigEndian32(png, 16), bigEndian32(png, 20));
+        if (side > static_cast<unsigned>(HtmlPage::MAX_IMAGE_SIDE))
+            return false;
+        io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
+        img::ImageReader reader(&in, io::FILEFORMAT_PNG);
+        const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
+        const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
+        image.width = level.width;
+        image.height = level.height;
+        image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
+        return true;
+    } catch (const lang::Throwable&) {
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 } // namespace
@@ -46,18 +137,25 @@ std::vector<WebPanel*>& registry() {
 WebPanel::WebPanel(const Rect& frame) : m_frame(frame) { registry().push_back(this); }
 
 WebPanel::~WebPanel() {
+    if (m_load)
+        m_load->cancellation->cancel();
     std::vector<WebPanel*>& panels = registry();
     panels.erase(std::find(panels.begin(), panels.end(), this));
+    std::map<std::uintptr_t, PanelTouch>& taken = touches();
+    for (auto t = taken.begin(); t != taken.end();)
+        t = t->second.panel == this ? taken.erase(t) : std::next(t);
 }
 
-void WebPanel::corners(math::float2 out[4]) const {
+math::float2 WebPanel::pageToView(const math::float2& page) const {
     const math::float2 centre(m_frame.x + m_frame.width / 2, m_frame.y + m_frame.height / 2);
-    const float xs[2] = {m_frame.x, m_frame.x + m_frame.width};
-    const float ys[2] = {m_frame.y, m_frame.y + m_frame.height};
-    for (int i = 0; i < 4; ++i) {
-        const math::float2 corner(xs[i & 1], ys[i >> 1]);
-        out[i] = centre + m_transform.apply(corner - centre);
-    }
+    const math::float2 inFrame(m_frame.x + page.x, m_frame.y + page.y - m_scroll);
+    return centre + m_transform.apply(inFrame - centre);
+}
+
+math::float2 WebPanel::viewToFrame(const math::float2& view) const {
+    const math::float2 centre(m_frame.x + m_frame.width / 2, m_frame.y + m_frame.height / 2);
+    const math::float2 inFrame = centre + m_transform.inverted().apply(view - centre);
+    return math::float2(inFrame.x - m_frame.x, inFrame.y - m_frame.y);
 }
 
 void WebPanel::setAlpha(float alpha) {
@@ -84,11 +182,7 @@ float WebPanel::presentedAlpha(std::int64_t nowMicros) const {
     return m_alphaFrom + (m_alphaTo - m_alphaFrom) * eased;
 }
 
-std::int64_t WebPanel::now() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+std::int64_t WebPanel::now() { return PlatformHost::get().nowMicros(); }
 
 void WebPanel::loadRequest(const lang::String& url) { load(url, WebPanelDelegate::NAVIGATION_OTHER); }
 
@@ -101,14 +195,29 @@ void WebPanel::load(const lang::String& url, WebPanelDelegate::NavigationType ty
     if (m_delegate && !m_delegate->shouldStartLoadWithRequest(this, url, type))
         return;
     m_url = url;
+    if (m_load)
+        m_load->cancellation->cancel();
     m_load = std::make_shared<PageLoad>();
+    const int width = static_cast<int>(std::lround(m_frame.width));
+    const int height = static_cast<int>(std::lround(m_frame.height));
     ++sg_loadsRunning;
     try {
-        std::thread(fetch, m_load, url).detach();
+        std::thread(fetch, m_load, url, width, height).detach();
     } catch (const std::system_error&) {
         --sg_loadsRunning;
-        m_load->finish(false, lang::String());
+        m_load->finish(nullptr);
     }
+}
+
+const std::uint8_t* WebPanel::pagePixels() const { return m_page ? m_page->rgba.data() : nullptr; }
+
+int WebPanel::pageWidth() const { return m_page ? m_page->width : 0; }
+
+int WebPanel::pageHeight() const { return m_page ? m_page->height : 0; }
+
+void WebPanel::scrollTo(float scroll) {
+    const float most = std::max(0.f, static_cast<float>(pageHeight()) - m_frame.height);
+    m_scroll = std::clamp(scroll, 0.f, most);
 }
 
 const std::vector<WebPanel*>& WebPanel::panels() { return registry(); }
@@ -128,41 +237,113 @@ int WebPanel::loadsRunning() { return sg_loadsRunning; }
 void WebPanel::deliverLoad() {
     if (!m_load)
         return;
-    bool ok = false;
+    std::shared_ptr<const HtmlPage> page;
     {
         std::lock_guard<std::mutex> lock(m_load->mutex);
         if (!m_load->done)
             return;
-        ok = m_load->ok;
-        if (ok)
-            m_title = m_load->title;
+        page = m_load->page;
     }
     m_load.reset();
+    if (page) {
+        m_page = page;
+        m_pageSerial = ++sg_lastPageSerial;
+        m_title = page->title;
+        m_scroll = 0;
+    }
     if (!m_delegate)
         return;
-    if (ok)
+    if (page)
         m_delegate->webViewDidFinishLoad(this);
     else
         m_delegate->didFailLoadWithError(this);
 }
 
-void WebPanel::fetch(std::shared_ptr<PageLoad> load, lang::String url) {
-    bool ok = false;
-    lang::String title;
+void WebPanel::fetch(std::shared_ptr<PageLoad> load, lang::String url, int width, int height) {
+    std::shared_ptr<const HtmlPage> page;
     // At the thread's entry: whatever goes wrong is the page's failure.
     try {
-        net::HttpFileInputStream in(url);
-        std::string page;
-        char buffer[4096];
-        for (int n; (n = in.read(buffer, sizeof buffer)) > 0;)
-            page.append(buffer, static_cast<size_t>(n));
-        title = htmlTitle(page);
-        ok = true;
-    } catch (const lang::Throwable&) {
-    } catch (const std::exception&) {
+        lang::String type;
+        const std::string html = httpGet(url, HtmlPage::MAX_BYTES, load->cancellation, &type);
+        if (!isHtml(type, html))
+            lang::throwError(lang::Exception(lang::Format("Not an HTML page: {0}", url)));
+        net::Cancellation* cancellation = load->cancellation;
+        page = std::make_shared<const HtmlPage>(
+            layoutHtml(html, url, width, height, [cancellation](const lang::String& src, HtmlImage& image) {
+                return fetchImage(src, image, cancellation);
+            }));
+    } catch (const lang::Throwable& e) {
+        if (!load->cancellation->cancelled())
+            std::fprintf(stderr, "kivo: web page not shown: %s\n", e.getMessage().format().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kivo: web page not shown: %s\n", e.what());
     }
-    load->finish(ok, title);
+    load->finish(page);
     --sg_loadsRunning;
+}
+
+WebPanel* WebPanel::shownAt(const math::float2& viewPoint) {
+    const std::vector<WebPanel*>& panels = registry();
+    const std::int64_t at = now();
+    for (auto panel = panels.rbegin(); panel != panels.rend(); ++panel) {
+        const math::float2 p = (*panel)->viewToFrame(viewPoint);
+        const Rect& frame = (*panel)->m_frame;
+        if ((*panel)->presentedAlpha(at) >= TOUCHABLE_ALPHA && p.x >= 0 && p.y >= 0 && p.x < frame.width &&
+            p.y < frame.height)
+            return *panel;
+    }
+    return nullptr;
+}
+
+bool WebPanel::touch(std::uintptr_t id, TouchPhase phase, const math::float2& viewPoint) {
+    std::map<std::uintptr_t, PanelTouch>& taken = touches();
+    const auto found = taken.find(id);
+    if (phase == TOUCH_BEGAN) {
+        WebPanel* panel = shownAt(viewPoint);
+        if (!panel)
+            return false;
+        taken[id] = PanelTouch{panel, panel->viewToFrame(viewPoint), panel->m_scroll, false};
+        return true;
+    }
+    if (found == taken.end())
+        return false;
+    PanelTouch& t = found->second;
+    const math::float2 p = t.panel->viewToFrame(viewPoint);
+    const math::float2 moved = p - t.start;
+    t.dragged = t.dragged || std::hypot(moved.x, moved.y) > TAP_SLOP;
+    if (phase == TOUCH_MOVED) {
+        if (t.dragged)
+            t.panel->scrollTo(t.startScroll - moved.y);
+        return true;
+    }
+    const PanelTouch ended = t;
+    taken.erase(found);
+    if (phase == TOUCH_ENDED && !ended.dragged)
+        ended.panel->tap(p);
+    return true;
+}
+
+bool WebPanel::wheel(const math::float2& viewPoint, float steps) {
+    WebPanel* panel = shownAt(viewPoint);
+    if (panel)
+        panel->scrollTo(panel->m_scroll - steps * WHEEL_STEP);
+    return panel != nullptr;
+}
+
+void WebPanel::tap(const math::float2& framePoint) {
+    if (!m_page)
+        return;
+    const float x = framePoint.x;
+    const float y = framePoint.y + m_scroll;
+    // The last link drawn at the point is the one on top.
+    for (auto link = m_page->links.rbegin(); link != m_page->links.rend(); ++link) {
+        if (x >= link->x && y >= link->y && x < link->x + link->width && y < link->y + link->height) {
+            // The delegate may destroy this panel: nothing of it is touched after.
+            const lang::String url = link->url;
+            load(url, WebPanelDelegate::NAVIGATION_LINK_CLICKED);
+            return;
+        }
+    }
 }
 
 } // namespace pf

@@ -8,9 +8,10 @@ namespace pf {
 
 WebView::WebView(int x, int y, int width, int height) {
     lang::Ptr<WebViewImpl> impl = new WebViewImpl;
-    // The sizes change places: the landscape turns put the panel on its side.
-    const WebPanel::Rect rect = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(height),
-                                 static_cast<float>(width)};
+    // The rectangle as asked: the turn for the screen's orientation maps it
+    // from the game's screen onto the view, so the page fills it upright.
+    const WebPanel::Rect rect = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                                 static_cast<float>(height)};
     impl->m_controller = std::make_unique<QVWebViewController>(rect);
     impl->m_controller->view();
     gOrientationObserver = impl;

@@ -1,6 +1,7 @@
 #include "SdlScreen.h"
 
 #include <framework/Letterbox.h>
+#include <framework/ScreenCompositor.h>
 #include <framework/ScreenFramebuffer.h>
 #include <framework/ScreenRotation.h>
 #include <framework/Shell.h>
@@ -10,7 +11,6 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
-#include <pf/WebPanel.h>
 
 #include <GLES/gl.h>
 
@@ -129,14 +129,10 @@ void SdlScreen::createView(int width, int height, int bits, bool depth) {
     m_windowContext = SDL_GL_CreateContext(m_window);
     if (!m_windowContext)
         sdlFailed("Cannot make the window's OpenGL ES 1.1 context");
-    // The window's context is made current by its creation; its state, set
-    // here once, only ever draws the screen's texture over the window.
+    // The window's context is made current by its creation; it only ever
+    // draws the screen over the window.
     SDL_GL_SetSwapInterval(0);
-    gr::EGL_GL& gl = gr::gl();
-    gl.glEnable(GL_TEXTURE_2D);
-    gl.glEnableClientState(GL_VERTEX_ARRAY);
-    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl.glClearColor(0, 0, 0, 1);
+    m_compositor = std::make_unique<ScreenCompositor>(*m_framebuffer);
     if (SDL_GL_MakeCurrent(m_window, m_gameContext) != 0)
         sdlFailed("Cannot make the game's OpenGL ES context current");
 }
@@ -161,27 +157,9 @@ void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* ca
     const int height = turned ? m_framebuffer->width() : m_framebuffer->height();
     const Letterbox box(windowWidth, windowHeight, width, height);
 
-    // Each corner of the screen as seen, in clip space and on the texture.
-    float positions[8];
-    float uv[8];
-    const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (int i = 0; i < 4; ++i) {
-        positions[i * 2] = corners[i][0] * 2 - 1;
-        positions[i * 2 + 1] = 1 - corners[i][1] * 2;
-        const math::float2 view =
-            screenToView(orientation, width, height, math::float2(corners[i][0] * width, corners[i][1] * height));
-        uv[i * 2] = view.x / m_framebuffer->width();
-        uv[i * 2 + 1] = 1 - view.y / m_framebuffer->height();
-    }
-    // Bound again so that this context sees what the other one drew into it.
-    gl.glBindTexture(GL_TEXTURE_2D, m_framebuffer->colourTexture());
     gl.glViewport(0, 0, windowWidth, windowHeight);
     gl.glClear(GL_COLOR_BUFFER_BIT);
-    gl.glViewport(box.x(), windowHeight - box.y() - box.height(), box.width(), box.height());
-    gl.glVertexPointer(2, GL_FLOAT, 0, positions);
-    gl.glTexCoordPointer(2, GL_FLOAT, 0, uv);
-    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    drawWebPanels(orientation, width, height);
+    m_compositor->draw(orientation, box.x(), windowHeight - box.y() - box.height(), box.width(), box.height());
     if (capture) {
         std::vector<std::uint8_t> bottomUp(static_cast<size_t>(windowWidth) * windowHeight * 4);
         gl.glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
@@ -190,38 +168,6 @@ void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* ca
     SDL_GL_SwapWindow(m_window);
     if (SDL_GL_MakeCurrent(m_window, m_gameContext) != 0)
         sdlFailed("Cannot make the game's OpenGL ES context current");
-}
-
-void SdlScreen::drawWebPanels(gr::Context::OrientationType orientation, int width, int height) const {
-    const std::vector<pf::WebPanel*>& panels = pf::WebPanel::panels();
-    if (panels.empty())
-        return;
-    gr::EGL_GL& gl = gr::gl();
-    gl.glDisable(GL_TEXTURE_2D);
-    gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl.glEnable(GL_BLEND);
-    gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const std::int64_t now = pf::WebPanel::now();
-    for (const pf::WebPanel* panel : panels) {
-        const float alpha = panel->presentedAlpha(now);
-        if (alpha <= 0)
-            continue;
-        math::float2 corners[4];
-        panel->corners(corners);
-        float positions[8];
-        for (int i = 0; i < 4; ++i) {
-            const math::float2 p = viewToScreen(orientation, width, height, corners[i]);
-            positions[i * 2] = p.x / width * 2 - 1;
-            positions[i * 2 + 1] = 1 - p.y / height * 2;
-        }
-        gl.glColor4f(1, 1, 1, alpha);
-        gl.glVertexPointer(2, GL_FLOAT, 0, positions);
-        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-    gl.glColor4f(1, 1, 1, 1);
-    gl.glDisable(GL_BLEND);
-    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gl.glEnable(GL_TEXTURE_2D);
 }
 
 int SdlScreen::showAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
@@ -263,6 +209,8 @@ void SdlScreen::allowSleep(bool allow) {
 
 void SdlScreen::destroyView() {
     if (m_windowContext) {
+        SDL_GL_MakeCurrent(m_window, m_windowContext);
+        m_compositor.reset();
         SDL_GL_DeleteContext(m_windowContext);
         m_windowContext = nullptr;
     }
@@ -349,6 +297,17 @@ void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
         if (event.motion.which != SDL_TOUCH_MOUSEID) {
             toScreen(shell, event.motion.x, event.motion.y, &point);
             m_mouse.move(shell, point);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.y != 0) {
+            const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (toScreen(shell, x, y, &point))
+                shell.wheel(steps, point);
+            else
+                shell.wheel(steps);
         }
         break;
     case SDL_FINGERDOWN:

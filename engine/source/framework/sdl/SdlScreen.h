@@ -9,15 +9,16 @@
 
 namespace framework {
 
+class ScreenCompositor;
 class ScreenFramebuffer;
 
 // A resizable SDL window. The game draws into the device's frame buffer in
 // its own GL context; a second context, sharing the frame buffer's colour
 // texture, shows that texture upright and letterboxed in the window. So the
 // game's context never sees a GL call of the window's, and its state cache
-// stays true. Mouse, touch screen and keyboard become the device's input.
-// Web panels are drawn over the game as plain white sheets at their opacity.
-// One at a time; main thread only.
+// stays true; it draws the web panels over the game too. Mouse, touch screen,
+// wheel and keyboard become the device's input. One at a time; main thread
+// only.
 class SdlScreen : public Screen {
 public:
     // Starts SDL's video; throws lang::Exception when there is no display.
@@ -42,13 +43,12 @@ private:
     void handle(Shell& shell, const SDL_Event& event);
     // The logical screen point under a window point, and whether the screen's image is there.
     bool toScreen(Shell& shell, float windowX, float windowY, math::float2* point) const;
-    // The web panels over the screen's image, in the window's context.
-    void drawWebPanels(gr::Context::OrientationType orientation, int width, int height) const;
 
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_gameContext = nullptr;
     SDL_GLContext m_windowContext = nullptr;
     std::unique_ptr<ScreenFramebuffer> m_framebuffer;
+    std::unique_ptr<ScreenCompositor> m_compositor;
     MouseTouches m_mouse;
     bool m_minimized = false;
     int m_badge = 0;

@@ -105,47 +105,56 @@ void EGL_Context::setOrientation(OrientationType orientation) {
     setViewport(Rect(0, 0, width(), height()));
 }
 
+// In 64 bits: a script's rectangle may reach the int range, and the
+// differences and the flip would overflow it.
 void EGL_Context::toGLRect(const Rect& r, int* x, int* y, int* w, int* h) const {
+    const long long l = r.left();
+    const long long t = r.top();
+    const long long rr = r.right();
+    const long long b = r.bottom();
+    long long left, top, right, bottom, flip;
     if (m_renderTarget) {
-        *x = r.left();
-        *y = m_renderTarget->height() - r.bottom();
-        *w = r.width();
-        *h = r.height();
-        return;
+        left = l;
+        top = t;
+        right = rr;
+        bottom = b;
+        flip = m_renderTarget->height();
+    } else {
+        const long long W = width();
+        const long long H = height();
+        switch (m_orientation) {
+        case 1:
+            left = H - b;
+            top = l;
+            right = H - t;
+            bottom = rr;
+            break;
+        case 2:
+            left = W - rr;
+            top = H - b;
+            right = W - l;
+            bottom = H - t;
+            break;
+        case 3:
+            left = t;
+            top = W - rr;
+            right = b;
+            bottom = W - l;
+            break;
+        default:
+            left = l;
+            top = t;
+            right = rr;
+            bottom = b;
+            break;
+        }
+        flip = m_surfaceHeight;
     }
-    const int W = width();
-    const int H = height();
-    int left, top, right, bottom;
-    switch (m_orientation) {
-    case 1:
-        left = H - r.bottom();
-        top = r.left();
-        right = H - r.top();
-        bottom = r.right();
-        break;
-    case 2:
-        left = W - r.right();
-        top = H - r.bottom();
-        right = W - r.left();
-        bottom = H - r.top();
-        break;
-    case 3:
-        left = r.top();
-        top = W - r.right();
-        right = r.bottom();
-        bottom = W - r.left();
-        break;
-    default:
-        left = r.left();
-        top = r.top();
-        right = r.right();
-        bottom = r.bottom();
-        break;
-    }
-    *x = left;
-    *y = m_surfaceHeight - bottom;
-    *w = right - left;
-    *h = bottom - top;
+    const auto toInt = [](long long v) { return lang::Math::saturatedInt(static_cast<double>(v)); };
+    *x = toInt(left);
+    *y = toInt(flip - bottom);
+    *w = toInt(right - left);
+    *h = toInt(bottom - top);
 }
 
 void EGL_Context::setViewport(const Rect& rect) {

@@ -5,6 +5,7 @@
 #include <gr/Image.h>
 #include <gr/Texture.h>
 #include <io/PathName.h>
+#include <lang/Math.h>
 
 #include <cmath>
 
@@ -53,8 +54,9 @@ void EGL_Context::fillRect2D(unsigned color, int x, int y, int width, int height
 }
 
 void EGL_Context::drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int width) {
-    const int ex = x1 - x0;
-    const int ey = y1 - y0;
+    // In 64 bits: the ends may lie anywhere in the int range.
+    const long long ex = static_cast<long long>(x1) - x0;
+    const long long ey = static_cast<long long>(y1) - y0;
     if (ex == 0 && ey == 0)
         return;
     const RenderState2D& s = m_renderState2D;
@@ -70,12 +72,12 @@ void EGL_Context::drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int
     const math::float3 pos[2] = {p.device(0), p.device(1)};
 
     // Thickness follows the scale across the line's direction.
-    const float len = std::sqrt(static_cast<float>(ex) * ex + static_cast<float>(ey) * ey);
-    const float dx = ex / len;
-    const float dy = ey / len;
+    const float len = std::sqrt(fex * fex + fey * fey);
+    const float dx = fex / len;
+    const float dy = fey / len;
     const float w = static_cast<float>(width);
-    const int a = static_cast<int>(w * dx * dx * s.scale.y);
-    const int lineWidth = static_cast<int>(a + w * dy * dy * s.scale.x);
+    const int a = lang::Math::saturatedInt(w * dx * dx * s.scale.y);
+    const int lineWidth = lang::Math::saturatedInt(a + w * dy * dy * s.scale.x);
 
     float rgba[4];
     getColorF(color, rgba);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/Ptr.h>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace audio {
+class AudioClip;
+}
+
+namespace io {
+class InputStream;
+}
+
+namespace pf {
+
+class MovieQueue;
+
+// A movie file decoded on a thread of its own: its pictures in RGB and its
+// sound as a clip for an audio output. The decoder keeps at most
+// PICTURES_AHEAD pictures and a second of sound ahead of what has been taken,
+// and waits for room meanwhile. Containers: Matroska/WebM, Ogg and
+// QuickTime/MP4; pictures in VP8, VP9, Theora, H.264 or MPEG-4, sound in
+// Vorbis, Opus, AAC, MP3, FLAC or 16-bit PCM. Main thread only, apart from
+// the sound clip, which the output's feeder reads.
+class Movie : public lang::Object {
+public:
+    // Pictures larger on either side are scaled down to fit, keeping their aspect.
+    static constexpr int MAX_SIDE = 1024;
+    static constexpr int PICTURES_AHEAD = 16;
+    // How long the main thread waits for the decoder before it gives up.
+    static constexpr std::int64_t STALL_MICROS = 5000000;
+
+    // Reads the movie's header from the stream (held, and read only by the
+    // decoder's thread afterwards) and starts decoding. Throws io::IOException
+    // "Cannot play the film {0}: {1}" (the stream's name and why) when it
+    // holds no picture stream that can be decoded.
+    explicit Movie(io::InputStream* in);
+    // Stops the decoder and waits for its thread.
+    ~Movie() override;
+
+    Movie(const Movie&) = delete;
+    Movie& operator=(const Movie&) = delete;
+
+    // The size of every picture.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Makes current the picture due micros after the first one, waiting for
+    // the decoder until that is known. False once the last picture has had
+    // its time. Throws io::IOException "Cannot play the film {0}: {1}" when
+    // the movie turns out damaged (after the pictures before the damage) or
+    // the decoder stalls.
+    bool advanceTo(std::int64_t micros);
+    // The current picture: height rows of width RGB triples, top row first.
+    const unsigned char* picture() const;
+    // Counts the pictures made current, from 0; -1 before the first.
+    int pictureNumber() const;
+
+    // The sound as a clip to play once on an output of its layout (16 bits,
+    // the movie's rate, one or two channels), or null for a silent movie. It
+    // ends after the last sound and as much silence as the output keeps
+    // queued, so that everything has been heard when it ends.
+    audio::AudioClip* sound() const { return m_sound; }
+    // No output plays the sound: the decoder drops it instead of waiting.
+    void dropSound();
+
+private:
+    struct Decoder;
+
+    void decode();
+
+    int m_width = 0;
+    int m_height = 0;
+    std::unique_ptr<Decoder> m_decoder;
+    std::shared_ptr<MovieQueue> m_queue;
+    lang::Ptr<audio::AudioClip> m_sound;
+    std::thread m_thread;
+};
+
+} // namespace pf

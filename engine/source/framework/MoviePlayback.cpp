@@ -1,0 +1,77 @@
+#include "MoviePlayback.h"
+
+#include <audio/AudioClip.h>
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioOutput.h>
+#include <framework/Letterbox.h>
+#include <gr/Context.h>
+#include <gr/Image.h>
+#include <gr/RenderState2D.h>
+#include <io/FileInputStream.h>
+#include <lang/Throwable.h>
+#include <pf/Movie.h>
+
+#include <cstdio>
+
+namespace framework {
+
+MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path)
+    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))) {
+    m_image = m_context->createImage(m_movie->width(), m_movie->height(), 0,
+                                     gr::SurfaceFormat(gr::SurfaceFormat::B8G8R8), nullptr);
+    audio::AudioClip* sound = m_movie->sound();
+    if (!sound)
+        return;
+    try {
+        m_output = new audio::AudioOutput(
+            audio::AudioConfiguration(sound->channels(), sound->bitsPerSample(), sound->sampleRate()));
+    } catch (const lang::Throwable& e) {
+        std::fprintf(stderr, "kivo: the film plays without sound: %s\n", e.getMessage().format().c_str());
+        m_movie->dropSound();
+    }
+}
+
+MoviePlayback::~MoviePlayback() = default;
+
+bool MoviePlayback::show(std::int64_t nowMicros) {
+    if (!m_started) {
+        m_started = true;
+        m_start = nowMicros;
+        // The sound starts with the first picture, whose decoding it may wait for.
+        if (m_output) {
+            m_output->startOutput();
+            m_soundId = m_output->playClip(m_movie->sound(), 1, false, 0);
+            if (m_soundId < 0)
+                m_movie->dropSound();
+        }
+    }
+    if (!m_picturesOver) {
+        m_picturesOver = !m_movie->advanceTo(nowMicros - m_start);
+        if (!m_picturesOver && m_movie->pictureNumber() != m_shown)
+            draw();
+    }
+    return !m_picturesOver || (m_output && m_output->isClipPlaying(m_soundId));
+}
+
+void MoviePlayback::draw() {
+    m_shown = m_movie->pictureNumber();
+    const int width = m_movie->width();
+    const int height = m_movie->height();
+    const gr::SurfaceFormat rgb(gr::SurfaceFormat::B8G8R8);
+    m_image->blt(0, 0, m_movie->picture(), width * 3, 0, width, height, rgb, nullptr, gr::SurfaceFormat());
+    // The game's 2D state is its own: it comes back as it was.
+    const gr::RenderState2D gameState = m_context->getRenderState2D();
+    m_context->setRenderState2D(gr::RenderState2D());
+    {
+        gr::Context::RenderScene scene(m_context);
+        m_context->clear(0xFF000000, true, true, true);
+        const Letterbox box(m_context->width(), m_context->height(), width, height);
+        m_image->draw(m_context, static_cast<float>(box.x()), static_cast<float>(box.y()), 0, 0, width, height,
+                      static_cast<float>(box.width()), static_cast<float>(box.height()));
+    }
+    m_context->setRenderState2D(gameState);
+    m_context->present();
+    m_context->statistics.reset();
+}
+
+} // namespace framework

@@ -1,0 +1,470 @@
+#include <pf/Movie.h>
+
+#include "MovieQueue.h"
+#include "MovieSound.h"
+
+#include <audio/AudioConfiguration.h>
+#include <audio/AudioDevice.h>
+#include <audio/AudioOutputImpl.h>
+#include <io/IOException.h>
+#include <io/InputStream.h>
+#include <lang/Format.h>
+#include <lang/Throwable.h>
+#include <lang/throwError.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+namespace {
+
+constexpr int IO_BUFFER_SIZE = 64 * 1024;
+// Decoders refuse larger pictures before they allocate them.
+constexpr int MAX_PIXELS = 4096 * 4096;
+constexpr std::int64_t DEFAULT_DURATION = 1000000 / 30;
+constexpr int FALLBACK_RATE = 44100;
+
+// Demuxer names as FFmpeg matches them: "matroska" also takes WebM, "mov" MP4.
+constexpr const char* CONTAINERS = "matroska,ogg,mov";
+const AVCodecID PICTURE_CODECS[] = {AV_CODEC_ID_VP8, AV_CODEC_ID_VP9, AV_CODEC_ID_THEORA, AV_CODEC_ID_H264,
+                                    AV_CODEC_ID_MPEG4};
+const AVCodecID SOUND_CODECS[] = {AV_CODEC_ID_VORBIS, AV_CODEC_ID_OPUS, AV_CODEC_ID_AAC,
+                                  AV_CODEC_ID_MP3,    AV_CODEC_ID_FLAC, AV_CODEC_ID_PCM_S16LE};
+
+template <size_t N>
+bool listed(const AVCodecID (&codecs)[N], AVCodecID id) {
+    return std::find(codecs, codecs + N, id) != codecs + N;
+}
+
+// The decoders FFmpeg picks for the listed codecs, by name: probing the
+// streams opens no others.
+std::string decoderNames() {
+    std::string names;
+    const auto add = [&names](AVCodecID id) {
+        if (const AVCodec* codec = avcodec_find_decoder(id))
+            names += (names.empty() ? "" : ",") + std::string(codec->name);
+    };
+    for (AVCodecID id : PICTURE_CODECS)
+        add(id);
+    for (AVCodecID id : SOUND_CODECS)
+        add(id);
+    return names;
+}
+
+std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+// Ticks of the time base in microseconds; INT64_MIN when they do not fit.
+std::int64_t toMicros(std::int64_t ticks, AVRational timeBase) {
+    return av_rescale_q(ticks, timeBase, AVRational{1, 1000000});
+}
+
+} // namespace
+
+struct Movie::Decoder {
+    explicit Decoder(io::InputStream* stream) : in(stream) {}
+    ~Decoder();
+
+    lang::Ptr<io::InputStream> in;
+    lang::String name;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+    // What the stream threw: it says more than FFmpeg's "I/O error".
+    lang::String streamError;
+
+    AVFormatContext* format = nullptr;
+    AVIOContext* io = nullptr;
+    AVCodecContext* pictures = nullptr;
+    AVCodecContext* sounds = nullptr;
+    int pictureStream = -1;
+    int soundStream = -1;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+
+    int width = 0;
+    int height = 0;
+    SwsContext* scaler = nullptr;
+    AVRational timeBase = {1, 1000000};
+    std::int64_t firstTimestamp = AV_NOPTS_VALUE;
+    std::int64_t lastStart = 0;
+    std::int64_t nextStart = 0;
+    std::int64_t defaultDuration = DEFAULT_DURATION;
+
+    int outChannels = 0;
+    int outRate = 0;
+    AVChannelLayout outLayout = {};
+    SwrContext* resampler = nullptr;
+    // The input the resampler was made for.
+    int inFormat = -1;
+    int inRate = 0;
+    AVChannelLayout inLayout = {};
+    std::vector<unsigned char> pcm;
+
+    MovieQueue* queue = nullptr;
+    // Why decoding ended early; empty when it ran to the end or was stopped.
+    lang::String failure;
+
+    static int readPacket(void* opaque, uint8_t* buffer, int size);
+    static std::int64_t seekStream(void* opaque, std::int64_t offset, int whence);
+
+    [[noreturn]] void refuse(const lang::String& reason) const;
+    lang::String describe(int error) const;
+    bool check(int error);
+    void open();
+    AVCodecContext* openCodec(int stream, const AVCodec* codec) const;
+    void sizePictures();
+    void run();
+    bool decodePacket(AVCodecContext* codec, const AVPacket* p);
+    bool takePicture();
+    bool takeSound();
+    bool resample(const uint8_t** samples, int count);
+};
+
+Movie::Decoder::~Decoder() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&pictures);
+    avcodec_free_context(&sounds);
+    sws_freeContext(scaler);
+    swr_free(&resampler);
+    av_channel_layout_uninit(&outLayout);
+    av_channel_layout_uninit(&inLayout);
+    avformat_close_input(&format);
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+}
+
+// The stream's exceptions stop here: FFmpeg's C frames are between this and the caller.
+int Movie::Decoder::readPacket(void* opaque, uint8_t* buffer, int size) {
+    Decoder* d = static_cast<Decoder*>(opaque);
+    try {
+        const int n = d->in->read(buffer, size);
+        if (n <= 0)
+            return AVERROR_EOF;
+        d->position += n;
+        return n;
+    } catch (const lang::Throwable& e) {
+        d->streamError = e.getMessage().format();
+        return AVERROR(EIO);
+    }
+}
+
+std::int64_t Movie::Decoder::seekStream(void* opaque, std::int64_t offset, int whence) {
+    Decoder* d = static_cast<Decoder*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return d->size;
+    const std::int64_t base = whence == SEEK_CUR ? d->position : whence == SEEK_END ? d->size : 0;
+    const std::int64_t target = saturatedAdd(base, offset);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return AVERROR(EINVAL);
+    if (target < 0 || target > INT_MAX)
+        return AVERROR(EINVAL);
+    try {
+        if (!d->in->seek(static_cast<int>(target), io::InputStream::SEEKMODE_BEGIN))
+            return AVERROR(EIO);
+    } catch (const lang::Throwable& e) {
+        d->streamError = e.getMessage().format();
+        return AVERROR(EIO);
+    }
+    d->position = target;
+    return target;
+}
+
+void Movie::Decoder::refuse(const lang::String& reason) const {
+    lang::throwError(io::IOException(lang::Format("Cannot play the film {0}: {1}", name, reason)));
+}
+
+lang::String Movie::Decoder::describe(int error) const {
+    if (error == AVERROR(EIO) && streamError.length() > 0)
+        return streamError;
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return lang::String(text);
+}
+
+bool Movie::Decoder::check(int error) {
+    if (error >= 0)
+        return true;
+    failure = describe(error);
+    return false;
+}
+
+void Movie::Decoder::open() {
+    name = in->toString();
+    size = in->available();
+    format = avformat_alloc_context();
+    unsigned char* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_SIZE));
+    if (buffer)
+        io = avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, this, &readPacket, nullptr, &seekStream);
+    if (!io) {
+        av_free(buffer);
+        refuse("out of memory");
+    }
+    if (!format)
+        refuse("out of memory");
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", CONTAINERS, 0);
+    av_dict_set(&options, "codec_whitelist", decoderNames().c_str(), 0);
+    int error = avformat_open_input(&format, nullptr, nullptr, &options);
+    av_dict_free(&options);
+    if (error < 0)
+        refuse(describe(error));
+
+    std::vector<AVDictionary*> streamOptions(format->nb_streams, nullptr);
+    for (AVDictionary*& o : streamOptions) {
+        av_dict_set_int(&o, "max_pixels", MAX_PIXELS, 0);
+        av_dict_set_int(&o, "threads", 1, 0);
+    }
+    error = avformat_find_stream_info(format, streamOptions.data());
+    for (AVDictionary*& o : streamOptions)
+        av_dict_free(&o);
+    if (error < 0)
+        refuse(describe(error));
+
+    const AVCodec* codec = nullptr;
+    pictureStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (pictureStream < 0 || !listed(PICTURE_CODECS, codec->id))
+        refuse("it holds no picture stream that can be played");
+    pictures = openCodec(pictureStream, codec);
+    if (!pictures)
+        refuse("its pictures cannot be decoded");
+    sizePictures();
+
+    soundStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, pictureStream, &codec, 0);
+    if (soundStream >= 0 && listed(SOUND_CODECS, codec->id))
+        sounds = openCodec(soundStream, codec);
+    const int channels = sounds ? sounds->ch_layout.nb_channels : 0;
+    // A sound that cannot be played leaves the film silent.
+    if (channels <= 0 || sounds->sample_rate <= 0) {
+        avcodec_free_context(&sounds);
+        soundStream = -1;
+    } else {
+        outChannels = channels == 1 ? 1 : 2;
+        av_channel_layout_default(&outLayout, outChannels);
+        const audio::AudioConfiguration asIs(outChannels, 16, sounds->sample_rate);
+        outRate = asIs.unsupportedField() == audio::AudioConfiguration::FIELD_NONE ? sounds->sample_rate
+                                                                                    : FALLBACK_RATE;
+    }
+
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!frame || !packet)
+        refuse("out of memory");
+}
+
+AVCodecContext* Movie::Decoder::openCodec(int stream, const AVCodec* codec) const {
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c)
+        return nullptr;
+    c->pkt_timebase = format->streams[stream]->time_base;
+    c->thread_count = 1;
+    c->max_pixels = MAX_PIXELS;
+    if (avcodec_parameters_to_context(c, format->streams[stream]->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0)
+        avcodec_free_context(&c);
+    return c;
+}
+
+void Movie::Decoder::sizePictures() {
+    AVStream* stream = format->streams[pictureStream];
+    if (pictures->width <= 0 || pictures->height <= 0)
+        refuse("its pictures have no size");
+    // Shown as wide as their pixels' shape makes them.
+    const AVRational shape = av_guess_sample_aspect_ratio(format, stream, nullptr);
+    double w = pictures->width;
+    const double h = pictures->height;
+    if (shape.num > 0 && shape.den > 0)
+        w = w * shape.num / shape.den;
+    const double scale = std::min({1.0, MAX_SIDE / w, MAX_SIDE / h});
+    width = std::max(1, static_cast<int>(std::lround(w * scale)));
+    height = std::max(1, static_cast<int>(std::lround(h * scale)));
+    if (stream->time_base.num > 0 && stream->time_base.den > 0)
+        timeBase = stream->time_base;
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        defaultDuration = std::max<std::int64_t>(1, toMicros(1, av_inv_q(rate)));
+}
+
+void Movie::Decoder::run() {
+    for (;;) {
+        if (queue->closed())
+            return;
+        const int error = av_read_frame(format, packet);
+        if (error == AVERROR_EOF)
+            break;
+        if (!check(error))
+            return;
+        bool going = true;
+        if (packet->stream_index == pictureStream)
+            going = decodePacket(pictures, packet);
+        else if (packet->stream_index == soundStream)
+            going = decodePacket(sounds, packet);
+        av_packet_unref(packet);
+        if (!going)
+            return;
+    }
+    // What the decoders and the resampler still hold.
+    if (!decodePacket(pictures, nullptr))
+        return;
+    if (sounds && decodePacket(sounds, nullptr) && resampler)
+        resample(nullptr, 0);
+}
+
+// False when the movie cannot go on (failure says why) or the queue was closed.
+bool Movie::Decoder::decodePacket(AVCodecContext* codec, const AVPacket* p) {
+    const int sent = avcodec_send_packet(codec, p);
+    if (sent != AVERROR_EOF && !check(sent))
+        return false;
+    for (;;) {
+        const int error = avcodec_receive_frame(codec, frame);
+        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
+            return true;
+        if (!check(error))
+            return false;
+        const bool going = codec == pictures ? takePicture() : takeSound();
+        av_frame_unref(frame);
+        if (!going)
+            return false;
+    }
+}
+
+bool Movie::Decoder::takePicture() {
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                  width, height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler) {
+        failure = "a picture cannot be converted";
+        return false;
+    }
+    MovieQueue::Picture picture;
+    picture.rgb.resize(static_cast<size_t>(width) * height * 3);
+    uint8_t* rows[1] = {picture.rgb.data()};
+    const int stride[1] = {width * 3};
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rows, stride);
+
+    // Pictures keep their order: a time out of it shows at once.
+    std::int64_t start = nextStart;
+    const std::int64_t timestamp = frame->best_effort_timestamp;
+    if (timestamp != AV_NOPTS_VALUE) {
+        if (firstTimestamp == AV_NOPTS_VALUE)
+            firstTimestamp = timestamp;
+        std::int64_t ticks;
+        if (__builtin_sub_overflow(timestamp, firstTimestamp, &ticks))
+            ticks = timestamp > firstTimestamp ? INT64_MAX : INT64_MIN;
+        start = toMicros(ticks, timeBase);
+    }
+    picture.start = std::max(start, lastStart);
+    const std::int64_t duration = frame->pkt_duration > 0 ? toMicros(frame->pkt_duration, timeBase) : 0;
+    picture.duration = duration > 0 ? duration : defaultDuration;
+    lastStart = picture.start;
+    nextStart = saturatedAdd(picture.start, picture.duration);
+    return queue->pushPicture(std::move(picture));
+}
+
+bool Movie::Decoder::takeSound() {
+    AVChannelLayout layout = {};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
+        return check(AVERROR(ENOMEM));
+    if (!resampler || frame->format != inFormat || frame->sample_rate != inRate ||
+        av_channel_layout_compare(&layout, &inLayout) != 0) {
+        swr_free(&resampler);
+        av_channel_layout_uninit(&inLayout);
+        inLayout = layout;
+        inFormat = frame->format;
+        inRate = frame->sample_rate;
+        const int error = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, outRate, &inLayout,
+                                              static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr);
+        if (!check(error) || !check(swr_init(resampler))) {
+            swr_free(&resampler);
+            return false;
+        }
+    } else {
+        av_channel_layout_uninit(&layout);
+    }
+    return resample(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+}
+
+bool Movie::Decoder::resample(const uint8_t** samples, int count) {
+    const int most = swr_get_out_samples(resampler, count);
+    if (!check(most))
+        return false;
+    pcm.resize(static_cast<size_t>(most) * outChannels * 2);
+    uint8_t* out = pcm.data();
+    const int made = swr_convert(resampler, &out, most, samples, count);
+    if (!check(made))
+        return false;
+    return queue->pushSound(pcm.data(), made * outChannels * 2);
+}
+
+Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
+    // FFmpeg would describe damage on stderr in lines of its own; the player
+    // reports it once, through its exceptions.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    m_decoder->open();
+    m_width = m_decoder->width;
+    m_height = m_decoder->height;
+    int soundLimit = 0;
+    int tail = 0;
+    audio::AudioConfiguration layout;
+    if (m_decoder->sounds) {
+        layout = audio::AudioConfiguration(m_decoder->outChannels, 16, m_decoder->outRate);
+        soundLimit = layout.samplesPerSec * layout.channels * 2;
+        tail = audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout);
+    }
+    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, soundLimit, tail, STALL_MICROS);
+    if (m_decoder->sounds)
+        m_sound = new MovieSound(m_queue, layout);
+    m_decoder->queue = m_queue.get();
+    m_thread = std::thread(&Movie::decode, this);
+}
+
+Movie::~Movie() {
+    if (m_queue)
+        m_queue->close();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void Movie::decode() {
+    // The thread's end: whatever stops it is the movie's end.
+    try {
+        m_decoder->run();
+    } catch (const std::exception& e) {
+        m_decoder->failure = e.what();
+    }
+    m_queue->finish(m_decoder->failure);
+}
+
+bool Movie::advanceTo(std::int64_t micros) { return m_queue->advanceTo(micros); }
+
+const unsigned char* Movie::picture() const { return m_queue->current().rgb.data(); }
+
+int Movie::pictureNumber() const { return m_queue->pictureNumber(); }
+
+void Movie::dropSound() { m_queue->dropSound(); }
+
+} // namespace pf

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "BudgetedElement.h"
+#include "HtmlPage.h"
+
+#include <litehtml/litehtml.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoContext PangoContext;
+
+namespace pf {
+
+// litehtml's window onto one page: text through Pango in the page fonts,
+// everything drawn with cairo, images from the page's image source, and
+// elements that keep to the page's budgets. Only under pageLayoutLock(); the
+// documents made with it must go first.
+class PageContainer final : public litehtml::document_container {
+public:
+    // The page at url, laid out for width x height pixels.
+    PageContainer(const lang::String& url, int width, int height, const HtmlImageSource& images);
+    ~PageContainer();
+    PageContainer(const PageContainer&) = delete;
+    PageContainer& operator=(const PageContainer&) = delete;
+
+    WorkBudget& styleBudget() { return m_styleBudget; }
+    WorkBudget& layoutBudget() { return m_layoutBudget; }
+    WorkBudget& paintBudget() { return m_paintBudget; }
+    // The page asked for more than HtmlPage::MAX_FACES faces; the rest were
+    // given the first one.
+    bool tooManyFaces() const { return m_tooManyFaces; }
+
+    // An address in the page made absolute: against base when given (itself
+    // against the page's base), else against the page's base.
+    std::string absolute(const std::string& href, const std::string& base = std::string()) const;
+
+    // Draws the laid out document into page.rgba, page.width x page.height.
+    void draw(litehtml::document& document, HtmlPage& page);
+
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                   litehtml::font_style italic, unsigned int decoration,
+                                   litehtml::font_metrics* metrics) override;
+    void delete_font(litehtml::uint_ptr font) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
+                   litehtml::web_color color, const litehtml::position& pos) override;
+    int pt_to_px(int pt) const override;
+    int get_default_font_size() const override;
+    const litehtml::tchar_t* get_default_font_name() const override;
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redrawOnReady) override;
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                        litehtml::size& size) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box,
+                      bool root) override;
+    void set_caption(const litehtml::tchar_t* caption) override;
+    void set_base_url(const litehtml::tchar_t* baseUrl) override;
+    void link(const std::shared_ptr<litehtml::document>& document, const litehtml::element::ptr& element) override;
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& element) override;
+    void set_cursor(const litehtml::tchar_t* cursor) override;
+    void transform_text(litehtml::tstring& text, litehtml::text_transform transform) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override;
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool validX,
+                  bool validY) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tagName,
+                                                      const litehtml::string_map& attributes,
+                                                      const std::shared_ptr<litehtml::document>& document) override;
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& onWord,
+                    const std::function<void(const litehtml::tchar_t*)>& onSpace) override;
+
+private:
+    struct Face;
+    struct Font;
+    struct Clip {
+        litehtml::position box;
+        litehtml::border_radiuses radius;
+        bool validX;
+        bool validY;
+    };
+
+    Face& face(const std::string& family, int pixels, bool bold, bool italic);
+    cairo_surface_t* image(const std::string& src, const std::string& base) const;
+    // Spends the paint budget on the part of the box on the page; false,
+    // and nothing is to be drawn, once it is spent.
+    bool paint(const litehtml::position& box);
+    // Saves the drawing state and clips to the clips set now.
+    void beginDraw(cairo_t* cairo) const;
+
+    std::string m_url;
+    std::string m_base;
+    int m_width;
+    int m_height;
+    HtmlImageSource m_source;
+    int m_imagesAsked = 0;
+    std::map<std::string, cairo_surface_t*> m_images;
+    PangoContext* m_pango;
+    std::map<std::string, std::unique_ptr<Face>> m_faces;
+    bool m_tooManyFaces = false;
+    std::vector<Clip> m_clips;
+    WorkBudget m_styleBudget;
+    WorkBudget m_layoutBudget;
+    WorkBudget m_paintBudget;
+    // The page being drawn.
+    litehtml::position m_page;
+};
+
+} // namespace pf

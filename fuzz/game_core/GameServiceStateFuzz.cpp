@@ -1,0 +1,80 @@
+// The local game service's state file as the user's folder may hold it
+// (damaged, cut, or written by something else), then the requests the game
+// makes of the service. Nothing may throw out of a request, and a change the
+// service reports saved must read back. Everything it writes goes below a
+// temporary folder of its own.
+#include <LocalGameService.h>
+
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char STATE_FILE[] = "gameservice.lua";
+
+// The user's folder, below a temporary folder removed at the end.
+struct UserFolder {
+    std::string root;
+
+    UserFolder() {
+        std::string name = (std::filesystem::temp_directory_path() / "kivo-game-service-XXXXXX").string();
+        root = mkdtemp(name.data());
+        io::AppDataInputStream::setRootPath(root.c_str());
+        io::AppDataOutputStream::setRootPath(root.c_str());
+    }
+    ~UserFolder() { std::filesystem::remove_all(root); }
+};
+
+// The service's views and alerts go nowhere.
+void show(const lang::String&, const lang::String&) {}
+
+LocalGameService::Catalogue catalogue() {
+    LocalGameService::Catalogue c;
+    c.leaderboards.add(GameService::Category{"board", "Board"});
+    c.achievements.add(GameService::AchievementDescription{"award", "Award", "Won"});
+    return c;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static UserFolder user;
+    std::ofstream(user.root + "/" + STATE_FILE, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+    bool scoreSaved = false;
+    bool awardSaved = false;
+    {
+        LocalGameService service(STATE_FILE, catalogue(), show);
+        service.authenticate([](const GameService::Error&) {});
+        if (!service.localPlayer().authenticated)
+            __builtin_trap();
+        service.reportScore("board", 42, [&](const GameService::Error& e) { scoreSaved = !e; });
+        service.reportAchievement("award", 50, [&](const GameService::Error& e) { awardSaved = !e; });
+        service.loadScores("board", 1, 10, [](const GameService::Error&, const lang::Array<GameService::Score>&,
+                                              const GameService::Leaderboard&) {});
+    }
+
+    LocalGameService again(STATE_FILE, catalogue(), show);
+    again.authenticate([](const GameService::Error&) {});
+    int64_t best = 0;
+    again.loadScores("board", 1, 1,
+                     [&](const GameService::Error&, const lang::Array<GameService::Score>&,
+                         const GameService::Leaderboard& board) { best = board.localValue; });
+    double percent = 0;
+    again.loadAchievements([&](const GameService::Error&,
+                               const std::optional<lang::Array<GameService::AchievementProgress>>& progress) {
+        for (int i = 0; progress && i < progress->size(); ++i)
+            percent = (*progress)[i].percentComplete;
+    });
+    if ((scoreSaved && best < 42) || (awardSaved && percent < 50))
+        __builtin_trap();
+    return 0;
+}

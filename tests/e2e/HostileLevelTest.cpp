@@ -1,0 +1,183 @@
+#include "GameRun.h"
+
+#include <CipherKey.h>
+#include <EncryptedFile.h>
+#include <GameLimits.h>
+#include <KeyFile.h>
+
+#include "support/LoopbackHttpServer.h"
+#include "support/TempDir.h"
+
+#include <io/AtomicFileOutputStream.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using e2etest::GameRun;
+using testsupport::LoopbackHttpServer;
+
+namespace {
+
+// A small level the game plays: a post with a gem on a hinge, ground, a sun.
+const char BASE[] = "theme = 'meadow'\n"
+                    "physicsToWorld = 20\n"
+                    "counts = { shots = { 'kivoNormal', 'kivoHeavy' } }\n"
+                    "kivoCameraData = { x = -40, y = -640, scale = 0.9 }\n"
+                    "castleCameraData = { x = 180, y = -640, scale = 0.9 }\n"
+                    "themeSprites = { { name = 'sun', sprite = 'SUN', x = 820, y = -430, scaleX = 1, scaleY = 1, "
+                    "                   angle = 0, layer = 0 } }\n"
+                    "world = { ground = { definition = 'ground', x = 60, y = 5, angle = 0 },\n"
+                    "          post = { definition = 'millPost', x = 30, y = -3, angle = 0 },\n"
+                    "          gem = { definition = 'gem', x = 30, y = -6, angle = 0 } }\n"
+                    "joints = { hinge = { type = 3, name = 'hinge', end1 = 'post', end2 = 'gem', x1 = 0, y1 = -3, "
+                    "                     x2 = 0, y2 = 0, limit = true, lowerLimit = -0.5, upperLimit = 0.5 } }\n"
+                    "events = {}\n";
+
+const char REFUSED[] = "Level not playable";
+
+struct HostileRow {
+    const char* name;
+    // Assigned after the base level, so it replaces what the base says.
+    std::string change;
+    // The title of the message the player sees; empty for any.
+    std::string title;
+};
+
+// A world of count boxes side by side on the ground.
+std::string boxes(int count) {
+    std::string world = "world = { ground = { definition = 'ground', x = 60, y = 5, angle = 0 }";
+    for (int i = 0; i < count; ++i)
+        world += ", b" + std::to_string(i) + " = { definition = 'woodBox', x = " + std::to_string(i % 4000) +
+                 ", y = 0, angle = 0 }";
+    return world + " }";
+}
+
+// Levels that the data reader takes and the game cannot play.
+const HostileRow HOSTILE_ROWS[] = {
+    {"TextForANumber", "world = { box = { definition = 'woodBox', x = 'ten', y = 0, angle = 0 } }", REFUSED},
+    {"NotANumber", "world = { box = { definition = 'woodBox', x = 0/0, y = 0, angle = 0 } }", REFUSED},
+    {"BeyondFloats", "castleCameraData = { x = 1e39, y = 0, scale = 1 }", REFUSED},
+    {"NoWorld", "world = nil", REFUSED},
+    {"NoShots", "counts = {}", REFUSED},
+    {"ShotNotAProjectile", "counts = { shots = { 'woodBox' } }", REFUSED},
+    {"CameraScaleZero", "kivoCameraData = { x = 0, y = 0, scale = 0 }", REFUSED},
+    {"ThemeClimbingOut", "theme = '../../../etc/passwd'", REFUSED},
+    {"BooleanKey", "world = { [true] = { definition = 'woodBox', x = 0, y = 0, angle = 0 } }", REFUSED},
+    {"TableKey", "world = { [{}] = { definition = 'woodBox', x = 0, y = 0, angle = 0 } }", REFUSED},
+    {"NumberKey", "world = { { definition = 'woodBox', x = 0, y = 0, angle = 0 } }", REFUSED},
+    {"NameWithANulByte", "world = { ['a\\0b'] = { definition = 'woodBox', x = 0, y = 0, angle = 0 } }", REFUSED},
+    {"FaultInANameWithANulByte", "world = { ['a\\0b'] = { definition = 'woodBox', x = 'ten', y = 0, angle = 0 } }",
+     REFUSED},
+    // The data reader may refuse function values or drop them: either way
+    // the game is back at its menu with a message.
+    {"FunctionValue", "kivoCameraData = { x = function() end, y = 0, scale = 1 }", ""},
+    {"UnknownWeather", "weather = { effect = 'lava', rate = 3 }", REFUSED},
+    {"ThemeSpriteWithoutNumbers", "themeSprites = { { name = 's', sprite = 'SUN' } }", REFUSED},
+    {"EventsNotAList", "events = 5", REFUSED},
+    {"EventNotATable", "events = { 5 }", REFUSED},
+    {"EventDestroyingANumber", "events = { { shot = 1, destroyJoint = 7 } }", REFUSED},
+    // Refused by a native method while the level is built.
+    {"JointToNothing",
+     "joints = { j = { type = 3, name = 'j', end1 = 'post', end2 = 'nothing', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }",
+     REFUSED},
+    {"JointWithoutAName", "joints = { j = { type = 3, end1 = 'post', end2 = 'gem', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }",
+     REFUSED},
+    {"MoreObjectsThanTheCap", boxes(GameLimits::MAX_OBJECTS + 500) + " joints = {}", REFUSED},
+    // Refused by a native method while the level is played: the first shot's
+    // event sets limits the wrong way round.
+    {"EventRefusedInPlay", "events = { { shot = 1, jointParameters = { name = 'hinge', lowerLimit = 1 } } }",
+     REFUSED},
+    {"EveryPartRemoved",
+     "theme, physicsToWorld, counts, kivoCameraData, castleCameraData, themeSprites, world, joints, events = nil",
+     REFUSED},
+};
+
+// The game with a level server on loopback, on the menu.
+class HostileLevelTest : public testing::Test {
+protected:
+    HostileLevelTest() : run(home) {
+        KeyFile::read((home.dataPath() + "/data_ipad/bundle.key").c_str(), bundleKey);
+        run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
+        run.launch("");
+        run.runTo(3);
+    }
+
+    // Writes the level file of the text into the user's folder under the
+    // id, as a download leaves it, and returns its bytes, which are what the
+    // level server serves.
+    std::string keepLevel(const std::string& id, const std::string& text) {
+        lang::Array<unsigned char> plain;
+        plain.resize(static_cast<int>(text.size()));
+        std::copy(text.begin(), text.end(), plain.begin());
+        const std::string path = home.documentsPath() + "/" + id + ".lua";
+        io::AtomicFileOutputStream out(path.c_str());
+        EncryptedFile::write(out, bundleKey, plain);
+        out.commit();
+        return testsupport::TempDir::read(path);
+    }
+
+    // Starts the level of the id and waits for the game to be back at its
+    // menu with a message; false when it was not.
+    bool refused(const std::string& id) {
+        run.script("popup = nil startLevel({ id = '" + id + "', title = 'LEVEL_1' })");
+        // A served level comes on the download's thread: waited for without
+        // frames, whose game time would run the loading screen out.
+        if (!run.waitFor(30, [&] { return run.evaluate("getLoadStatus().status") != "0"; }))
+            return false;
+        return run.runUntil(300, [&] { return run.value("state.screen") == "menu" && run.value("popup") == "table"; });
+    }
+
+    // What refusing a level must leave: no object, joint or level theme
+    // sprite, and the player's saves as they were.
+    void expectNothingOfTheLevel() {
+        EXPECT_EQ("true", run.evaluate("next(objects.world) == nil and next(objects.joints) == nil and "
+                                       "#objects.themeSprites == 0 and not isPhysicsEnabled()"));
+        EXPECT_FALSE(std::filesystem::exists(home.documentsPath() + "/highscores.lua"));
+    }
+
+    LoopbackHttpServer server;
+    e2etest::Home home;
+    GameRun run;
+    CipherKey bundleKey;
+};
+
+TEST_F(HostileLevelTest, FromTheUserFolderOrTheLevelServerAreRefusedAndTheGamePlaysOn) {
+    for (const HostileRow& row : HOSTILE_ROWS) {
+        SCOPED_TRACE(row.name);
+        const std::string kept = std::string("kept") + row.name;
+        const std::string file = keepLevel(kept, BASE + std::string("\n") + row.change + "\n");
+        ASSERT_TRUE(refused(kept)) << "the game is not back at its menu";
+        if (!row.title.empty())
+            EXPECT_EQ(row.title, run.value("popup.title"));
+        expectNothingOfTheLevel();
+
+        // The level server's level of the day.
+        server.push(LoopbackHttpServer::ok("url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0"));
+        server.push(LoopbackHttpServer::ok(file));
+        ASSERT_TRUE(refused(std::string("served") + row.name)) << "the game is not back at its menu";
+        if (!row.title.empty())
+            EXPECT_EQ(row.title, run.value("popup.title"));
+        expectNothingOfTheLevel();
+    }
+
+    // The frames go on, and the next level builds and plays.
+    const std::string refusedFrame = home.framePath("refused.png");
+    run.dumpFrame(run.frames() + 1, refusedFrame);
+    ASSERT_TRUE(run.runTo(run.updates() + 2));
+    ASSERT_TRUE(std::filesystem::exists(refusedFrame));
+    e2etest::keepFrame(refusedFrame);
+    run.script("popup = nil startLevel(levelList[1])");
+    EXPECT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
+}
+
+TEST_F(HostileLevelTest, TheBaseLevelPlays) {
+    keepLevel("base", BASE);
+    run.script("startLevel({ id = 'base', title = 'LEVEL_1' })");
+    ASSERT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
+    EXPECT_EQ("nil", run.value("popup"));
+    EXPECT_EQ("true", run.evaluate("objects.world.gem ~= nil and objects.joints.hinge ~= nil"));
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "GameRun.h"
+#include "Scripts.h"
+
+#include "support/Pixels.h"
+#include "support/TempDir.h"
+
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+#include <io/FileInputStream.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace e2etest;
+
+namespace {
+
+float number(GameRun& run, const std::string& expression) {
+    return std::strtof(run.evaluate(expression).c_str(), nullptr);
+}
+
+bool shotDone(GameRun& run) { return run.value("play.phase") == "aim" || run.value("play.phase") == "result"; }
+
+bool ballRed(std::uint32_t pixel) {
+    const int r = pixel >> 24, g = (pixel >> 16) & 0xff, b = (pixel >> 8) & 0xff;
+    return r > 180 && g < 130 && b < 130;
+}
+
+class LevelTest : public testing::Test {
+protected:
+    Home home;
+    GameRun run{home};
+
+    // Launches the game without an input script and enters a level from the
+    // menu; true once the level waits for its first shot.
+    bool play(int level) {
+        run.launch("");
+        return run.runTo(3) && enterLevel(run, level);
+    }
+};
+
+TEST_F(LevelTest, TheLiftOfLevelFourKeepsItsGemsWithoutAShot) {
+    ASSERT_TRUE(play(4));
+    ASSERT_EQ("level4", run.value("play.id"));
+    // Past the lift's top, where it stops.
+    run.runTo(run.updates() + 300);
+    EXPECT_EQ("3", run.value("play.gems"));
+    EXPECT_EQ(0, number(run, "totalScore()"));
+    EXPECT_EQ("table", run.value("objects.world.gem1"));
+}
+
+TEST_F(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInItsSlot) {
+    run.launch(FIRST_LEVEL_SCRIPT);
+    ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "play"; }));
+    const std::string first = home.framePath("level-first-frame.png");
+    run.dumpFrame(run.updates(), first);
+    run.recordTexts();
+    const std::string hint = run.evaluate("res.getString(HINTS, 'HINT_level1')");
+    ASSERT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
+    keepFrame(first);
+    // The meadow's sky (135, 206, 250 in a 16-bit frame), not the loading
+    // screen's colour.
+    EXPECT_EQ(0x84CFF7FFu, testsupport::readPng(first).at(4, 4));
+
+    // The hint shows until the first shot and never again.
+    EXPECT_NE(std::string::npos, hint.find("Drag the ball"));
+    const auto hintShown = [&] {
+        for (const std::string& text : run.textsOfNextUpdate())
+            if (hint.find(text) == 0 && !text.empty())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(hintShown());
+
+    // A shot pulled forwards flies backwards and spins the other way. The
+    // counter's ball turns with it about its own centre: its slot shows it,
+    // and the point where turning about the screen's origin would put it
+    // shows none of it.
+    run.drag(SLING_X, SLING_Y, SLING_X + 90, SLING_Y + 20);
+    ASSERT_EQ("flight", run.value("play.phase"));
+    const std::string flight = home.framePath("level-flight.png");
+    int ghostPlaces = 0;
+    for (int frame = 0; frame < 30 && run.value("play.phase") == "flight"; ++frame) {
+        run.dumpFrame(run.updates(), flight);
+        EXPECT_FALSE(hintShown()) << "the hint came back";
+        const float a = number(run, "getAngle(play.flying)");
+        // Turned about the screen point (824, 110), the sprite's centre
+        // (14, 14 of a rectangle drawn at 810, 96) lands here.
+        const float gx = std::cos(a) * -810 - std::sin(a) * -96 + 824 + 810;
+        const float gy = std::sin(a) * -810 + std::cos(a) * -96 + 110 + 96;
+        const testsupport::Pixels pixels = testsupport::readPng(flight);
+        EXPECT_TRUE(ballRed(pixels.at(824, 110))) << "the ball in its slot, turned by " << a;
+        if (gx < 0 || gx >= 1024 || gy < 0 || gy >= 768)
+            continue;
+        ++ghostPlaces;
+        keepFrame(flight);
+        EXPECT_FALSE(ballRed(pixels.at(static_cast<int>(gx), static_cast<int>(gy)))) << gx << ", " << gy;
+    }
+    EXPECT_GT(ghostPlaces, 0) << "no turn of the ball put the old ghost on the screen";
+    ASSERT_TRUE(run.runUntil(600, [&] { return shotDone(run); }));
+    EXPECT_FALSE(hintShown());
+}
+
+TEST_F(LevelTest, AGemKnockedOffWholeIsTakenAndTheMillIsNotWaitedFor) {
+    ASSERT_TRUE(play(3));
+    // The gems taken, with the strength they had left.
+    run.script("e2eTaken = '' "
+               "local destroy = destroyBlock "
+               "function destroyBlock(name) "
+               "  local w = objects.world[name] "
+               "  if w.target then e2eTaken = e2eTaken .. name .. ':' .. w.strength .. ' ' end "
+               "  return destroy(name) "
+               "end");
+    run.drag(SLING_X, SLING_Y, 60, 505);
+    ASSERT_TRUE(run.runUntil(600, [&] { return shotDone(run); }));
+    EXPECT_EQ("gem1:2 ", run.value("e2eTaken")) << "knocked off its tower, whole";
+    EXPECT_EQ("1", run.value("play.gems"));
+    run.tap(PAUSE_X, PAUSE_Y);
+    run.tap(MIDDLE, PAUSE_MENU);
+
+    // The windmill turns for ever: a shot ends once everything else rests.
+    ASSERT_TRUE(enterLevel(run, 2));
+    run.drag(SLING_X, SLING_Y, 60, 545);
+    const int launched = run.updates();
+    ASSERT_TRUE(run.runUntil(600, [&] { return shotDone(run); }));
+    EXPECT_LT(run.updates() - launched, 150);
+}
+
+TEST_F(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
+    const std::string saved = home.dataPath() + "/data_ipad/levels/edited_level1.lua";
+    ASSERT_TRUE(play(1));
+    run.tap(PAUSE_X, PAUSE_Y);
+    run.tap(PAUSE_SAVE_X, PAUSE_SAVE_Y);
+    EXPECT_EQ("Level saved as", run.value("popup.title"));
+    EXPECT_EQ("levels/edited_level1.lua", run.value("popup.text"));
+    ASSERT_TRUE(std::filesystem::exists(saved));
+
+    lua::LuaState state;
+    lua::LuaTable level(&state);
+    io::FileInputStream in(saved.c_str());
+    level.readData(&in);
+    EXPECT_EQ("meadow", std::string(level.getString("theme").c_str()));
+    EXPECT_EQ("gem", std::string(level.getTable("world").getTable("gem1").getString("definition").c_str()));
+    EXPECT_EQ(3, level.getTable("counts").getTable("shots").size());
+}
+
+} // namespace

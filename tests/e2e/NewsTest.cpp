@@ -1,0 +1,72 @@
+#include "GameRun.h"
+#include "Scripts.h"
+
+#include "support/LoopbackHttpServer.h"
+#include "support/Pixels.h"
+#include "support/TempDir.h"
+
+#include <pf/WebPanel.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using e2etest::GameRun;
+using testsupport::LoopbackHttpServer;
+
+namespace {
+
+// Per channel, as the other golden frames of the game.
+constexpr int TOLERANCE = 12;
+// Frames after the page came, for its fade of 0.7 s to be over.
+constexpr int SHOWN_FRAMES = 25;
+
+// Waits, without running the game, for the web panels' fetches to end.
+bool fetchesEnded() {
+    for (int i = 0; i < 1000 && pf::WebPanel::loadsRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pf::WebPanel::loadsRunning() == 0;
+}
+
+TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
+    e2etest::Home home;
+    LoopbackHttpServer server;
+    const std::string folder = home.dataPath() + "/server/";
+    server.push(LoopbackHttpServer::ok("text/html; charset=utf-8", testsupport::TempDir::read(folder + "news.html")));
+    server.push(LoopbackHttpServer::ok("image/png", testsupport::TempDir::read(folder + "news.png")));
+    GameRun run(home);
+    run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
+    run.launch("");
+    ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "menu"; }));
+
+    run.tap(e2etest::MIDDLE, e2etest::MENU_NEWS);
+    ASSERT_EQ("news", run.value("state.screen"));
+    ASSERT_TRUE(fetchesEnded());
+    ASSERT_TRUE(run.runUntil(5, [&] { return run.value("tolvuNewsURLIsLoaded") == "true"; }));
+    EXPECT_NE(server.request(0).find("GET /news.html "), std::string::npos);
+    EXPECT_NE(server.request(1).find("GET /news.png "), std::string::npos);
+
+    const std::string out = testsupport::testOutputDir() + "/e2e";
+    std::filesystem::create_directories(out);
+    const int shown = run.frames() + SHOWN_FRAMES;
+    run.dumpFrame(shown, out + "/news.png");
+    ASSERT_TRUE(run.runTo(run.updates() + SHOWN_FRAMES + 1));
+    const testsupport::Pixels frame = testsupport::readPng(out + "/news.png");
+    EXPECT_TRUE(testsupport::matchesGolden(frame, "e2e/news", TOLERANCE));
+    // The page's picture: its sky at the top and its meadow at the bottom.
+    EXPECT_EQ(frame.at(200, 200), 0x98CEF0FFu);
+    EXPECT_EQ(frame.at(200, 280), 0x6AA84FFFu);
+
+    // Close.
+    run.tap(e2etest::BOTTOM_RIGHT, e2etest::BOTTOM_ROW);
+    EXPECT_EQ("menu", run.value("state.screen"));
+    EXPECT_TRUE(pf::WebPanel::panels().empty());
+    run.dumpFrame(run.frames(), out + "/news-closed.png");
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    EXPECT_NE(testsupport::readPng(out + "/news-closed.png").at(200, 280), 0x6AA84FFFu);
+}
+
+} // namespace

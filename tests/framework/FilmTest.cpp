@@ -1,0 +1,170 @@
+#include "ShellFixture.h"
+
+#include "support/FilmFiles.h"
+#include "support/Pixels.h"
+#include "support/TempDir.h"
+
+#include <framework/FrameImage.h>
+#include <pf/VideoPlayer.h>
+#include <pf/VideoPlayerObserver.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace frameworktest {
+
+namespace {
+
+using framework::Shell;
+
+constexpr std::int64_t FRAME = 1000000 / 30;
+// The film starts at this reading of the clock.
+constexpr std::int64_t START = 5000000;
+// VP8 and the scaling keep solid colours within a few steps.
+constexpr int TOLERANCE = 16;
+const std::vector<std::uint32_t> COLOURS = {0xE02020, 0x20C040, 0x3050E0, 0xF0F0F0, 0xE0C020, 0x20C0C0};
+
+struct Observer final : pf::VideoPlayerObserver {
+    int ends = 0;
+    void videoPlayEnded() override { ++ends; }
+};
+
+bool near(std::uint32_t rgba, std::uint32_t rgb) {
+    for (int shift : {8, 16, 24})
+        if (std::abs(int((rgba >> shift) & 0xFF) - int((rgb >> (shift - 8)) & 0xFF)) > TOLERANCE)
+            return false;
+    return true;
+}
+
+class FilmTest : public ShellTest {
+protected:
+    FilmTest() { m_clock.now = START; }
+
+    std::string film(const std::string& name, const testsupport::FilmSpec& spec) {
+        const std::string path = m_dir.file(name);
+        EXPECT_TRUE(testsupport::makeFilm(path, spec)) << "ffmpeg could not make " << path;
+        return path;
+    }
+
+    // Plays the film with the loop stopped, as the game does.
+    void play(const std::string& path) {
+        ASSERT_TRUE(m_player->playFullscreen(path.c_str(), &m_observer));
+        m_shell->stopUpdate();
+    }
+
+    // One frame period, micros after the film's start.
+    void period(std::int64_t micros) {
+        m_clock.now = START + micros;
+        ticks(Shell::frameInterval(m_shell->config().framerate));
+    }
+
+    // What the screen shows now, upright; also left in the test output folder.
+    testsupport::Pixels shown(const std::string& name) {
+        framework::FrameImage frame;
+        m_screen.present(m_shell->context()->orientation(), &frame);
+        testsupport::Pixels pixels;
+        pixels.width = frame.width;
+        pixels.height = frame.height;
+        pixels.rgba = frame.rgba;
+        testsupport::writePng(pixels, testsupport::testOutputDir() + "/FilmTest-" + name + ".png");
+        return pixels;
+    }
+
+    Observer m_observer;
+    lang::Ptr<pf::VideoPlayer> m_player = new pf::VideoPlayer;
+};
+
+TEST_F(FilmTest, EachPictureShowsAtItsTimeLetterboxedFullScreenAsAFrameOfItsOwn) {
+    start();
+    testsupport::FilmSpec spec;
+    spec.colours = COLOURS;
+    play(film("colours.mkv", spec));
+    // The 16:9 film on the 4:3 screen in landscape: 1024 x 576, bars of 96 above and below.
+    const struct {
+        std::int64_t at;
+        int picture;
+    } steps[] = {{0, 0}, {20000, 0}, {40000, 1}, {70000, 2}, {140000, 4}, {190000, 5}};
+    int last = -1;
+    const std::string dump = m_dir.file("dump.png");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.at);
+        const int frames = m_shell->frames();
+        if (step.picture == 2)
+            m_shell->addFrameDump(frames, dump.c_str());
+        period(step.at);
+        EXPECT_EQ(frames + (step.picture != last ? 1 : 0), m_shell->frames());
+        last = step.picture;
+        const testsupport::Pixels screen = shown(std::to_string(step.at));
+        ASSERT_EQ(1024, screen.width);
+        ASSERT_EQ(768, screen.height);
+        const std::uint32_t colour = COLOURS[step.picture];
+        // A texel in from the film's edges, where the scaling blends it with the bars.
+        for (int x : {20, 512, 1003})
+            for (int y : {112, 384, 655})
+                EXPECT_TRUE(near(screen.at(x, y), colour)) << x << "," << y;
+        for (int y : {0, 95, 672, 767})
+            EXPECT_EQ(0x000000FFu, screen.at(512, y)) << y;
+        EXPECT_EQ(0, m_observer.ends);
+    }
+    EXPECT_TRUE(near(testsupport::readPng(dump).at(512, 384), COLOURS[2]));
+
+    const int frames = m_shell->frames();
+    period(210000);
+    EXPECT_EQ(1, m_observer.ends);
+    EXPECT_EQ(frames, m_shell->frames());
+    period(240000);
+    EXPECT_EQ(1, m_observer.ends);
+}
+
+TEST_F(FilmTest, AFilmThatCannotBePlayedEndsAtTheNextFramePeriodAfterOneLine) {
+    testsupport::FilmSpec spec;
+    spec.colours = COLOURS;
+    const std::string damaged = film("damaged.mkv", spec);
+    ASSERT_TRUE(testsupport::breakKeyFrames(damaged));
+    const std::string text = m_dir.write("text.mkv", "no film");
+    const std::string missing = m_dir.file("missing.mkv");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string line;
+    } rows[] = {
+        {"missing", missing, "kivo: Failed to open " + missing + "\n"},
+        {"no film", text, "kivo: Cannot play the film " + text + ": Invalid data found when processing input\n"},
+        {"damaged pictures", damaged,
+         "kivo: Cannot play the film " + damaged + ": Invalid data found when processing input\n"},
+    };
+    start();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_observer.ends = 0;
+        const int frames = m_shell->frames();
+        testing::internal::CaptureStderr();
+        play(row.path);
+        period(0);
+        EXPECT_EQ(row.line, testing::internal::GetCapturedStderr());
+        EXPECT_EQ(1, m_observer.ends);
+        EXPECT_EQ(frames, m_shell->frames());
+        period(FRAME);
+        EXPECT_EQ(1, m_observer.ends);
+    }
+}
+
+TEST_F(FilmTest, VideoSecondsEndALongerFilmAfterTheirTicks) {
+    start();
+    testsupport::FilmSpec spec;
+    spec.colours.assign(60, 0x20C040);
+    m_shell->setVideoSeconds(0.5);
+    play(film("long.mkv", spec));
+    for (int tick = 0; tick < Shell::TICKS_PER_SECOND / 2; ++tick) {
+        m_clock.now += FRAME / 2;
+        ticks(1);
+    }
+    EXPECT_EQ(0, m_observer.ends);
+    ticks(1);
+    EXPECT_EQ(1, m_observer.ends);
+}
+
+} // namespace
+
+} // namespace frameworktest

@@ -1,0 +1,66 @@
+#include "ShellFixture.h"
+
+#include "support/AudioFiles.h"
+#include "support/FilmFiles.h"
+#include "support/OpenALCapture.h"
+
+#include <pf/VideoPlayer.h>
+#include <pf/VideoPlayerObserver.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace frameworktest {
+
+namespace {
+
+constexpr int RATE = 22050;
+constexpr std::int64_t FRAME = 1000000 / 30;
+
+struct Observer final : pf::VideoPlayerObserver {
+    int ends = 0;
+    void videoPlayEnded() override { ++ends; }
+};
+
+TEST_F(ShellTest, AFilmsSoundIsHeardSampleForSampleAndTheFilmEndsOnceItHasBeen) {
+    testsupport::OpenALCapture capture(2, RATE);
+    testsupport::FilmSpec spec;
+    spec.colours.assign(6, 0x3050E0);
+    // Half a second of sound, longer than the pictures: the film lasts as long.
+    spec.pcm = testsupport::rampPcm16(RATE / 2, 2, 5);
+    const std::string path = m_dir.file("sound.mkv");
+    ASSERT_TRUE(testsupport::makeFilm(path, spec));
+    start();
+    Observer observer;
+    lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer;
+    ASSERT_TRUE(player->playFullscreen(path.c_str(), &observer));
+    m_shell->stopUpdate();
+    // The clock runs on by frame periods; the sound plays in real time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (observer.ends == 0 && std::chrono::steady_clock::now() < deadline) {
+        m_clock.now += FRAME;
+        ticks(1);
+    }
+    ASSERT_EQ(1, observer.ends);
+
+    const testsupport::OpenALCapture::Capture heard = capture.read();
+    std::ifstream in(capture.file(), std::ios::binary);
+    std::ofstream(testsupport::testOutputDir() + "/film-sound.wav", std::ios::binary) << in.rdbuf();
+    ASSERT_EQ(2, heard.channels);
+    ASSERT_EQ(RATE, heard.rate);
+    // Silence before the sound starts, then every sample of the film, then silence.
+    size_t first = 0;
+    while (first + 1 < heard.samples.size() && heard.samples[first] == 0 && heard.samples[first + 1] == 0)
+        first += 2;
+    const size_t count = spec.pcm.size() / 2;
+    ASSERT_LE(first + count, heard.samples.size());
+    EXPECT_EQ(0, std::memcmp(heard.samples.data() + first, spec.pcm.data(), spec.pcm.size()));
+    for (size_t i = first + count; i < heard.samples.size(); ++i)
+        ASSERT_EQ(0, heard.samples[i]) << "sample " << i;
+}
+
+} // namespace
+
+} // namespace frameworktest
