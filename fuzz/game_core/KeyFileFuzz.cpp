@@ -1,7 +1,8 @@
 // Key files from outside, as the game reads its two keys: the first byte makes
-// the key's place a file, a folder, a link to a file or nothing (then a key is
-// made there), the rest is what the file holds. A key is read only from a
-// file of exactly KEY_SIZE bytes, and then it holds those bytes.
+// the key's place a file, a folder, a link to a file or nothing, the rest is
+// what the file holds. A file of exactly KEY_SIZE bytes is read as it is;
+// anything else is kept aside and a key made in its place, a file of KEY_SIZE
+// bytes readable by the user alone.
 #include <CipherKey.h>
 #include <KeyFile.h>
 
@@ -45,21 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     CipherKey key;
-    bool read = false;
+    KeyFile::Source source = KeyFile::SOURCE_READ;
     try {
-        KeyFile::readOrCreate(path.c_str(), key);
-        read = true;
+        source = KeyFile::readOrCreate(path.c_str(), key);
     } catch (const io::IOException&) {
+        __builtin_trap();
     }
-    const bool holdsAKey = place != PLACE_FOLDER && count == size_t(KeyFile::KEY_SIZE);
-    if (place == PLACE_NOTHING) {
-        // A key made afresh, private to the user, and read back as made.
-        if (!read || key.size() != KeyFile::KEY_SIZE || std::filesystem::file_size(path) != size_t(KeyFile::KEY_SIZE) ||
-            (std::filesystem::status(path).permissions() & std::filesystem::perms::all) !=
-                (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write))
+    if (key.size() != KeyFile::KEY_SIZE)
+        __builtin_trap();
+    if (place == PLACE_FILE && count == size_t(KeyFile::KEY_SIZE)) {
+        if (source != KeyFile::SOURCE_READ || std::memcmp(key.begin(), bytes, count) != 0)
             __builtin_trap();
-    } else if (read != holdsAKey || (read && (key.size() != KeyFile::KEY_SIZE ||
-                                              std::memcmp(key.begin(), bytes, count) != 0))) {
+    } else if (source != (place == PLACE_NOTHING ? KeyFile::SOURCE_MADE : KeyFile::SOURCE_REPLACED) ||
+               !std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) ||
+               std::filesystem::file_size(path) != size_t(KeyFile::KEY_SIZE) ||
+               (std::filesystem::status(path).permissions() & std::filesystem::perms::all) !=
+                   (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)) {
         __builtin_trap();
     }
     fuzzsupport::emptyScratchFolder();
