@@ -9,8 +9,9 @@ deps:
 	@scripts/install-deps
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails the run.
+# clang parses what the fuzz build compiles, so a clang-only error fails here too.
 test: deps
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address -DCLANG_CHECK=ON
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
@@ -26,16 +27,27 @@ bench: deps
 	cmake --build build-release -j $(JOBS)
 	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# libFuzzer targets under clang, each run for FUZZ_SECONDS.
+# libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
+# whatever the others find. A target's findings go to build-fuzz/findings/<target>/;
+# its temporary files to a folder of its own, removed after its run, crash or not.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address -DFUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/*/fuzz_*; do \
-	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
+	@found=; \
+	for f in build-fuzz/fuzz/*/fuzz_*; do \
+	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; findings=build-fuzz/findings/$$name; \
+	  scratch=build-fuzz/tmp/$$name; rm -rf $$findings $$scratch; mkdir -p $$corpus $$findings $$scratch; \
 	  echo "== $$name"; \
 	  seeds=fuzz/corpus/$${name#fuzz_}; [ -d $$seeds ] || seeds=; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build-fuzz/ $$corpus $$seeds || exit 1; \
-	done
+	  TMPDIR=$$PWD/$$scratch $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$findings/ $$corpus $$seeds \
+	    || found="$$found $$name"; \
+	  rm -rf $$scratch; \
+	done; \
+	if [ -n "$$found" ]; then \
+	  echo "== Findings:"; for name in $$found; do ls -1 build-fuzz/findings/$$name/* 2>/dev/null || echo "$$name (no input kept)"; done; \
+	  exit 1; \
+	fi; \
+	echo "== Nothing found"
 
 # Builds the program (optimised, no sanitizers) and opens its window; ARGS go to it.
 RUN_TARGET ?= kivo

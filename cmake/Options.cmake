@@ -36,3 +36,10 @@ if(FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# A clang-only error in what the fuzz build compiles fails the ordinary build
+# too (see scripts/clang-syntax-check).
+if(CLANG_CHECK AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  find_program(CLANG_CXX clang++ REQUIRED)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/clang-syntax-check ${CLANG_CXX})
+endif()

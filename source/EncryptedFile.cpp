@@ -11,13 +11,13 @@
 void EncryptedFile::readAll(io::InputStream& in, lang::Array<unsigned char>& bytes) {
     int size = in.available();
     if (size > MAX_SIZE)
-        lang::throwError(io::IOException(lang::Format("{0} is larger than {1,d} bytes", in.toString(), MAX_SIZE)));
+        lang::throwError(io::IOException(lang::Format("{0} is larger than {1,#} bytes", in.toString(), MAX_SIZE)));
     bytes.resize(size);
     int done = 0;
     while (done < size) {
         int n = in.read(bytes.begin() + done, size - done);
         if (n <= 0)
-            lang::throwError(io::IOException(lang::Format("Failed to read {1} bytes from {0}", in.toString(), size)));
+            lang::throwError(io::IOException(lang::Format("Failed to read {1,#} bytes from {0}", in.toString(), size)));
         done += n;
     }
 }

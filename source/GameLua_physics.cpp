@@ -205,7 +205,7 @@ void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, 
                                bool isKivo, float zOrder) {
     lua::LuaTable world = prepareObject("createPolygon", name, x, y, density, friction, restitution);
     if (m_vertices.size() < 3 || m_vertices.size() > b2_maxPolygonVertices)
-        scriptError(lang::Format("createPolygon {0}: {1} vertices, where 3 to 8 make a polygon", name,
+        scriptError(lang::Format("createPolygon {0}: {1,#} vertices, where 3 to 8 make a polygon", name,
                                  m_vertices.size()));
     for (int i = 0; i < m_vertices.size(); ++i) {
         checkWithin("createPolygon", name, "vertex x", m_vertices[i].x, GameLimits::MAX_SIZE);

@@ -50,7 +50,7 @@ LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogu
     }
     try {
         if (in->available() > MAX_STATE_SIZE)
-            lang::throwError(io::IOException(lang::Format("{0} is larger than {1} bytes", in->toString(), MAX_STATE_SIZE)));
+            lang::throwError(io::IOException(lang::Format("{0} is larger than {1,#} bytes", in->toString(), MAX_STATE_SIZE)));
         m_state.readData(in.get());
     } catch (const lang::Exception& e) {
         // The table stays empty.

@@ -1,5 +1,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
+#include <lua/LuaException.h>
+#include <lua/LuaLimits.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -8,7 +10,9 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,5 +211,38 @@ BENCHMARK(BM_WriteSavedTable12KB)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteSavedTable1MB(benchmark::State& bench) { writeSavedTable(bench, 9000); }
 BENCHMARK(BM_WriteSavedTable1MB)->Unit(benchmark::kMillisecond);
+
+// A hostile data text that copies a growing string at every step, holding
+// little at any time: the allocation limit stops it once it has copied about
+// that many bytes.
+void BM_ReadDataStopsACopyingLoop(benchmark::State& bench) {
+    const char text[] = "local s = 'x' while true do s = s .. 'x' end";
+    lua::LuaState state;
+    for (auto _ : bench) {
+        lua::LuaTable table(&state);
+        try {
+            table.readData(text, sizeof(text) - 1, "hostile");
+        } catch (const lua::LuaException&) {
+        }
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(lua::LuaLimits().allocation));
+}
+BENCHMARK(BM_ReadDataStopsACopyingLoop)->Unit(benchmark::kMillisecond);
+
+// The baseline: the allocation limit's bytes copied by memcpy, in pieces of
+// the loop's average string.
+void BM_CopyTheAllocationLimit(benchmark::State& bench) {
+    const size_t limit = lua::LuaLimits().allocation;
+    const size_t piece = 16 << 10;
+    std::vector<char> from(piece, 'x'), to(piece);
+    for (auto _ : bench) {
+        for (size_t copied = 0; copied < limit; copied += piece) {
+            std::memcpy(to.data(), from.data(), piece);
+            benchmark::ClobberMemory();
+        }
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(limit));
+}
+BENCHMARK(BM_CopyTheAllocationLimit)->Unit(benchmark::kMillisecond);
 
 } // namespace

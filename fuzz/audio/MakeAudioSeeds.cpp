@@ -38,11 +38,13 @@ std::vector<Seed> wavSeeds() {
          WavBuilder().chunk("LIST", std::string("INFOa\0", 6), 5).fmt(2, 16, 22050).data(pcm).bytes()},
         {"odd-chunk-unpadded", WavBuilder().fmt(2, 16, 22050).chunk("junk", "abcde").data(pcm).bytes()},
         {"streamed-size", WavBuilder().fmt(2, 16, 22050).chunk("data", pcm, 0xFFFFFFFFu).bytes()},
+        {"extensible-pcm", WavBuilder().fmtExtensible(2, 16, 44100).data(pcm).bytes()},
     };
 }
 
 // Small MP3s of the kinds the reader meets: MPEG-1 and MPEG-2, with and without
-// the encoder's gapless tag, and streams whose layout changes part way.
+// the encoder's gapless tag, streams whose layout changes part way, and one
+// with a decoding error.
 std::vector<Seed> mp3Seeds() {
     testsupport::TempDir dir;
     auto encode = [&](const std::string& name, int channels, int rate, const std::string& lameArgs) {
@@ -58,6 +60,7 @@ std::vector<Seed> mp3Seeds() {
         {"mono-22k", encode("mono-22k", 1, 22050, "")},
         {"mono-then-stereo", mono + stereo},
         {"44k-then-48k", mono + encode("mono-48k", 1, 48000, "-t")},
+        {"decoding-error", testsupport::withDecodingError(stereo)},
     };
 }
 

@@ -1,23 +1,84 @@
-// Input scripts from outside: a bad line may only be refused, as a lang::Exception.
+// Input scripts from outside: a bad line may only be refused, as a
+// lang::Exception. A script that parses is run: its touches, tilts, keys,
+// activation changes, alert answers, notifications and badges reach a
+// launched shell on a headless screen through the run loop, as in a headless
+// run of the game. The application asks a question at every key, so answers
+// meet alerts that wait inside script commands.
 #include <framework/App.h>
+#include <framework/Clock.h>
+#include <framework/HeadlessScreen.h>
 #include <framework/InputScript.h>
+#include <framework/RunLoop.h>
+#include <framework/Shell.h>
+#include <gr/Context.h>
 #include <lang/Exception.h>
+#include <pf/AlertBox.h>
+
+#include "support/Scratch.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace {
+
+// Updates before the run loop asks for termination, and its turns at most,
+// those of alerts waiting inside them included: a script that deactivates
+// for good stops the updates, not the ticks, and an alert waits for a script
+// line however far off.
+const int FRAMES = 60;
+const int TURNS = 4 * FRAMES;
+
+class EventApp : public framework::App {
+public:
+    explicit EventApp(framework::OSInterface* os) : App(os) {}
+
+    void update(float, gr::Context* context, int) override {
+        {
+            gr::Context::RenderScene scene(context);
+            context->clear(0xFF000000, true, false, false);
+            for (int i = 0; i < touches().size(); ++i)
+                context->fillRect2D(0xFFFF0000, touches()[i].x, touches()[i].y, 4, 4);
+        }
+        context->present();
+    }
+
+    void keyDown(KeyType key) override {
+        lang::Ptr<pf::AlertBox> alert = new pf::AlertBox;
+        alert->show(toString(key), "", pf::AlertBox::BUTTONS_ABORT_RETRY_IGNORE, nullptr);
+    }
+};
+
+} // namespace
+
+namespace framework {
+void configure(App::Configuration&, OSInterface&) {}
+App* init(OSInterface* os, gr::Context*) { return new EventApp(os); }
+} // namespace framework
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     framework::InputScript script;
     try {
         script.parse(std::string(reinterpret_cast<const char*>(data), size));
     } catch (const lang::Exception&) {
+        return 0;
     }
+    const std::unique_ptr<framework::Clock> clock = framework::Clock::fixedStep(1000000 / 30);
+    framework::HeadlessScreen screen;
+    framework::Shell shell(screen, *clock, fuzzsupport::scratchPath("data").c_str(), fuzzsupport::scratchFolder());
+    shell.launch();
+    shell.becomeActive();
+    {
+        framework::RunLoop loop(shell, screen, script, FRAMES, false);
+        int turns = 0;
+        auto turn = [&] { return ++turns <= TURNS && loop.turn(); };
+        shell.setModalPass([&] { return !script.finished() && turn(); });
+        while (turn()) {
+        }
+    }
+    shell.terminate();
+    if (shell.updates() > FRAMES)
+        __builtin_trap();
     return 0;
 }
-
-// Every program on the shell supplies the game's hooks; parsing never calls them.
-namespace framework {
-void configure(App::Configuration&, OSInterface&) {}
-App* init(OSInterface*, gr::Context*) { return nullptr; }
-} // namespace framework

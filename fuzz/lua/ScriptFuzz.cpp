@@ -2,22 +2,19 @@
 // load another (loadstring, load, loadfile, dofile, require), bytecode must be
 // refused: the interpreter runs it unchecked, and a mutated chunk soon crashes.
 // Each input runs within limits, so that slow scripts do not pass for hangs.
-// Files are kept to a scratch folder, and what would end the process, start
-// other processes or recurse without bound in the string library is taken away.
+// Files are kept to the target's scratch folder, and what would end the
+// process, start other processes or recurse without bound in the string
+// library is taken away.
 #include <lang/Throwable.h>
 #include <lua/LuaLimits.h>
 #include <lua/LuaState.h>
+
+#include "support/Scratch.h"
 
 #include <lua.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -63,28 +60,6 @@ string.match, string.find, string.gmatch, string.gsub = short(match), short(find
 string.rep = function(s, n) return s == "" and "" or rep(s, n) end
 )lua";
 
-// A fresh folder for the scripts' files, removed when the process ends.
-const std::string& scratchFolder() {
-    static std::string folder;
-    if (folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lua_script_fuzz_XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
-            std::abort();
-        folder = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-    }
-    return folder;
-}
-
-void emptyScratchFolder() {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(scratchFolder(), ignored))
-        std::filesystem::remove_all(entry.path(), ignored);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lua::LuaState state;
         lua_State* lua = state.lua();
         luaL_loadbuffer(lua, CONFINE, sizeof(CONFINE) - 1, "=confine");
-        lua_pushstring(lua, scratchFolder().c_str());
+        lua_pushstring(lua, fuzzsupport::scratchFolder());
         lua_call(lua, 1, 0);
         try {
             state.compile(reinterpret_cast<const char*>(data), static_cast<int>(size), "fuzz", nullptr, &LIMITS);
         } catch (const lang::Throwable&) {
         }
     }
-    emptyScratchFolder();
+    fuzzsupport::emptyScratchFolder();
     return 0;
 }

@@ -43,12 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!written(table, first))
         return 0;
     // What the writer made reads back as the same text, unless it is too big
-    // for the limits.
+    // for the limits ("Running written took more than ..." or "... allocated
+    // more than ...").
     lua::LuaTable again(&state);
     try {
         again.readData(first.data(), static_cast<int>(first.size()), "written", LIMITS);
     } catch (const lang::Throwable& e) {
-        if (std::string(e.getMessage().format().c_str()).find("Running written took more than") != 0)
+        if (std::string(e.getMessage().format().c_str()).find("Running written ") != 0)
             std::abort();
         return 0;
     }

@@ -229,6 +229,27 @@ TEST_F(Mp3Files, LaterLayoutsAreConvertedToTheFirst) {
     }
 }
 
+// A frame that fails to decode is skipped and the sound goes on: its length
+// never depends on how much each read asks for. Untagged, as the MPEG
+// compliance streams are.
+TEST_F(Mp3Files, ReadSizesGiveTheSameSound) {
+    const std::string untagged = make("untagged", 2, 44100, 44100, "-t");
+    const std::string clean = testsupport::TempDir::read(untagged);
+    const size_t cleanLength = straightDecode(untagged).size();
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {"clean", clean},
+        {"decoding error mid-stream", testsupport::withDecodingError(clean)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        const std::string file = s_dir->write("read-sizes.mp3", row.second);
+        const std::string by4096 = straightDecode(file, 4096);
+        EXPECT_EQ("", difference(by4096, straightDecode(file, 4608)));
+        // At most the two frames around the error are lost.
+        EXPECT_GE(by4096.size(), cleanLength - 2 * 1152 * 4);
+    }
+}
+
 TEST_F(Mp3Files, ReadersShareTheLibrary) {
     // The second reader outlives the first: the library must stay set up for it.
     auto in1 = std::make_unique<io::FileInputStream>(s_mono.c_str());

@@ -91,6 +91,7 @@ std::vector<ChunkCase> chunkCases() {
                     32});
     rows.push_back({"1-byte unknown chunk before fmt",
                     WavBuilder().chunk("junk", "x").fmt(2, 16, 22050).data(pcm).bytes(), 53, 32});
+    rows.push_back({"extensible layout, PCM", WavBuilder().fmtExtensible(2, 16, 22050).data(pcm).bytes(), 68, 32});
     rows.push_back({"fmt longer than 128 bytes", WavBuilder().fmtSized(2, 16, 22050, 300).data(pcm).bytes(),
                     12 + 8 + 300 + 8, 32});
     rows.push_back({"streamed size 0xFFFFFFFF",
@@ -105,6 +106,8 @@ TEST(WavChunks, DataOffsetAndSizeTable) {
         Stream s(row.file);
         AudioReader r(&s.in, io::FILEFORMAT_WAV);
         EXPECT_EQ(row.dataSize, r.dataSize());
+        EXPECT_EQ(1, r.audioFormat());
+        EXPECT_EQ(16, r.bitsPerSample());
         EXPECT_EQ(2, r.channels());
         EXPECT_EQ(22050, r.sampleRate());
         const std::string data = readAll(r, 0, 64);
@@ -137,6 +140,13 @@ TEST(WavErrors, MessagesTable) {
          "Only RIFF/WAVE sounds are currently supported", false},
         {"float samples", WavBuilder().fmt(1, 32, 8000, 3).data("abcd").bytes(), io::FILEFORMAT_WAV,
          "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3", false},
+        {"extensible layout, float samples", WavBuilder().fmtExtensible(2, 32, 22050, 3).data("abcd").bytes(),
+         io::FILEFORMAT_WAV,
+         "Unsupported WAV format in ByteArrayInputStream: extensible layout with sub-format "
+         "00000003-0000-0010-8000-00aa00389b71",
+         true},
+        {"extensible layout without its sub-format", WavBuilder().fmtExtensible(2, 16, 22050, 1, 18).data("ab").bytes(),
+         io::FILEFORMAT_WAV, "Failed to read 40 bytes from ByteArrayInputStream", true},
         {"data before fmt", WavBuilder().data("abcd").fmt(1, 8, 8000).bytes(), io::FILEFORMAT_WAV,
          "Missing fmt chunk before data chunk in wav file", false},
         {"cut chunk header", WavBuilder().fmt(1, 8, 8000).bytes() + "dat", io::FILEFORMAT_WAV,

@@ -158,10 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ImageLoad, ::testing::ValuesIn(FILES),
 
 TEST_F(GLContextTest, TextureOfAFileCutInItsRowsIsDeletedNotLeaked) {
     testsupport::TempDir dir;
-    testsupport::BmpImage b;
-    b.width = b.height = 4;
-    b.rows = testsupport::repeated("\x99\x66\x33", 6);
-    const std::string path = dir.write("cut.bmp", makeBmp(b));
+    // Long enough for four rows of runs, but its packets run out in the third.
+    testsupport::TgaImage t;
+    t.imageType = 10;
+    t.width = t.height = 4;
+    t.pixels = testsupport::repeated("\x83\x99\x66\x33", 2) + "\x03\x99\x66\x33\x99\x66\x33\x99";
+    const std::string path = dir.write("cut.tga", makeTga(t));
     for (bool image : {false, true}) {
         testsupport::GLRecorder& rec = record();
         try {
@@ -181,4 +183,18 @@ TEST_F(GLContextTest, TextureOfAFileCutInItsRowsIsDeletedNotLeaked) {
 TEST_F(GLContextTest, MissingFileThrowsBeforeAnyTextureIsMade) {
     EXPECT_THROW(m_context->createImage("/nonexistent/sprites.png"), io::IOException);
     EXPECT_EQ(m_context->statistics.allocatedTextures, 0);
+}
+
+// 18 bytes of header asking for 16384 x 8193 pixels of 32 bits.
+TEST_F(GLContextTest, HeaderAskingMoreThanTheFileHoldsThrowsBeforeAnyTextureIsMade) {
+    testsupport::TempDir dir;
+    testsupport::TgaImage t;
+    t.width = 16384;
+    t.height = 8193;
+    t.depth = 32;
+    const std::string path = dir.write("header.tga", makeTga(t));
+    EXPECT_THROW(m_context->createImage(path.c_str()), io::IOException);
+    EXPECT_THROW(m_context->createTexture(path.c_str()), io::IOException);
+    EXPECT_EQ(m_context->statistics.allocatedTextures, 0);
+    EXPECT_EQ(m_context->statistics.allocatedImageMemory, 0);
 }

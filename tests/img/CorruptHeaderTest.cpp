@@ -130,6 +130,16 @@ const CorruptRow ROWS[] = {
      "Image {file} is too large: 3000000x2000000 pixels of R8G8B8 take more than 2147483647 bytes"},
     {"bmp_height_most_negative", BMP, [] { return makeBmp(bmpWith([](BmpImage& b) { b.height = INT_MIN; })); },
      "Image {file} is too large: 1x2147483648 pixels of R8G8B8 take more than 2147483647 bytes"},
+    // 102 bytes: 48 bytes of rows where 5 x 13828096 pixels take 221249536.
+    {"bmp_rows_beyond_the_file", BMP,
+     [] {
+         return makeBmp(bmpWith([](BmpImage& b) {
+             b.width = 5;
+             b.height = 13828096;
+             b.rows = std::string(48, '\0');
+         }));
+     },
+     "Failed to read 221249536 bytes from {file}"},
     {"bmp_offset_inside_headers", BMP, [] { return makeBmp(bmpWith([](BmpImage& b) { b.offsetAdjust = -4; })); },
      "BMP {file} header corrupted, pixel data offset inside the headers (50)"},
 
@@ -194,6 +204,41 @@ const CorruptRow ROWS[] = {
      },
      "Image {file} is too large: 65535x65535 pixels of A8R8G8B8 take more than 2147483647 bytes"},
 
+    // The header alone, 18 bytes, of 16384 x 8193 pixels of 32 bits.
+    {"tga_rows_beyond_the_file", TGA,
+     [] {
+         return makeTga(tgaWith([](TgaImage& t) {
+             t.width = 16384;
+             t.height = 8193;
+             t.depth = 32;
+             t.pixels.clear();
+         }));
+     },
+     "Failed to read 536936448 bytes from {file}"},
+    // Each of 8193 rows takes at least 128 runs of 128 pixels, 5 bytes each.
+    {"tga_rle_rows_beyond_the_file", TGA,
+     [] {
+         return makeTga(tgaWith([](TgaImage& t) {
+             t.imageType = 10;
+             t.width = 16384;
+             t.height = 8193;
+             t.depth = 32;
+             t.pixels = repeated("\xff\x99\x66\x33\xff", 1000);
+         }));
+     },
+     "Failed to read 5243520 bytes from {file}"},
+
+    // 1024 x 1024 RGBA cut after its header: deflate packs at most 1032 bytes
+    // into one, so the image data needs 4066 bytes at least.
+    {"png_rows_beyond_the_file", io::FILEFORMAT_PNG,
+     [] {
+         PngImage p;
+         p.width = p.height = 1024;
+         p.colorType = 6;
+         p.rows = repeated("\x33\x66\x99\xff", size_t(1024) * 1024);
+         return makePng(p).substr(0, 1000);
+     },
+     "Failed to read 4066 bytes from {file}"},
     {"png_signature", io::FILEFORMAT_PNG, [] { return std::string("\x89PNG\r\n\x1a\x0b-------", 15); },
      "png_check_sig failed while loading \"{file}\". File is not png?"},
     {"png_shorter_than_signature", io::FILEFORMAT_PNG, [] { return std::string("\x89PNG"); },
@@ -204,7 +249,7 @@ const CorruptRow ROWS[] = {
     {"pvr_header_size_44", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.headerSize = 44; })); },
      "Unsupported header size 44 while reading PVR texture: {file}"},
     {"pvr_header_size_huge", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.headerSize = 0x7FFFFFFF; })); },
-     "Unsupported header size 2.14748e+09 while reading PVR texture: {file}"},
+     "Unsupported header size 2147483647 while reading PVR texture: {file}"},
     {"pvr_width_0", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.width = 0; })); },
      "Invalid image size 0x4 in {file}"},
     {"pvr_height_huge", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.height = 100000; })); },
@@ -212,7 +257,7 @@ const CorruptRow ROWS[] = {
     {"pvr_mips_beyond_chain", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.mipMapCount = 3; })); },
      "Invalid mip map count 3 while reading PVR texture: {file}"},
     {"pvr_mips_wrapping", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.mipMapCount = 0xFFFFFFFF; })); },
-     "Invalid mip map count 4.29497e+09 while reading PVR texture: {file}"},
+     "Invalid mip map count 4294967295 while reading PVR texture: {file}"},
     {"pvr_no_faces", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.faces = 0; })); },
      "Invalid surface count 0 while reading PVR texture: {file}"},
     {"pvr_seven_faces", PVR, [] { return makePvr(pvrWith([](PvrImage& p) { p.faces = 7; })); },
@@ -266,6 +311,16 @@ const CorruptRow ROWS[] = {
     {"ntx_word_count_beyond_bits", NTX,
      [] { return makeNtx(ntxWith([](NtxImage&) {}), false).substr(0, 10) + le16(2) + le16(0) + le32(1000) + "ab"; },
      "NTX file {file} has invalid compressed size (1000 words)"},
+    {"ntx_rows_beyond_the_file", NTX,
+     [] {
+         return makeNtx(ntxWith([](NtxImage& n) {
+             n.width = n.height = 16384;
+             n.format = gr::SurfaceFormat::R5G6B5;
+             n.paletteEntries = 4;
+         }),
+                        false);
+     },
+     "Failed to read 268435464 bytes from {file}"},
     {"ntx_huffman_block_cut", NTX,
      [] {
          // One level entry promising 5 symbols, then nothing.

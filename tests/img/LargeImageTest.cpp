@@ -1,7 +1,15 @@
 #include "ReaderFixture.h"
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <thread>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -66,3 +74,89 @@ TEST_P(LargeImage, levelIsDeliveredWhole) {
 
 INSTANTIATE_TEST_SUITE_P(ImageReader, LargeImage, testing::ValuesIn(ROWS),
                          [](const testing::TestParamInfo<LargeRow>& i) { return std::string(i.param.name); });
+
+namespace {
+
+struct HostileRow {
+    const char* name;
+    io::FileFormat kind;
+    std::function<std::string()> file;
+};
+
+void PrintTo(const HostileRow& row, std::ostream* os) { *os << row.name; }
+
+// Headers that ask for hundreds of MB from files of about a hundred bytes.
+const HostileRow HOSTILE[] = {
+    {"header_only_tga", io::FILEFORMAT_TGA,
+     [] {
+         TgaImage t;
+         t.width = 16384;
+         t.height = 8193;
+         t.depth = 32;
+         return makeTga(t);
+     }},
+    {"few_rows_bmp", io::FILEFORMAT_BMP,
+     [] {
+         BmpImage b;
+         b.width = 5;
+         b.height = 13828096;
+         b.rows = std::string(48, '\0');
+         return makeBmp(b);
+     }},
+};
+
+class HostileHeader : public ReaderTest, public testing::WithParamInterface<HostileRow> {};
+
+// Bytes of address space the process has mapped now.
+rlim_t mappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// The exit status of a child, or -1 when it has not ended within a minute
+// (it is then killed).
+int waitForChild(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+}
+
+} // namespace
+
+// Read and delivered as the render context does, in a child that may map at
+// most 64 MB more than it has: the header is refused before any of it is
+// allocated.
+TEST_P(HostileHeader, isRefusedWithinASmallMemoryBound) {
+    lang::Ptr<io::FileInputStream> in = open(GetParam().name, GetParam().file());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t bound = mappedBytes() + (64 << 20);
+        const struct rlimit limit = {bound, bound};
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            img::ImageReader reader(in, GetParam().kind);
+            reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
+        } catch (const io::IOException& e) {
+            _exit(std::strncmp(e.getMessage().format().c_str(), "Failed to read ", 15) == 0 ? 0 : 2);
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(4);
+    }
+    const int status = waitForChild(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageReader, HostileHeader, testing::ValuesIn(HOSTILE),
+                         [](const testing::TestParamInfo<HostileRow>& i) { return std::string(i.param.name); });

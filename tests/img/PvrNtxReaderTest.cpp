@@ -138,7 +138,7 @@ TEST_F(ReaderTest, pvrCutShortFailsBeforeTakingItsMemory) {
     p.flags = 0x12;
     p.data = ramp(100);
     EXPECT_EQ(failure("cut.pvr", makePvr(p), io::FILEFORMAT_PVR),
-              "Failed to read 6.71089e+07 bytes from " + path("cut.pvr"));
+              "Failed to read 67108864 bytes from " + path("cut.pvr"));
     EXPECT_EQ(failure("header.pvr", makePvr(p).substr(0, 30), io::FILEFORMAT_PVR),
               "Failed to read 48 bytes from " + path("header.pvr"));
 }
@@ -188,8 +188,8 @@ TEST_P(NtxCompression, palettedRowsExpandThroughTheirPalette) {
     EXPECT_EQ(deliver(reader, SurfaceFormat::R5G6B5),
               bytesOf(le16(0xF001) + le16(0x0001) + le16(0x7001) + le16(0x1001) + le16(0x2001) + le16(0x3001)));
     EXPECT_EQ(load("r.ntx", file, io::FILEFORMAT_NTX, SurfaceFormat::A8R8G8B8),
-              bytesOf(le32(0xFFF00008) + le32(0xFF000008) + le32(0xFF700008) + le32(0xFF100008) + le32(0xFF200008) +
-                      le32(0xFF300008)));
+              bytesOf(le32(0xFFF70008) + le32(0xFF000008) + le32(0xFF730008) + le32(0xFF100008) + le32(0xFF210008) +
+                      le32(0xFF310008)));
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageReader, NtxCompression, testing::Bool(),

@@ -1,5 +1,7 @@
 #include "ReaderFixture.h"
 
+#include <array>
+
 using namespace testsupport;
 using gr::SurfaceFormat;
 
@@ -127,7 +129,7 @@ TEST_F(ReaderTest, bmp16BitIsR5G5B5) {
     b.bits = 16;
     b.rows = le16(0x7C00) + le16(0x001F);
     EXPECT_EQ(load("a.bmp", makeBmp(b), io::FILEFORMAT_BMP, SurfaceFormat::A8R8G8B8),
-              bytesOf(le32(0xFFF80000) + le32(0xFF0000F8)));
+              bytesOf(le32(0xFFFF0000) + le32(0xFF0000FF)));
 }
 
 TEST_F(ReaderTest, bmp4BitRowsArePaddedToFourBytes) {
@@ -204,16 +206,46 @@ TEST_F(ReaderTest, tgaRunLengthPacketsStopAtTheRowEnd) {
     EXPECT_EQ(out, bytesOf(a + b + b + c + b + a));
 }
 
+// Laid out as bmpsuite's rgb16.bmp: 127 x 64 pixels of 5-bit channels, each
+// running through all of its values. A reference PNG holds every channel
+// widened by repeating its bits, so that 31 becomes 255.
+TEST_F(ReaderTest, bmp16BitEqualsItsReferencePng) {
+    const int width = 127, height = 64;
+    auto channels = [](int x, int y) {
+        return std::array<unsigned, 3>{unsigned(x % 32), unsigned(y % 32), unsigned((x / 32 + y) % 32)};
+    };
+    BmpImage b;
+    b.width = width;
+    b.height = height;
+    b.bits = 16;
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const std::array<unsigned, 3> c = channels(x, y);
+            b.rows += le16(c[0] << 10 | c[1] << 5 | c[2]);
+        }
+        b.rows += std::string(2, '\0');
+    }
+    auto widened = [](unsigned v) { return v << 3 | v >> 2; };
+    const std::string reference = rgbaPng(width, height, [&](int x, int y) {
+        const std::array<unsigned, 3> c = channels(x, y);
+        return widened(c[0]) << 24 | widened(c[1]) << 16 | widened(c[2]) << 8 | 0xFFu;
+    });
+    EXPECT_EQ(load("rgb16.bmp", makeBmp(b), io::FILEFORMAT_BMP, SurfaceFormat::A8B8G8R8),
+              load("rgb16.png", reference, io::FILEFORMAT_PNG, SurfaceFormat::A8B8G8R8));
+}
+
 TEST_F(ReaderTest, tga16BitGetsOpaqueAlpha) {
     TgaImage t;
     t.width = 1;
     t.height = 1;
     t.depth = 16;
     t.pixels = le16(0x03E0);
-    EXPECT_EQ(load("a.tga", makeTga(t), io::FILEFORMAT_TGA, SurfaceFormat::A8R8G8B8), bytesOf(le32(0xFF00F800)));
+    EXPECT_EQ(load("a.tga", makeTga(t), io::FILEFORMAT_TGA, SurfaceFormat::A8R8G8B8), bytesOf(le32(0xFF00FF00)));
 }
 
-TEST_F(ReaderTest, scanlineFilesCutInTheRowsFailAtDelivery) {
+// A file too short for the rows its header announces fails before anything
+// is allocated for them, with the fewest bytes those rows could take.
+TEST_F(ReaderTest, scanlineFilesCutInTheRowsFailAtConstruction) {
     BmpImage b;
     b.width = 3;
     b.height = 2;
@@ -221,32 +253,39 @@ TEST_F(ReaderTest, scanlineFilesCutInTheRowsFailAtDelivery) {
     TgaImage t;
     t.width = 3;
     t.height = 2;
-    t.imageType = 10;
-    t.pixels = bytes({0x82, 1, 2});
+    t.pixels = std::string(17, '\0');
     NtxImage n;
     n.width = 2;
     n.height = 2;
     n.format = SurfaceFormat::R8G8B8;
     n.body = std::string(6 + 3, '\0');
+    // Two rows of at least one run packet each: header byte and pixel.
+    TgaImage rle = t;
+    rle.imageType = 10;
+    rle.pixels = bytes({0x82, 1, 2, 3, 0x82, 1, 2});
 
-    struct Case {
-        const char* name;
-        std::string file;
-        io::FileFormat kind;
-        const char* bytes;
-    } cases[] = {{"cut.bmp", makeBmp(b), io::FILEFORMAT_BMP, "12"},
-                 {"cut.tga", makeTga(t), io::FILEFORMAT_TGA, "3"},
-                 {"cut.ntx", makeNtx(n, false), io::FILEFORMAT_NTX, "12"}};
-    for (const Case& c : cases) {
-        lang::Ptr<io::FileInputStream> in = open(c.name, c.file);
-        img::ImageReader reader(in, c.kind);
-        try {
-            deliver(reader);
-            ADD_FAILURE() << c.name << " delivered";
-        } catch (const io::IOException& e) {
-            EXPECT_EQ(std::string(e.getMessage().format().c_str()),
-                      std::string("Failed to read ") + c.bytes + " bytes from " + path(c.name));
-        }
+    EXPECT_EQ(failure("cut.bmp", makeBmp(b), io::FILEFORMAT_BMP), "Failed to read 24 bytes from " + path("cut.bmp"));
+    EXPECT_EQ(failure("cut.tga", makeTga(t), io::FILEFORMAT_TGA), "Failed to read 18 bytes from " + path("cut.tga"));
+    EXPECT_EQ(failure("cut.ntx", makeNtx(n, false), io::FILEFORMAT_NTX),
+              "Failed to read 12 bytes from " + path("cut.ntx"));
+    EXPECT_EQ(failure("rle.tga", makeTga(rle), io::FILEFORMAT_TGA), "Failed to read 8 bytes from " + path("rle.tga"));
+}
+
+// Run-length rows may take more than their fewest bytes: packets that run out
+// fail at delivery, for the packet that is short.
+TEST_F(ReaderTest, rleRowsCutShortFailAtDelivery) {
+    TgaImage t;
+    t.width = 3;
+    t.height = 2;
+    t.imageType = 10;
+    t.pixels = bytes({0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x82, 1, 2});
+    lang::Ptr<io::FileInputStream> in = open("cut.tga", makeTga(t));
+    img::ImageReader reader(in, io::FILEFORMAT_TGA);
+    try {
+        deliver(reader);
+        ADD_FAILURE() << "delivered";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(std::string(e.getMessage().format().c_str()), "Failed to read 3 bytes from " + path("cut.tga"));
     }
 }
 

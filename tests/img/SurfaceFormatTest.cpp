@@ -98,15 +98,20 @@ TEST_P(RunConversion, onePixel) {
 INSTANTIATE_TEST_SUITE_P(
     SurfaceFormat, RunConversion,
     testing::Values(
-        // Narrow channels widen by shifting, without replicating high bits.
-        ConvertRow{SurfaceFormat::R5G6B5, le16(0xFFFF), SurfaceFormat::A8R8G8B8, le32(0xFFF8FCF8)},
+        // Narrow channels widen by repeating their bits downwards: full stays full.
+        ConvertRow{SurfaceFormat::R5G6B5, le16(0xFFFF), SurfaceFormat::A8R8G8B8, le32(0xFFFFFFFF)},
+        ConvertRow{SurfaceFormat::R5G6B5, le16(0x8410), SurfaceFormat::A8R8G8B8, le32(0xFF848284)},
+        ConvertRow{SurfaceFormat::A4R4G4B4, le16(0x8F51), SurfaceFormat::A8R8G8B8, le32(0x88FF5511)},
+        ConvertRow{SurfaceFormat::A1R5G5B5, le16(0x8000), SurfaceFormat::A8R8G8B8, le32(0xFF000000)},
+        ConvertRow{SurfaceFormat::R3G3B2, {0xE3}, SurfaceFormat::A8R8G8B8, le32(0xFFFF00FF)},
+        ConvertRow{SurfaceFormat::R5G5B5, le16(0x4210), SurfaceFormat::R5G6B5, le16(0x8430)},
         ConvertRow{SurfaceFormat::R8G8B8, {0x10, 0x20, 0x30}, SurfaceFormat::A8B8G8R8, {0x30, 0x20, 0x10, 0xFF}},
         ConvertRow{SurfaceFormat::A8R8G8B8, le32(0x80FF8040), SurfaceFormat::R5G6B5, le16(0xFC08)},
         // Absent colour channels become full intensity.
         ConvertRow{SurfaceFormat::A8, {0x7F}, SurfaceFormat::R5G6B5, le16(0xFFFF)},
         ConvertRow{SurfaceFormat::A8, {0x7F}, SurfaceFormat::A8R8G8B8, le32(0x7FFFFFFF)},
         // The pairs that the readers and the GL upload need.
-        ConvertRow{SurfaceFormat::R5G5B5, le16(0x7FFF), SurfaceFormat::R5G6B5, le16(0xFFDF)},
+        ConvertRow{SurfaceFormat::R5G5B5, le16(0x7FFF), SurfaceFormat::R5G6B5, le16(0xFFFF)},
         ConvertRow{SurfaceFormat::X8R8G8B8, le32(0x00112233), SurfaceFormat::B8G8R8, {0x11, 0x22, 0x33}},
         ConvertRow{SurfaceFormat::X8R8G8B8, le32(0x00112233), SurfaceFormat::A8B8G8R8, {0x11, 0x22, 0x33, 0xFF}},
         ConvertRow{SurfaceFormat::A8R8G8B8, le32(0x40112233), SurfaceFormat::A8B8G8R8, {0x11, 0x22, 0x33, 0x40}},

@@ -1,3 +1,4 @@
+#include "support/LoopbackHttpServer.h"
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
 
@@ -5,6 +6,9 @@
 #include <lua/LuaException.h>
 #include <lua/LuaLimits.h>
 #include <lua/LuaObject.h>
+#include <net/HttpFileInputStream.h>
+
+#include <lua.hpp>
 
 using lua::LuaException;
 using lua::LuaLimits;
@@ -42,7 +46,7 @@ protected:
     LuaTable target;
 };
 
-const LuaLimits SMALL{1000000, 8 << 20};
+const LuaLimits SMALL{1000000, 8 << 20, 64 << 20};
 
 struct HostileRow {
     const char* name;
@@ -76,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "[string \"saved.lua\"]:1: attempt to index global '_G' (a nil value) (call stack not available)"},
         HostileRow{"DoublingString", "x = 1 s = 'x' for i = 1, 40 do s = s .. s end",
                    "Running saved.lua took more than 8388608 bytes of memory"},
+        HostileRow{"CopyingLoop", "local s = 'x' while true do s = s .. 'x' end",
+                   "Running saved.lua allocated more than 67108864 bytes"},
         HostileRow{"GrowingTable", "x = 1 t = {} for i = 1, 1e9 do t[i] = {i} end",
                    "Running saved.lua took more than 8388608 bytes of memory"},
         HostileRow{"DeepRecursion", "local function f() return 1 + f() end x = f()",
@@ -111,6 +117,18 @@ TEST_F(LuaTableDataTest, MemoryLimitHoldsWhileCompiling) {
     expectSoundState();
 }
 
+// The next run's memory limit counts from what the interpreter holds. What
+// stays is the interpreter's own buffer of the last concatenation.
+TEST_F(LuaTableDataTest, RefusedRunsLeaveNoGarbage) {
+    const int limitKB = int(SMALL.memory / 1024);
+    const int before = lua_gc(state()->lua(), LUA_GCCOUNT, 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ("Running saved.lua took more than 8388608 bytes of memory",
+                  readData("s = 'x' while true do s = s .. s end", SMALL));
+        EXPECT_LT(lua_gc(state()->lua(), LUA_GCCOUNT, 0), before + limitKB / 4) << "after run " << i;
+    }
+}
+
 TEST_F(LuaTableDataTest, TopLevelFieldsReplaceTheirNamesakes) {
     target.setNumber("a", 0);
     std::string text = "a = 1\nb = {c = 'x', 2}\n";
@@ -121,6 +139,49 @@ TEST_F(LuaTableDataTest, TopLevelFieldsReplaceTheirNamesakes) {
     EXPECT_EQ(std::string("x"), target.getTable("b").getString("c").c_str());
     EXPECT_EQ(2.0f, target.getTable("b").getNumber(1));
     EXPECT_EQ(3, target.size());
+}
+
+// Streams are read to their end, whatever available() knows of them: an HTTP
+// body without a length knows nothing.
+TEST_F(LuaTableDataTest, StreamsAreReadToTheirEnd) {
+    using testsupport::LoopbackHttpServer;
+    const std::string text = "a = 1\nb = {c = 'x'}\n";
+    const struct {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+    } rows[] = {
+        {"body with a length", LoopbackHttpServer::ok(text)},
+        {"body without a length", LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\n\r\n" + text)},
+    };
+    LoopbackHttpServer server;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.push(row.reply);
+        net::HttpFileInputStream data(server.url("/level.lua").c_str());
+        LuaTable readAsData(state());
+        readAsData.readData(&data);
+        server.push(row.reply);
+        net::HttpFileInputStream script(server.url("/level.lua").c_str());
+        LuaTable readAsScript(state());
+        readAsScript.read(&script);
+        for (const LuaTable* table : {&readAsData, &readAsScript}) {
+            EXPECT_EQ(1.0f, table->getNumber("a"));
+            EXPECT_EQ(std::string("x"), table->getTable("b").getString("c").c_str());
+        }
+    }
+}
+
+TEST_F(LuaTableDataTest, AStreamLongerThanTheMemoryLimitIsRefused) {
+    const std::string text = "x = 1 --" + std::string(70000, '-');
+    io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+    try {
+        target.readData(&in, LuaLimits{1000000, 65536});
+        ADD_FAILURE() << "read";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Running ByteArrayInputStream took more than 65536 bytes of memory", messageOf(e));
+    }
+    EXPECT_EQ(1, target.size());
+    expectSoundState();
 }
 
 TEST_F(LuaTableDataTest, TextSeesNothingOfTheTableNorTheGlobals) {

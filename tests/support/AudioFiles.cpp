@@ -26,6 +26,17 @@ std::string fmtBody(int channels, int bits, int rate, int formatTag) {
 
 } // namespace
 
+WavBuilder& WavBuilder::fmtExtensible(int channels, int bits, int rate, uint32_t subFormat, int bodySize) {
+    std::string b = fmtBody(channels, bits, rate, 0xFFFE);
+    putLE(b, 22, 2);
+    putLE(b, uint32_t(bits), 2);
+    putLE(b, channels == 1 ? 0x4 : 0x3, 4);
+    putLE(b, subFormat, 4);
+    b += std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    b.resize(size_t(bodySize), '\0');
+    return chunk("fmt ", b);
+}
+
 WavBuilder& WavBuilder::fmt(int channels, int bits, int rate, int formatTag) {
     return chunk("fmt ", fmtBody(channels, bits, rate, formatTag));
 }
@@ -65,6 +76,11 @@ std::string tonePcm16(int frames, int channels, int rate, double hz) {
             putLE(s, uint32_t(uint16_t(int16_t(c ? v / 2 : v))), 2);
     }
     return s;
+}
+
+std::string withDecodingError(const std::string& mp3) {
+    // libmpg123 gives up its search for the next frame after 1024 bytes.
+    return mp3.substr(0, mp3.size() / 2) + std::string(2000, '\0') + mp3.substr(mp3.size() / 2);
 }
 
 bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs) {

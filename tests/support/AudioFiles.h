@@ -13,6 +13,10 @@ public:
     WavBuilder& fmt(int channels, int bits, int rate, int formatTag = 1);
     // A "fmt " chunk with a body of the given size: the PCM fields, then zeros.
     WavBuilder& fmtSized(int channels, int bits, int rate, int bodySize);
+    // A "fmt " chunk in the extensible layout (format tag 0xFFFE), its samples
+    // named by the sub-format GUID whose first field is subFormat (1 PCM, 3
+    // float); a 40-byte body unless given.
+    WavBuilder& fmtExtensible(int channels, int bits, int rate, uint32_t subFormat = 1, int bodySize = 40);
     // Any chunk, its stored size given apart from its body (they may disagree on purpose).
     WavBuilder& chunk(const std::string& id, const std::string& body, uint32_t storedSize);
     WavBuilder& chunk(const std::string& id, const std::string& body);
@@ -29,6 +33,10 @@ std::string rampPcm16(int frames, int channels, int step = 1);
 
 // A sine tone as 16-bit PCM.
 std::string tonePcm16(int frames, int channels, int rate, double hz);
+
+// The MP3 with a decoding error at its middle: a run of bytes too long for
+// the decoder to find the next frame in.
+std::string withDecodingError(const std::string& mp3);
 
 // Encodes a WAV file into an MP3 file with the lame command line encoder.
 // Returns false when lame is missing or fails.

@@ -33,7 +33,7 @@ struct Line {
 
 [[noreturn]] void fail(const Line& line, const std::string& problem) {
     lang::throwError(lang::Exception(
-        lang::Format("{0}:{1}: {2}", line.file.c_str(), static_cast<double>(line.number), problem.c_str())));
+        lang::Format("{0}:{1,#}: {2}", line.file.c_str(), static_cast<double>(line.number), problem.c_str())));
 }
 
 // Words apart by white space; "quoted words" may hold spaces and the escapes

@@ -175,7 +175,7 @@ std::string countedStrings(const std::vector<lang::String>& list, const char* fi
 
 std::string writeSheet(const game::SheetFile& sheet, const WriteOptions& options) {
     if (options.older && sheet.chunks.size() != 1)
-        lang::throwError(lang::Exception(lang::Format("The older sheet layout holds one sheet, not {0}",
+        lang::throwError(lang::Exception(lang::Format("The older sheet layout holds one sheet, not {0,#}",
                                                       static_cast<double>(sheet.chunks.size()))));
     std::string chunks;
     for (const game::SheetFile::Chunk& c : sheet.chunks)
@@ -197,13 +197,13 @@ std::string writeComposites(const game::CompoFile& compos, const WriteOptions& o
 std::string writeTexts(const TextTable& texts, const WriteOptions& options) {
     const bool allTexts = texts.texts.size() == texts.languages.size();
     if (!(allTexts || (texts.texts.size() < texts.languages.size() && !options.older)))
-        lang::throwError(lang::Exception(lang::Format("{0} languages but texts for {1}",
+        lang::throwError(lang::Exception(lang::Format("{0,#} languages but texts for {1,#}",
                                                       static_cast<double>(texts.languages.size()),
                                                       static_cast<double>(texts.texts.size()))));
     std::vector<std::string> groups;
     for (const std::vector<lang::String>& language : texts.texts) {
         if (language.size() != texts.ids.size())
-            lang::throwError(lang::Exception(lang::Format("{0} ids but {1} texts in a language",
+            lang::throwError(lang::Exception(lang::Format("{0,#} ids but {1,#} texts in a language",
                                                           static_cast<double>(texts.ids.size()),
                                                           static_cast<double>(language.size()))));
         groups.push_back(strings(language));

@@ -85,7 +85,9 @@ public:
     // Converts count pixels of src (in srcFormat) into dst (in this format).
     // A palette matters only for P4 and P8; null means there is none.
     // Block-compressed formats on either side write nothing unless both are
-    // the same format, which copies bytes.
+    // the same format, which copies bytes. A channel narrower than its
+    // destination widens by repeating its bits (5-bit 31 becomes 8-bit 255);
+    // a wider one loses its low bits.
     void copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat, const void* dstPalette,
                     const SurfaceFormat& srcFormat, const void* src,
                     const SurfaceFormat& srcPaletteFormat, const void* srcPalette, int count) const;

@@ -77,7 +77,10 @@ public:
     };
 
     // Throws io::IOException for an unsupported file kind or a bad header, a
-    // side of 0 or less, or a stored surface past INT_MAX bytes.
+    // side of 0 or less, a stored surface past INT_MAX bytes, or a file too
+    // short for what its header asks: "Failed to read {0} bytes from {1}",
+    // {0} being the least the pixel data could take. Nothing is allocated for
+    // the pixels before these checks.
     ImageReader(io::InputStream* in, io::FileFormat fileFormat);
     ~ImageReader() override;
 
@@ -150,6 +153,11 @@ private:
     // Refuses a side of 0 or less, and a surface whose bytes (64-bit) in
     // format pass INT_MAX, before anything is allocated for it.
     void checkSize(int64_t width, int64_t height, gr::SurfaceFormat format, int64_t bytes) const;
+    // Refuses a header that asks for more than the stream can still give: at
+    // least `needed` bytes must be left in it. Every reader calls it before
+    // anything is allocated for the pixels, so that no file takes more memory
+    // than its own size times its format's best compression.
+    void checkInput(int64_t needed) const;
 
     void readHeader_bmp();
     // The format of 16, 24 or more bits per pixel straight from the file.

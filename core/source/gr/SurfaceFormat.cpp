@@ -102,11 +102,34 @@ bool isFloat(SurfaceFormat::SurfaceFormatType t) {
 
 bool isPaletted(SurfaceFormat::SurfaceFormatType t) { return t == SurfaceFormat::P4 || t == SurfaceFormat::P8; }
 
+// A channel value of one width as another: narrowing drops the low bits,
+// widening repeats the value's bits downwards, so that full stays full (5-bit
+// 31 is 8-bit 255, not 248). Both are (value * repeat) >> drop: the copies of
+// a value never overlap, so the product lays them side by side.
+struct Widening {
+    uint32_t repeat = 1;
+    int drop = 0;
+
+    Widening() = default;
+    // An absent channel (from 0) gives 0.
+    Widening(int from, int to) : repeat(from > 0), drop(from > to ? from - to : 0) {
+        if (from <= 0 || from >= to)
+            return;
+        int bits = from;
+        for (; bits < to; bits += from)
+            repeat = repeat << from | 1;
+        drop = bits - to;
+    }
+
+    uint32_t operator()(uint32_t value) const { return value * repeat >> drop; }
+};
+
 // Width (set bits) and shift (lowest set bit) of each of red, green, blue, alpha.
 struct Channels {
     int width[4];
     int shift[4];
     uint32_t mask[4];
+    Widening to8[4];
 
     explicit Channels(const FormatDesc& d) {
         const uint32_t masks[4] = {d.red, d.green, d.blue, d.alpha};
@@ -120,14 +143,15 @@ struct Channels {
                     shift[c] = b;
                 }
             }
+            to8[c] = Widening(width[c], 8);
         }
     }
 
-    // Channel c of an integer colour as 8 bits; high bits are not replicated.
+    // Channel c of an integer colour as 8 bits.
     uint32_t expand(uint32_t colour, int c) const {
         if (width[c] == 0)
             return 0;
-        return ((colour & mask[c]) >> shift[c]) << (8 - width[c]);
+        return to8[c]((colour & mask[c]) >> shift[c]);
     }
 };
 
@@ -193,6 +217,7 @@ void convertPacked(uint8_t* d, int dstBits, const Channels& dstCh, const uint8_t
     struct Move {
         uint32_t mask;
         int right;
+        Widening widening;
         int left;
         uint32_t keep;
     };
@@ -211,16 +236,14 @@ void convertPacked(uint8_t* d, int dstBits, const Channels& dstCh, const uint8_t
         for (int k = 0; k < n; ++k)
             moves[k].keep &= ~m;
         base &= ~m;
-        const int sw = srcCh.width[c], dw = dstCh.width[c];
-        moves[n++] = {srcCh.mask[c], srcCh.shift[c] + (sw > dw ? sw - dw : 0), dstCh.shift[c] + (dw > sw ? dw - sw : 0),
-                      m};
+        moves[n++] = {srcCh.mask[c], srcCh.shift[c], Widening(srcCh.width[c], dstCh.width[c]), dstCh.shift[c], m};
     }
     const int srcBytes = srcBits / 8, dstBytes = dstBits / 8;
     for (int i = 0; i < count; ++i, s += srcBytes, d += dstBytes) {
         const uint32_t colour = readColour(s, uint32_t(srcBits));
         uint32_t value = base;
         for (int k = 0; k < n; ++k)
-            value |= (((colour & moves[k].mask) >> moves[k].right) << moves[k].left) & moves[k].keep;
+            value |= (moves[k].widening((colour & moves[k].mask) >> moves[k].right) << moves[k].left) & moves[k].keep;
         writeColour(d, value, dstBits);
     }
 }

@@ -76,7 +76,7 @@ void ImageReader::throwUnsupported() const {
 void ImageReader::checkSize(int64_t width, int64_t height, gr::SurfaceFormat format, int64_t bytes) const {
     if (width <= 0 || height <= 0)
         lang::throwError(io::IOException(
-            lang::Format("Invalid image size {1}x{2} in {0}", m_in->toString(), double(width), double(height))));
+            lang::Format("Invalid image size {1,#}x{2,#} in {0}", m_in->toString(), double(width), double(height))));
     // Pitches, offsets and sizes downstream are ints, as are GL's.
     if (bytes > INT_MAX)
         lang::throwError(io::IOException(
@@ -111,6 +111,12 @@ void* ImageReader::Block::release() {
     m_data = nullptr;
     m_size = m_capacity = 0;
     return data;
+}
+
+void ImageReader::checkInput(int64_t needed) const {
+    if (m_in->available() < needed)
+        lang::throwError(io::IOException(
+            lang::Format("Failed to read {0,#} bytes from {1}", double(needed), m_in->toString())));
 }
 
 ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
@@ -231,7 +237,7 @@ void ImageReader::nextSurface() {
 
 void ImageReader::readFully(io::InputStream* in, void* buffer, int n) {
     if (in->read(buffer, n) != n)
-        lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", n, in->toString())));
+        lang::throwError(io::IOException(lang::Format("Failed to read {0,#} bytes from {1}", n, in->toString())));
 }
 
 void ImageReader::readColorMap(io::InputStream* in, int bytesPerEntry, int entries, unsigned char* out) {

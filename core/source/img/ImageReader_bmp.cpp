@@ -45,7 +45,7 @@ void ImageReader::readHeader_bmp() {
             paletteEntries = 256;
             paletteEntryBytes = 3;
         } else if (bits != 24) {
-            throwCorrupted("BMP {0} header corrupted, invalid bits per pixel ({1})", m_in, bits);
+            throwCorrupted("BMP {0} header corrupted, invalid bits per pixel ({1,#})", m_in, bits);
         }
     } else if (infoSize == 40 || infoSize == 64) {
         width = int32_t(getUInt32LE(info, 4));
@@ -59,33 +59,36 @@ void ImageReader::readHeader_bmp() {
         const unsigned compression = getUInt32LE(info, 16);
         const unsigned colorsUsed = getUInt32LE(info, 32);
         if (bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-            throwCorrupted("BMP {0} header corrupted, invalid bits per pixel ({1})", m_in, bits);
+            throwCorrupted("BMP {0} header corrupted, invalid bits per pixel ({1,#})", m_in, bits);
         if (planes != 1)
-            throwCorrupted("BMP {0} header corrupted, invalid planes ({1})", m_in, planes);
+            throwCorrupted("BMP {0} header corrupted, invalid planes ({1,#})", m_in, planes);
         if (compression != 0)
-            throwCorrupted("BMP {0} header corrupted, invalid compression ({1})", m_in, compression);
+            throwCorrupted("BMP {0} header corrupted, invalid compression ({1,#})", m_in, compression);
         if (bits <= 8) {
             if (colorsUsed > COLORMAP_ENTRIES)
-                throwCorrupted("BMP {0} header corrupted, invalid no of used colors ({1})", m_in, colorsUsed);
+                throwCorrupted("BMP {0} header corrupted, invalid no of used colors ({1,#})", m_in, colorsUsed);
             paletteEntries = colorsUsed != 0 ? int(colorsUsed) : 1 << bits;
         }
     } else {
-        throwCorrupted("BMP {0} header corrupted, invalid compression ({1})", m_in, 0);
+        throwCorrupted("BMP {0} header corrupted, invalid compression ({1,#})", m_in, 0);
     }
 
     const int64_t bytesPerScanline = (width * bits + 31) / 32 * 4;
     const gr::SurfaceFormat format = bits == 4   ? gr::SurfaceFormat::P4
                                      : bits == 8 ? gr::SurfaceFormat::P8
                                                  : directColourFormat(bits, gr::SurfaceFormat::X8R8G8B8);
-    // A row past INT_MAX is too large by itself; below that the product fits.
-    checkSize(width, height, format, bytesPerScanline > INT_MAX ? bytesPerScanline : bytesPerScanline * height);
+    // A row past INT_MAX is too large by itself, and a negative width is
+    // refused whatever the bytes; otherwise the product fits.
+    checkSize(width, height, format,
+              bytesPerScanline > INT_MAX || bytesPerScanline < 0 ? bytesPerScanline : bytesPerScanline * height);
 
     readColorMap(m_in, paletteEntryBytes, paletteEntries, m_colorMap);
 
     const long long skip = (long long)dataOffset - 14 - infoSize - (long long)paletteEntries * paletteEntryBytes;
     if (skip < 0)
-        throwCorrupted("BMP {0} header corrupted, pixel data offset inside the headers ({1})", m_in, dataOffset);
+        throwCorrupted("BMP {0} header corrupted, pixel data offset inside the headers ({1,#})", m_in, dataOffset);
     m_in->skip(skip > INT_MAX ? INT_MAX : int(skip));
+    checkInput(bytesPerScanline * height);
 
     m_width = int(width);
     m_height = int(height);

@@ -58,10 +58,11 @@ void ImageReader::readHeader_ntx() {
         readFully(m_in, countBytes, sizeof(countBytes));
         const unsigned words = getUInt32LE(countBytes, 0);
         const int codedBytes = m_in->available();
-        // Every symbol takes at least one coded bit.
+        // Every symbol takes at least one coded bit: the body is at most 16
+        // times the coded bytes.
         if (words == 0 || codedBytes <= 0 || words > unsigned(codedBytes) * 8u)
             lang::throwError(io::IOException(
-                lang::Format("NTX file {0} has invalid compressed size ({1} words)", m_in->toString(), words)));
+                lang::Format("NTX file {0} has invalid compressed size ({1,#} words)", m_in->toString(), words)));
         std::vector<unsigned char> coded(static_cast<size_t>(codedBytes));
         readFully(m_in, coded.data(), codedBytes);
         m_decompressed = new io::ByteArrayInputStream(nullptr, int(words * 2));
@@ -79,6 +80,9 @@ void ImageReader::readHeader_ntx() {
         m_in = m_decompressed.ptr();
     }
 
+    const int paletteBytes = paletteEntries * stored.bitsPerPixel() / 8;
+    checkInput(paletteBytes + format.getMemoryUsage(width, height));
+
     m_width = width;
     m_height = height;
     m_format = format;
@@ -87,7 +91,7 @@ void ImageReader::readHeader_ntx() {
     m_surfaceCount = 1;
     if (paletteEntries != 0) {
         m_paletteFormat = stored;
-        readFully(m_in, m_colorMap, paletteEntries * stored.bitsPerPixel() / 8);
+        readFully(m_in, m_colorMap, paletteBytes);
     }
     m_bitsPerPixel = m_format.bitsPerPixel();
     m_bytesPerScanline = m_width * (m_bitsPerPixel / 8);

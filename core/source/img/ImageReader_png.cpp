@@ -19,6 +19,8 @@ namespace {
 // Larger images could not be textures, and their rows would be allocated before
 // any pixel data is seen.
 const png_uint_32 MAX_SIDE = 8192;
+// Deflate's best: a match of 258 bytes coded in 2 bits.
+const int64_t DEFLATE_BEST_RATIO = 1032;
 
 // What the libpng callbacks leave for the C++ side. Plain data: libpng
 // long-jumps over the frames that see it.
@@ -37,6 +39,9 @@ struct PngHeader {
     int paletteEntries;
     png_bytep trnsAlpha;
     int trnsEntries;
+    // The image data as deflate packs it: rows of the file's own samples,
+    // each behind its filter byte.
+    int64_t rawBytes;
 };
 
 } // namespace
@@ -58,6 +63,7 @@ int readPngHeader(png_structp png, png_infop info, PngHeader* h) {
     png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
     png_read_info(png, info);
     png_get_IHDR(png, info, &h->width, &h->height, &h->bitDepth, &h->colorType, nullptr, nullptr, nullptr);
+    h->rawBytes = int64_t(h->height) * (1 + int64_t(png_get_rowbytes(png, info)));
     if (h->bitDepth < 8)
         png_set_expand(png);
     // Rows hold 8-bit samples only.
@@ -171,6 +177,7 @@ void ImageReader::readHeader_png() {
         m_bytesPerScanline = int(m_format.getMemoryUsage(m_width, 1));
         m_mipLevels = 1;
         m_surfaceCount = 1;
+        checkInput((h.rawBytes + DEFLATE_BEST_RATIO - 1) / DEFLATE_BEST_RATIO);
         // libpng's own row size guards against a format the mapping left unchanged.
         const size_t rowBytes = png_get_rowbytes(s.png, s.info);
         const size_t stride = rowBytes > size_t(m_bytesPerScanline) ? rowBytes : size_t(m_bytesPerScanline);

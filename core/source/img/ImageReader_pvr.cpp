@@ -58,7 +58,7 @@ void ImageReader::readHeader_pvr() {
     readFully(m_in, header, 4);
     const unsigned headerSize = getUInt32LE(header, 0);
     if (headerSize != PVR_HEADER_SIZE)
-        lang::throwError(io::IOException(lang::Format("Unsupported header size {0} while reading PVR texture: {1}",
+        lang::throwError(io::IOException(lang::Format("Unsupported header size {0,#} while reading PVR texture: {1}",
                                                       headerSize, m_in->toString())));
     readFully(m_in, header + 4, PVR_HEADER_SIZE - 4);
 
@@ -83,13 +83,13 @@ void ImageReader::readHeader_pvr() {
 
     checkSize(width, height, m_format, m_format.getMemoryUsage(m_width, m_height));
     if (width > MAX_SIDE || height > MAX_SIDE)
-        lang::throwError(io::IOException(lang::Format("Invalid size {0}x{1} while reading PVR texture: {2}", width,
+        lang::throwError(io::IOException(lang::Format("Invalid size {0,#}x{1,#} while reading PVR texture: {2}", width,
                                                       height, m_in->toString())));
     if (mipMapCount >= unsigned(levelsOfFullChain(width > height ? width : height)))
-        lang::throwError(io::IOException(lang::Format("Invalid mip map count {0} while reading PVR texture: {1}",
+        lang::throwError(io::IOException(lang::Format("Invalid mip map count {0,#} while reading PVR texture: {1}",
                                                       mipMapCount, m_in->toString())));
     if (faces < 1 || faces > 6)
-        lang::throwError(io::IOException(lang::Format("Invalid surface count {0} while reading PVR texture: {1}",
+        lang::throwError(io::IOException(lang::Format("Invalid surface count {0,#} while reading PVR texture: {1}",
                                                       faces, m_in->toString())));
 
     m_surfaces.assign(size_t(m_surfaceCount), Surface());
@@ -99,10 +99,7 @@ void ImageReader::readHeader_pvr() {
             s.width = m_width >> l > 1 ? m_width >> l : 1;
             s.height = m_height >> l > 1 ? m_height >> l : 1;
             const int bytes = int(m_format.getMemoryUsage(s.width, s.height));
-            // A file too short for its surfaces fails before their memory is taken.
-            if (m_in->available() < bytes)
-                lang::throwError(
-                    io::IOException(lang::Format("Failed to read {0} bytes from {1}", bytes, m_in->toString())));
+            checkInput(bytes);
             s.data.resize(size_t(bytes));
             readFully(m_in, s.data.data(), bytes);
         }

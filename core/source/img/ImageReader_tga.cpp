@@ -57,6 +57,11 @@ void ImageReader::readHeader_tga() {
     } else if (colorMapType == 1) {
         throwInvalid("Invalid color map type in {0}", m_in);
     }
+    // Run-length rows compress best as runs of 128 pixels, one header byte and
+    // one pixel each, and no run reaches into the next row.
+    const int64_t pixelBytes = depth / 8;
+    checkInput(imageType > 8 ? int64_t(height) * ((width + 127) / 128) * (1 + pixelBytes)
+                             : int64_t(height) * width * pixelBytes);
 
     m_width = width;
     m_height = height;

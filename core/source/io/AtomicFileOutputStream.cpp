@@ -66,7 +66,7 @@ void AtomicFileOutputStream::write(const void* data, int size) {
         left -= static_cast<int>(n);
     }
     if (size < 0 || left > 0 || m_fd < 0)
-        lang::throwError(IOException(lang::Format("Failed to write {1} bytes to {0}", m_name, size)));
+        lang::throwError(IOException(lang::Format("Failed to write {1,#} bytes to {0}", m_name, size)));
 }
 
 void AtomicFileOutputStream::commit() {

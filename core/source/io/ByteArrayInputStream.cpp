@@ -14,7 +14,7 @@ ByteArrayInputStream::ByteArrayInputStream(const void* data, int size) { reset(d
 
 void ByteArrayInputStream::reset(const void* data, int size) {
     if (size < 0)
-        lang::throwError(IOException(lang::Format("Invalid size {1} for {0}", toString(), size)));
+        lang::throwError(IOException(lang::Format("Invalid size {1,#} for {0}", toString(), size)));
     // Bytes kept from an earlier fill must not show through a null reset.
     m_data.clear();
     m_data.resize(size, 0);

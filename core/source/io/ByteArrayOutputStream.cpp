@@ -18,7 +18,7 @@ ByteArrayOutputStream::ByteArrayOutputStream(int initialCapacity) {
 
 void ByteArrayOutputStream::write(const void* data, int size) {
     if (size < 0)
-        lang::throwError(IOException(lang::Format("Invalid size {1} for {0}", toString(), size)));
+        lang::throwError(IOException(lang::Format("Invalid size {1,#} for {0}", toString(), size)));
     if (size > 0)
         std::memcpy(m_buf.append(size), data, size);
 }

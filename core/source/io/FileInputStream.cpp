@@ -58,7 +58,7 @@ int FileInputStream::read(void* data, int size) {
         return 0;
     const int n = static_cast<int>(std::fread(data, 1, size, m_file));
     if (n < size && std::ferror(m_file))
-        lang::throwError(IOException(lang::Format("Failed to read {1} bytes from {0}", toString(), size)));
+        lang::throwError(IOException(lang::Format("Failed to read {1,#} bytes from {0}", toString(), size)));
     if (bounded())
         m_remaining -= n;
     return n;
@@ -69,7 +69,7 @@ int FileInputStream::skip(int n) {
     if (m <= 0)
         return 0;
     if (std::fseek(m_file, m, SEEK_CUR) != 0)
-        lang::throwError(IOException(lang::Format("Failed to skip {1} bytes from {0}", toString(), m)));
+        lang::throwError(IOException(lang::Format("Failed to skip {1,#} bytes from {0}", toString(), m)));
     if (bounded())
         m_remaining -= m;
     return m;

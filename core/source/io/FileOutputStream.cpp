@@ -23,7 +23,7 @@ void FileOutputStream::write(const void* data, int size) {
     // destructor, where nobody can hear it.
     if (size < 0 || (size > 0 && std::fwrite(data, 1, size, m_file) != static_cast<size_t>(size)) ||
         std::fflush(m_file) != 0)
-        lang::throwError(IOException(lang::Format("Failed to write {1} bytes to {0}", toString(), size)));
+        lang::throwError(IOException(lang::Format("Failed to write {1,#} bytes to {0}", toString(), size)));
 }
 
 lang::String FileOutputStream::toString() const { return m_name; }

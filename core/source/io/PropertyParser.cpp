@@ -83,7 +83,7 @@ void PropertyParser::parsePair(int& pos, int& line, lang::Array<char>& buf) cons
     parseKey(pos, line, buf);
     skipBlanks(pos, line);
     if (pos >= m_len || m_text.c_str()[pos] != '=')
-        lang::throwError(IOException(lang::Format("Missing \"{0}=<value>\" on line {1} of property set \"{2}\":\n{3}",
+        lang::throwError(IOException(lang::Format("Missing \"{0}=<value>\" on line {1,#} of property set \"{2}\":\n{3}",
                                                   lang::String(buf.begin()), line, m_name, m_text)));
     ++pos;
     skipBlanks(pos, line);

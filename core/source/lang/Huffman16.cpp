@@ -18,7 +18,7 @@ const int MAX_LEVEL = 32;
 const int MAX_SYMBOLS = 65536;
 
 [[noreturn]] void throwTruncated(int size, long long needed) {
-    throwError(Exception(Format("Huffman block truncated: {0} bytes where {1} are needed", double(size),
+    throwError(Exception(Format("Huffman block truncated: {0,#} bytes where {1,#} are needed", double(size),
                                 double(needed))));
 }
 
@@ -52,7 +52,7 @@ int Huffman16::readTree(const unsigned char* data, int size) {
         const int level = data[pos];
         const int count = readU16(data + pos + 1);
         if (level > MAX_LEVEL)
-            throwError(Exception(Format("Huffman code table names level {0}; codes have at most 32 bits",
+            throwError(Exception(Format("Huffman code table names level {0,#}; codes have at most 32 bits",
                                         double(level))));
         if (m_levelCounts.size() <= level)
             m_levelCounts.resize(level + 1, 0);
@@ -60,7 +60,7 @@ int Huffman16::readTree(const unsigned char* data, int size) {
         total += count;
     }
     if (total > MAX_SYMBOLS)
-        throwError(Exception(Format("Huffman code table names {0} symbols, more than 65536", double(total))));
+        throwError(Exception(Format("Huffman code table names {0,#} symbols, more than 65536", double(total))));
     if (m_levelCounts.size() > maxlevelcounts) {
         maxlevelcounts = m_levelCounts.size();
         Debug::printf("maxlevelcounts = %d\n", maxlevelcounts);
@@ -125,7 +125,7 @@ int Huffman16::readTree(const unsigned char* data, int size) {
             } else {
                 // Only incomplete code sets with long codes get here.
                 if (nextFree == poolSize)
-                    throwError(Exception(Format("Huffman code table needs more than {0} tree nodes",
+                    throwError(Exception(Format("Huffman code table needs more than {0,#} tree nodes",
                                                 double(poolSize))));
                 HuffmanNode16* inner = &m_nodes[nextFree++];
                 inner->depth = -1;
@@ -226,11 +226,11 @@ void Huffman16::decompress(const unsigned char* data, int size, unsigned short* 
         for (; i < end; ++i, byte >>= 1) {
             node = node->child[byte & 1];
             if (!node)
-                throwError(Exception(Format("Huffman code at bit {0} leads to a missing tree node", double(i))));
+                throwError(Exception(Format("Huffman code at bit {0,#} leads to a missing tree node", double(i))));
             if (node->symbol == -1)
                 continue;
             if (written >= outSize)
-                throwError(Exception(Format("Huffman block decodes more than {0} symbols", double(outSize))));
+                throwError(Exception(Format("Huffman block decodes more than {0,#} symbols", double(outSize))));
             out[written++] = static_cast<unsigned short>(node->symbol);
             node = root;
         }

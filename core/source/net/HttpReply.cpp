@@ -152,6 +152,9 @@ void HttpReply::readHeader() {
             }
             if (value.empty())
                 fail("Invalid Content-Length {1} from {0}", value);
+            // Two lengths that differ leave the body's end unknown.
+            if (lengthGiven && m_length != length)
+                fail("Conflicting Content-Length from {0}");
             m_length = static_cast<int>(length);
             lengthGiven = true;
         } else if (equalsIgnoreCase(name, "content-type")) {

@@ -12,8 +12,12 @@ struct LuaLimits {
     // Script instructions, counted over everything the text runs.
     int instructions = 20000000;
     // Bytes of interpreter memory beyond what the interpreter held when the
-    // run began, compiling included.
+    // run began, compiling included; also the most text read from a stream.
     size_t memory = 64u << 20;
+    // Bytes allocated over the whole run, those freed again included: a text
+    // that copies a string over and over holds little at any time, yet each
+    // of its instructions may copy megabytes.
+    size_t allocation = 128u << 20;
 };
 
 } // namespace lua

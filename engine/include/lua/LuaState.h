@@ -151,10 +151,11 @@ private:
     // (none while limits is null). The allocator reads it from the start, so
     // it comes before m_lua.
     struct Usage {
-        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY };
+        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY, PASSED_ALLOCATION };
 
         size_t memory = 0;
         size_t memoryCap = SIZE_MAX;
+        size_t allocationLeft = SIZE_MAX;
         LuaLimits const* limits = nullptr;
         lang::String const* name = nullptr;
         int instructionsLeft = 0;
@@ -183,6 +184,7 @@ private:
     void load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits);
     // Data text: see LuaTable::readData.
     void loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits);
+    void runData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits);
     void protectedCall(int args, int results);
     [[noreturn]] void throwLimitPassed() const;
     // Raise a script error with the value on top; they never return.

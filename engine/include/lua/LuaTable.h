@@ -73,7 +73,7 @@ public:
     // Pushes the value under the name (nil when absent); the caller pops it.
     void pushMember(char const* name) const;
 
-    // Runs the rest of the stream as one source chunk with this table as its
+    // Runs the stream to its end as one source chunk with this table as its
     // environment, so its assignments land here. Throws as LuaState::compile.
     // For the shipped game's own scripts: outside data goes through readData.
     void read(io::InputStream* in);
@@ -90,8 +90,9 @@ public:
     // as it was. The interpreter stays fit for use. Stream errors pass through
     // unchanged.
     //
-    // The stream form reads the rest of the stream under its toString() name;
-    // the buffer form reads size bytes of text under the given name.
+    // The stream form reads the stream to its end, under its toString() name:
+    // a text longer than the memory limit fails as a run that passes it. The
+    // buffer form reads size bytes of text under the given name.
     void readData(io::InputStream* in, LuaLimits const& limits = LuaLimits());
     void readData(char const* text, int size, lang::String const& name, LuaLimits const& limits = LuaLimits());
 

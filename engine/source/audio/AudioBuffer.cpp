@@ -15,7 +15,7 @@ AudioBuffer::AudioBuffer(AudioClip* clip, int capacity)
       m_clip(clip)
 {
     if (capacity < 1)
-        lang::throwError(lang::Exception(lang::Format("Invalid audio buffer capacity {0}", double(capacity))));
+        lang::throwError(lang::Exception(lang::Format("Invalid audio buffer capacity {0,#}", double(capacity))));
     m_storage = new unsigned char[size_t(capacity)];
     m_read = m_storage;
     m_write = m_storage;

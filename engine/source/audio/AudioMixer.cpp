@@ -93,7 +93,7 @@ void AudioMixer::stop()
 void AudioMixer::checkTrack(int track)
 {
     if (track < 0 || track >= TRACK_COUNT)
-        lang::throwError(lang::Exception(lang::Format("Track {0} out of bounds! Range [0-{1}]", double(track),
+        lang::throwError(lang::Exception(lang::Format("Track {0,#} out of bounds! Range [0-{1,#}]", double(track),
                                                       double(TRACK_COUNT - 1))));
 }
 

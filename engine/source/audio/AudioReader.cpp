@@ -7,15 +7,25 @@
 #include <lang/throwError.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace audio {
 
 namespace {
 
-// The "fmt " fields this reader uses end at byte 16; longer bodies are skipped.
+// The "fmt " fields this reader uses end at byte 16, or at byte 40 in the
+// extensible layout; longer bodies are skipped.
 constexpr int FMT_BUFFER_SIZE = 128;
 constexpr int FMT_FIELDS_SIZE = 16;
+constexpr int FORMAT_PCM = 1;
+// The extensible layout names its samples by a GUID at byte 24; PCM's is
+// 00000001-0000-0010-8000-00aa00389b71.
+constexpr int FORMAT_EXTENSIBLE = 0xFFFE;
+constexpr int EXTENSIBLE_FIELDS_SIZE = 40;
+constexpr int SUBFORMAT_OFFSET = 24;
+const unsigned char PCM_SUBFORMAT[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 unsigned uint32LE(const unsigned char* b) {
     return unsigned(b[0]) | unsigned(b[1]) << 8 | unsigned(b[2]) << 16 | unsigned(b[3]) << 24;
@@ -43,6 +53,19 @@ void skipPadByte(io::InputStream* in) {
 // The layouts the mixer can play: it neither converts nor resamples.
 bool playable(int channels, int bits, int rate) {
     return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0;
+}
+
+// A GUID as it is written, from its little-endian fields.
+lang::String guidText(const unsigned char* g) {
+    char text[37];
+    std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", uint32LE(g),
+                  unsigned(g[4] | g[5] << 8), unsigned(g[6] | g[7] << 8), g[8], g[9], g[10], g[11], g[12], g[13],
+                  g[14], g[15]);
+    return lang::String(text);
+}
+
+[[noreturn]] void throwShortRead(io::InputStream* in, int size) {
+    lang::throwError(io::IOException(lang::Format("Failed to read {0,#} bytes from {1}", size, in->toString())));
 }
 
 [[noreturn]] void throwUnsupported(io::InputStream* in) {
@@ -104,7 +127,7 @@ int AudioReader::readData(void* dst, int offset, int count) {
 
 void AudioReader::readFully(io::InputStream* in, void* dst, int count) {
     if (in->read(dst, count) != count)
-        lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", count, in->toString())));
+        throwShortRead(in, count);
 }
 
 int AudioReader::getUInt16LE(const void* buf, int offset) {
@@ -138,11 +161,20 @@ void AudioReader::readHeader_wav() {
 
             // A body too short to hold the fields would leave them undetermined.
             if (got < FMT_FIELDS_SIZE)
-                lang::throwError(io::IOException(
-                    lang::Format("Failed to read {0} bytes from {1}", FMT_FIELDS_SIZE, m_in->toString())));
+                throwShortRead(m_in, FMT_FIELDS_SIZE);
 
             m_audioFormat = getUInt16LE(fmt, 0);
-            if (m_audioFormat != 1)
+            if (m_audioFormat == FORMAT_EXTENSIBLE) {
+                if (got < EXTENSIBLE_FIELDS_SIZE)
+                    throwShortRead(m_in, EXTENSIBLE_FIELDS_SIZE);
+                const unsigned char* subFormat = fmt + SUBFORMAT_OFFSET;
+                if (std::memcmp(subFormat, PCM_SUBFORMAT, sizeof(PCM_SUBFORMAT)) != 0)
+                    lang::throwError(io::IOException(
+                        lang::Format("Unsupported WAV format in {0}: extensible layout with sub-format {1}",
+                                     m_in->toString(), guidText(subFormat))));
+                m_audioFormat = FORMAT_PCM;
+            }
+            if (m_audioFormat != FORMAT_PCM)
                 lang::throwError(lang::Exception(
                     lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x}", m_audioFormat)));
             m_channels = getUInt16LE(fmt, 2);
@@ -152,7 +184,7 @@ void AudioReader::readHeader_wav() {
             m_bitsPerSample = getUInt16LE(fmt, 14);
             if (!playable(m_channels, m_bitsPerSample, m_sampleRate))
                 lang::throwError(io::IOException(
-                    lang::Format("Unsupported WAV format in {0}: {1} channels, {2} bits, {3} samples per second",
+                    lang::Format("Unsupported WAV format in {0}: {1,#} channels, {2,#} bits, {3,#} samples per second",
                                  m_in->toString(), m_channels, m_bitsPerSample, m_sampleRate)));
             haveFmt = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {

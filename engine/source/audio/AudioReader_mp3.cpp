@@ -125,9 +125,12 @@ struct AudioReader::Mp3Decoders {
     }
 
     // Up to count output bytes from d, feeding it from where it left the stream.
+    // Fewer only at the end of the stream.
     int decode(Decoder& d, unsigned char* out, int count) {
         unsigned char block[BLOCK_SIZE];
         int total = 0;
+        // Where in its input the decoder stood at its last failure.
+        off_t failedAt = -1;
         while (total < count) {
             size_t done = 0;
             const int result = mpg123_decode(d.handle, nullptr, 0, out + total, size_t(count - total), &done);
@@ -136,8 +139,19 @@ struct AudioReader::Mp3Decoders {
             // output follows at the next call.
             if (result == MPG123_NEW_FORMAT)
                 continue;
-            if (result != MPG123_NEED_MORE)
+            // A frame that fails to decode is skipped, as libmpg123's own player
+            // does: the decoder goes on with what it holds for as long as that
+            // moves it on, then with more input. So the failures fall where the
+            // input puts them, never where a read's size does.
+            if (result == MPG123_ERR) {
+                const off_t at = mpg123_tell_stream(d.handle);
+                if (at != failedAt) {
+                    failedAt = at;
+                    continue;
+                }
+            } else if (result != MPG123_NEED_MORE) {
                 break;
+            }
             if (streamAt != d.fed) {
                 streamAt = in->seek(d.fed, io::InputStream::SEEKMODE_BEGIN) ? d.fed : -1;
                 if (streamAt < 0)

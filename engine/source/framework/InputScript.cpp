@@ -103,7 +103,7 @@ InputScript::Action badge(const InputScript::Line& line) {
 
 void InputScript::Line::expectArguments(size_t count) const {
     if (words.size() != count + 1)
-        lang::throwError(lang::Exception(lang::Format("Input script line {0}: {1} takes {2} arguments", number,
+        lang::throwError(lang::Exception(lang::Format("Input script line {0,#}: {1} takes {2,#} arguments", number,
                                                       words[0].c_str(), static_cast<double>(count))));
 }
 
@@ -138,7 +138,7 @@ void InputScript::Line::fail(const char* message) const {
     for (const std::string& w : words)
         text += (text.empty() ? "" : " ") + w;
     lang::throwError(
-        lang::Exception(lang::Format("Input script line {0}: {1}: {2}", number, message, text.c_str())));
+        lang::Exception(lang::Format("Input script line {0,#}: {1}: {2}", number, message, text.c_str())));
 }
 
 InputScript::InputScript() {
@@ -188,7 +188,7 @@ void InputScript::parse(const std::string& text) {
             continue;
         line.words.assign(words.begin() + 1, words.end());
         if (line.words.empty())
-            lang::throwError(lang::Exception(lang::Format("Input script line {0}: no command", line.number)));
+            lang::throwError(lang::Exception(lang::Format("Input script line {0,#}: no command", line.number)));
         if (!wholeNumber(words[0], 0, 0x7fffffff, &line.frame))
             line.fail("the frame is not a whole number");
         if (line.frame < lastFrame)

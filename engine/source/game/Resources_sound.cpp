@@ -21,7 +21,7 @@ namespace game {
 namespace {
 
 lang::String layoutText(const audio::AudioConfiguration& config) {
-    return lang::Format("{0} channels, {1} bits, {2} samples per second", config.channels, config.bitsPerSample,
+    return lang::Format("{0,#} channels, {1,#} bits, {2,#} samples per second", config.channels, config.bitsPerSample,
                         config.samplesPerSec)
         .format();
 }

@@ -18,13 +18,13 @@ constexpr int MAX_BONES = 255;
 
 void checkIndexCount(int n) {
     if (n > MAX_INDICES)
-        lang::throwError(GraphicsException(lang::Format("Too many indices: {0}, at most {1}", n, MAX_INDICES)));
+        lang::throwError(GraphicsException(lang::Format("Too many indices: {0,#}, at most {1,#}", n, MAX_INDICES)));
 }
 
 int boneIndex(float value, int boneCount) {
     const int i = static_cast<int>(value);
     if (i < 0 || i >= boneCount)
-        lang::throwError(GraphicsException(lang::Format("Bone index {0} outside 0 to {1}", i, boneCount - 1)));
+        lang::throwError(GraphicsException(lang::Format("Bone index {0,#} outside 0 to {1,#}", i, boneCount - 1)));
     return i;
 }
 

@@ -396,6 +396,7 @@ public:
         usage.limits = limits;
         usage.name = &name;
         usage.memoryCap = usage.memory + std::min(limits->memory, SIZE_MAX - usage.memory);
+        usage.allocationLeft = limits->allocation;
         usage.instructionsLeft = limits->instructions;
         usage.hookStep = std::clamp(limits->instructions, 1, HOOK_STEP);
         usage.passed = Usage::PASSED_NONE;
@@ -435,10 +436,18 @@ void* LuaState::allocate(void* self, void* block, size_t oldSize, size_t newSize
         usage.memory -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && (usage.memory >= usage.memoryCap || newSize - oldSize > usage.memoryCap - usage.memory)) {
-        if (usage.passed == Usage::PASSED_NONE)
-            usage.passed = Usage::PASSED_MEMORY;
-        return nullptr;
+    if (newSize > oldSize) {
+        const size_t growth = newSize - oldSize;
+        const Usage::Passed passed = usage.memory >= usage.memoryCap || growth > usage.memoryCap - usage.memory
+                                         ? Usage::PASSED_MEMORY
+                                     : growth > usage.allocationLeft ? Usage::PASSED_ALLOCATION
+                                                                      : Usage::PASSED_NONE;
+        if (passed != Usage::PASSED_NONE) {
+            if (usage.passed == Usage::PASSED_NONE)
+                usage.passed = passed;
+            return nullptr;
+        }
+        usage.allocationLeft -= growth;
     }
     void* resized = std::realloc(block, newSize);
     if (resized)
@@ -468,9 +477,12 @@ void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
 void LuaState::throwLimitPassed() const {
     Usage const& usage = m_usage;
     if (usage.passed == Usage::PASSED_MEMORY)
-        lang::throwError(LuaException(lang::Format("Running {0} took more than {1,d} bytes of memory", *usage.name,
+        lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} bytes of memory", *usage.name,
                                                    static_cast<double>(usage.limits->memory))));
-    lang::throwError(LuaException(lang::Format("Running {0} took more than {1,d} instructions", *usage.name,
+    if (usage.passed == Usage::PASSED_ALLOCATION)
+        lang::throwError(LuaException(lang::Format("Running {0} allocated more than {1,#} bytes", *usage.name,
+                                                   static_cast<double>(usage.limits->allocation))));
+    lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} instructions", *usage.name,
                                                static_cast<double>(usage.limits->instructions))));
 }
 
@@ -492,6 +504,9 @@ void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* en
     int status = lua_load(m_lua, SourceReader::read, &reader, name.c_str());
     if (reader.failure())
         std::rethrow_exception(reader.failure());
+    // A text longer than the memory limit could not be held either.
+    if (limits && reader.cut() && m_usage.passed == Usage::PASSED_NONE)
+        m_usage.passed = Usage::PASSED_MEMORY;
     run.check();
     if (reader.refused())
         throwText(refusalMessage(name.c_str()).c_str());
@@ -512,6 +527,17 @@ void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* en
 }
 
 void LuaState::loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits) {
+    try {
+        runData(reader, name, target, limits);
+    } catch (LuaException const&) {
+        // A refused text may leave up to its memory limit behind, and the next
+        // text's limit would count from there: collect it now.
+        lua_gc(m_lua, LUA_GCCOLLECT, 0);
+        throw;
+    }
+}
+
+void LuaState::runData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits) {
     LuaStackRestore guard(m_lua);
     pushTable(m_lua, target);
     checkType(-1, TYPE_TABLE);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -935,11 +936,13 @@ void LuaTable::pushMember(char const* name) const {
     lua_remove(lua, -2);
 }
 
-void LuaTable::read(io::InputStream* in) { checkedState()->compile(in, in->available(), in->toString(), this); }
+// A stream's available() is what it knows to be left, 0 for one of unknown
+// length (an HTTP body without a length): streams are read to their end.
+void LuaTable::read(io::InputStream* in) { checkedState()->compile(in, INT_MAX, in->toString(), this); }
 
 void LuaTable::readData(io::InputStream* in, LuaLimits const& limits) {
     LuaState* state = checkedState();
-    StreamReader reader(in, in->available());
+    StreamReader reader(in, static_cast<int>(std::min<size_t>(limits.memory, INT_MAX)));
     state->loadData(reader, in->toString(), this, limits);
 }
 

@@ -31,19 +31,29 @@ char const* BufferReader::next(lua_State*, size_t* size) {
     return *size ? m_data : nullptr;
 }
 
-char const* StreamReader::next(lua_State*, size_t* size) {
-    int got = 0;
-    if (m_left > 0) {
-        try {
-            got = m_in->read(m_block, m_left < BLOCK ? m_left : BLOCK);
-        } catch (lang::Throwable const&) {
-            m_failure = std::current_exception();
-        } catch (std::exception const&) {
-            m_failure = std::current_exception();
-        }
+int StreamReader::read(int count) {
+    try {
+        return m_in->read(m_block, count);
+    } catch (lang::Throwable const&) {
+        m_failure = std::current_exception();
+    } catch (std::exception const&) {
+        m_failure = std::current_exception();
     }
+    return 0;
+}
+
+char const* StreamReader::next(lua_State*, size_t* size) {
+    if (m_ended)
+        return nullptr;
+    if (m_left <= 0) {
+        // The stream's size is not known beforehand: one byte more tells.
+        m_cut = read(1) > 0;
+        m_ended = true;
+        return nullptr;
+    }
+    int got = read(m_left < BLOCK ? m_left : BLOCK);
     if (got <= 0) {
-        m_left = 0;
+        m_ended = true;
         return nullptr;
     }
     m_left -= got;

@@ -30,6 +30,9 @@ public:
     // parser must not see; the chunk ended there.
     std::exception_ptr failure() const { return m_failure; }
 
+    // The source held more than the reader was allowed to hand over.
+    bool cut() const { return m_cut; }
+
 protected:
     // The next piece, null at the end.
     virtual char const* next(lua_State* lua, size_t* size) = 0;
@@ -37,6 +40,7 @@ protected:
     // Bytes at the start of the first piece that the reader put there itself.
     size_t m_lead = 0;
     std::exception_ptr m_failure;
+    bool m_cut = false;
 
 private:
     bool m_first = true;
@@ -59,8 +63,8 @@ private:
     size_t m_size;
 };
 
-// Up to count bytes of a stream, in blocks; a read that gives nothing ends the
-// chunk.
+// A stream up to its end (a read that gives nothing), in blocks, or up to
+// count bytes when it holds more, which cut() then tells.
 class StreamReader : public SourceReader {
 public:
     StreamReader(io::InputStream* in, int count) : m_in(in), m_left(count) {}
@@ -73,7 +77,11 @@ private:
 
     io::InputStream* m_in;
     int m_left;
+    bool m_ended = false;
     char m_block[BLOCK];
+
+    // One read, its failure kept for the interpreter's caller; 0 after a failure.
+    int read(int count);
 };
 
 } // namespace lua

@@ -134,7 +134,7 @@ void EGL_Texture::allocate(int width, int height, int mipLevels, int usage) {
     gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize < width || maxSize < height)
         lang::throwError(GraphicsException(lang::Format(
-            "Texture is too large: {0}x{1}, maximum supported size: {2}x{3}", width, height, maxSize, maxSize)));
+            "Texture is too large: {0,#}x{1,#}, maximum supported size: {2,#}x{3,#}", width, height, maxSize, maxSize)));
     m_storageFormat = storageFormatOf(m_format);
     // blt and GL take a level's pixels in ints, in either format.
     for (const SurfaceFormat& f : {m_format, m_storageFormat})
@@ -181,7 +181,7 @@ void EGL_Texture::allocate(int width, int height, int mipLevels, int usage) {
         if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
             deleteGLObjects();
             lang::throwError(GraphicsException(lang::Format(
-                "Render target {0}x{1} {2} is incomplete: status 0x{3,x}", width, height, m_format.toString(),
+                "Render target {0,#}x{1,#} {2} is incomplete: status 0x{3,x}", width, height, m_format.toString(),
                 status)));
         }
     }
