@@ -16,6 +16,10 @@ namespace audio {
 namespace {
 
 constexpr int BLOCK_SIZE = 2048;
+// What a decoder reads of the stream at a time, then hands on a block at a
+// time: plays reading in turn move the shared stream once per this many bytes,
+// not at every block.
+constexpr int FEED_SIZE = 16 * 1024;
 // Plays of one sound at more places than this share decoders: one of them then
 // goes back to the start of the sound whenever another play needs it.
 constexpr size_t MAX_DECODERS = 8;
@@ -52,14 +56,20 @@ mpg123_handle* openFeed(const char*& failure) {
 // where one play reads, all in the layout of the first frame.
 struct AudioReader::Mp3Decoders {
     struct Decoder {
+        explicit Decoder(mpg123_handle* mh) : handle(mh), feed(FEED_SIZE) {}
+
         mpg123_handle* handle;
-        int fed;       // stream bytes handed to the decoder
+        // Stream bytes read ahead, the unread ones from feedAt to feedEnd.
+        std::vector<unsigned char> feed;
+        int feedAt = 0;
+        int feedEnd = 0;
+        int fed = 0;  // stream bytes handed to the decoder
         // Output bytes delivered: the position reads are matched by, since
         // libmpg123's own (mpg123_tell) runs ahead of its output in the trimmed
         // last frame of a gapless stream.
-        int produced;
-        unsigned lastUse;
-        bool finished;  // gave less than asked: the sound (or the stream) ended
+        int produced = 0;
+        unsigned lastUse = 0;
+        bool finished = false;  // gave less than asked: the sound (or the stream) ended
     };
 
     io::InputStream* in;
@@ -108,7 +118,7 @@ struct AudioReader::Mp3Decoders {
             const char* failure = nullptr;
             if (mpg123_handle* mh = openFeed(failure)) {
                 if (fixLayout(mh)) {
-                    decoders.push_back({mh, 0, 0, 0, false});
+                    decoders.emplace_back(mh);
                     return &decoders.back();
                 }
                 mpg123_delete(mh);
@@ -119,15 +129,38 @@ struct AudioReader::Mp3Decoders {
                                           [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
         if (mpg123_open_feed(restart.handle) != MPG123_OK)
             return nullptr;
-        restart.fed = restart.produced = 0;
+        restart.feedAt = restart.feedEnd = restart.fed = restart.produced = 0;
         restart.finished = false;
         return &restart;
+    }
+
+    // The next block of d's input, at most BLOCK_SIZE bytes, from its feed,
+    // which is read from the stream where d left it; 0 bytes at the end of the
+    // stream or when it fails.
+    int nextBlock(Decoder& d, const unsigned char*& block) {
+        if (d.feedAt == d.feedEnd) {
+            if (streamAt != d.fed) {
+                streamAt = in->seek(d.fed, io::InputStream::SEEKMODE_BEGIN) ? d.fed : -1;
+                if (streamAt < 0)
+                    return 0;
+            }
+            const int got = in->read(d.feed.data(), FEED_SIZE);
+            if (got <= 0)
+                return 0;
+            streamAt += got;
+            d.feedAt = 0;
+            d.feedEnd = got;
+        }
+        block = d.feed.data() + d.feedAt;
+        const int size = std::min(BLOCK_SIZE, d.feedEnd - d.feedAt);
+        d.feedAt += size;
+        d.fed += size;
+        return size;
     }
 
     // Up to count output bytes from d, feeding it from where it left the stream.
     // Fewer only at the end of the stream.
     int decode(Decoder& d, unsigned char* out, int count) {
-        unsigned char block[BLOCK_SIZE];
         int total = 0;
         // Where in its input the decoder stood at its last failure.
         off_t failedAt = -1;
@@ -152,16 +185,10 @@ struct AudioReader::Mp3Decoders {
             } else if (result != MPG123_NEED_MORE) {
                 break;
             }
-            if (streamAt != d.fed) {
-                streamAt = in->seek(d.fed, io::InputStream::SEEKMODE_BEGIN) ? d.fed : -1;
-                if (streamAt < 0)
-                    break;
-            }
-            const int got = in->read(block, BLOCK_SIZE);
+            const unsigned char* block = nullptr;
+            const int got = nextBlock(d, block);
             if (got <= 0 || mpg123_feed(d.handle, block, size_t(got)) != MPG123_OK)
                 break;
-            d.fed += got;
-            streamAt += got;
         }
         d.produced += total;
         d.finished = total < count;
@@ -190,15 +217,14 @@ void AudioReader::readHeader_mp3() {
     mpg123_handle* mh = openFeed(failure);
     if (!mh)
         throwMp3(failure, m_in);
-    m_mp3->decoders.push_back({mh, 0, 0, 0, false});
+    m_mp3->decoders.emplace_back(mh);
 
-    unsigned char block[BLOCK_SIZE];
     for (;;) {
-        const int got = m_in->read(block, BLOCK_SIZE);
+        const unsigned char* block = nullptr;
+        const int got = m_mp3->nextBlock(m_mp3->decoders[0], block);
         // A stream that ends before the first frame has no header to give.
         if (got <= 0)
             throwMp3("Failed to read MP3 header while reading {0}", m_in);
-        m_mp3->decoders[0].fed += got;
         size_t produced = 0;
         const int result = mpg123_decode(mh, block, size_t(got), nullptr, 0, &produced);
         if (result == MPG123_NEW_FORMAT)
@@ -206,7 +232,6 @@ void AudioReader::readHeader_mp3() {
         if (result != MPG123_NEED_MORE)
             throwMp3("Failed to read MP3 header while reading {0}", m_in);
     }
-    m_mp3->streamAt = m_mp3->decoders[0].fed;
 
     mpg123_getformat(mh, &m_mp3->rate, &m_mp3->channels, &m_mp3->encoding);
     m_sampleRate = int(m_mp3->rate);
