@@ -12,19 +12,6 @@ struct PngRow {
     Bytes pixels; // as stored, rows top to bottom
 };
 
-PngImage png(int w, int h, int colorType, int bitDepth, std::string rows, std::string palette = "",
-             std::string trns = "") {
-    PngImage p;
-    p.width = w;
-    p.height = h;
-    p.colorType = colorType;
-    p.bitDepth = bitDepth;
-    p.rows = std::move(rows);
-    p.palette = std::move(palette);
-    p.trns = std::move(trns);
-    return p;
-}
-
 const std::string PALETTE = bytes({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120});
 
 class PngFormats : public ReaderTest, public testing::WithParamInterface<PngRow> {};

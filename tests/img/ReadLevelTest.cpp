@@ -18,31 +18,16 @@ struct LevelRow {
     SurfaceFormat::SurfaceFormatType as;
 };
 
-PngImage pngOf(int w, int h, int colorType, std::string rows, std::string palette = "") {
-    PngImage p;
-    p.width = w;
-    p.height = h;
-    p.colorType = colorType;
-    p.rows = std::move(rows);
-    p.palette = std::move(palette);
-    return p;
-}
-
+// A PVR file with the 52-byte header and one face.
 std::string pvrOf(unsigned w, unsigned h, unsigned mipMapCount, unsigned flags, std::string data) {
-    PvrImage p;
-    p.width = w;
-    p.height = h;
-    p.mipMapCount = mipMapCount;
-    p.flags = flags;
-    p.data = std::move(data);
-    return makePvr(p);
+    return makePvr(PvrImage{52, w, h, mipMapCount, flags, 1, std::move(data)});
 }
 
 const LevelRow LEVEL_ROWS[] = {
-    {"png_rgba", [] { return makePng(pngOf(8, 8, 6, ramp(256))); }, io::FILEFORMAT_PNG, SurfaceFormat::UNKNOWN},
-    {"png_rgb", [] { return makePng(pngOf(8, 4, 2, ramp(96))); }, io::FILEFORMAT_PNG, SurfaceFormat::UNKNOWN},
-    {"png_small", [] { return makePng(pngOf(2, 2, 6, ramp(16))); }, io::FILEFORMAT_PNG, SurfaceFormat::UNKNOWN},
-    {"png_palette_expanded", [] { return makePng(pngOf(8, 8, 3, std::string(64, '\1'), ramp(6))); },
+    {"png_rgba", [] { return makePng(png(8, 8, 6, 8, ramp(256))); }, io::FILEFORMAT_PNG, SurfaceFormat::UNKNOWN},
+    {"png_rgb", [] { return makePng(png(8, 4, 2, 8, ramp(96))); }, io::FILEFORMAT_PNG, SurfaceFormat::UNKNOWN},
+    {"png_small", [] { return makePng(png(2, 2, 6, 8, ramp(16))); }, io::FILEFORMAT_PNG, SurfaceFormat::UNKNOWN},
+    {"png_palette_expanded", [] { return makePng(png(8, 8, 3, 8, std::string(64, '\1'), ramp(6))); },
      io::FILEFORMAT_PNG, SurfaceFormat::A8B8G8R8},
     {"pvr_mip_levels", [] { return pvrOf(8, 4, 2, 0x12, ramp(128) + ramp(32, 7) + ramp(8, 9)); }, io::FILEFORMAT_PVR,
      SurfaceFormat::UNKNOWN},

@@ -35,6 +35,20 @@ inline std::string ramp(size_t n, int first = 0) {
     return s;
 }
 
+// A non-interlaced PNG image of the colour type and bit depth.
+inline testsupport::PngImage png(int w, int h, int colorType, int bitDepth, std::string rows,
+                                 std::string palette = "", std::string trns = "") {
+    testsupport::PngImage p;
+    p.width = w;
+    p.height = h;
+    p.colorType = colorType;
+    p.bitDepth = bitDepth;
+    p.rows = std::move(rows);
+    p.palette = std::move(palette);
+    p.trns = std::move(trns);
+    return p;
+}
+
 // Image files written to a temporary folder and read back through a real file
 // stream, as the render context reads them.
 class ReaderTest : public testing::Test {

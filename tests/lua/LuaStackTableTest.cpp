@@ -4,14 +4,11 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaStackTable.h>
 
-#include <functional>
-
 using lua::LuaException;
 using lua::LuaStackName;
 using lua::LuaStackRestore;
 using lua::LuaStackTable;
 using lua::LuaTable;
-using testsupport::messageOf;
 
 namespace {
 
@@ -45,23 +42,12 @@ TEST_F(LuaStackTableTest, GettersRefuseEveryOtherKindAsHandlesDo) {
     LuaStackRestore restore(state());
     const LuaStackTable t = LuaStackTable(state(), env).getTable("t");
     const LuaStackName s(state(), "s");
-    struct Row {
-        std::function<void()> get;
-        const char* message;
-    } rows[] = {
+    testsupport::expectLuaErrors({
         {[&] { t.getNumber("missing"); }, "Tried to get value missing from table, but type was NIL instead of NUMBER"},
         {[&] { t.getNumber(s); }, "Tried to get value s from table, but type was STRING instead of NUMBER"},
         {[&] { t.getString("n"); }, "Tried to get value n from table, but type was NUMBER instead of STRING"},
         {[&] { t.getTable("b"); }, "Tried to get value b from table, but type was BOOLEAN instead of TABLE"},
-    };
-    for (const Row& row : rows) {
-        try {
-            row.get();
-            ADD_FAILURE() << "no exception for " << row.message;
-        } catch (const LuaException& e) {
-            EXPECT_EQ(row.message, messageOf(e));
-        }
-    }
+    });
     EXPECT_THROW(LuaStackTable(state(), LuaTable()), LuaException);
 }
 

@@ -4,8 +4,6 @@
 #include <io/FileInputStream.h>
 #include <lua/LuaException.h>
 
-#include <functional>
-
 using lua::LuaException;
 using lua::LuaTable;
 using testsupport::messageOf;
@@ -24,10 +22,7 @@ protected:
 };
 
 TEST_F(LuaTableTest, GettersRefuseEveryOtherKind) {
-    struct Row {
-        std::function<void()> get;
-        const char* message;
-    } rows[] = {
+    testsupport::expectLuaErrors({
         {[&] { t.getNumber("missing"); }, "Tried to get value missing from table, but type was NIL instead of NUMBER"},
         {[&] { t.getNumber("s"); }, "Tried to get value s from table, but type was STRING instead of NUMBER"},
         {[&] { t.getString("n"); }, "Tried to get value n from table, but type was NUMBER instead of STRING"},
@@ -35,15 +30,7 @@ TEST_F(LuaTableTest, GettersRefuseEveryOtherKind) {
         {[&] { t.getTable(lang::String("s")); }, "Tried to get value s from table, but type was STRING instead of TABLE"},
         {[&] { t.getTable("list").getNumber(3); }, "Tried to get value 3 from table, but type was TABLE instead of NUMBER"},
         {[&] { t.getString(4); }, "Tried to get value 4 from table, but type was NIL instead of STRING"},
-    };
-    for (const Row& row : rows) {
-        try {
-            row.get();
-            ADD_FAILURE() << "no exception for " << row.message;
-        } catch (const LuaException& e) {
-            EXPECT_EQ(row.message, messageOf(e));
-        }
-    }
+    });
 }
 
 TEST_F(LuaTableTest, KindTestsFollowTheInterpreterAndNeverThrow) {

@@ -1,6 +1,7 @@
 #include "support/LuaFixture.h"
 
 #include <io/OutputStream.h>
+#include <lua/LuaException.h>
 
 namespace testsupport {
 
@@ -36,5 +37,16 @@ std::string LuaFixture::write(const lua::LuaTable& table) {
 }
 
 std::string messageOf(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
+
+void expectLuaErrors(std::initializer_list<LuaErrorRow> rows) {
+    for (const LuaErrorRow& row : rows) {
+        try {
+            row.call();
+            ADD_FAILURE() << "no exception for " << row.message;
+        } catch (const lua::LuaException& e) {
+            EXPECT_EQ(row.message, messageOf(e));
+        }
+    }
+}
 
 } // namespace testsupport

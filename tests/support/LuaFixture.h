@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace testsupport {
@@ -35,5 +37,15 @@ private:
 
 // The formatted message of a caught exception.
 std::string messageOf(const lang::Throwable& e);
+
+// A call that must throw lua::LuaException, and the message it must carry.
+struct LuaErrorRow {
+    std::function<void()> call;
+    const char* message;
+};
+
+// Fails the test for every row whose call throws no LuaException or one with
+// another message.
+void expectLuaErrors(std::initializer_list<LuaErrorRow> rows);
 
 } // namespace testsupport

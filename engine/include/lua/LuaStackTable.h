@@ -76,6 +76,10 @@ private:
     void pushName(Key name) const;
     // Pushes the field; its type.
     int pushField(Key name) const;
+    // Pushes the field, which must be of the expected type.
+    void pushChecked(Key name, int expected) const;
+    // Whether the field is of the type; pushes nothing.
+    bool fieldIs(Key name, int type) const;
     [[noreturn]] static void mismatch(Key name, int found, int expected);
 
     lua_State* m_lua;

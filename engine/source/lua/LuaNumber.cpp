@@ -105,24 +105,21 @@ bool shortestDecimal(float value, uint64_t& digits, int& exponent) {
 
     int removed = 0;
     unsigned lastRemovedDigit = 0;
-    while (vp / 10 > vm / 10) {
-        vmTrailingZeros = vmTrailingZeros && vm % 10 == 0;
+    const auto removeDigit = [&] {
         vrTrailingZeros = vrTrailingZeros && lastRemovedDigit == 0;
         lastRemovedDigit = unsigned(vr % 10);
         vr /= 10;
         vp /= 10;
         vm /= 10;
         ++removed;
+    };
+    while (vp / 10 > vm / 10) {
+        vmTrailingZeros = vmTrailingZeros && vm % 10 == 0;
+        removeDigit();
     }
     if (vmTrailingZeros) {
-        while (vm % 10 == 0) {
-            vrTrailingZeros = vrTrailingZeros && lastRemovedDigit == 0;
-            lastRemovedDigit = unsigned(vr % 10);
-            vr /= 10;
-            vp /= 10;
-            vm /= 10;
-            ++removed;
-        }
+        while (vm % 10 == 0)
+            removeDigit();
     }
     if (vrTrailingZeros && lastRemovedDigit == 5 && vr % 2 == 0)
         lastRemovedDigit = 4;

@@ -52,32 +52,30 @@ inline int LuaStackTable::pushField(Key name) const {
     return lua_type(m_lua, -1);
 }
 
+void LuaStackTable::pushChecked(Key name, int expected) const {
+    const int type = pushField(name);
+    if (type != expected)
+        mismatch(name, type, expected);
+}
+
 void LuaStackTable::mismatch(Key name, int found, int expected) {
     LuaTable::fieldMismatch(LuaTable::Key{name.m_text, 0}, found, expected);
 }
 
-bool LuaStackTable::isTable(Key name) const {
-    const bool table = pushField(name) == LUA_TTABLE;
+bool LuaStackTable::fieldIs(Key name, int type) const {
+    const bool is = pushField(name) == type;
     lua_pop(m_lua, 1);
-    return table;
+    return is;
 }
 
-bool LuaStackTable::isBoolean(Key name) const {
-    const bool boolean = pushField(name) == LUA_TBOOLEAN;
-    lua_pop(m_lua, 1);
-    return boolean;
-}
+bool LuaStackTable::isTable(Key name) const { return fieldIs(name, LUA_TTABLE); }
 
-bool LuaStackTable::hasNumber(Key name) const {
-    const bool number = pushField(name) == LUA_TNUMBER;
-    lua_pop(m_lua, 1);
-    return number;
-}
+bool LuaStackTable::isBoolean(Key name) const { return fieldIs(name, LUA_TBOOLEAN); }
+
+bool LuaStackTable::hasNumber(Key name) const { return fieldIs(name, LUA_TNUMBER); }
 
 float LuaStackTable::getNumber(Key name) const {
-    const int type = pushField(name);
-    if (type != LUA_TNUMBER)
-        mismatch(name, type, LUA_TNUMBER);
+    pushChecked(name, LUA_TNUMBER);
     const float value = toFloat(lua_tonumber(m_lua, -1));
     lua_pop(m_lua, 1);
     return value;
@@ -90,9 +88,7 @@ float LuaStackTable::numberOr(Key name, float fallback) const {
 }
 
 lang::String LuaStackTable::getString(Key name) const {
-    const int type = pushField(name);
-    if (type != LUA_TSTRING)
-        mismatch(name, type, LUA_TSTRING);
+    pushChecked(name, LUA_TSTRING);
     size_t length = 0;
     char const* text = lua_tolstring(m_lua, -1, &length);
     lang::String value;
@@ -102,9 +98,7 @@ lang::String LuaStackTable::getString(Key name) const {
 }
 
 LuaStackTable LuaStackTable::getTable(Key name) const {
-    const int type = pushField(name);
-    if (type != LUA_TTABLE)
-        mismatch(name, type, LUA_TTABLE);
+    pushChecked(name, LUA_TTABLE);
     reserveSlots(m_lua);
     return LuaStackTable(m_lua, lua_gettop(m_lua));
 }
