@@ -1,29 +1,41 @@
 # The project's commands. `make test` is what CI runs.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
-GEN := -G Ninja
 
-.PHONY: deps test bench fuzz test-tsan run clean
+.PHONY: deps test lint format bench fuzz test-tsan run clean
 
 deps:
 	@scripts/install-deps
 
+# The builds' settings are the presets of CMakePresets.json, which editors read too.
+
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails the run.
 # clang parses what the fuzz build compiles, so a clang-only error fails here too.
+# Then the layout and names of every C++ file are checked (scripts/lint).
 test: deps
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address -DCLANG_CHECK=ON
+	cmake --preset test
 	cmake --build build -j $(JOBS)
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	ctest --preset test -j $(JOBS)
+	scripts/lint build
+
+# The layout and name checks alone, on the compile database of `make test`'s build.
+lint: deps
+	cmake --preset test
+	scripts/lint build
+
+# Rewrites every C++ file of the tree to the layout of .clang-format.
+format: deps
+	scripts/lint --format
 
 # Thread-sanitizer build of the tests labelled tsan.
 test-tsan: deps
-	cmake -S . -B build-tsan $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
+	cmake --preset tsan
 	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan
+	ctest --preset tsan -j $(JOBS)
 
 # Release build; every benchmark prints beside its baseline.
 bench: deps
-	cmake -S . -B build-release $(GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON
+	cmake --preset release
 	cmake --build build-release -j $(JOBS)
 	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b || exit 1; done
 
@@ -31,7 +43,7 @@ bench: deps
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;
 # its temporary files to a folder of its own, removed after its run, crash or not.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address -DFUZZ=ON
+	cmake --preset fuzz
 	cmake --build build-fuzz -j $(JOBS)
 	@found=; \
 	for f in build-fuzz/fuzz/*/fuzz_*; do \
@@ -52,7 +64,7 @@ fuzz: deps
 # Builds the program (optimised, no sanitizers) and opens its window; ARGS go to it.
 RUN_TARGET ?= kivo
 run: deps
-	cmake -S . -B build-run $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset run
 	cmake --build build-run -j $(JOBS) --target $(RUN_TARGET)
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && ! echo " $(ARGS) " | grep -q -- " --headless "; then \
 	  echo 'No display to open a window on. Run headless instead, for example:'; \
