@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lang/Assert.h>
+
 namespace lang {
 
 // Growable array that owns its elements by value.
@@ -7,9 +9,10 @@ namespace lang {
 // and leave the used range by assignment, and a slot that leaves it is reset
 // to a default-constructed value at once, so a dropped reference is released
 // immediately (plain data keeps its bytes). The capacity never shrinks;
-// storage is freed only by the destructor. Indices are not checked. Growth
-// throws OutOfMemoryException when the storage cannot be had or the count is
-// negative or too large, and then leaves the array as it was.
+// storage is freed only by the destructor. Indices are checked in debug
+// builds only (LANG_ASSERT). Growth throws OutOfMemoryException when the
+// storage cannot be had or the count is negative or too large, and then
+// leaves the array as it was.
 template <class T>
 class Array {
 public:
@@ -43,8 +46,14 @@ public:
     // Elements the storage holds before it must grow.
     int capacity() const { return m_cap; }
 
-    T& operator[](int index) { return m_a[index]; }
-    const T& operator[](int index) const { return m_a[index]; }
+    T& operator[](int index) {
+        LANG_ASSERT(index >= 0 && index < m_size);
+        return m_a[index];
+    }
+    const T& operator[](int index) const {
+        LANG_ASSERT(index >= 0 && index < m_size);
+        return m_a[index];
+    }
 
     // The contiguous elements, for handing to platform calls; null without storage.
     T* begin() { return m_a; }

@@ -96,6 +96,7 @@ T* Array<T>::append(int count)
 template <class T>
 void Array<T>::add(int index, const T& item)
 {
+    LANG_ASSERT(index >= 0 && index <= m_size);
     T copy(item);
     if (m_size >= m_cap)
         setNewCapacity(m_size + 1LL);
@@ -108,6 +109,7 @@ void Array<T>::add(int index, const T& item)
 template <class T>
 void Array<T>::remove(int index)
 {
+    LANG_ASSERT(index >= 0 && index < m_size);
     for (int i = index; i < m_size - 1; ++i)
         m_a[i] = m_a[i + 1];
     --m_size;

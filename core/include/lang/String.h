@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lang/Assert.h>
+
 #include <cstring>
 
 namespace lang {
@@ -47,7 +49,11 @@ public:
     int length() const { return m_size; }
     // Bytes of text the storage holds without growing; 15 while inline.
     int capacity() const { return m_capacity; }
-    char operator[](int i) const { return c_str()[i]; }
+    // Position length() reads the terminator.
+    char operator[](int i) const {
+        LANG_ASSERT(i >= 0 && i <= m_size);
+        return c_str()[i];
+    }
 
     // h = h * 31 + byte over the bytes taken as signed, wrapping at 32 bits.
     int hashCode() const
