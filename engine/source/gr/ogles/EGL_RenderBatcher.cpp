@@ -6,6 +6,7 @@
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <gr/VertexFormat.h>
+#include <lang/Assert.h>
 
 namespace gr {
 
@@ -49,6 +50,8 @@ void EGL_RenderBatcher::takeArraysBack() {
 void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
                                const math::float2* texCoords, const math::float4* colors, Image* image,
                                int lineWidth) {
+    // Nothing is queued while a flush is drawing: empty() would drop it.
+    LANG_ASSERT(shader && m_ready);
     if (type == TYPE_TEXTURED_QUAD)
         m_statistics.renderedImages += 1;
     if (m_positions.size() > 0 && !joins(type, shader, image, lineWidth))
@@ -57,6 +60,7 @@ void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* po
 }
 
 void EGL_RenderBatcher::queueTexturedQuad(Shader* shader, Corners x, Corners y, Corners u, Corners v, Image* image) {
+    LANG_ASSERT(shader && m_ready);
     m_statistics.renderedImages += 1;
     if (m_positions.size() > 0 && !joins(TYPE_TEXTURED_QUAD, shader, image, 1))
         flush();
@@ -69,6 +73,7 @@ void EGL_RenderBatcher::add(Type type, Shader* shader, const math::float3* posit
                             const math::float4* colors, Image* image, int lineWidth) {
     if (m_positions.size() == 0)
         begin(type, shader, image, lineWidth);
+    LANG_ASSERT(joins(type, shader, image, lineWidth));
     if (type == TYPE_LINE)
         appendItem(m_positions, m_texCoords, m_colors, positions, texCoords, colors, LINE);
     else
@@ -93,6 +98,8 @@ void EGL_RenderBatcher::flush() {
     m_ready = false;
 
     const int n = m_positions.size();
+    // Every vertex has a texture coordinate and a colour, or none has: the primitive reads n of each.
+    LANG_ASSERT((m_texCoords.size() == 0 || m_texCoords.size() == n) && (m_colors.size() == 0 || m_colors.size() == n));
     VertexFormat format;
     format.addPosition(VertexFormat::FLOAT3);
     if (m_texCoords.size() > 0)
