@@ -1,5 +1,6 @@
 #include "GamePhysics.h"
 
+#include <lang/Assert.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -48,6 +49,7 @@ void GameLua::Physics::BeginContact(b2Contact* contact) {
 }
 
 void GameLua::Physics::step(float dt) {
+    LANG_ASSERT(!world.IsLocked() && !callbackError && dt > 0);
     world.Step(dt, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
     for (int i = retypedContacts.size() - 1; i >= 0; --i) {
         if (--retypedContacts[i].stepsLeft <= 0)
@@ -68,6 +70,7 @@ void GameLua::Physics::checkUnlocked(const char* what) const {
 }
 
 void GameLua::Physics::rememberContactsOf(b2Body* body) {
+    LANG_ASSERT(body && !world.IsLocked());
     for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
         b2Contact* contact = edge->contact;
         if (contact->IsTouching())
@@ -119,6 +122,7 @@ void GameLua::clearWorld() {
 
 void setQuietVelocity(GameLua::RenderObjectData& record, const b2Vec2& velocity) {
     b2Body* body = record.body;
+    LANG_ASSERT(body);
     if (body->GetType() == b2_staticBody)
         return;
     if (body->IsAwake()) {
@@ -131,6 +135,7 @@ void setQuietVelocity(GameLua::RenderObjectData& record, const b2Vec2& velocity)
 
 void setQuietAngularVelocity(GameLua::RenderObjectData& record, float velocity) {
     b2Body* body = record.body;
+    LANG_ASSERT(body);
     if (body->GetType() == b2_staticBody)
         return;
     if (body->IsAwake()) {
@@ -142,6 +147,7 @@ void setQuietAngularVelocity(GameLua::RenderObjectData& record, float velocity) 
 }
 
 void giveHeldVelocity(GameLua::RenderObjectData& record) {
+    LANG_ASSERT(record.body);
     if (record.hasHeldVelocity) {
         record.body->SetLinearVelocity(b2Vec2(record.heldVelocity.x, record.heldVelocity.y));
         record.hasHeldVelocity = false;
