@@ -16,8 +16,8 @@
 
 #include "support/HeadlessGL.h"
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>

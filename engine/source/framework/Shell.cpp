@@ -11,7 +11,7 @@
 #include <framework/Screen.h>
 #include <framework/ScreenRotation.h>
 #include <framework/Trace.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <hgr/DefaultResourceManager.h>
 #include <hgr/Globals.h>
 #include <io/AppDataInputStream.h>
