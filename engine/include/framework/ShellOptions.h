@@ -13,6 +13,9 @@ struct ShellOptions {
     };
 
     bool help = false;
+    bool version = false;
+    // Writes lang::Debug's diagnostic lines to stderr.
+    bool verbose = false;
     bool headless = false;
     // Frames to present before the shell terminates; -1 runs until told to stop.
     int frames = -1;

@@ -43,7 +43,7 @@ const char* phaseName(TouchController::Phase phase) {
     return names[phase];
 }
 
-void complain(const lang::Throwable& e) { std::fprintf(stderr, "kivo: %s\n", e.getMessage().format().c_str()); }
+void complain(const lang::Throwable& e) { lang::Debug::report("%s\n", e.getMessage().format().c_str()); }
 
 } // namespace
 
