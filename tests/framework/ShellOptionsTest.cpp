@@ -69,6 +69,11 @@ TEST(ShellOptionsTest, BadArgumentsAreNamed) {
         {"dump without file", {"--dump-frame", "3:"}, "Bad value \"3:\" for --dump-frame"},
         {"dump without frame", {"--dump-frame", "shot.png"}, "Bad value \"shot.png\" for --dump-frame"},
         {"dump frame not a number", {"--dump-frame", "x:shot.png"}, "Bad value \"x:shot.png\" for --dump-frame"},
+        {"bad value after equals", {"--frames=12x"}, "Bad value \"12x\" for --frames"},
+        {"empty value after equals", {"--frames="}, "Bad value \"\" for --frames"},
+        {"value for a flag", {"--headless=1"}, "Unknown option --headless=1"},
+        {"short option", {"-h"}, "Unknown option -h"},
+        {"no option", {"--headless", "extra"}, "Unknown option extra"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(thrownMessage([&] { parse(row.args); }), row.message) << row.name;
@@ -97,22 +102,6 @@ TEST(ShellOptionsTest, VersionAndVerboseAreAskedFor) {
     EXPECT_FALSE(parse({}).verbose);
     EXPECT_TRUE(parse({"--version"}).version);
     EXPECT_TRUE(parse({"--verbose"}).verbose);
-}
-
-TEST(ShellOptionsTest, BadArgumentsOfTheOtherFormsAreNamed) {
-    const struct {
-        const char* name;
-        std::vector<const char*> args;
-        const char* message;
-    } rows[] = {
-        {"bad value after equals", {"--frames=12x"}, "Bad value \"12x\" for --frames"},
-        {"empty value after equals", {"--frames="}, "Bad value \"\" for --frames"},
-        {"value for a flag", {"--headless=1"}, "Unknown option --headless=1"},
-        {"short option", {"-h"}, "Unknown option -h"},
-        {"no option", {"--headless", "extra"}, "Unknown option extra"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(thrownMessage([&] { parse(row.args); }), row.message) << row.name;
 }
 
 } // namespace
