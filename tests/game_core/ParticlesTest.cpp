@@ -74,6 +74,9 @@ const LimitRow LIMIT_ROWS[] = {
     {"weather_keeps_its_limits", "_G.particles.setSoftLimit(10, 0.25) _G.particles.setHardLimit(20)", 5, true, 8, false,
      8},
     {"weather_shares_the_factor", "_G.particles.setSoftLimit(10, 0.25)", 30, true, 20, false, 5},
+    {"weather_up_to_its_soft_limit_of_40_stays", "", 30, true, 10, false, 10},
+    {"weather_past_its_soft_limit_of_40_halves", "", 30, true, 12, false, 6},
+    {"weather_halved_up_to_its_hard_limit_of_125_stays", "", 115, true, 20, false, 10},
 };
 
 class ParticleLimits : public ParticlesTest, public ::testing::WithParamInterface<LimitRow> {};

@@ -158,6 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "t = {} local l = t for d = 1, 30 do local n = {} for i = 1, 49 do n[i] = i end l[#l + 1] = n l = n end"}),
     testsupport::RowName());
 
+// Their addresses order them differently in every run: what orders keys
+// that write alike is their values' text.
+TEST_F(LuaTableWriteTest, TableKeysThatWriteAlikeComeInTheOrderOfTheirValues) {
+    run("t = {} for i = 1, 16 do t[{1}] = (i < 10 and 'v0' or 'v') .. i end", &env);
+    const std::string text = write(env);
+    EXPECT_EQ(text, write(readBack(text)));
+    std::string values;
+    for (size_t at = 0; (at = text.find("\"v", at)) != std::string::npos; at += 4)
+        values += text.substr(at + 1, 3) + " ";
+    EXPECT_EQ("v01 v02 v03 v04 v05 v06 v07 v08 v09 v10 v11 v12 v13 v14 v15 v16 ", values);
+}
+
 TEST_F(LuaTableWriteTest, SparseKeysAreWrittenWithTheirNumbers) {
     run("t = {[1] = 'a', [3] = 'c', [10] = 'j'}", &env);
     EXPECT_EQ("t = {\n    \"a\",\n    [3] = \"c\",\n    [10] = \"j\",\n\n}\n", write(env));

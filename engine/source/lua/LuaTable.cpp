@@ -476,19 +476,35 @@ private:
     }
 
     // In the order of the keys' text, since their addresses order them
-    // differently in every run.
+    // differently in every run; keys of one text by their values' text.
     void sortTableKeys(Fields& fields) {
         std::vector<std::pair<std::string, int>> order;
-        for (int slot : fields.tableKeys) {
-            lua_rawgeti(m_lua, m_writing.slots, 2 * slot - 1);
-            TableWriter text(m_lua, nullptr, m_writing);
-            text.inlineValue(-1, 0);
-            lua_pop(m_lua, 1);
-            order.emplace_back(std::move(text.m_text), slot);
-        }
+        for (int slot : fields.tableKeys)
+            order.emplace_back(slotText(2 * slot - 1), slot);
         std::sort(order.begin(), order.end());
+        for (size_t i = 0, j; i < order.size(); i = j) {
+            for (j = i + 1; j < order.size() && order[j].first == order[i].first;)
+                ++j;
+            if (j - i == 1)
+                continue;
+            std::vector<std::pair<std::string, int>> byValue;
+            for (size_t k = i; k < j; ++k)
+                byValue.emplace_back(slotText(2 * order[k].second), order[k].second);
+            std::sort(byValue.begin(), byValue.end());
+            for (size_t k = i; k < j; ++k)
+                order[k].second = byValue[k - i].second;
+        }
         for (size_t i = 0; i < order.size(); ++i)
             fields.tableKeys[i] = order[i].second;
+    }
+
+    // The text of the key or value in a slot, written inline.
+    std::string slotText(int slot) {
+        lua_rawgeti(m_lua, m_writing.slots, slot);
+        TableWriter text(m_lua, nullptr, m_writing);
+        text.inlineValue(-1, 0);
+        lua_pop(m_lua, 1);
+        return std::move(text.m_text);
     }
 
     void refuseUnnamed(const Fields& fields) {
