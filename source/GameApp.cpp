@@ -243,7 +243,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
 
     GameLua* game = m_game;
     m_gameCenter = std::make_unique<GameCenter>(
-        m_game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
+        game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
                                      [game](const lang::String& title, const lang::String& text) {
                                          game->showAlertBox(title, text);
                                      }));
@@ -251,7 +251,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     m_game->setBoolean("gameCenterSupported", gameCenterSupported);
     if (gameCenterSupported)
         m_gameCenter->firstInit();
-    m_ads = std::make_unique<iAdDelegate>(this, m_game, context);
+    m_ads = std::make_unique<iAdDelegate>(this, game, context);
     const bool adsSupported = iAdDelegate::iAdsSupported();
     m_game->setBoolean("iAdsSupported", adsSupported);
     if (!adsSupported)
