@@ -20,6 +20,7 @@
 #include <pf/WebViewObserver.h>
 
 #include <memory>
+#include <optional>
 
 class GameCenter;
 class GameHost;
@@ -453,6 +454,10 @@ private:
     // level into the table "loadedObjects", "saveLevel" writes the level
     // of the table "objects" as plain text into the data folder.
     std::unique_ptr<LevelDownload> m_levelDownload;
+    // The level last read from the game data or the user's folder, run once
+    // into its table, until "loadLevel" takes it; a downloaded level's text
+    // waits in m_levelDownload instead.
+    std::optional<lua::LuaTable> m_localLevel;
     void loadLevelFile(lang::String path, lang::String id);
     int getLoadStatus(lua::LuaState* state);
     void loadLevel(lang::String name);
