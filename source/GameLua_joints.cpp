@@ -279,13 +279,19 @@ b2Joint* createDistanceJoint(const JointRequest& r, b2World& world, GameLua::joi
     return joint;
 }
 
+// The joint of the definition, its anchors in the table as they were given.
+b2Joint* createWithGivenAnchors(const JointRequest& r, b2World& world, b2JointDef& jd) {
+    jd.collideConnected = r.collide;
+    b2Joint* joint = world.CreateJoint(&jd);
+    writeAnchors(r.entry, r.x1, r.y1, r.x2, r.y2);
+    return joint;
+}
+
 b2Joint* createWeldJoint(const JointRequest& r, b2World& world) {
     b2WeldJointDef jd;
     const b2Vec2 anchor = 0.5f * (r.a->GetWorldPoint(b2Vec2(r.x1, r.y1)) + r.b->GetWorldPoint(b2Vec2(r.x2, r.y2)));
     jd.Initialize(r.a, r.b, anchor);
-    jd.collideConnected = r.collide;
-    b2Joint* joint = world.CreateJoint(&jd);
-    writeAnchors(r.entry, r.x1, r.y1, r.x2, r.y2);
+    b2Joint* joint = createWithGivenAnchors(r, world, jd);
     r.entry.setBoolean("collideConnected", r.collide);
     return joint;
 }
@@ -295,11 +301,9 @@ b2Joint* createRevoluteJoint(const JointRequest& r, b2World& world) {
     const bool backAndForth = booleanOr(r.def, "backAndForth", false);
     b2RevoluteJointDef jd;
     jd.Initialize(r.a, r.b, r.a->GetWorldPoint(b2Vec2(r.x1, r.y1)));
-    jd.collideConnected = r.collide;
     applyMotorSettings(jd, r.entry, s);
     r.entry.setBoolean("backAndForth", backAndForth);
-    b2Joint* joint = world.CreateJoint(&jd);
-    writeAnchors(r.entry, r.x1, r.y1, r.x2, r.y2);
+    b2Joint* joint = createWithGivenAnchors(r, world, jd);
     r.entry.setBoolean("collideConnected", r.collide);
     return joint;
 }
@@ -311,10 +315,8 @@ b2Joint* createPrismaticJoint(const JointRequest& r, b2World& world) {
     const bool backAndForth = booleanOr(r.def, "backAndForth", true);
     b2PrismaticJointDef jd;
     jd.Initialize(r.a, r.b, r.a->GetWorldPoint(b2Vec2(r.x1, r.y1)), axis);
-    jd.collideConnected = r.collide;
     applyMotorSettings(jd, r.entry, s);
-    b2Joint* joint = world.CreateJoint(&jd);
-    writeAnchors(r.entry, r.x1, r.y1, r.x2, r.y2);
+    b2Joint* joint = createWithGivenAnchors(r, world, jd);
     r.entry.setNumber("worldAxisX", axis.x);
     r.entry.setNumber("worldAxisY", axis.y);
     r.entry.setBoolean("collideConnected", r.collide);
