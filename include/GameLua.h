@@ -1,8 +1,11 @@
 #pragma once
 
+#include <AdSwitch.h>
 #include <CipherKey.h>
 #include <CompletionQueue.h>
+#include <GameCenterListener.h>
 #include <UnreadableFiles.h>
+#include <WorldView.h>
 
 #include <game/SpriteRef.h>
 #include <lang/Array.h>
@@ -17,11 +20,11 @@
 #include <pf/WebViewObserver.h>
 
 #include <memory>
+#include <optional>
 
 class GameCenter;
 class GameHost;
 class LevelDownload;
-class iAdDelegate;
 class MaskedImage;
 class Particles;
 
@@ -60,7 +63,11 @@ class WebView;
 // saved tables. It owns the two file keys, read when it is made and wiped when
 // it goes. It watches its own news view and the videos it starts. Main
 // thread only.
-class GameLua : public lua::LuaObject, public pf::WebViewObserver, public pf::VideoPlayerObserver {
+class GameLua : public lua::LuaObject,
+                public pf::WebViewObserver,
+                public pf::VideoPlayerObserver,
+                public GameCenterListener,
+                public AdSwitch::Holder {
 public:
     // The largest distance a body may travel in one physics step, and its
     // square; "setMaxTranslation" sets them, a level load puts back 2.
@@ -128,9 +135,9 @@ public:
     bool physicsEnabled() const { return m_physicsEnabled; }
     bool editing() const { return m_editing; }
     float physicsSimulationScale() const { return m_physicsSimulationScale; }
-    float worldScale() const { return m_worldScale; }
-    float topLeftX() const { return m_topLeftX; }
-    float topLeftY() const { return m_topLeftY; }
+    float worldScale() const { return m_view.scale; }
+    float topLeftX() const { return m_view.topLeftX; }
+    float topLeftY() const { return m_view.topLeftY; }
     int levelLimitLeft() const { return m_levelLimitLeft; }
     int levelLimitRight() const { return m_levelLimitRight; }
 
@@ -289,9 +296,7 @@ private:
     bool m_physicsEnabled = false;
     bool m_editing = false;
     bool m_gameLogicLoaded = false;
-    float m_topLeftX = 0;
-    float m_topLeftY = 0;
-    float m_worldScale = 1.0f;
+    WorldView m_view;
     int m_levelLimitLeft = 0;
     int m_levelLimitRight = 0;
     CipherKey m_persistenceKey;
@@ -449,6 +454,10 @@ private:
     // level into the table "loadedObjects", "saveLevel" writes the level
     // of the table "objects" as plain text into the data folder.
     std::unique_ptr<LevelDownload> m_levelDownload;
+    // The level last read from the game data or the user's folder, run once
+    // into its table, until "loadLevel" takes it; a downloaded level's text
+    // waits in m_levelDownload instead.
+    std::optional<lua::LuaTable> m_localLevel;
     void loadLevelFile(lang::String path, lang::String id);
     int getLoadStatus(lua::LuaState* state);
     void loadLevel(lang::String name);
@@ -546,61 +555,35 @@ private:
     // into the script table "gameCenter" and reach the scripts through their
     // callbacks; banner ads are switched on and off.
 public:
-    // One leaderboard entry.
-    struct ScoreData {
-        lang::String playerID;
-        lang::String alias;
-        int rank = 0;
-        int value = 0;
-        lang::String formattedValue;
-        lang::String category;
-    };
-
-    // One achievement: a descriptions load fills the texts, a progress load
-    // the identifier and the rest.
-    struct AchievementData {
-        lang::String identifier;
-        lang::String title;
-        lang::String achievedDescription;
-        bool completed = false;
-        bool hidden = false;
-        float percentComplete = 0;
-    };
-
-    // Category identifier to title.
-    using Categories = lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>;
-
     // The completions of the online services' requests; update runs them
     // first.
-    CompletionQueue& completions() { return m_completions; }
+    CompletionQueue& completions() override { return m_completions; }
 
-    // The game-service client that the script methods use; null when there is
-    // none. Not owned.
-    void setGameCenter(GameCenter* client);
-    // The banner-ad switch of "enableiAds" and "disableiAds"; null when there
-    // is none. Not owned.
-    void prepareiAd(iAdDelegate* ads);
+    void setGameCenter(GameCenter* client) override;
+    // "enableiAds" and "disableiAds" turn the switch; they do nothing while
+    // there is none.
+    void prepareiAd(AdSwitch* ads) override;
 
-    // What the game-service client reports, from its completions. They expect
-    // the tables that prepareGameCenter built and throw lua::LuaException when
-    // the scripts replaced them; script errors of the callbacks pass.
-    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias);
-    void hideLoadingInitGameCenter();
-    void removeGameCenter();
-    void removeSupport();
-    void setLeaderboardCategories(const Categories& titles);
+    // What the game-service client reports. They expect the tables that
+    // prepareGameCenter built and throw lua::LuaException when the scripts
+    // replaced them; script errors of the callbacks pass.
+    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias) override;
+    void hideLoadingInitGameCenter() override;
+    void removeGameCenter() override;
+    void removeSupport() override;
+    void setLeaderboardCategories(const Categories& titles) override;
     void setLeaderboardScores(const lang::Array<ScoreData>& scores, const lang::String& category, int range,
-                              int localRank, int localScore);
-    void setAchievementMetaData(const lang::Array<AchievementData>& achievements);
-    void setAchievements(const lang::Array<AchievementData>& achievements);
-    void highScoresPosted(const lang::String& category);
-    void showAchievementPopUp(const lang::String& identifier);
-    void stopMainMenuAnimation(const lang::String& which);
+                              int localRank, int localScore) override;
+    void setAchievementMetaData(const lang::Array<AchievementData>& achievements) override;
+    void setAchievements(const lang::Array<AchievementData>& achievements) override;
+    void highScoresPosted(const lang::String& category) override;
+    void showAchievementPopUp(const lang::String& identifier) override;
+    void stopMainMenuAnimation(const lang::String& which) override;
 
 private:
     CompletionQueue m_completions;
     GameCenter* m_gameCenter = nullptr;
-    iAdDelegate* m_iAd = nullptr;
+    AdSwitch* m_iAd = nullptr;
 
     void getLeaderboardCategories();
     void getAchievements();
