@@ -3,7 +3,7 @@
 #include <AdSwitch.h>
 #include <CipherKey.h>
 #include <CompletionQueue.h>
-#include <GameCenterListener.h>
+#include <GameObject.h>
 #include <UnreadableFiles.h>
 #include <WorldView.h>
 
@@ -13,7 +13,6 @@
 #include <lang/Hashtable.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
-#include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
 #include <pf/VideoPlayerObserver.h>
@@ -63,11 +62,7 @@ class WebView;
 // saved tables. It owns the two file keys, read when it is made and wiped when
 // it goes. It watches its own news view and the videos it starts. Main
 // thread only.
-class GameLua : public lua::LuaObject,
-                public pf::WebViewObserver,
-                public pf::VideoPlayerObserver,
-                public GameCenterListener,
-                public AdSwitch::Holder {
+class GameLua : public GameObject, public pf::WebViewObserver, public pf::VideoPlayerObserver {
 public:
     // The largest distance a body may travel in one physics step, and its
     // square; "setMaxTranslation" sets them, a level load puts back 2.
@@ -96,33 +91,33 @@ public:
 
     // The script's "gameResumed" or "gamePaused", once the game logic runs.
     // Script errors pass.
-    void activate(bool active);
+    void activate(bool active) override;
 
     // The script's "createStartUpAssets", then the clip-count limits of
     // tracks 0 to 4 on the resources' audio output, when there is one.
     // Script errors pass.
-    void createAssets();
+    void createAssets() override;
 
     // Forgets the resources, which are about to go: from now on nothing of
     // the game object or its particles reaches them, and what needs them
     // draws, measures and finds nothing.
-    void dropResources();
+    void dropResources() override;
 
     // The input tables "keyPressed", "keyReleased", "keyHold" and "cursor"
     // that the application fills.
-    lua::LuaTable& keyPressed() { return m_keyPressed; }
-    lua::LuaTable& keyReleased() { return m_keyReleased; }
-    lua::LuaTable& keyHold() { return m_keyHold; }
-    lua::LuaTable& cursor() { return m_cursor; }
+    lua::LuaTable& keyPressed() override { return m_keyPressed; }
+    lua::LuaTable& keyReleased() override { return m_keyReleased; }
+    lua::LuaTable& keyHold() override { return m_keyHold; }
+    lua::LuaTable& cursor() override { return m_cursor; }
 
     // Reads an encrypted data script of the data folder into the game-table
     // field tableName, or into the game table itself when it is empty.
     // Failures are reported (analytics, standard output), never thrown.
-    void loadLuaFile(const lang::String& fileName, const lang::String& tableName);
+    void loadLuaFile(const lang::String& fileName, const lang::String& tableName) override;
 
     // Runs the encrypted game logic at the full path in the game table, then
     // its "updateValues". Failures are reported, never thrown.
-    void compile(const lang::String& path);
+    void compile(const lang::String& path) override;
 
     // The saved table of that name in the user's folder; empty when it is
     // missing or cannot be read. A file that cannot be read (another key,
@@ -184,8 +179,7 @@ public:
 
     // The game's particles, the script global "particles".
     Particles& particles() { return *m_particles; }
-    // The packed colour (0x00RRGGBB) the application clears each frame with.
-    unsigned getBGColor() const { return m_bgColor; }
+    unsigned getBGColor() const override { return m_bgColor; }
     // Empties every shot trajectory; the current shot stays current.
     void clearTrajectories();
     // The two shots' trail points and puffs: list k belongs to shot k / 3
@@ -262,7 +256,7 @@ public:
     // "update". Script errors, those of the collision callbacks included,
     // pass as lua::LuaException once the physics step that raised them is
     // complete.
-    void update(float dt);
+    void update(float dt) override;
 
     // Destroys every body and joint of the world, deletes the records and
     // empties the joint and destroy-link lists; the script tables stay.
@@ -609,14 +603,14 @@ public:
 
     // A loaded page counts as the news page only when its title is exactly
     // this text.
-    void setNewsTitle(const lang::String& title) { m_newsTitle = title; }
+    void setNewsTitle(const lang::String& title) override { m_newsTitle = title; }
 
     void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
     bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
     void videoPlayEnded() override;
     // The system's alert with an OK button; where none can be shown, the
     // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
-    void showAlertBox(lang::String title, lang::String text);
+    void showAlertBox(lang::String title, lang::String text) override;
 
 private:
     lang::Ptr<pf::WebView> m_newsView;

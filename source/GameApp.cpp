@@ -3,7 +3,7 @@
 #include <GameAppirater.h>
 #include <GameCenter.h>
 #include <GameFlurry.h>
-#include <GameLua.h>
+#include <GameObject.h>
 #include <GameProperties.h>
 #include <JsonLinesAnalytics.h>
 #include <LocalGameService.h>
@@ -190,7 +190,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     const GameProperties properties = GameProperties::read(App::path(GameProperties::FILE_NAME));
     m_services = std::make_unique<Services>(properties.rating);
 
-    m_game = new GameLua(this, &resources, m_lua, context);
+    m_game = GameObject::create(this, &resources, m_lua, context);
     // The data folder's full path: the scripts' resource folder for "res".
     m_game->setString("dataPath", App::path(""));
     m_game->setNewsTitle(properties.newsTitle);
@@ -241,7 +241,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     GameAppirater::appStarted();
     GameFlurry::startSession((s_liteVersion ? properties.analyticsKeyLite : properties.analyticsKeyFull).c_str());
 
-    GameLua* game = m_game;
+    GameObject* game = m_game;
     m_gameCenter = std::make_unique<GameCenter>(
         game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
                                      [game](const lang::String& title, const lang::String& text) {

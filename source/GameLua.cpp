@@ -41,8 +41,13 @@ void reportShutDownFailure(const char* step, const char* message) {
 
 } // namespace
 
+lang::Ptr<GameObject> GameObject::create(GameHost* host, game::Resources* resources, lua::LuaState* state,
+                                        gr::Context* context) {
+    return new GameLua(host, resources, state, context);
+}
+
 GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
-    : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
+    : GameObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
       m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_changedObjects(state),
       m_clippedText(state), m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
