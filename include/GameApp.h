@@ -8,7 +8,7 @@
 #include <memory>
 
 class GameCenter;
-class GameLua;
+class GameObject;
 class iAdDelegate;
 
 namespace game {
@@ -74,7 +74,7 @@ public:
     void stopUpdate() override;
     void startUpdate() override;
 
-    GameLua& game() { return *m_game; }
+    GameObject& game() { return *m_game; }
     game::LuaResources& resources() { return *m_res; }
 
 private:
@@ -88,7 +88,7 @@ private:
     bool m_audioActive = false;
     lang::Ptr<io::FileBundle> m_bundle;
     lang::Ptr<lua::LuaState> m_lua;
-    lang::Ptr<GameLua> m_game;
+    lang::Ptr<GameObject> m_game;
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     lang::Ptr<game::LuaResources> m_res;
     // The game service's player is the user's: its state file is in the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <GameCenterListener.h>
 #include <GameService.h>
 
 #include <lang/String.h>
@@ -8,21 +9,20 @@
 #include <memory>
 
 class CompletionQueue;
-class GameLua;
 
 // The game's client of the game service: signs the local player in, reports
 // scores and achievements, loads leaderboards and achievements and shows the
 // service's views. It keeps no results: each completion hands its result to
-// the game object (GameLua), which writes the script tables and calls the
-// scripts. Completions run from the game object's completion queue between
+// the listener (the game object), which writes the script tables and calls
+// the scripts. Completions run from the listener's completion queue between
 // frames, never inside a request. Every request but the sign-in does nothing
 // while no player is signed in. Main thread only.
 class GameCenter {
 public:
-    // Owns the service; the game object must outlive the client, which hands
-    // itself to the game object until it goes. Starts observing sign-in
-    // changes when the service is available.
-    GameCenter(GameLua* game, GameService* service);
+    // Owns the service; the listener must outlive the client, which hands
+    // itself to the listener until it goes. Starts observing sign-in changes
+    // when the service is available.
+    GameCenter(GameCenterListener* listener, GameService* service);
     // Drops the completions that have not run yet.
     ~GameCenter();
     GameCenter(const GameCenter&) = delete;
@@ -34,7 +34,7 @@ public:
     void firstInit();
     // Sign-in that alerts the player to a failure.
     void init();
-    // Hands the signed-in player to the game object.
+    // Hands the signed-in player to the listener.
     void enableGameCenter();
 
     void postHighscore(const lang::String& category, double score);
@@ -50,7 +50,7 @@ public:
     void setOrientation(int orientation);
 
 private:
-    GameLua* m_game;
+    GameCenterListener* m_listener;
     CompletionQueue* m_queue;
     std::unique_ptr<GameService> m_service;
 

@@ -8,7 +8,7 @@
 struct GameLimits {
     // Named objects; joints and destroy links together; theme sprites of all
     // layers together; trail points and puffs of one shot together.
-    static constexpr int MAX_OBJECTS = 2000;
+    static constexpr int MAX_OBJECTS = 5000;
     static constexpr int MAX_JOINTS = 2000;
     static constexpr int MAX_THEME_SPRITES = 1000;
     static constexpr int MAX_SHOT_TRAJECTORY = 5000;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <AdSwitch.h>
 #include <CipherKey.h>
 #include <CompletionQueue.h>
+#include <GameObject.h>
 #include <UnreadableFiles.h>
+#include <WorldView.h>
 
 #include <game/SpriteRef.h>
 #include <lang/Array.h>
@@ -10,18 +13,17 @@
 #include <lang/Hashtable.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
-#include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
 #include <pf/VideoPlayerObserver.h>
 #include <pf/WebViewObserver.h>
 
 #include <memory>
+#include <optional>
 
 class GameCenter;
 class GameHost;
 class LevelDownload;
-class iAdDelegate;
 class MaskedImage;
 class Particles;
 
@@ -60,7 +62,7 @@ class WebView;
 // saved tables. It owns the two file keys, read when it is made and wiped when
 // it goes. It watches its own news view and the videos it starts. Main
 // thread only.
-class GameLua : public lua::LuaObject, public pf::WebViewObserver, public pf::VideoPlayerObserver {
+class GameLua : public GameObject, public pf::WebViewObserver, public pf::VideoPlayerObserver {
 public:
     // The largest distance a body may travel in one physics step, and its
     // square; "setMaxTranslation" sets them, a level load puts back 2.
@@ -89,33 +91,33 @@ public:
 
     // The script's "gameResumed" or "gamePaused", once the game logic runs.
     // Script errors pass.
-    void activate(bool active);
+    void activate(bool active) override;
 
     // The script's "createStartUpAssets", then the clip-count limits of
     // tracks 0 to 4 on the resources' audio output, when there is one.
     // Script errors pass.
-    void createAssets();
+    void createAssets() override;
 
     // Forgets the resources, which are about to go: from now on nothing of
     // the game object or its particles reaches them, and what needs them
     // draws, measures and finds nothing.
-    void dropResources();
+    void dropResources() override;
 
     // The input tables "keyPressed", "keyReleased", "keyHold" and "cursor"
     // that the application fills.
-    lua::LuaTable& keyPressed() { return m_keyPressed; }
-    lua::LuaTable& keyReleased() { return m_keyReleased; }
-    lua::LuaTable& keyHold() { return m_keyHold; }
-    lua::LuaTable& cursor() { return m_cursor; }
+    lua::LuaTable& keyPressed() override { return m_keyPressed; }
+    lua::LuaTable& keyReleased() override { return m_keyReleased; }
+    lua::LuaTable& keyHold() override { return m_keyHold; }
+    lua::LuaTable& cursor() override { return m_cursor; }
 
     // Reads an encrypted data script of the data folder into the game-table
     // field tableName, or into the game table itself when it is empty.
     // Failures are reported (analytics, standard output), never thrown.
-    void loadLuaFile(const lang::String& fileName, const lang::String& tableName);
+    void loadLuaFile(const lang::String& fileName, const lang::String& tableName) override;
 
     // Runs the encrypted game logic at the full path in the game table, then
     // its "updateValues". Failures are reported, never thrown.
-    void compile(const lang::String& path);
+    void compile(const lang::String& path) override;
 
     // The saved table of that name in the user's folder; empty when it is
     // missing or cannot be read. A file that cannot be read (another key,
@@ -128,9 +130,9 @@ public:
     bool physicsEnabled() const { return m_physicsEnabled; }
     bool editing() const { return m_editing; }
     float physicsSimulationScale() const { return m_physicsSimulationScale; }
-    float worldScale() const { return m_worldScale; }
-    float topLeftX() const { return m_topLeftX; }
-    float topLeftY() const { return m_topLeftY; }
+    float worldScale() const { return m_view.scale; }
+    float topLeftX() const { return m_view.topLeftX; }
+    float topLeftY() const { return m_view.topLeftY; }
     int levelLimitLeft() const { return m_levelLimitLeft; }
     int levelLimitRight() const { return m_levelLimitRight; }
 
@@ -177,8 +179,7 @@ public:
 
     // The game's particles, the script global "particles".
     Particles& particles() { return *m_particles; }
-    // The packed colour (0x00RRGGBB) the application clears each frame with.
-    unsigned getBGColor() const { return m_bgColor; }
+    unsigned getBGColor() const override { return m_bgColor; }
     // Empties every shot trajectory; the current shot stays current.
     void clearTrajectories();
     // The two shots' trail points and puffs: list k belongs to shot k / 3
@@ -255,7 +256,7 @@ public:
     // "update". Script errors, those of the collision callbacks included,
     // pass as lua::LuaException once the physics step that raised them is
     // complete.
-    void update(float dt);
+    void update(float dt) override;
 
     // Destroys every body and joint of the world, deletes the records and
     // empties the joint and destroy-link lists; the script tables stay.
@@ -289,9 +290,7 @@ private:
     bool m_physicsEnabled = false;
     bool m_editing = false;
     bool m_gameLogicLoaded = false;
-    float m_topLeftX = 0;
-    float m_topLeftY = 0;
-    float m_worldScale = 1.0f;
+    WorldView m_view;
     int m_levelLimitLeft = 0;
     int m_levelLimitRight = 0;
     CipherKey m_persistenceKey;
@@ -449,6 +448,10 @@ private:
     // level into the table "loadedObjects", "saveLevel" writes the level
     // of the table "objects" as plain text into the data folder.
     std::unique_ptr<LevelDownload> m_levelDownload;
+    // The level last read from the game data or the user's folder, run once
+    // into its table, until "loadLevel" takes it; a downloaded level's text
+    // waits in m_levelDownload instead.
+    std::optional<lua::LuaTable> m_localLevel;
     void loadLevelFile(lang::String path, lang::String id);
     int getLoadStatus(lua::LuaState* state);
     void loadLevel(lang::String name);
@@ -546,61 +549,35 @@ private:
     // into the script table "gameCenter" and reach the scripts through their
     // callbacks; banner ads are switched on and off.
 public:
-    // One leaderboard entry.
-    struct ScoreData {
-        lang::String playerID;
-        lang::String alias;
-        int rank = 0;
-        int value = 0;
-        lang::String formattedValue;
-        lang::String category;
-    };
-
-    // One achievement: a descriptions load fills the texts, a progress load
-    // the identifier and the rest.
-    struct AchievementData {
-        lang::String identifier;
-        lang::String title;
-        lang::String achievedDescription;
-        bool completed = false;
-        bool hidden = false;
-        float percentComplete = 0;
-    };
-
-    // Category identifier to title.
-    using Categories = lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>;
-
     // The completions of the online services' requests; update runs them
     // first.
-    CompletionQueue& completions() { return m_completions; }
+    CompletionQueue& completions() override { return m_completions; }
 
-    // The game-service client that the script methods use; null when there is
-    // none. Not owned.
-    void setGameCenter(GameCenter* client);
-    // The banner-ad switch of "enableiAds" and "disableiAds"; null when there
-    // is none. Not owned.
-    void prepareiAd(iAdDelegate* ads);
+    void setGameCenter(GameCenter* client) override;
+    // "enableiAds" and "disableiAds" turn the switch; they do nothing while
+    // there is none.
+    void prepareiAd(AdSwitch* ads) override;
 
-    // What the game-service client reports, from its completions. They expect
-    // the tables that prepareGameCenter built and throw lua::LuaException when
-    // the scripts replaced them; script errors of the callbacks pass.
-    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias);
-    void hideLoadingInitGameCenter();
-    void removeGameCenter();
-    void removeSupport();
-    void setLeaderboardCategories(const Categories& titles);
+    // What the game-service client reports. They expect the tables that
+    // prepareGameCenter built and throw lua::LuaException when the scripts
+    // replaced them; script errors of the callbacks pass.
+    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias) override;
+    void hideLoadingInitGameCenter() override;
+    void removeGameCenter() override;
+    void removeSupport() override;
+    void setLeaderboardCategories(const Categories& titles) override;
     void setLeaderboardScores(const lang::Array<ScoreData>& scores, const lang::String& category, int range,
-                              int localRank, int localScore);
-    void setAchievementMetaData(const lang::Array<AchievementData>& achievements);
-    void setAchievements(const lang::Array<AchievementData>& achievements);
-    void highScoresPosted(const lang::String& category);
-    void showAchievementPopUp(const lang::String& identifier);
-    void stopMainMenuAnimation(const lang::String& which);
+                              int localRank, int localScore) override;
+    void setAchievementMetaData(const lang::Array<AchievementData>& achievements) override;
+    void setAchievements(const lang::Array<AchievementData>& achievements) override;
+    void highScoresPosted(const lang::String& category) override;
+    void showAchievementPopUp(const lang::String& identifier) override;
+    void stopMainMenuAnimation(const lang::String& which) override;
 
 private:
     CompletionQueue m_completions;
     GameCenter* m_gameCenter = nullptr;
-    iAdDelegate* m_iAd = nullptr;
+    AdSwitch* m_iAd = nullptr;
 
     void getLeaderboardCategories();
     void getAchievements();
@@ -626,14 +603,14 @@ public:
 
     // A loaded page counts as the news page only when its title is exactly
     // this text.
-    void setNewsTitle(const lang::String& title) { m_newsTitle = title; }
+    void setNewsTitle(const lang::String& title) override { m_newsTitle = title; }
 
     void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
     bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
     void videoPlayEnded() override;
     // The system's alert with an OK button; where none can be shown, the
     // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
-    void showAlertBox(lang::String title, lang::String text);
+    void showAlertBox(lang::String title, lang::String text) override;
 
 private:
     lang::Ptr<pf::WebView> m_newsView;

@@ -10,7 +10,7 @@
 //   analyticsKeyLite, analyticsKeyFull: the analytics application key of each
 //     edition, 20 upper-case letters and digits;
 //   displayName, version, reviewAddress, storeId: the rating prompt's settings;
-//   newsTitle: the title of the game's news page (GameLua::NEWS_TITLE).
+//   newsTitle: the title of the game's news page (DEFAULT_NEWS_TITLE).
 // The analytics keys are never written anywhere and never shown in a message.
 struct GameProperties {
     static char const* const FILE_NAME;

@@ -10,9 +10,9 @@ namespace lang {
 class Thread;
 }
 
-// The level-load status and level text that "loadLevelFile" sets,
-// "getLoadStatus" reports and "loadLevel" takes, and the thread that
-// downloads a level from the level server. The thread shares them through a
+// The level-load status that "loadLevelFile" sets and "getLoadStatus"
+// reports, and the thread that downloads a level from the level server with
+// the level text it hands to "loadLevel". The thread shares them through a
 // locked record that it holds by counted reference, and holds the lock only
 // while it copies fields. Each new outcome (a download started, a level read
 // on the main thread) cancels the download under way and waits for its
@@ -46,9 +46,10 @@ public:
     LevelDownload(const LevelDownload&) = delete;
     LevelDownload& operator=(const LevelDownload&) = delete;
 
-    // The outcome of a load on the main thread: status 1 or 2 with the level
-    // text, or -1 with none. Cancels the download under way.
-    void finish(int outcome, const lang::Array<unsigned char>& text);
+    // The outcome of a load on the main thread: status 1 or 2 for a level
+    // read locally (which the caller holds), or -1. Cancels the download under
+    // way and drops its text.
+    void finish(int outcome);
 
     // Cancels the download under way, sets status 0 with the server's fields
     // cleared and no level text, and starts a thread that fetches the reply

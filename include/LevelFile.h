@@ -8,7 +8,6 @@ class InputStream;
 }
 
 namespace lua {
-class LuaState;
 class LuaTable;
 }
 
@@ -18,10 +17,12 @@ class LuaTable;
 // lua::LuaTable::readData runs it, within the data-reading limits.
 class LevelFile {
 public:
-    // Decrypts the rest of the stream into text, then checks that the text
-    // loads, into a table of its own on state that is dropped again. Throws
-    // the failures of EncryptedFile::read and of load.
-    static void read(io::InputStream& in, const lang::Array<unsigned char>& key, lua::LuaState* state,
+    // What a level's text is named in messages.
+    static char const* const NAME;
+
+    // Decrypts the rest of the stream into text, then runs the text into
+    // level (load). Throws the failures of EncryptedFile::read and of load.
+    static void read(io::InputStream& in, const lang::Array<unsigned char>& key, lua::LuaTable& level,
                      lang::Array<unsigned char>& text);
 
     // Runs the text, named name in messages, and stores its top-level names

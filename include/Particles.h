@@ -5,8 +5,9 @@
 #include <lang/Hashtable.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
+#include <lua/LuaTable.h>
 
-class GameLua;
+struct WorldView;
 
 namespace game {
 class Resources;
@@ -62,17 +63,19 @@ public:
     static constexpr int MAX_PARTICLES = 65536;
 
     // Publishes "addParticles", "setSoftLimit" and "setHardLimit" and stores
-    // the object's table as the global "particles". The game object and the
-    // resources must outlive the particles.
-    Particles(lua::LuaState* state, GameLua* game, game::Resources* resources);
+    // the object's table as the global "particles". The effects are defined
+    // in gameTable.particleTable.particles; the weather list is drawn through
+    // the view. The view and the resources must outlive the particles.
+    Particles(lua::LuaState* state, const lua::LuaTable& gameTable, const WorldView* view,
+              game::Resources* resources);
     ~Particles() override;
 
     // Births up to amount particles of the effect (a fraction counts whole)
     // in the rectangle of width x height centred on (x, y), turned by angle
     // (radians), into the weather list or the regular one. Unless noLimit,
-    // the list's limits first shrink the amount. An effect is read from
-    // particleTable.particles[name] at its first use; a missing table or key
-    // throws the table's lua::LuaException and nothing is born.
+    // the list's limits first shrink the amount. An effect is read from the
+    // game table's particleTable.particles[name] at its first use; a missing
+    // table or key throws the table's lua::LuaException and nothing is born.
     void addParticles(lang::String name, float amount, float x, float y, float width, float height, float angle,
                       bool noLimit, bool weather);
     // Of the regular list; the factor that an amount above the soft limit is
@@ -86,8 +89,8 @@ public:
     void update(float dt, bool drop);
     void updateWeather(float dt, bool drop);
 
-    // Draws the regular list, then in world space (the game object's world
-    // scale and top-left corner) the weather list too; otherwise in the
+    // Draws the regular list, then in world space (the view's scale and
+    // top-left corner) the weather list too; otherwise in the
     // render state's translation. Leaves the 2D render state as the last
     // particle set it. Particles without a sprite or without a finite, non-zero
     // scale are skipped.
@@ -108,7 +111,8 @@ public:
     float softLimitFactor() const { return m_softLimitFactor; }
 
 private:
-    GameLua* m_game;
+    lua::LuaTable m_gameTable;
+    const WorldView* m_view;
     game::Resources* m_resources;
     lang::Array<ParticleData> m_particles;
     lang::Array<ParticleData> m_weatherParticles;

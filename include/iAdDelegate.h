@@ -1,31 +1,31 @@
 #pragma once
 
 #include <AdBanner.h>
+#include <AdSwitch.h>
 
 #include <functional>
 #include <memory>
 
 class GameHost;
-class GameLua;
 class iAdSessionDelegate;
 
 namespace gr {
 class Context;
 }
 
-// The banner-ad switch that the scripts turn on and off. While it is on, one
-// controller (iAdSessionDelegate) holds a banner made by the banner maker.
-// Ads bring the scripts nothing. Main thread only.
-class iAdDelegate {
+// The banner-ad switch of this platform. While it is on, one controller
+// (iAdSessionDelegate) holds a banner made by the banner maker. Ads bring the
+// scripts nothing. Main thread only.
+class iAdDelegate final : public AdSwitch {
 public:
     using BannerMaker = std::function<std::unique_ptr<AdBanner>()>;
 
     // A banner that never fills: this platform has no ad network.
     static std::unique_ptr<AdBanner> desktopBanner();
 
-    // Hands itself to the game object until it goes. The host, the game
-    // object and the context must outlive the switch.
-    iAdDelegate(GameHost* host, GameLua* game, gr::Context* context, BannerMaker makeBanner = desktopBanner);
+    // Hands itself to the holder (the game object) until it goes. The host,
+    // the holder and the context must outlive the switch.
+    iAdDelegate(GameHost* host, AdSwitch::Holder* holder, gr::Context* context, BannerMaker makeBanner = desktopBanner);
     ~iAdDelegate();
     iAdDelegate(const iAdDelegate&) = delete;
     iAdDelegate& operator=(const iAdDelegate&) = delete;
@@ -34,9 +34,9 @@ public:
     static bool iAdsSupported();
 
     // Makes the controller and its banner, once.
-    void enableAds();
+    void enableAds() override;
     // Lets the controller and its banner go.
-    void disableAds();
+    void disableAds() override;
     // After the screen turned: the controller follows.
     void setOrientation();
 
@@ -50,7 +50,7 @@ public:
 
 private:
     GameHost* m_host;
-    GameLua* m_game;
+    AdSwitch::Holder* m_holder;
     gr::Context* m_context;
     BannerMaker m_makeBanner;
     bool m_enabled = false;

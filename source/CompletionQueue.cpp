@@ -1,9 +1,9 @@
 #include <CompletionQueue.h>
 
+#include <lang/Debug.h>
 #include <lang/Throwable.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -24,9 +24,9 @@ void CompletionQueue::run() {
         try {
             task();
         } catch (const lang::Throwable& e) {
-            std::fprintf(stderr, "Completion failed: %s\n", e.getMessage().format().c_str());
+            lang::Debug::report("Completion failed: %s\n", e.getMessage().format().c_str());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Completion failed: %s\n", e.what());
+            lang::Debug::report("Completion failed: %s\n", e.what());
         }
     }
 }

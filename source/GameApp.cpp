@@ -3,7 +3,7 @@
 #include <GameAppirater.h>
 #include <GameCenter.h>
 #include <GameFlurry.h>
-#include <GameLua.h>
+#include <GameObject.h>
 #include <GameProperties.h>
 #include <JsonLinesAnalytics.h>
 #include <LocalGameService.h>
@@ -88,7 +88,7 @@ bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoole
 // traversal order, each with its title: the text under the identifier in
 // the table's "titles", or else the key.
 template <class F>
-void forEachEntry(GameLua& game, lua::LuaState* state, const char* field, F f) {
+void forEachEntry(const lua::LuaTable& game, lua::LuaState* state, const char* field, F f) {
     lua::LuaStackRestore restore(state);
     game.pushMember(field);
     if (state->type(-1) != lua::LuaState::TYPE_TABLE)
@@ -115,7 +115,7 @@ void forEachEntry(GameLua& game, lua::LuaState* state, const char* field, F f) {
 
 // What the local game service offers: the edition's leaderboards and
 // achievements as the data scripts name them.
-LocalGameService::Catalogue catalogue(GameLua& game, lua::LuaState* state) {
+LocalGameService::Catalogue catalogue(const lua::LuaTable& game, lua::LuaState* state) {
     LocalGameService::Catalogue result;
     forEachEntry(game, state, "leaderboards", [&](const lang::String& identifier, const lang::String& title) {
         GameService::Category category;
@@ -190,7 +190,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     const GameProperties properties = GameProperties::read(App::path(GameProperties::FILE_NAME));
     m_services = std::make_unique<Services>(properties.rating);
 
-    m_game = new GameLua(this, &resources, m_lua, context);
+    m_game = GameObject::create(this, &resources, m_lua, context);
     // The data folder's full path: the scripts' resource folder for "res".
     m_game->setString("dataPath", App::path(""));
     m_game->setNewsTitle(properties.newsTitle);
@@ -241,9 +241,9 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     GameAppirater::appStarted();
     GameFlurry::startSession((s_liteVersion ? properties.analyticsKeyLite : properties.analyticsKeyFull).c_str());
 
-    GameLua* game = m_game;
+    GameObject* game = m_game;
     m_gameCenter = std::make_unique<GameCenter>(
-        m_game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
+        game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
                                      [game](const lang::String& title, const lang::String& text) {
                                          game->showAlertBox(title, text);
                                      }));
@@ -251,7 +251,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     m_game->setBoolean("gameCenterSupported", gameCenterSupported);
     if (gameCenterSupported)
         m_gameCenter->firstInit();
-    m_ads = std::make_unique<iAdDelegate>(this, m_game, context);
+    m_ads = std::make_unique<iAdDelegate>(this, game, context);
     const bool adsSupported = iAdDelegate::iAdsSupported();
     m_game->setBoolean("iAdsSupported", adsSupported);
     if (!adsSupported)

@@ -1,7 +1,6 @@
 #include <GameCenter.h>
 
 #include <CompletionQueue.h>
-#include <GameLua.h>
 
 #include <lang/Debug.h>
 #include <lang/Hash.h>
@@ -28,15 +27,15 @@ std::function<void(A...)> GameCenter::later(std::function<void(A...)> handler) {
     };
 }
 
-GameCenter::GameCenter(GameLua* game, GameService* service)
-    : m_game(game), m_queue(&game->completions()), m_service(service) {
+GameCenter::GameCenter(GameCenterListener* listener, GameService* service)
+    : m_listener(listener), m_queue(&listener->completions()), m_service(service) {
     if (isGameCenterAvailable())
         m_service->observeAuthentication(later(std::function<void()>([this]() { authenticationChanged(); })));
-    m_game->setGameCenter(this);
+    m_listener->setGameCenter(this);
 }
 
 GameCenter::~GameCenter() {
-    m_game->setGameCenter(nullptr);
+    m_listener->setGameCenter(nullptr);
     m_service.reset();
     m_queue->cancel(this);
 }
@@ -67,8 +66,8 @@ void GameCenter::authenticationChanged() {
         enableGameCenter();
     } else {
         lang::Debug::printf("authentication changed to disabled!\n");
-        m_game->removeGameCenter();
-        m_game->hideLoadingInitGameCenter();
+        m_listener->removeGameCenter();
+        m_listener->hideLoadingInitGameCenter();
     }
 }
 
@@ -76,15 +75,15 @@ void GameCenter::enableGameCenter() {
     GameService::Player player = m_service->localPlayer();
     if (!player.authenticated)
         return;
-    m_game->prepareGameCenter(this, player.id, player.alias);
-    m_game->hideLoadingInitGameCenter();
+    m_listener->prepareGameCenter(this, player.id, player.alias);
+    m_listener->hideLoadingInitGameCenter();
 }
 
 void GameCenter::showAlert(const GameService::Error& error, bool show) {
     switch (error.code) {
     case GameService::ERROR_NOT_SUPPORTED:
         m_service->observeAuthentication(nullptr);
-        m_game->removeSupport();
+        m_listener->removeSupport();
         break;
     case GameService::ERROR_CANCELLED:
     case GameService::ERROR_AUTHENTICATION_IN_PROGRESS:
@@ -108,7 +107,7 @@ void GameCenter::postHighscore(const lang::String& category, double score) {
                                }
                                lang::Debug::printf("reportScoreWithCompletionHandler succeeded for %s!\n",
                                                    category.c_str());
-                               m_game->highScoresPosted(category);
+                               m_listener->highScoresPosted(category);
                            })));
 }
 
@@ -125,7 +124,7 @@ void GameCenter::unlockAchievement(const lang::String& identifier, float percent
                                      }
                                      lang::Debug::printf("reportAchievementWithCompletionHandler succeeded for %s!\n",
                                                          identifier.c_str());
-                                     m_game->showAchievementPopUp(identifier);
+                                     m_listener->showAchievementPopUp(identifier);
                                  })));
 }
 
@@ -139,15 +138,15 @@ void GameCenter::getLeaderboardScoresForRange(const lang::String& category, int 
                                                          const GameService::Leaderboard& leaderboard) {
             if (error || scores.size() == 0)
                 return;
-            lang::Array<GameLua::ScoreData> records;
+            lang::Array<GameCenterListener::ScoreData> records;
             for (int i = 0; i < scores.size(); ++i) {
-                GameLua::ScoreData record;
+                GameCenterListener::ScoreData record;
                 record.playerID = scores[i].playerID;
                 record.rank = scores[i].rank;
                 record.value = low32(scores[i].value);
                 records.add(record);
             }
-            m_game->setLeaderboardScores(records, category, leaderboard.maxRange, leaderboard.localRank,
+            m_listener->setLeaderboardScores(records, category, leaderboard.maxRange, leaderboard.localRank,
                                          low32(leaderboard.localValue));
         })));
 }
@@ -161,10 +160,10 @@ void GameCenter::loadLeaderboardCategories() {
                 lang::Debug::printf("Error in loading leaderboardCategories.\n");
                 return;
             }
-            GameLua::Categories titles;
+            GameCenterListener::Categories titles;
             for (int i = 0; i < categories.size(); ++i)
                 titles[categories[i].identifier] = categories[i].title;
-            m_game->setLeaderboardCategories(titles);
+            m_listener->setLeaderboardCategories(titles);
         })));
 }
 
@@ -176,15 +175,15 @@ void GameCenter::loadAchievementMetaData() {
                const std::optional<lang::Array<GameService::AchievementDescription>>& descriptions) {
             if (!descriptions)
                 return;
-            lang::Array<GameLua::AchievementData> records;
+            lang::Array<GameCenterListener::AchievementData> records;
             for (int i = 0; i < descriptions->size(); ++i) {
-                GameLua::AchievementData record;
+                GameCenterListener::AchievementData record;
                 record.identifier = (*descriptions)[i].identifier;
                 record.title = (*descriptions)[i].title;
                 record.achievedDescription = (*descriptions)[i].achievedDescription;
                 records.add(record);
             }
-            m_game->setAchievementMetaData(records);
+            m_listener->setAchievementMetaData(records);
         })));
 }
 
@@ -196,16 +195,16 @@ void GameCenter::loadAchievements() {
                const std::optional<lang::Array<GameService::AchievementProgress>>& achievements) {
             if (!achievements)
                 return;
-            lang::Array<GameLua::AchievementData> records;
+            lang::Array<GameCenterListener::AchievementData> records;
             for (int i = 0; i < achievements->size(); ++i) {
-                GameLua::AchievementData record;
+                GameCenterListener::AchievementData record;
                 record.identifier = (*achievements)[i].identifier;
                 record.completed = (*achievements)[i].completed;
                 record.hidden = (*achievements)[i].hidden;
                 record.percentComplete = static_cast<float>((*achievements)[i].percentComplete);
                 records.add(record);
             }
-            m_game->setAchievements(records);
+            m_listener->setAchievements(records);
         })));
 }
 
@@ -219,7 +218,7 @@ void GameCenter::showView(GameService::View view) {
     // Loading the categories tells whether the service can be reached.
     m_service->loadCategories(later(GameService::CategoriesLoaded(
         [this, view](const GameService::Error& error, const lang::Array<GameService::Category>&) {
-            m_game->stopMainMenuAnimation(view == GameService::VIEW_ACHIEVEMENTS ? "achievement" : "leaderboard");
+            m_listener->stopMainMenuAnimation(view == GameService::VIEW_ACHIEVEMENTS ? "achievement" : "leaderboard");
             if (error)
                 showAlert(error, true);
             else

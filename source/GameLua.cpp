@@ -41,8 +41,13 @@ void reportShutDownFailure(const char* step, const char* message) {
 
 } // namespace
 
+lang::Ptr<GameObject> GameObject::create(GameHost* host, game::Resources* resources, lua::LuaState* state,
+                                        gr::Context* context) {
+    return new GameLua(host, resources, state, context);
+}
+
 GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
-    : lua::LuaObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
+    : GameObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
       m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_changedObjects(state),
       m_clippedText(state), m_maskedImage(new MaskedImage(context)) {
     KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
@@ -74,7 +79,7 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     for (const auto& saved : SAVED_TABLES)
         setTable(saved[1], loadPersistentFile(saved[0]));
 
-    m_particles = new Particles(state, this, resources);
+    m_particles = new Particles(state, *this, &m_view, resources);
     m_particles->setSoftLimit(40, 0.5f);
     m_particles->setHardLimit(125);
     m_videoPlayer = new pf::VideoPlayer;
@@ -224,16 +229,16 @@ void GameLua::setPhysicsEnabled(bool enabled) { m_physicsEnabled = enabled; }
 bool GameLua::isPhysicsEnabled() { return m_physicsEnabled; }
 
 void GameLua::setTopLeft(float x, float y) {
-    m_topLeftX = x;
-    m_topLeftY = y;
+    m_view.topLeftX = x;
+    m_view.topLeftY = y;
 }
 
 void GameLua::setEditing(bool editing) { m_editing = editing; }
 
 void GameLua::setWorldScale(float scale) {
     // Kept where the layers cover the screen with a bounded number of tiles.
-    m_worldScale = std::min(std::max(scale, GameLimits::MIN_WORLD_SCALE), GameLimits::MAX_WORLD_SCALE);
-    m_host->setZoom(m_worldScale);
+    m_view.scale = std::min(std::max(scale, GameLimits::MIN_WORLD_SCALE), GameLimits::MAX_WORLD_SCALE);
+    m_host->setZoom(m_view.scale);
 }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {

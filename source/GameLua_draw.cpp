@@ -44,9 +44,9 @@ void GameLua::drawObject(const RenderObjectData& object, float pixelsPerUnit) {
 
 void GameLua::setWorldTransform(float zoom) {
     gr::RenderState2D& state = m_context->getRenderState2D();
-    state.scale = math::float2(zoom * m_worldScale, zoom * m_worldScale);
-    state.transform[4] = -m_topLeftX / zoom;
-    state.transform[5] = -m_topLeftY / zoom;
+    state.scale = math::float2(zoom * m_view.scale, zoom * m_view.scale);
+    state.transform[4] = -m_view.topLeftX / zoom;
+    state.transform[5] = -m_view.topLeftY / zoom;
 }
 
 void GameLua::drawGame() {
@@ -146,8 +146,8 @@ void GameLua::drawTexturedRect(lang::String name, float x0, float y0, float x1, 
         return;
     // The sheet's texture, shifted with the camera.
     const math::float4 mapping(static_cast<float>(texture->width()), static_cast<float>(texture->height()),
-                               m_topLeftX - static_cast<float>(sprite->getPositionInSheetX()),
-                               m_topLeftY - static_cast<float>(sprite->getPositionInSheetY()));
+                               m_view.topLeftX - static_cast<float>(sprite->getPositionInSheetX()),
+                               m_view.topLeftY - static_cast<float>(sprite->getPositionInSheetY()));
     m_context->texturizeRect2D(image, mapping, Math::saturatedInt(x0), Math::saturatedInt(y0),
                                Math::saturatedInt(x1 - x0), Math::saturatedInt(y1 - y0));
 }

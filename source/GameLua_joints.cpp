@@ -99,8 +99,34 @@ void writeMotor(lua::LuaTable& entry, const MotorSettings& s) {
     entry.setNumber("upperLimit", s.upperLimit);
 }
 
+// A hinge's motor gives torque and its limits are angles; a slider's gives
+// force and its limits are translations.
 void setMaxMotor(b2RevoluteJoint* joint, float value) { joint->SetMaxMotorTorque(value); }
 void setMaxMotor(b2PrismaticJoint* joint, float value) { joint->SetMaxMotorForce(value); }
+void setMaxMotor(b2RevoluteJointDef& jd, float value) { jd.maxMotorTorque = value; }
+void setMaxMotor(b2PrismaticJointDef& jd, float value) { jd.maxMotorForce = value; }
+
+void setLimits(b2RevoluteJointDef& jd, float lower, float upper) {
+    jd.lowerAngle = lower;
+    jd.upperAngle = upper;
+}
+
+void setLimits(b2PrismaticJointDef& jd, float lower, float upper) {
+    jd.lowerTranslation = lower;
+    jd.upperTranslation = upper;
+}
+
+// "createJoint" on a hinge or a slider: the settings into the joint's
+// definition and its table entry.
+template <class D>
+void applyMotorSettings(D& jd, lua::LuaTable& entry, const MotorSettings& s) {
+    jd.enableMotor = s.motor;
+    jd.motorSpeed = s.motorSpeed;
+    setMaxMotor(jd, s.maxTorque);
+    jd.enableLimit = s.limit;
+    setLimits(jd, s.lowerLimit, s.upperLimit);
+    writeMotor(entry, s);
+}
 
 // A number "setJointParameters" was given under the key, if any.
 bool numberParameter(lua::LuaState* state, const lua::LuaTable& params, const lang::String& name, const char* key,
@@ -195,6 +221,109 @@ bool isSpring(const GameLua::jointData& record) {
     return record.joint && record.joint->GetType() == e_distanceJoint && record.frequency > 0;
 }
 
+// A joint between two objects as "createJoint" asks for it. game is the game
+// object's interpreter state, call the state of the call itself.
+struct JointRequest {
+    lua::LuaState* game;
+    lua::LuaState* call;
+    const lua::LuaTable& def;
+    const lang::String& name;
+    int coordType;
+    b2Body* a;
+    b2Body* b;
+    bool collide;
+    float x1, y1, x2, y2;
+    lua::LuaTable& entry;
+};
+
+void writeAnchors(lua::LuaTable& entry, float ax, float ay, float bx, float by) {
+    entry.setNumber("x1", ax);
+    entry.setNumber("x2", bx);
+    entry.setNumber("y1", ay);
+    entry.setNumber("y2", by);
+}
+
+b2Joint* createDistanceJoint(const JointRequest& r, b2World& world, GameLua::jointData& record) {
+    record.frequency = parameterOr(r.game, r.def, r.name, "frequency", DEFAULT_FREQUENCY);
+    record.dampingRatio = parameterOr(r.game, r.def, r.name, "dampingRatio", DEFAULT_DAMPING_RATIO);
+    b2DistanceJointDef jd;
+    jd.bodyA = r.a;
+    jd.bodyB = r.b;
+    jd.collideConnected = r.collide;
+    b2Vec2 worldA = r.a->GetPosition();
+    b2Vec2 worldB = r.b->GetPosition();
+    if (r.coordType == 1) {
+        worldA.Set(checkParameter("createJoint", r.name, "x1", r.call->toNumber(6)),
+                   checkParameter("createJoint", r.name, "y1", r.call->toNumber(7)));
+        worldB.Set(checkParameter("createJoint", r.name, "x2", r.call->toNumber(8)),
+                   checkParameter("createJoint", r.name, "y2", r.call->toNumber(9)));
+        // As the game always did: the body's rotation is not applied.
+        jd.localAnchorA = worldA - r.a->GetPosition();
+        jd.localAnchorB = worldB - r.b->GetPosition();
+    } else if (r.coordType == 2) {
+        jd.localAnchorA.Set(r.x1, r.y1);
+        jd.localAnchorB.Set(r.x2, r.y2);
+        worldA = r.a->GetWorldPoint(jd.localAnchorA);
+        worldB = r.b->GetWorldPoint(jd.localAnchorB);
+    }
+    jd.length = r.coordType >= 0 && r.coordType <= 2 ? (worldB - worldA).Length() : 1.0f;
+    b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(world.CreateJoint(&jd));
+    setSpringLengths(joint, record.frequency);
+    if (r.coordType == 0 || r.coordType == 1)
+        writeAnchors(r.entry, worldA.x, worldA.y, worldB.x, worldB.y);
+    else
+        writeAnchors(r.entry, r.x1, r.y1, r.x2, r.y2);
+    r.entry.setNumber("frequency", record.frequency);
+    r.entry.setNumber("dampingRatio", record.dampingRatio);
+    r.entry.setNumber("collideConnected", r.collide ? 1.0f : 0.0f);
+    return joint;
+}
+
+// The joint of the definition, its anchors in the table as they were given.
+b2Joint* createWithGivenAnchors(const JointRequest& r, b2World& world, b2JointDef& jd) {
+    jd.collideConnected = r.collide;
+    b2Joint* joint = world.CreateJoint(&jd);
+    writeAnchors(r.entry, r.x1, r.y1, r.x2, r.y2);
+    return joint;
+}
+
+b2Joint* createWeldJoint(const JointRequest& r, b2World& world) {
+    b2WeldJointDef jd;
+    const b2Vec2 anchor = 0.5f * (r.a->GetWorldPoint(b2Vec2(r.x1, r.y1)) + r.b->GetWorldPoint(b2Vec2(r.x2, r.y2)));
+    jd.Initialize(r.a, r.b, anchor);
+    b2Joint* joint = createWithGivenAnchors(r, world, jd);
+    r.entry.setBoolean("collideConnected", r.collide);
+    return joint;
+}
+
+b2Joint* createRevoluteJoint(const JointRequest& r, b2World& world) {
+    const MotorSettings s = readMotor(r.game, r.def, r.name, false);
+    const bool backAndForth = booleanOr(r.def, "backAndForth", false);
+    b2RevoluteJointDef jd;
+    jd.Initialize(r.a, r.b, r.a->GetWorldPoint(b2Vec2(r.x1, r.y1)));
+    applyMotorSettings(jd, r.entry, s);
+    r.entry.setBoolean("backAndForth", backAndForth);
+    b2Joint* joint = createWithGivenAnchors(r, world, jd);
+    r.entry.setBoolean("collideConnected", r.collide);
+    return joint;
+}
+
+b2Joint* createPrismaticJoint(const JointRequest& r, b2World& world) {
+    const MotorSettings s = readMotor(r.game, r.def, r.name, true);
+    const b2Vec2 axis(parameterOr(r.game, r.def, r.name, "worldAxisX", 0),
+                      parameterOr(r.game, r.def, r.name, "worldAxisY", 0));
+    const bool backAndForth = booleanOr(r.def, "backAndForth", true);
+    b2PrismaticJointDef jd;
+    jd.Initialize(r.a, r.b, r.a->GetWorldPoint(b2Vec2(r.x1, r.y1)), axis);
+    applyMotorSettings(jd, r.entry, s);
+    b2Joint* joint = createWithGivenAnchors(r, world, jd);
+    r.entry.setNumber("worldAxisX", axis.x);
+    r.entry.setNumber("worldAxisY", axis.y);
+    r.entry.setBoolean("collideConnected", r.collide);
+    r.entry.setBoolean("backAndForth", backAndForth);
+    return joint;
+}
+
 } // namespace
 
 b2Body* GameLua::jointBody(const lang::String& joint, const lang::String& object) const {
@@ -238,12 +367,6 @@ int GameLua::createJointLua(lua::LuaState* state) {
     const float y1 = def.getNumber("y1");
     const float y2 = def.getNumber("y2");
     lua::LuaTable joints = m_objectsTable.getTable("joints");
-    auto writeAnchors = [&entry](float ax, float ay, float bx, float by) {
-        entry.setNumber("x1", ax);
-        entry.setNumber("x2", bx);
-        entry.setNumber("y1", ay);
-        entry.setNumber("y2", by);
-    };
 
     if (type >= JOINTTYPE_DISTANCE && type <= JOINTTYPE_PRISMATIC) {
         m_physics->checkUnlocked("createJoint");
@@ -255,92 +378,20 @@ int GameLua::createJointLua(lua::LuaState* state) {
         b2Body* b = jointBody(name, end2);
         if (a == b)
             scriptError(lang::Format("createJoint {0}: {1} cannot be joined to itself", name, end1));
-        const bool collide = booleanOr(def, "collideConnected", false);
+        const JointRequest request = {
+            m_state, state, def, name, coordType, a, b, booleanOr(def, "collideConnected", false), x1, y1, x2, y2,
+            entry};
         b2World& world = m_physics->world;
-
-        if (type == JOINTTYPE_DISTANCE) {
-            record.frequency = parameterOr(m_state, def, name, "frequency", DEFAULT_FREQUENCY);
-            record.dampingRatio = parameterOr(m_state, def, name, "dampingRatio", DEFAULT_DAMPING_RATIO);
-            b2DistanceJointDef jd;
-            jd.bodyA = a;
-            jd.bodyB = b;
-            jd.collideConnected = collide;
-            b2Vec2 worldA = a->GetPosition();
-            b2Vec2 worldB = b->GetPosition();
-            if (coordType == 1) {
-                worldA.Set(checkParameter("createJoint", name, "x1", state->toNumber(6)),
-                           checkParameter("createJoint", name, "y1", state->toNumber(7)));
-                worldB.Set(checkParameter("createJoint", name, "x2", state->toNumber(8)),
-                           checkParameter("createJoint", name, "y2", state->toNumber(9)));
-                // As the game always did: the body's rotation is not applied.
-                jd.localAnchorA = worldA - a->GetPosition();
-                jd.localAnchorB = worldB - b->GetPosition();
-            } else if (coordType == 2) {
-                jd.localAnchorA.Set(x1, y1);
-                jd.localAnchorB.Set(x2, y2);
-                worldA = a->GetWorldPoint(jd.localAnchorA);
-                worldB = b->GetWorldPoint(jd.localAnchorB);
-            }
-            jd.length = coordType >= 0 && coordType <= 2 ? (worldB - worldA).Length() : 1.0f;
-            record.joint = world.CreateJoint(&jd);
-            b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(record.joint);
-            setSpringLengths(joint, record.frequency);
-            if (coordType == 0 || coordType == 1)
-                writeAnchors(worldA.x, worldA.y, worldB.x, worldB.y);
-            else
-                writeAnchors(x1, y1, x2, y2);
-            entry.setNumber("frequency", record.frequency);
-            entry.setNumber("dampingRatio", record.dampingRatio);
-            entry.setNumber("collideConnected", collide ? 1.0f : 0.0f);
-        } else if (type == JOINTTYPE_WELD) {
-            b2WeldJointDef jd;
-            const b2Vec2 anchor = 0.5f * (a->GetWorldPoint(b2Vec2(x1, y1)) + b->GetWorldPoint(b2Vec2(x2, y2)));
-            jd.Initialize(a, b, anchor);
-            jd.collideConnected = collide;
-            record.joint = world.CreateJoint(&jd);
-            writeAnchors(x1, y1, x2, y2);
-            entry.setBoolean("collideConnected", collide);
-        } else if (type == JOINTTYPE_REVOLUTE) {
-            const MotorSettings s = readMotor(m_state, def, name, false);
-            const bool backAndForth = booleanOr(def, "backAndForth", false);
-            b2RevoluteJointDef jd;
-            jd.Initialize(a, b, a->GetWorldPoint(b2Vec2(x1, y1)));
-            jd.enableMotor = s.motor;
-            jd.motorSpeed = s.motorSpeed;
-            jd.maxMotorTorque = s.maxTorque;
-            jd.enableLimit = s.limit;
-            jd.lowerAngle = s.lowerLimit;
-            jd.upperAngle = s.upperLimit;
-            jd.collideConnected = collide;
-            writeMotor(entry, s);
-            entry.setBoolean("backAndForth", backAndForth);
-            record.joint = world.CreateJoint(&jd);
-            writeAnchors(x1, y1, x2, y2);
-            entry.setBoolean("collideConnected", collide);
-        } else {
-            const MotorSettings s = readMotor(m_state, def, name, true);
-            const b2Vec2 axis(parameterOr(m_state, def, name, "worldAxisX", 0),
-                              parameterOr(m_state, def, name, "worldAxisY", 0));
-            const bool backAndForth = booleanOr(def, "backAndForth", true);
-            b2PrismaticJointDef jd;
-            jd.Initialize(a, b, a->GetWorldPoint(b2Vec2(x1, y1)), axis);
-            jd.enableLimit = s.limit;
-            jd.lowerTranslation = s.lowerLimit;
-            jd.upperTranslation = s.upperLimit;
-            jd.enableMotor = s.motor;
-            jd.motorSpeed = s.motorSpeed;
-            jd.maxMotorForce = s.maxTorque;
-            jd.collideConnected = collide;
-            writeMotor(entry, s);
-            record.joint = world.CreateJoint(&jd);
-            writeAnchors(x1, y1, x2, y2);
-            entry.setNumber("worldAxisX", axis.x);
-            entry.setNumber("worldAxisY", axis.y);
-            entry.setBoolean("collideConnected", collide);
-            entry.setBoolean("backAndForth", backAndForth);
-        }
+        if (type == JOINTTYPE_DISTANCE)
+            record.joint = createDistanceJoint(request, world, record);
+        else if (type == JOINTTYPE_WELD)
+            record.joint = createWeldJoint(request, world);
+        else if (type == JOINTTYPE_REVOLUTE)
+            record.joint = createRevoluteJoint(request, world);
+        else
+            record.joint = createPrismaticJoint(request, world);
     } else if (type == JOINTTYPE_DESTROY_LINK) {
-        writeAnchors(x1, y1, x2, y2);
+        writeAnchors(entry, x1, y1, x2, y2);
         entry.setNumber("destroyTimer", numberOr(m_state, def, "destroyTimer", DEFAULT_DESTROY_TIMER));
     }
 

@@ -14,6 +14,7 @@
 #include <lua/LuaStackRestore.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -49,23 +50,23 @@ lang::String percentEncoded(const lang::String& value) {
     return encoded;
 }
 
-// Reads the level file that a Stream opens on the name and publishes it with
-// the status; false, with the reason written, when it cannot be read or does
-// not load.
+// The level file that a Stream opens on the name, run into a table on
+// state; none, with the reason written, when it cannot be read or does not
+// load.
 template <class Stream>
-bool readLocalLevel(const lang::String& name, const lang::Array<unsigned char>& key, lua::LuaState* state,
-                    LevelDownload& download, int status) {
-    lang::Array<unsigned char> text;
+std::optional<lua::LuaTable> readLocalLevel(const lang::String& name, const lang::Array<unsigned char>& key,
+                                            lua::LuaState* state) {
     try {
         Stream in(name);
-        LevelFile::read(in, key, state, text);
+        lua::LuaTable level(state);
+        lang::Array<unsigned char> text;
+        LevelFile::read(in, key, level, text);
+        return level;
     } catch (const lang::Exception& e) {
         lang::Debug::printf("%s\n", e.getMessage().format().c_str());
         lang::Debug::printf("Unable to read level locally, trying online...\n");
-        return false;
+        return std::nullopt;
     }
-    download.finish(status, text);
-    return true;
 }
 
 // Sets the flag for the load and clears it however the load ends.
@@ -83,16 +84,24 @@ private:
 } // namespace
 
 void GameLua::loadLevelFile(lang::String path, lang::String id) {
+    m_localLevel.reset();
     if (!isLevelId(id)) {
         lang::Debug::printf("Invalid level id, failing...\n");
-        m_levelDownload->finish(-1, lang::Array<unsigned char>());
+        m_levelDownload->finish(-1);
         return;
     }
     const lang::String fileName = id + ".lua";
-    if (readLocalLevel<io::FileInputStream>(io::PathName(m_host->path(path + ".lua")).m_path, m_bundleDataKey,
-                                            m_state, *m_levelDownload, 1) ||
-        readLocalLevel<io::AppDataInputStream>(fileName, m_bundleDataKey, m_state, *m_levelDownload, 2))
+    m_localLevel =
+        readLocalLevel<io::FileInputStream>(io::PathName(m_host->path(path + ".lua")).m_path, m_bundleDataKey, m_state);
+    if (m_localLevel) {
+        m_levelDownload->finish(1);
         return;
+    }
+    m_localLevel = readLocalLevel<io::AppDataInputStream>(fileName, m_bundleDataKey, m_state);
+    if (m_localLevel) {
+        m_levelDownload->finish(2);
+        return;
+    }
     try {
         lang::String url = getString("levelURLbase") + "date=" + percentEncoded(id) + "&version=1.1.1";
         const lua::LuaTable settings = getTable("settings");
@@ -106,7 +115,7 @@ void GameLua::loadLevelFile(lang::String path, lang::String id) {
     } catch (const lang::Exception& e) {
         lang::Debug::printf("%s\n", e.getMessage().format().c_str());
         lang::Debug::printf("Unable to read level online, failing...\n");
-        m_levelDownload->finish(-1, lang::Array<unsigned char>());
+        m_levelDownload->finish(-1);
     }
 }
 
@@ -143,12 +152,16 @@ void GameLua::loadLevel(lang::String) {
     clearTrajectories();
 
     lang::Debug::printf("Loading level from file...\n");
-    lang::Array<unsigned char> text;
-    m_levelDownload->takeText(text);
+    lang::Array<unsigned char> downloaded;
+    m_levelDownload->takeText(downloaded);
+    std::optional<lua::LuaTable> level;
+    level.swap(m_localLevel);
     try {
-        lua::LuaTable loaded(m_state);
-        LevelFile::load(loaded, text, "ByteArrayInputStream");
-        setTable("loadedObjects", loaded);
+        if (!level) {
+            level.emplace(m_state);
+            LevelFile::load(*level, downloaded, LevelFile::NAME);
+        }
+        setTable("loadedObjects", *level);
     } catch (const lang::Exception& e) {
         lang::Debug::printf("%s\n", e.getMessage().format().c_str());
         lang::Debug::printf("Unable to load level.\n");

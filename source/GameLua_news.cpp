@@ -1,13 +1,14 @@
 #include <GameLua.h>
 
 #include <GameHost.h>
+#include <NewsTitle.h>
 
 #include <lang/Math.h>
 #include <pf/AlertBox.h>
 #include <pf/VideoPlayer.h>
 #include <pf/WebView.h>
 
-char const* const GameLua::NEWS_TITLE = "Kivo News Headline";
+char const* const GameLua::NEWS_TITLE = DEFAULT_NEWS_TITLE;
 
 void GameLua::createTolvuNews(float x, float y, float width, float height) {
     if (m_newsView)

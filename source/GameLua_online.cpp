@@ -1,7 +1,6 @@
 #include <GameLua.h>
 
 #include <GameCenter.h>
-#include <iAdDelegate.h>
 
 #include <lang/Math.h>
 
@@ -32,7 +31,7 @@ bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoole
 
 void GameLua::setGameCenter(GameCenter* client) { m_gameCenter = client; }
 
-void GameLua::prepareiAd(iAdDelegate* ads) { m_iAd = ads; }
+void GameLua::prepareiAd(AdSwitch* ads) { m_iAd = ads; }
 
 void GameLua::prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias) {
     m_gameCenter = client;

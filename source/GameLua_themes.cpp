@@ -98,13 +98,13 @@ void GameLua::tileLayer(const ThemeLayerData& layer, float u, bool fraction, boo
     gr::RenderState2D& state = m_context->getRenderState2D();
     const float s = layer.scale;
     const float w = layer.width;
-    state.scale = math::float2(s * m_worldScale, s * m_worldScale);
+    state.scale = math::float2(s * m_view.scale, s * m_view.scale);
     const double f = std::fmod(static_cast<double>(u), static_cast<double>(w * s));
     const float start = static_cast<float>(-(w * s + f) / s);
     const int x0 = Math::saturatedInt(start);
     state.transform[4] = fraction ? start - static_cast<float>(x0) : 0;
-    state.transform[5] = -m_topLeftY / s;
-    const float end = static_cast<float>(m_context->width()) / (s * m_worldScale) + layer.pivotX;
+    state.transform[5] = -m_view.topLeftY / s;
+    const float end = static_cast<float>(m_context->width()) / (s * m_view.scale) + layer.pivotX;
     // A sprite that is not loaded has no width to step by, a scale of 0 no
     // end, and a step too small for the float to move would never end; a
     // tiny scale would draw without limit.
@@ -127,9 +127,9 @@ void GameLua::drawThemeSprites(const ThemeLayerData& layer, float k) {
         const ThemeSpriteData& t = layer.sprites[i];
         if (!t.sprite)
             continue;
-        state.scale = math::float2(t.scaleX * m_worldScale, t.scaleY * m_worldScale);
-        state.transform[4] = -(m_topLeftX * k) / t.scaleX;
-        state.transform[5] = -m_topLeftY / t.scaleY;
+        state.scale = math::float2(t.scaleX * m_view.scale, t.scaleY * m_view.scale);
+        state.transform[4] = -(m_view.topLeftX * k) / t.scaleX;
+        state.transform[5] = -m_view.topLeftY / t.scaleY;
         draw2d::setPivot(state, *t.sprite);
         draw2d::setRotation(state, t.angle);
         t.sprite->draw(m_context, g * t.x / t.scaleX, g * t.y / t.scaleY, draw2d::AT_PIVOT);
@@ -137,11 +137,11 @@ void GameLua::drawThemeSprites(const ThemeLayerData& layer, float k) {
 }
 
 void GameLua::drawGround() {
-    int y = Math::saturatedInt(-m_topLeftY * m_worldScale);
+    int y = Math::saturatedInt(-m_view.topLeftY * m_view.scale);
     if (m_foregroundLayers.size() > 0) {
         const ThemeLayerData& first = m_foregroundLayers[0];
         const int g = Math::saturatedInt(first.height - first.pivotY);
-        y = Math::saturatedInt((static_cast<float>(g) * first.scale - m_topLeftY) * m_worldScale);
+        y = Math::saturatedInt((static_cast<float>(g) * first.scale - m_view.topLeftY) * m_view.scale);
     }
     drawRect(m_groundColor[0] / 255, m_groundColor[1] / 255, m_groundColor[2] / 255, 1, 0, static_cast<float>(y),
              static_cast<float>(m_context->width()), static_cast<float>(m_context->height() + 1), false);
@@ -153,19 +153,19 @@ void GameLua::drawBackground() {
         return;
     m_bgColor = draw2d::background(m_themeColor[0], m_themeColor[1], m_themeColor[2]);
     gr::RenderState2D& state = m_context->getRenderState2D();
-    state.transform[4] = -m_topLeftX;
-    state.transform[5] = -m_topLeftY;
+    state.transform[4] = -m_view.topLeftX;
+    state.transform[5] = -m_view.topLeftY;
     for (int i = 0; i < m_backgroundLayers.size(); ++i) {
         const ThemeLayerData& layer = m_backgroundLayers[i];
         draw2d::setRotation(state, 0);
         if (layer.tiled) {
-            tileLayer(layer, m_topLeftX * layer.parallax, true, false);
+            tileLayer(layer, m_view.topLeftX * layer.parallax, true, false);
         } else {
             const float s = layer.scale;
-            state.scale = math::float2(s * m_worldScale, s * m_worldScale);
+            state.scale = math::float2(s * m_view.scale, s * m_view.scale);
             state.transform[4] = layer.position - std::trunc(layer.position);
-            state.transform[5] = -m_topLeftY / s;
-            drawSprite(layer.spriteName, layer.position - m_topLeftX * layer.parallax / s, 0);
+            state.transform[5] = -m_view.topLeftY / s;
+            drawSprite(layer.spriteName, layer.position - m_view.topLeftX * layer.parallax / s, 0);
         }
         drawThemeSprites(layer, layer.parallax);
     }
@@ -176,7 +176,7 @@ void GameLua::drawForegroundNative() {
         return;
     drawGround();
     for (int i = 0; i < m_foregroundLayers.size(); ++i)
-        tileLayer(m_foregroundLayers[i], m_topLeftX * m_foregroundLayers[i].parallax, true, true);
+        tileLayer(m_foregroundLayers[i], m_view.topLeftX * m_foregroundLayers[i].parallax, true, true);
 }
 
 void GameLua::drawLayer(float index) {
@@ -186,10 +186,10 @@ void GameLua::drawLayer(float index) {
     if (Math::saturatedInt(index) < m_backgroundLayers.size()) {
         m_bgColor = draw2d::background(m_themeColor[0], m_themeColor[1], m_themeColor[2]);
         draw2d::setRotation(m_context->getRenderState2D(), 0);
-        tileLayer(*layer, m_topLeftX, false, false);
+        tileLayer(*layer, m_view.topLeftX, false, false);
     } else {
         drawGround();
-        tileLayer(*layer, m_topLeftX * layer->parallax, true, true);
+        tileLayer(*layer, m_view.topLeftX * layer->parallax, true, true);
     }
     drawThemeSprites(*layer, 1);
 }

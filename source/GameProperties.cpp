@@ -1,6 +1,6 @@
 #include <GameProperties.h>
 
-#include <GameLua.h>
+#include <NewsTitle.h>
 
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
@@ -49,7 +49,7 @@ bool missing(const lang::String& path) {
 
 GameProperties::GameProperties()
     : analyticsKeyLite("KIVOLITE000000000001"), analyticsKeyFull("KIVOFULL000000000001"),
-      newsTitle(GameLua::NEWS_TITLE) {
+      newsTitle(DEFAULT_NEWS_TITLE) {
     rating.displayName = "Kivo";
     rating.version = "1.1.1";
     rating.reviewAddress = "http://store.example.com/review?id=";

@@ -4,6 +4,7 @@
 #include <UnreadableFiles.h>
 
 #include <io/IOException.h>
+#include <io/UserFolders.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
@@ -106,17 +107,4 @@ KeyFile::Source KeyFile::readOrCreate(const lang::String& path, CipherKey& key) 
     return source;
 }
 
-lang::String KeyFile::persistenceKeyPath() {
-    char const* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    // The base directory specification ignores relative paths.
-    if (config && config[0] == '/') {
-        folder = config;
-    } else {
-        char const* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
-            lang::throwError(io::IOException(lang::Format("Neither XDG_CONFIG_HOME nor HOME names the user's folder")));
-        folder = std::string(home) + "/.config";
-    }
-    return lang::String((folder + "/kivo/persistence.key").c_str());
-}
+lang::String KeyFile::persistenceKeyPath() { return io::UserFolders::config() + "/persistence.key"; }

@@ -12,6 +12,7 @@
 #include <lang/Mutex.h>
 #include <lang/Thread.h>
 #include <lua/LuaState.h>
+#include <lua/LuaTable.h>
 #include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 
@@ -78,8 +79,11 @@ private:
         fetch(reply.levelUrl(), MAX_LEVEL, bytes);
         io::ByteArrayInputStream in(bytes.begin(), bytes.size());
         lang::Array<unsigned char> text;
+        // The game's interpreter belongs to the main thread: the level is
+        // checked on one of the download's own and run again when it is loaded.
         lua::LuaState state;
-        LevelFile::read(in, m_shared->key, &state, text);
+        lua::LuaTable check(&state);
+        LevelFile::read(in, m_shared->key, check, text);
         store(bytes);
         publish([&](Shared& shared) {
             shared.status.status = 3;
@@ -147,11 +151,11 @@ unsigned LevelDownload::supersede() {
     return generation;
 }
 
-void LevelDownload::finish(int outcome, const lang::Array<unsigned char>& text) {
+void LevelDownload::finish(int outcome) {
     supersede();
     std::lock_guard<lang::Mutex> guard(m_shared->lock);
     m_shared->status.status = outcome;
-    m_shared->text = text;
+    m_shared->text.clear();
 }
 
 void LevelDownload::start(const lang::String& queryUrl, const lang::String& filePath) {

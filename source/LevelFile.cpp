@@ -5,11 +5,12 @@
 #include <io/InputStream.h>
 #include <lua/LuaTable.h>
 
-void LevelFile::read(io::InputStream& in, const lang::Array<unsigned char>& key, lua::LuaState* state,
+char const* const LevelFile::NAME = "ByteArrayInputStream";
+
+void LevelFile::read(io::InputStream& in, const lang::Array<unsigned char>& key, lua::LuaTable& level,
                      lang::Array<unsigned char>& text) {
     EncryptedFile::read(in, key, text);
-    lua::LuaTable check(state);
-    load(check, text, "dummy");
+    load(level, text, NAME);
 }
 
 void LevelFile::load(lua::LuaTable& table, const lang::Array<unsigned char>& text, const lang::String& name) {

@@ -5,13 +5,13 @@
 #include <io/AtomicFileOutputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
+#include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Math.h>
 #include <lang/throwError.h>
 #include <lua/LuaStackRestore.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <pwd.h>
@@ -111,8 +111,8 @@ void LocalGameService::authenticate(Done done) {
         });
         // The player is known for this run whatever the disk says.
         if (error)
-            std::fprintf(stderr, "Game service state %s not saved: %s\n", m_stateFile.c_str(),
-                         error.description.c_str());
+            lang::Debug::report("Game service state %s not saved: %s\n", m_stateFile.c_str(),
+                                error.description.c_str());
     }
     m_authenticated = true;
     done(Error());

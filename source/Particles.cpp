@@ -2,7 +2,7 @@
 
 #include "Draw2D.h"
 
-#include <GameLua.h>
+#include <WorldView.h>
 
 #include <game/Resources.h>
 #include <game/Sprite.h>
@@ -29,8 +29,9 @@ float between(float low, float high) { return low + RandomUtil::random() * (high
 
 } // namespace
 
-Particles::Particles(lua::LuaState* state, GameLua* game, game::Resources* resources)
-    : lua::LuaObject(state), m_game(game), m_resources(resources) {
+Particles::Particles(lua::LuaState* state, const lua::LuaTable& gameTable, const WorldView* view,
+                     game::Resources* resources)
+    : lua::LuaObject(state), m_gameTable(gameTable), m_view(view), m_resources(resources) {
     registerMethod("addParticles", this, &Particles::addParticles);
     registerMethod("setSoftLimit", this, &Particles::setSoftLimit);
     registerMethod("setHardLimit", this, &Particles::setHardLimit);
@@ -62,7 +63,7 @@ void Particles::dropResources() {
 const ParticleSystemData& Particles::system(const lang::String& name) {
     if (ParticleSystemData* known = m_systems.get(name))
         return *known;
-    const lua::LuaTable effect = m_game->getTable("particleTable").getTable("particles").getTable(name);
+    const lua::LuaTable effect = m_gameTable.getTable("particleTable").getTable("particles").getTable(name);
     ParticleSystemData d;
     d.name = name;
     d.gravityX = effect.getNumber("gravityX");
@@ -198,7 +199,7 @@ void Particles::draw(gr::Context* context, bool worldSpace) {
 
 void Particles::draw(gr::Context* context, const lang::Array<ParticleData>& list, bool worldSpace) const {
     gr::RenderState2D& state = context->getRenderState2D();
-    const float worldScale = m_game->worldScale();
+    const float worldScale = m_view->scale;
     for (int i = 0; i < list.size(); ++i) {
         const ParticleData& p = list[i];
         const float s = p.scale;
@@ -208,8 +209,8 @@ void Particles::draw(gr::Context* context, const lang::Array<ParticleData>& list
         draw2d::setRotation(state, p.angle);
         if (worldSpace) {
             state.scale = math::float2(worldScale * s, worldScale * s);
-            state.transform[4] = -m_game->topLeftX() / s;
-            state.transform[5] = -m_game->topLeftY() / s;
+            state.transform[4] = -m_view->topLeftX / s;
+            state.transform[5] = -m_view->topLeftY / s;
         } else {
             state.scale = math::float2(s, s);
         }

@@ -1,7 +1,6 @@
 #include <iAdDelegate.h>
 
 #include <GameHost.h>
-#include <GameLua.h>
 #include <iAdSessionDelegate.h>
 
 #include <pf/PlatformHost.h>
@@ -20,13 +19,13 @@ public:
 
 std::unique_ptr<AdBanner> iAdDelegate::desktopBanner() { return std::make_unique<DesktopBanner>(); }
 
-iAdDelegate::iAdDelegate(GameHost* host, GameLua* game, gr::Context* context, BannerMaker makeBanner)
-    : m_host(host), m_game(game), m_context(context), m_makeBanner(std::move(makeBanner)) {
-    m_game->prepareiAd(this);
+iAdDelegate::iAdDelegate(GameHost* host, AdSwitch::Holder* holder, gr::Context* context, BannerMaker makeBanner)
+    : m_host(host), m_holder(holder), m_context(context), m_makeBanner(std::move(makeBanner)) {
+    m_holder->prepareiAd(this);
 }
 
 iAdDelegate::~iAdDelegate() {
-    m_game->prepareiAd(nullptr);
+    m_holder->prepareiAd(nullptr);
     m_session.reset();
 }
 

@@ -7,7 +7,6 @@
 #include <lang/Math.h>
 
 #include <algorithm>
-#include <cstdio>
 
 iAdSessionDelegate::iAdSessionDelegate(iAdDelegate* ad, gr::Context* context, std::unique_ptr<AdBanner> banner)
     : m_ad(ad), m_context(context), m_banner(std::move(banner)) {
@@ -38,7 +37,7 @@ void iAdSessionDelegate::changeOrientation() {
 }
 
 void iAdSessionDelegate::bannerDidLoadAd() {
-    std::fprintf(stderr, "iAd: Did receive ad.\n");
+    lang::Debug::report("iAd: Did receive ad.\n");
     if (m_showingAd)
         return;
     m_showingAd = true;
@@ -47,7 +46,7 @@ void iAdSessionDelegate::bannerDidLoadAd() {
 }
 
 void iAdSessionDelegate::bannerDidFailToReceiveAd(const lang::String& error) {
-    std::fprintf(stderr, "iAd: Did fail to receive ad\n");
+    lang::Debug::report("iAd: Did fail to receive ad\n");
     lang::Debug::printf("Error: %s \n", error.c_str());
     // A banner that still holds an earlier ad keeps showing it.
     if (m_showingAd && !m_banner->isBannerLoaded()) {

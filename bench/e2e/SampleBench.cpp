@@ -16,8 +16,8 @@
 
 #include "support/HeadlessGL.h"
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
@@ -378,7 +378,7 @@ void BM_RestingLevelFrameStep(benchmark::State& bench) { timeRestingLevel(bench,
 void BM_RestingLevelRawStep(benchmark::State& bench) { timeRestingLevel(bench, rawStep); }
 
 // Up to the most objects a level may hold (GameLimits::MAX_OBJECTS).
-#define RESTING_LEVELS Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)
+#define RESTING_LEVELS Arg(500)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)
 
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GLContextAndFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -11,8 +11,8 @@
 #include <game/SheetFile.h>
 #include <game/SpriteSheet.h>
 #include <game/VexoFile.h>
-#include <gr/EGL_Context.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_createContext.h>
 
 #include <benchmark/benchmark.h>
 

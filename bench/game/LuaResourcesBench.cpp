@@ -8,8 +8,8 @@
 #include <datapack/VexoWriter.h>
 #include <game/LuaResources.h>
 #include <game/SheetFile.h>
-#include <gr/EGL_Context.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <lua/LuaState.h>
 
 #include <benchmark/benchmark.h>

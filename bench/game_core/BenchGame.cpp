@@ -1,6 +1,6 @@
 #include "BenchGame.h"
 
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 

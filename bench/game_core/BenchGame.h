@@ -8,7 +8,7 @@
 #include "support/TempDir.h"
 
 #include <game/Resources.h>
-#include <gr/EGL_Context.h>
+#include <gr/ogles/EGL_Context.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 

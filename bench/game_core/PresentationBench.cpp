@@ -18,9 +18,9 @@
 #include <game/BitmapFont.h>
 #include <game/Resources.h>
 #include <game/SpriteSheet.h>
-#include <gr/EGL_Context.h>
-#include <gr/EGL_createContext.h>
 #include <gr/RenderState2D.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <lang/Ptr.h>
 
 #include <benchmark/benchmark.h>

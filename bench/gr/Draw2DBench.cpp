@@ -1,11 +1,11 @@
 #include "support/HeadlessGL.h"
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_createContext.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_createContext.h>
 
 #include <GLES/gl.h>
 

@@ -1,10 +1,10 @@
 #include "support/HeadlessGL.h"
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_State.h>
-#include <gr/EGL_createContext.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_State.h>
+#include <gr/ogles/EGL_createContext.h>
 
 #include <GLES/gl.h>
 

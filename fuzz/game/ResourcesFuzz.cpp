@@ -9,7 +9,7 @@
 #include <game/Resources.h>
 #include <game/TextGroupSet.h>
 #include <gr/Context.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 

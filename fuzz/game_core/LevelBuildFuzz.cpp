@@ -15,7 +15,7 @@
 #include <framework/HeadlessScreen.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/FileOutputStream.h>

@@ -71,9 +71,9 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
     run.launch(e2etest::FIRST_LEVEL_SCRIPT);
     GameApp& app = *static_cast<GameApp*>(framework::App::get());
-    void* const game = &app.game();
+    void* const game = &run.game();
     void* const res = &app.resources();
-    void* const particles = &app.game().particles();
+    void* const particles = &run.game().particles();
 
     // The first level, cleared by the script; then the next one from the result.
     ASSERT_TRUE(run.runUntil(900, [&] { return run.value("play.phase") == "result"; }));
@@ -188,7 +188,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     EXPECT_FALSE(run.runTo(run.updates() + 5));
     lua::LuaTable gameTable = app.game();
     lua::LuaTable resTable = app.resources();
-    lua::LuaTable particlesTable = app.game().particles();
+    lua::LuaTable particlesTable = run.game().particles();
     EXPECT_EQ(91u, publishedMethods(gameTable).size());
     EXPECT_EQ(44u, publishedMethods(resTable).size());
     EXPECT_EQ("", list(neverCalled(gameTable, game))) << "game methods never called";

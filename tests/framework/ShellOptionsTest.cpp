@@ -69,9 +69,39 @@ TEST(ShellOptionsTest, BadArgumentsAreNamed) {
         {"dump without file", {"--dump-frame", "3:"}, "Bad value \"3:\" for --dump-frame"},
         {"dump without frame", {"--dump-frame", "shot.png"}, "Bad value \"shot.png\" for --dump-frame"},
         {"dump frame not a number", {"--dump-frame", "x:shot.png"}, "Bad value \"x:shot.png\" for --dump-frame"},
+        {"bad value after equals", {"--frames=12x"}, "Bad value \"12x\" for --frames"},
+        {"empty value after equals", {"--frames="}, "Bad value \"\" for --frames"},
+        {"value for a flag", {"--headless=1"}, "Unknown option --headless=1"},
+        {"short option", {"-h"}, "Unknown option -h"},
+        {"no option", {"--headless", "extra"}, "Unknown option extra"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(thrownMessage([&] { parse(row.args); }), row.message) << row.name;
+}
+
+TEST(ShellOptionsTest, AValueFollowsAnEqualsSignOrComesNext) {
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+    } rows[] = {
+        {"--x=v", {"--frames=3", "--data=d=e", "--dump-frame=2:a.png"}},
+        {"--x v", {"--frames", "3", "--data", "d=e", "--dump-frame", "2:a.png"}},
+    };
+    for (const auto& row : rows) {
+        const ShellOptions o = parse(row.args);
+        EXPECT_EQ(o.frames, 3) << row.name;
+        EXPECT_EQ(o.dataPath, "d=e") << row.name;
+        ASSERT_EQ(o.dumps.size(), 1) << row.name;
+        EXPECT_EQ(o.dumps[0].frame, 2) << row.name;
+        EXPECT_EQ(o.dumps[0].path, "a.png") << row.name;
+    }
+}
+
+TEST(ShellOptionsTest, VersionAndVerboseAreAskedFor) {
+    EXPECT_FALSE(parse({}).version);
+    EXPECT_FALSE(parse({}).verbose);
+    EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_TRUE(parse({"--verbose"}).verbose);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
+#include <framework/ShellMain.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -91,6 +93,19 @@ TEST_F(ShellProcessTest, NoDisplaySaysHowToRunHeadless) {
     EXPECT_EQ(probe.wait(), 1);
     EXPECT_NE(probe.errors().find("run headless, for example with --headless --frames 300"), std::string::npos)
         << probe.errors();
+}
+
+TEST_F(ShellProcessTest, VerboseWritesTheDiagnosticLinesAfterTheProgramsName) {
+    ChildProcess probe(headless(SHELL_PROBE, {"--verbose", "--frames", "1"}));
+    EXPECT_EQ(probe.wait(), 0) << probe.errors();
+    EXPECT_NE(probe.errors().find("kivo: applicationWillTerminate\n"), std::string::npos) << probe.errors();
+}
+
+TEST(ShellMainTest, VersionPrintsTheNameAndVersionOnly) {
+    const char* argv[] = {"kivo", "--version", nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(framework::shellMain(2, const_cast<char**>(argv), nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "kivo 1.1.1\n");
 }
 
 // The demo's frame 59 after the keys 0 to 3 turned the screen (3 is its start).

@@ -88,3 +88,5 @@ void GameAppTest::frame() { m_shell->update(); }
 void GameAppTest::stop() { m_shell->terminate(); }
 
 GameApp& GameAppTest::app() { return *static_cast<GameApp*>(framework::App::get()); }
+
+GameLua& GameAppTest::game() { return static_cast<GameLua&>(app().game()); }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+class GameLua;
+
 // Runs the gamecrypt tool on files; fails the test when it fails.
 void gamecrypt(const std::string& mode, const std::string& keyFile, const std::string& in, const std::string& out);
 
@@ -51,7 +53,7 @@ protected:
     void stop();
 
     GameApp& app();
-    GameLua& game() { return app().game(); }
+    GameLua& game();
     gr::Context& context() { return *m_shell->context(); }
 
     testsupport::TempDir data;

@@ -219,8 +219,8 @@ TEST_P(GameLuaCaps, GoingPastACapIsAScriptErrorNamingIt) {
 INSTANTIATE_TEST_SUITE_P(
     GameLua, GameLuaCaps,
     testing::Values(
-        Cap{"Objects", "for i = 1, 2000 do createBox('o' .. i, '', 0, 0, 1, 1, 0, 0, 0, true, false, 0) end",
-            "createCircle('x', '', 0, 0, 1, 0, 0, 0, false, 0)", "createCircle x: a level holds at most 2000 objects",
+        Cap{"Objects", "for i = 1, 5000 do createBox('o' .. i, '', 0, 0, 1, 1, 0, 0, 0, true, false, 0) end",
+            "createCircle('x', '', 0, 0, 1, 0, 0, 0, false, 0)", "createCircle x: a level holds at most 5000 objects",
             "createCircle('o7', '', 0, 0, 1, 0, 0, 0, false, 0)"},
         Cap{"Joints",
             "for i = 1, 2000 do "

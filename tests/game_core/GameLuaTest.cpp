@@ -4,8 +4,8 @@
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioOutput.h>
 #include <pf/DeviceID.h>
-#include <pf/DeviceIDImpl.h>
 
+#include "DeviceIDImpl.h"
 #include "game_core/GameFixture.h"
 #include "support/ClipPlays.h"
 #include "support/RowName.h"

@@ -6,11 +6,11 @@
 #include "support/TempDir.h"
 
 #include <game/SpriteSheet.h>
-#include <gr/EGL_createContext.h>
 #include <gr/GraphicsException.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <gr/SurfaceFormat.h>
+#include <gr/ogles/EGL_createContext.h>
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "support/GLContextTest.h"
 #include "support/RowName.h"
 
-#include <gr/EGL_State.h>
 #include <gr/GraphicsException.h>
 #include <gr/Texture.h>
+#include <gr/ogles/EGL_State.h>
 
 #include <GLES/gl.h>
 

@@ -1,15 +1,15 @@
 #include "support/GLContextTest.h"
 #include "support/RowName.h"
 
-#include <gr/EGL_Image.h>
-#include <gr/EGL_RenderBatcher.h>
 #include <gr/Primitive.h>
 #include <gr/RenderState2D.h>
+#include <gr/ogles/EGL_Image.h>
+#include <gr/ogles/EGL_RenderBatcher.h>
 
 #include <climits>
-#include <limits>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 using gr::EGL_Image;

@@ -1,9 +1,9 @@
 #include "support/GLContextTest.h"
 
-#include <gr/EGL_Primitive.h>
-#include <gr/EGL_State.h>
 #include <gr/GraphicsException.h>
 #include <gr/SortBuffer.h>
+#include <gr/ogles/EGL_Primitive.h>
+#include <gr/ogles/EGL_State.h>
 
 #include <GLES/gl.h>
 

@@ -1,6 +1,6 @@
 #include "support/GLContextTest.h"
 
-#include <gr/EGL_State.h>
+#include <gr/ogles/EGL_State.h>
 
 #include <GLES/gl.h>
 

@@ -1,9 +1,9 @@
 #include "support/GLContextTest.h"
 
-#include <gr/EGL_Palette.h>
-#include <gr/EGL_State.h>
-#include <gr/EGL_Texture.h>
 #include <gr/GraphicsException.h>
+#include <gr/ogles/EGL_Palette.h>
+#include <gr/ogles/EGL_State.h>
+#include <gr/ogles/EGL_Texture.h>
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>

@@ -2,7 +2,7 @@
 
 #include "support/ImageFiles.h"
 
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <hgr/Globals.h>
 
 #include <sstream>

@@ -3,7 +3,7 @@
 #include "support/HeadlessGL.h"
 #include "support/TempDir.h"
 
-#include <gr/EGL_Context.h>
+#include <gr/ogles/EGL_Context.h>
 #include <lang/Ptr.h>
 
 #include <gtest/gtest.h>

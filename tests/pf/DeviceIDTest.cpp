@@ -1,10 +1,10 @@
+#include "DeviceIDImpl.h"
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
 
 #include <io/AppDataOutputStream.h>
 #include <io/IOException.h>
 #include <pf/DeviceID.h>
-#include <pf/DeviceIDImpl.h>
 
 #include <gtest/gtest.h>
 

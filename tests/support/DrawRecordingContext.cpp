@@ -2,8 +2,8 @@
 
 #include "support/HeadlessGL.h"
 
-#include <gr/EGL_Image.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_Image.h>
+#include <gr/ogles/EGL_createContext.h>
 
 namespace testsupport {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <gr/EGL_Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
+#include <gr/ogles/EGL_Context.h>
 #include <math/float2.h>
 
 #include <vector>

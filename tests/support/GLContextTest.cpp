@@ -1,6 +1,6 @@
 #include "support/GLContextTest.h"
 
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 
 namespace testsupport {
 

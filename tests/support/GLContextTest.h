@@ -3,8 +3,8 @@
 #include "support/GLRecorder.h"
 #include "support/HeadlessGL.h"
 
-#include <gr/EGL_Context.h>
 #include <gr/Shader.h>
+#include <gr/ogles/EGL_Context.h>
 #include <lang/Ptr.h>
 
 #include <gtest/gtest.h>

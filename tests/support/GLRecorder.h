@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gr/EGL_GL.h>
+#include <gr/ogles/EGL_GL.h>
 
 #include <string>
 #include <vector>

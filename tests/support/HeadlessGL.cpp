@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include <gr/ogles/EGL_surfacelessDisplay.h>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES/gl.h>
@@ -21,24 +23,6 @@ F eglFunction(const char* name) {
     if (!f)
         throw std::runtime_error(std::string("EGL does not know ") + name);
     return f;
-}
-
-// Initialised once and never terminated: eglTerminate unloads Mesa's
-// driver, after which the leak checker can no longer tell its allocations
-// from ours.
-EGLDisplay surfacelessDisplay() {
-    static const EGLDisplay display = [] {
-        // llvmpipe's worker threads outlive the tests; the leak checker's scan
-        // at exit crashes stopping them. Rasterising on the calling thread
-        // avoids them (and keeps frames deterministic).
-        setenv("LP_NUM_THREADS", "0", 0);
-        auto getPlatformDisplay = eglFunction<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
-        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr))
-            throw std::runtime_error("no surfaceless EGL display");
-        return d;
-    }();
-    return display;
 }
 
 } // namespace
@@ -67,7 +51,12 @@ HeadlessGL* HeadlessGL::sm_instance = nullptr;
 HeadlessGL::HeadlessGL(int width, int height) : m_egl(new Egl), m_width(width), m_height(height) {
     if (sm_instance)
         throw std::logic_error("one HeadlessGL at a time");
-    m_egl->display = surfacelessDisplay();
+    // llvmpipe's worker threads outlive the tests; the leak checker's scan
+    // at exit crashes stopping them. Rasterising on the calling thread
+    // avoids them (and keeps frames deterministic). Read when the display
+    // is first initialised.
+    setenv("LP_NUM_THREADS", "0", 0);
+    m_egl->display = gr::EGL_surfacelessDisplay();
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         throw std::runtime_error("EGL has no OpenGL ES");
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};

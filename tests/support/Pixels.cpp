@@ -29,15 +29,7 @@ std::uint32_t Pixels::atLogical(int x, int y, int orientation) const {
     }
 }
 
-void writePng(const Pixels& p, const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(p.width);
-    image.height = static_cast<png_uint_32>(p.height);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr))
-        throw std::runtime_error("cannot write " + path + ": " + image.message);
-}
+void writePng(const Pixels& p, const std::string& path) { p.writePng(path.c_str()); }
 
 Pixels readPng(const std::string& path) {
     png_image image{};

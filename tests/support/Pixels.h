@@ -1,21 +1,17 @@
 #pragma once
 
+#include <img/RgbaImage.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace testsupport {
 
-// An 8-bit RGBA picture, top row first.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    Pixels() = default;
-    Pixels(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4) {}
+// A picture with the tests' ways of reading its pixels.
+struct Pixels : img::RgbaImage {
+    using img::RgbaImage::RgbaImage;
 
     // The pixel at (x, y) (y down) as 0xRRGGBBAA.
     std::uint32_t at(int x, int y) const;
@@ -25,7 +21,7 @@ struct Pixels {
     std::uint32_t atLogical(int x, int y, int orientation) const;
 };
 
-// Writes a PNG file; throws std::runtime_error when it cannot.
+// Writes a PNG file; throws io::IOException when it cannot.
 void writePng(const Pixels& p, const std::string& path);
 
 // Reads a PNG file as RGBA; throws std::runtime_error when it cannot.

@@ -1,12 +1,9 @@
 #include "datapack/PngFile.h"
 
 #include <img/ImageReader.h>
+#include <img/RgbaImage.h>
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>
-#include <lang/Exception.h>
-#include <lang/throwError.h>
-
-#include <png.h>
 
 namespace datapack {
 
@@ -20,13 +17,7 @@ Rgba readImage(const std::string& path) {
 }
 
 void writePng(const std::string& path, const Rgba& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr))
-        lang::throwError(lang::Exception(lang::Format("Cannot write {0}: {1}", path.c_str(), png.message)));
+    img::writePng(path.c_str(), image.pixels.data(), image.width, image.height);
 }
 
 } // namespace datapack

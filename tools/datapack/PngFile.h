@@ -19,7 +19,7 @@ struct Rgba {
 // them). Throws io::IOException.
 Rgba readImage(const std::string& path);
 
-// A PNG through libpng; throws lang::Exception when it cannot be written.
+// Throws io::IOException when it cannot be written.
 void writePng(const std::string& path, const Rgba& image);
 
 } // namespace datapack

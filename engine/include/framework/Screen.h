@@ -1,5 +1,6 @@
 #pragma once
 
+#include <framework/FrameImage.h>
 #include <gr/Context.h>
 #include <lang/String.h>
 
@@ -9,7 +10,6 @@
 namespace framework {
 
 class Shell;
-struct FrameImage;
 struct ShellOptions;
 
 // Where the frames go and the events come from: a window, or nothing in a

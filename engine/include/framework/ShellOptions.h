@@ -13,6 +13,9 @@ struct ShellOptions {
     };
 
     bool help = false;
+    bool version = false;
+    // Writes lang::Debug's diagnostic lines to stderr.
+    bool verbose = false;
     bool headless = false;
     // Frames to present before the shell terminates; -1 runs until told to stop.
     int frames = -1;
@@ -27,7 +30,9 @@ struct ShellOptions {
     lang::Array<FrameDump> dumps;
     bool trace = false;
 
-    // Throws lang::Exception naming the first argument it cannot take.
+    // A value follows its option as the next argument or after "="
+    // (--frames 3, --frames=3). Throws lang::Exception naming the first
+    // argument it cannot take.
     static ShellOptions parse(int argc, const char* const* argv);
     // The text of --help.
     static const char* usage();

@@ -1,6 +1,7 @@
 #include "AppCalls.h"
 
 #include <framework/Trace.h>
+#include <lang/Debug.h>
 #include <lang/Throwable.h>
 
 #include <cstdio>
@@ -13,9 +14,9 @@ namespace {
 
 [[noreturn]] void gameFailed(const char* message) {
     if (message)
-        std::fprintf(stderr, "Exception from game: %s\n", message);
+        lang::Debug::report("Exception from game: %s\n", message);
     else
-        std::fprintf(stderr, "Unknown exception from game!\n");
+        lang::Debug::report("Unknown exception from game!\n");
     // The game's state is unknown: nothing more of it may run, its destructors
     // included, so the process ends here.
     std::fflush(nullptr);

@@ -8,10 +8,10 @@
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <io/FileInputStream.h>
+#include <lang/Debug.h>
 #include <lang/Throwable.h>
 #include <pf/Movie.h>
 
-#include <cstdio>
 
 namespace framework {
 
@@ -26,7 +26,7 @@ MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path)
         m_output = new audio::AudioOutput(
             audio::AudioConfiguration(sound->channels(), sound->bitsPerSample(), sound->sampleRate()));
     } catch (const lang::Throwable& e) {
-        std::fprintf(stderr, "kivo: the film plays without sound: %s\n", e.getMessage().format().c_str());
+        lang::Debug::report("the film plays without sound: %s\n", e.getMessage().format().c_str());
         m_movie->dropSound();
     }
 }

@@ -2,7 +2,7 @@
 
 #include <framework/ScreenFramebuffer.h>
 #include <framework/ScreenRotation.h>
-#include <gr/EGL_GL.h>
+#include <gr/ogles/EGL_GL.h>
 #include <pf/WebPanel.h>
 
 #include <GLES/gl.h>

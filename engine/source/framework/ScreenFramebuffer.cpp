@@ -1,8 +1,8 @@
 #include <framework/ScreenFramebuffer.h>
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_GL.h>
 #include <gr/GraphicsException.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_GL.h>
 #include <lang/Debug.h>
 #include <lang/throwError.h>
 

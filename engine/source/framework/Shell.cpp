@@ -11,7 +11,7 @@
 #include <framework/Screen.h>
 #include <framework/ScreenRotation.h>
 #include <framework/Trace.h>
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 #include <hgr/DefaultResourceManager.h>
 #include <hgr/Globals.h>
 #include <io/AppDataInputStream.h>
@@ -43,7 +43,7 @@ const char* phaseName(TouchController::Phase phase) {
     return names[phase];
 }
 
-void complain(const lang::Throwable& e) { std::fprintf(stderr, "kivo: %s\n", e.getMessage().format().c_str()); }
+void complain(const lang::Throwable& e) { lang::Debug::report("%s\n", e.getMessage().format().c_str()); }
 
 } // namespace
 

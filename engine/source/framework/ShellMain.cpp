@@ -6,6 +6,9 @@
 #include <framework/Shell.h>
 #include <framework/ShellOptions.h>
 #include <framework/Trace.h>
+#include <io/UserFolders.h>
+#include <lang/Application.h>
+#include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
@@ -16,7 +19,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -40,21 +42,9 @@ void makeFolders(const std::string& path) {
 }
 
 lang::String documentsFolder(const ShellOptions& options) {
-    std::string path = options.documentsPath.c_str();
-    if (path.empty()) {
-        // Relative values of XDG_DATA_HOME are to be ignored.
-        const char* dataHome = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        if (dataHome && dataHome[0] == '/')
-            path = dataHome;
-        else if (home && home[0] == '/')
-            path = std::string(home) + "/.local/share";
-        else
-            lang::throwError(lang::Exception(lang::Format("No home folder for the user's files: give --documents")));
-        path += "/kivo";
-    }
-    makeFolders(path);
-    return lang::String(path.c_str());
+    const lang::String path = options.documentsPath.length() > 0 ? options.documentsPath : io::UserFolders::data();
+    makeFolders(path.c_str());
+    return path;
 }
 
 // The game data bundled with the program: the folder data beside it.
@@ -89,7 +79,7 @@ int run(const ShellOptions& options, ScreenFactory createScreen) {
     loop.run();
     shell.terminate();
     if (shell.pendingFrameDumps() > 0) {
-        std::fprintf(stderr, "kivo: %d frame(s) to write were never presented\n", shell.pendingFrameDumps());
+        lang::Debug::report("%d frame(s) to write were never presented\n", shell.pendingFrameDumps());
         return 1;
     }
     return shell.exitCode();
@@ -102,19 +92,25 @@ int shellMain(int argc, char** argv, ScreenFactory createScreen) {
     try {
         options = ShellOptions::parse(argc, argv);
     } catch (const lang::Exception& e) {
-        std::fprintf(stderr, "kivo: %s\n\n%s", e.getMessage().format().c_str(), ShellOptions::usage());
+        lang::Debug::report("%s\n\n%s", e.getMessage().format().c_str(), ShellOptions::usage());
         return 2;
     }
     if (options.help) {
         std::fputs(ShellOptions::usage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s %s\n", lang::Application::NAME, lang::Application::VERSION);
+        return 0;
+    }
+    if (options.verbose)
+        lang::Debug::setSink([](const char* text) { lang::Debug::report("%s", text); });
     if (options.trace)
         Trace::setSink([](const char* line) { std::fprintf(stderr, "%s\n", line); });
     try {
         return run(options, createScreen);
     } catch (const lang::Throwable& e) {
-        std::fprintf(stderr, "kivo: %s\n", e.getMessage().format().c_str());
+        lang::Debug::report("%s\n", e.getMessage().format().c_str());
         return 1;
     }
 }

@@ -1,12 +1,16 @@
 #include <framework/ShellOptions.h>
 
+#include <lang/Application.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace framework {
 
@@ -32,44 +36,89 @@ int wholeNumber(const char* option, const char* text, char stop = 0) {
 } // namespace
 
 ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
+    enum {
+        HELP, VERSION, VERBOSE, HEADLESS, TRACE, FRAMES, FIXED_DT, VIDEO_SECONDS, DATA, DOCUMENTS, INPUT, DUMP_FRAME
+    };
+    static const option options[] = {
+        {"help", no_argument, nullptr, HELP},
+        {"version", no_argument, nullptr, VERSION},
+        {"verbose", no_argument, nullptr, VERBOSE},
+        {"headless", no_argument, nullptr, HEADLESS},
+        {"trace", no_argument, nullptr, TRACE},
+        {"frames", required_argument, nullptr, FRAMES},
+        {"fixed-dt", required_argument, nullptr, FIXED_DT},
+        {"video-seconds", required_argument, nullptr, VIDEO_SECONDS},
+        {"data", required_argument, nullptr, DATA},
+        {"documents", required_argument, nullptr, DOCUMENTS},
+        {"input", required_argument, nullptr, INPUT},
+        {"dump-frame", required_argument, nullptr, DUMP_FRAME},
+        {nullptr, 0, nullptr, 0},
+    };
     ShellOptions o;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc)
-                lang::throwError(lang::Exception(lang::Format("{0} needs a value", arg)));
-            return argv[++i];
-        };
-        if (!std::strcmp(arg, "--help")) {
+    // getopt keeps its place in globals: 0 starts it afresh. It does not
+    // write argv while it stops at the first argument that is no option
+    // ("+"); ":" tells a missing value from an unknown option, and it prints
+    // nothing itself.
+    optind = 0;
+    opterr = 0;
+    char* const* args = const_cast<char* const*>(argv);
+    for (;;) {
+        const int at = optind > 0 ? optind : 1;
+        const int id = getopt_long(argc, args, "+:", options, nullptr);
+        if (id == -1)
+            break;
+        if (id == ':')
+            lang::throwError(lang::Exception(lang::Format("{0} needs a value", argv[at])));
+        if (id == '?' || id < 0 || id > DUMP_FRAME)
+            lang::throwError(lang::Exception(lang::Format("Unknown option {0}", argv[at])));
+        const std::string name = std::string("--") + options[id].name;
+        const char* arg = name.c_str();
+        const char* text = optarg;
+        switch (id) {
+        case HELP:
             o.help = true;
-        } else if (!std::strcmp(arg, "--headless")) {
+            break;
+        case VERSION:
+            o.version = true;
+            break;
+        case VERBOSE:
+            o.verbose = true;
+            break;
+        case HEADLESS:
             o.headless = true;
-        } else if (!std::strcmp(arg, "--trace")) {
+            break;
+        case TRACE:
             o.trace = true;
-        } else if (!std::strcmp(arg, "--frames")) {
-            o.frames = wholeNumber(arg, value());
-        } else if (!std::strcmp(arg, "--fixed-dt")) {
-            const char* text = value();
+            break;
+        case FRAMES:
+            o.frames = wholeNumber(arg, text);
+            break;
+        case FIXED_DT: {
             char* end = nullptr;
             o.fixedDt = std::strtod(text, &end);
             // Positive and at most a second: the game never sees more than 0.1 s anyway.
             if (end == text || *end || !(o.fixedDt > 0 && o.fixedDt <= 1))
                 refuse(arg, text);
-        } else if (!std::strcmp(arg, "--video-seconds")) {
-            const char* text = value();
+            break;
+        }
+        case VIDEO_SECONDS: {
             char* end = nullptr;
             o.videoSeconds = std::strtod(text, &end);
             // An hour is longer than any movie the game brings.
             if (end == text || *end || !(o.videoSeconds >= 0 && o.videoSeconds <= 3600))
                 refuse(arg, text);
-        } else if (!std::strcmp(arg, "--data")) {
-            o.dataPath = value();
-        } else if (!std::strcmp(arg, "--documents")) {
-            o.documentsPath = value();
-        } else if (!std::strcmp(arg, "--input")) {
-            o.inputPath = value();
-        } else if (!std::strcmp(arg, "--dump-frame")) {
-            const char* text = value();
+            break;
+        }
+        case DATA:
+            o.dataPath = text;
+            break;
+        case DOCUMENTS:
+            o.documentsPath = text;
+            break;
+        case INPUT:
+            o.inputPath = text;
+            break;
+        case DUMP_FRAME: {
             const char* colon = std::strchr(text, ':');
             if (!colon || !colon[1])
                 refuse(arg, text);
@@ -77,40 +126,48 @@ ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
             dump.frame = wholeNumber(arg, text, ':');
             dump.path = colon + 1;
             o.dumps.add(dump);
-        } else {
-            lang::throwError(lang::Exception(lang::Format("Unknown option {0}", arg)));
+            break;
+        }
         }
     }
+    if (optind < argc)
+        lang::throwError(lang::Exception(lang::Format("Unknown option {0}", argv[optind])));
     return o;
 }
 
 const char* ShellOptions::usage() {
-    return "Options:\n"
-           "  --headless             draw without a window or display (EGL surfaceless)\n"
-           "  --frames N             terminate after N frames (the game's and the films')\n"
-           "  --fixed-dt S           give every frame S seconds (0 < S <= 1) of a virtual clock;\n"
-           "                         headless runs then go as fast as they can\n"
-           "  --video-seconds S      end every film after S seconds at most (0 <= S <= 3600;\n"
-           "                         0 ends it at the next tick; default: it plays to its end)\n"
-           "  --data DIR             the game data (default: the folder data beside the program)\n"
-           "  --documents DIR        the user's folder (default: $XDG_DATA_HOME/kivo, made 0700)\n"
-           "  --input FILE           play a script of timed touches, tilts, keys and activation changes\n"
-           "  --dump-frame N:FILE    write frame N (from 0) as PNG, as shown; may be repeated\n"
-           "  --trace                one line per shell event and game call on stderr\n"
-           "  --help                 this text\n"
-           "\n"
-           "Window: the left mouse button is a finger, the right one a pinch about the\n"
-           "centre; arrow keys tilt the device, Home levels it; closing the window quits.\n"
-           "\n"
-           "Input script lines: FRAME COMMAND ARGS..., frames in order, '#' starts a comment:\n"
-           "  touch down|move|up|cancel FINGER X Y   X, Y in logical screen pixels\n"
-           "  tilt X Y Z                             raw accelerometer sample in g, held\n"
-           "  key down|up NAME                       NAME as the game knows it (A, SPACE, ...)\n"
-           "  activate | deactivate                  the application gains or loses activation\n"
-           "  alert BUTTON                           press button 0, 1 or 2 of the alert up, or of\n"
-           "                                         the next (headless: alerts wait for this)\n"
-           "  notify [EVENT]                         a local notification arrives, with the event name\n"
-           "  badge N                                the application icon's badge becomes N\n";
+    static const std::string text = std::string(
+        "Options:\n"
+        "  --headless             draw without a window or display (EGL surfaceless)\n"
+        "  --frames N             terminate after N frames (the game's and the films')\n"
+        "  --fixed-dt S           give every frame S seconds (0 < S <= 1) of a virtual clock;\n"
+        "                         headless runs then go as fast as they can\n"
+        "  --video-seconds S      end every film after S seconds at most (0 <= S <= 3600;\n"
+        "                         0 ends it at the next tick; default: it plays to its end)\n"
+        "  --data DIR             the game data (default: the folder data beside the program)\n"
+        "  --documents DIR        the user's folder (default: $XDG_DATA_HOME/") +
+        lang::Application::NAME +
+        ", made 0700)\n"
+        "  --input FILE           play a script of timed touches, tilts, keys and activation changes\n"
+        "  --dump-frame N:FILE    write frame N (from 0) as PNG, as shown; may be repeated\n"
+        "  --trace                one line per shell event and game call on stderr\n"
+        "  --verbose              the diagnostic lines on stderr\n"
+        "  --version              the program's name and version\n"
+        "  --help                 this text\n"
+        "\n"
+        "Window: the left mouse button is a finger, the right one a pinch about the\n"
+        "centre; arrow keys tilt the device, Home levels it; closing the window quits.\n"
+        "\n"
+        "Input script lines: FRAME COMMAND ARGS..., frames in order, '#' starts a comment:\n"
+        "  touch down|move|up|cancel FINGER X Y   X, Y in logical screen pixels\n"
+        "  tilt X Y Z                             raw accelerometer sample in g, held\n"
+        "  key down|up NAME                       NAME as the game knows it (A, SPACE, ...)\n"
+        "  activate | deactivate                  the application gains or loses activation\n"
+        "  alert BUTTON                           press button 0, 1 or 2 of the alert up, or of\n"
+        "                                         the next (headless: alerts wait for this)\n"
+        "  notify [EVENT]                         a local notification arrives, with the event name\n"
+        "  badge N                                the application icon's badge becomes N\n";
+    return text.c_str();
 }
 
 } // namespace framework

@@ -11,10 +11,10 @@
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Array.h>
+#include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 
-#include <cstdio>
 
 namespace game {
 
@@ -55,7 +55,7 @@ audio::AudioOutput* Resources::createAudioOutput(const audio::AudioConfiguration
         // without a sound device still runs the game, silently.
         if (config.unsupportedField() != audio::AudioConfiguration::FIELD_NONE)
             throw;
-        std::fprintf(stderr, "Warning: %s; sound plays on a silent device.\n", e.getMessage().format().c_str());
+        lang::Debug::report("Warning: %s; sound plays on a silent device.\n", e.getMessage().format().c_str());
         m_audioOutput = new audio::AudioOutput(config, new audio::SilentAudioDevice);
     }
     return m_audioOutput;

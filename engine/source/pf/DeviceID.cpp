@@ -1,8 +1,7 @@
 #include <pf/DeviceID.h>
 
+#include "DeviceIDImpl.h"
 #include "openssl/Digest.h"
-
-#include <pf/DeviceIDImpl.h>
 
 #include <vector>
 

@@ -1,3 +1,4 @@
+#include <lang/Debug.h>
 #include <pf/WebPanel.h>
 
 #include "HtmlPage.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -274,9 +274,9 @@ void WebPanel::fetch(std::shared_ptr<PageLoad> load, lang::String url, int width
             }));
     } catch (const lang::Throwable& e) {
         if (!load->cancellation->cancelled())
-            std::fprintf(stderr, "kivo: web page not shown: %s\n", e.getMessage().format().c_str());
+            lang::Debug::report("web page not shown: %s\n", e.getMessage().format().c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kivo: web page not shown: %s\n", e.what());
+        lang::Debug::report("web page not shown: %s\n", e.what());
     }
     load->finish(page);
     --sg_loadsRunning;

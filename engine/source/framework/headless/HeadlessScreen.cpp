@@ -3,8 +3,9 @@
 #include <framework/ScreenCompositor.h>
 #include <framework/ScreenFramebuffer.h>
 #include <framework/ScreenRotation.h>
-#include <gr/EGL_GL.h>
 #include <gr/GraphicsException.h>
+#include <gr/ogles/EGL_GL.h>
+#include <gr/ogles/EGL_surfacelessDisplay.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
@@ -23,22 +24,6 @@ namespace framework {
 namespace {
 
 [[noreturn]] void fail(const char* what) { lang::throwError(gr::GraphicsException(lang::Format(what))); }
-
-// Initialised once and never terminated: eglTerminate unloads Mesa's driver
-// while the process may still hold objects of it.
-EGLDisplay surfacelessDisplay() {
-    static const EGLDisplay display = [] {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!getPlatformDisplay)
-            fail("EGL cannot choose a platform: no surfaceless OpenGL ES");
-        EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (d == EGL_NO_DISPLAY || !eglInitialize(d, nullptr, nullptr))
-            fail("EGL has no surfaceless display");
-        return d;
-    }();
-    return display;
-}
 
 } // namespace
 
@@ -76,7 +61,7 @@ void HeadlessScreen::createWindow(int, int) {}
 
 void HeadlessScreen::createView(int width, int height, int bits, bool depth) {
     auto egl = std::make_unique<Egl>();
-    egl->display = surfacelessDisplay();
+    egl->display = gr::EGL_surfacelessDisplay();
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         fail("EGL has no OpenGL ES");
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};

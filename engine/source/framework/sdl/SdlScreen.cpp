@@ -6,8 +6,8 @@
 #include <framework/ScreenRotation.h>
 #include <framework/Shell.h>
 #include <framework/Trace.h>
-#include <gr/EGL_GL.h>
 #include <gr/GraphicsException.h>
+#include <gr/ogles/EGL_GL.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>

@@ -1,12 +1,12 @@
-#include <gr/EGL_Context.h>
+#include <gr/ogles/EGL_Context.h>
 
-#include <gr/EGL_GL.h>
-#include <gr/EGL_Palette.h>
-#include <gr/EGL_Primitive.h>
-#include <gr/EGL_Shader.h>
-#include <gr/EGL_State.h>
-#include <gr/EGL_Texture.h>
 #include <gr/GraphicsException.h>
+#include <gr/ogles/EGL_GL.h>
+#include <gr/ogles/EGL_Palette.h>
+#include <gr/ogles/EGL_Primitive.h>
+#include <gr/ogles/EGL_Shader.h>
+#include <gr/ogles/EGL_State.h>
+#include <gr/ogles/EGL_Texture.h>
 #include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>

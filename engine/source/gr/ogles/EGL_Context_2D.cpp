@@ -1,4 +1,4 @@
-#include <gr/EGL_Context.h>
+#include <gr/ogles/EGL_Context.h>
 
 #include "Place2D.h"
 

@@ -1,6 +1,6 @@
-#include <gr/EGL_Context.h>
+#include <gr/ogles/EGL_Context.h>
 
-#include <gr/EGL_Image.h>
+#include <gr/ogles/EGL_Image.h>
 #include <img/ImageReader.h>
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>

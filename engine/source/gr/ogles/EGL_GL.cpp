@@ -1,4 +1,4 @@
-#include <gr/EGL_GL.h>
+#include <gr/ogles/EGL_GL.h>
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>

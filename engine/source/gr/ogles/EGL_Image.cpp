@@ -1,8 +1,8 @@
-#include <gr/EGL_Image.h>
+#include <gr/ogles/EGL_Image.h>
 
 #include "Place2D.h"
 
-#include <gr/EGL_Context.h>
+#include <gr/ogles/EGL_Context.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include <gr/EGL_Palette.h>
+#include <gr/ogles/EGL_Palette.h>
 
 namespace gr {
 

@@ -1,10 +1,10 @@
-#include <gr/EGL_Primitive.h>
+#include <gr/ogles/EGL_Primitive.h>
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_GL.h>
-#include <gr/EGL_State.h>
 #include <gr/GraphicsException.h>
 #include <gr/Shader.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_GL.h>
+#include <gr/ogles/EGL_State.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 

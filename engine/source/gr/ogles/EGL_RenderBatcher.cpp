@@ -1,11 +1,11 @@
-#include <gr/EGL_RenderBatcher.h>
+#include <gr/ogles/EGL_RenderBatcher.h>
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_Primitive.h>
 #include <gr/Image.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <gr/VertexFormat.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_Primitive.h>
 #include <lang/Assert.h>
 
 namespace gr {

@@ -1,9 +1,9 @@
-#include <gr/EGL_Shader_Default.h>
+#include <gr/ogles/EGL_Shader_Default.h>
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_GL.h>
-#include <gr/EGL_State.h>
-#include <gr/EGL_Texture.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_GL.h>
+#include <gr/ogles/EGL_State.h>
+#include <gr/ogles/EGL_Texture.h>
 
 #include <GLES/gl.h>
 

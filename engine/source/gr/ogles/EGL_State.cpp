@@ -1,6 +1,6 @@
-#include <gr/EGL_State.h>
+#include <gr/ogles/EGL_State.h>
 
-#include <gr/EGL_GL.h>
+#include <gr/ogles/EGL_GL.h>
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>

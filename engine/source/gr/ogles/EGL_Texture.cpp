@@ -1,9 +1,9 @@
-#include <gr/EGL_Texture.h>
+#include <gr/ogles/EGL_Texture.h>
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_GL.h>
-#include <gr/EGL_State.h>
 #include <gr/GraphicsException.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_GL.h>
+#include <gr/ogles/EGL_State.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>

@@ -1,7 +1,7 @@
-#include <gr/EGL_createContext.h>
+#include <gr/ogles/EGL_createContext.h>
 
-#include <gr/EGL_Context.h>
-#include <gr/EGL_Shader_Default.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_Shader_Default.h>
 
 #include <GLES/gl.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <gr/EGL_RenderBatcher.h>
 #include <gr/RenderState2D.h>
+#include <gr/ogles/EGL_RenderBatcher.h>
 #include <math/float2.h>
 #include <math/float3.h>
 

@@ -1,4 +1,4 @@
-#include <pf/DeviceIDImpl.h>
+#include "../DeviceIDImpl.h"
 
 #include "../openssl/Digest.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <gr/Context.h>
-#include <gr/EGL_Primitive.h>
-#include <gr/EGL_RenderBatcher.h>
 #include <gr/RenderState2D.h>
 #include <gr/SortBuffer.h>
+#include <gr/ogles/EGL_Primitive.h>
+#include <gr/ogles/EGL_RenderBatcher.h>
 #include <lang/Array.h>
 
 #include <cstring>

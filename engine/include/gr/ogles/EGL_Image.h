@@ -1,8 +1,8 @@
 #pragma once
 
-#include <gr/EGL_RenderBatcher.h>
 #include <gr/Image.h>
 #include <gr/Texture.h>
+#include <gr/ogles/EGL_RenderBatcher.h>
 #include <lang/Ptr.h>
 
 namespace gr {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gr/EGL_Shader.h>
+#include <gr/ogles/EGL_Shader.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 
