@@ -1,8 +1,8 @@
 #pragma once
 
 // Checks an invariant of the code itself, in debug builds only: when cond is
-// false the process writes the condition with its file and line to standard
-// error and aborts, as Box2D's own checks do. Builds with NDEBUG (release and
+// false the process reports the condition with its file and line
+// (lang::Debug::report) and aborts, as Box2D's own checks do. Builds with NDEBUG (release and
 // the optimised builds) compile the check out and never evaluate cond, so
 // cond must have no effect the program needs. Bad input is never checked
 // this way: it gets an exception.

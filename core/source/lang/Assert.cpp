@@ -1,12 +1,13 @@
 #include <lang/Assert.h>
 
-#include <cstdio>
+#include <lang/Debug.h>
+
 #include <cstdlib>
 
 namespace lang {
 
 void assertionFailed(const char* condition, const char* file, int line) {
-    std::fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, condition);
+    Debug::report("%s:%d: assertion failed: %s\n", file, line, condition);
     std::abort();
 }
 
