@@ -5,7 +5,7 @@
 namespace io {
 class InputStream;
 class OutputStream;
-}
+} // namespace io
 
 // The one reading and writing path of the game's encrypted files (data
 // scripts, levels, saved tables): the whole file is the cipher text of

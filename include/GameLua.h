@@ -55,7 +55,7 @@ class Throwable;
 namespace pf {
 class VideoPlayer;
 class WebView;
-}
+} // namespace pf
 
 // The game world's script object. Its table is the environment of every game
 // script and holds the 91 native methods they call, the input tables and the
@@ -327,8 +327,7 @@ private:
     void createBoxLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
                       float density, float friction, float restitution, bool collides, bool isKivo, float zOrder);
     void createPolygonLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
-                          float density, float friction, float restitution, bool collides, bool isKivo,
-                          float zOrder);
+                          float density, float friction, float restitution, bool collides, bool isKivo, float zOrder);
     void createCircleLua(lang::String name, lang::String sprite, float x, float y, float radius, float density,
                          float friction, float restitution, bool isKivo, float zOrder);
     b2Body* createBox(RenderObjectData* record, lang::String name, float x, float y, float width, float height,

@@ -13,7 +13,7 @@ namespace gr {
 class Context;
 class Image;
 class Shader;
-}
+} // namespace gr
 
 // Sprites whose pixels cut out a mask image laid over the whole world, one
 // texel per world pixel from the world origin: the sprite gives the shape,

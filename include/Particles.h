@@ -66,8 +66,7 @@ public:
     // the object's table as the global "particles". The effects are defined
     // in gameTable.particleTable.particles; the weather list is drawn through
     // the view. The view and the resources must outlive the particles.
-    Particles(lua::LuaState* state, const lua::LuaTable& gameTable, const WorldView* view,
-              game::Resources* resources);
+    Particles(lua::LuaState* state, const lua::LuaTable& gameTable, const WorldView* view, game::Resources* resources);
     ~Particles() override;
 
     // Births up to amount particles of the effect (a fraction counts whole)

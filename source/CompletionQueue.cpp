@@ -7,7 +7,9 @@
 #include <exception>
 #include <utility>
 
-void CompletionQueue::post(const void* owner, Task task) { m_tasks.push_back(Entry{m_nextSerial++, owner, std::move(task)}); }
+void CompletionQueue::post(const void* owner, Task task) {
+    m_tasks.push_back(Entry{m_nextSerial++, owner, std::move(task)});
+}
 
 void CompletionQueue::cancel(const void* owner) {
     m_tasks.erase(std::remove_if(m_tasks.begin(), m_tasks.end(), [owner](const Entry& e) { return e.owner == owner; }),

@@ -22,7 +22,8 @@ void EncryptedFile::readAll(io::InputStream& in, lang::Array<unsigned char>& byt
     }
 }
 
-void EncryptedFile::read(io::InputStream& in, const lang::Array<unsigned char>& key, lang::Array<unsigned char>& plain) {
+void EncryptedFile::read(io::InputStream& in, const lang::Array<unsigned char>& key,
+                         lang::Array<unsigned char>& plain) {
     lang::Array<unsigned char> cipher;
     readAll(in, cipher);
     if (!decrypt(key, cipher, plain))

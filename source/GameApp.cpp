@@ -53,7 +53,7 @@ char const* const RATING_FILE = "rating.properties";
 char const* const GAME_SERVICE_FILE = "gameservice.lua";
 
 framework::App::KeyType const TRACKED_KEYS[] = {
-    framework::App::KEY_LBUTTON, framework::App::KEY_BACK, framework::App::KEY_MENU,
+    framework::App::KEY_LBUTTON,   framework::App::KEY_BACK,        framework::App::KEY_MENU,
     framework::App::KEY_VOLUME_UP, framework::App::KEY_VOLUME_DOWN,
 };
 
@@ -243,10 +243,9 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
 
     GameObject* game = m_game;
     m_gameCenter = std::make_unique<GameCenter>(
-        game, new LocalGameService(GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
-                                     [game](const lang::String& title, const lang::String& text) {
-                                         game->showAlertBox(title, text);
-                                     }));
+        game, new LocalGameService(
+                  GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
+                  [game](const lang::String& title, const lang::String& text) { game->showAlertBox(title, text); }));
     const bool gameCenterSupported = m_gameCenter->isGameCenterAvailable();
     m_game->setBoolean("gameCenterSupported", gameCenterSupported);
     if (gameCenterSupported)

@@ -98,34 +98,31 @@ void GameCenter::postHighscore(const lang::String& category, double score) {
     if (!signedIn())
         return;
     lang::Debug::printf("GameCenter : postHighscore: %s, value: %f\n", category.c_str(), score);
-    m_service->reportScore(category, lang::Math::saturatedInt64(score),
-                           later(GameService::Done([this, category](const GameService::Error& error) {
-                               if (error) {
-                                   lang::Debug::printf("reportScoreWithCompletionHandler failed for %s!\n",
-                                                       category.c_str());
-                                   return;
-                               }
-                               lang::Debug::printf("reportScoreWithCompletionHandler succeeded for %s!\n",
-                                                   category.c_str());
-                               m_listener->highScoresPosted(category);
-                           })));
+    m_service->reportScore(
+        category, lang::Math::saturatedInt64(score),
+        later(GameService::Done([this, category](const GameService::Error& error) {
+            if (error) {
+                lang::Debug::printf("reportScoreWithCompletionHandler failed for %s!\n", category.c_str());
+                return;
+            }
+            lang::Debug::printf("reportScoreWithCompletionHandler succeeded for %s!\n", category.c_str());
+            m_listener->highScoresPosted(category);
+        })));
 }
 
 void GameCenter::unlockAchievement(const lang::String& identifier, float percent) {
     if (!signedIn())
         return;
     lang::Debug::printf("unlockAchievement: %s\n", identifier.c_str());
-    m_service->reportAchievement(identifier, percent,
-                                 later(GameService::Done([this, identifier](const GameService::Error& error) {
-                                     if (error) {
-                                         lang::Debug::printf("reportAchievementWithCompletionHandler failed for %s!\n",
-                                                             identifier.c_str());
-                                         return;
-                                     }
-                                     lang::Debug::printf("reportAchievementWithCompletionHandler succeeded for %s!\n",
-                                                         identifier.c_str());
-                                     m_listener->showAchievementPopUp(identifier);
-                                 })));
+    m_service->reportAchievement(
+        identifier, percent, later(GameService::Done([this, identifier](const GameService::Error& error) {
+            if (error) {
+                lang::Debug::printf("reportAchievementWithCompletionHandler failed for %s!\n", identifier.c_str());
+                return;
+            }
+            lang::Debug::printf("reportAchievementWithCompletionHandler succeeded for %s!\n", identifier.c_str());
+            m_listener->showAchievementPopUp(identifier);
+        })));
 }
 
 void GameCenter::getLeaderboardScoresForRange(const lang::String& category, int first, int count) {
@@ -147,7 +144,7 @@ void GameCenter::getLeaderboardScoresForRange(const lang::String& category, int 
                 records.add(record);
             }
             m_listener->setLeaderboardScores(records, category, leaderboard.maxRange, leaderboard.localRank,
-                                         low32(leaderboard.localValue));
+                                             low32(leaderboard.localValue));
         })));
 }
 

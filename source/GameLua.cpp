@@ -42,7 +42,7 @@ void reportShutDownFailure(const char* step, const char* message) {
 } // namespace
 
 lang::Ptr<GameObject> GameObject::create(GameHost* host, game::Resources* resources, lua::LuaState* state,
-                                        gr::Context* context) {
+                                         gr::Context* context) {
     return new GameLua(host, resources, state, context);
 }
 

@@ -38,8 +38,7 @@ void GameLua::placeObject(const RenderObjectData& object) {
 
 void GameLua::drawObject(const RenderObjectData& object, float pixelsPerUnit) {
     placeObject(object);
-    object.sprite->draw(m_context, pixelsPerUnit * object.renderX, pixelsPerUnit * object.renderY,
-                        draw2d::AT_PIVOT);
+    object.sprite->draw(m_context, pixelsPerUnit * object.renderX, pixelsPerUnit * object.renderY, draw2d::AT_PIVOT);
 }
 
 void GameLua::setWorldTransform(float zoom) {
@@ -123,7 +122,7 @@ void GameLua::setBGColor(float r, float g, float b) { m_bgColor = draw2d::backgr
 
 void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool world) {
     const unsigned colour = draw2d::pack(Math::saturatedInt(a * 255), Math::saturatedInt(r * 255),
-                                          Math::saturatedInt(g * 255), Math::saturatedInt(b * 255));
+                                         Math::saturatedInt(g * 255), Math::saturatedInt(b * 255));
     if (!world)
         resetRenderState();
     m_context->fillRect2D(colour, Math::saturatedInt(x0), Math::saturatedInt(y0), Math::saturatedInt(x1 - x0),

@@ -122,8 +122,7 @@ void GameLua::stepPhysics(float dt) {
             giveHeldVelocity(record);
             if (snapshot) {
                 const b2Transform& transform = body->GetTransform();
-                record.physicsState[m_stateSlot] =
-                    PhysicsState{transform.p.x, transform.p.y, transform.q.GetAngle()};
+                record.physicsState[m_stateSlot] = PhysicsState{transform.p.x, transform.p.y, transform.q.GetAngle()};
                 if (record.isKivo && body->GetMass() != 0)
                     body->SetBullet(true);
             }

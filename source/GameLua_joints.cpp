@@ -73,8 +73,8 @@ struct MotorSettings {
 
 void checkLimits(const char* method, const lang::String& name, float lower, float upper) {
     if (lower > upper)
-        scriptError(lang::Format("{0} {1}: the lower limit {2} is above the upper limit {3}", method, name, lower,
-                                 upper));
+        scriptError(
+            lang::Format("{0} {1}: the lower limit {2} is above the upper limit {3}", method, name, lower, upper));
 }
 
 // Hinges default to a free joint, sliders to a motor between limits.
@@ -379,8 +379,8 @@ int GameLua::createJointLua(lua::LuaState* state) {
         if (a == b)
             scriptError(lang::Format("createJoint {0}: {1} cannot be joined to itself", name, end1));
         const JointRequest request = {
-            m_state, state, def, name, coordType, a, b, booleanOr(def, "collideConnected", false), x1, y1, x2, y2,
-            entry};
+            m_state, state, def, name, coordType, a, b, booleanOr(def, "collideConnected", false),
+            x1,      y1,    x2,  y2,   entry};
         b2World& world = m_physics->world;
         if (type == JOINTTYPE_DISTANCE)
             record.joint = createDistanceJoint(request, world, record);

@@ -174,9 +174,12 @@ void GameLua::saveLevel(lang::String name) {
     if (objects.isString("theme"))
         level.setString("theme", objects.getString("theme"));
     // The tables that are saved, by their names in objects and in the level.
-    const char* const tables[][2] = {{"kivoCameraData", "kivoCameraData"}, {"levelWeather", "weather"},
-                                     {"castleCameraData", "castleCameraData"}, {"joints", "joints"},
-                                     {"counts", "counts"}, {"themeSprites", "themeSprites"}};
+    const char* const tables[][2] = {{"kivoCameraData", "kivoCameraData"},
+                                     {"levelWeather", "weather"},
+                                     {"castleCameraData", "castleCameraData"},
+                                     {"joints", "joints"},
+                                     {"counts", "counts"},
+                                     {"themeSprites", "themeSprites"}};
     for (const auto& table : tables) {
         if (objects.isTable(table[0]))
             level.setTable(table[1], objects.getTable(table[0]));

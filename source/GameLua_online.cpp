@@ -9,12 +9,12 @@ namespace {
 // Under these keys of the game table "leaderboards" the edition's script names
 // its total-score leaderboards, which are loaded again after every post.
 const char* const FULL_TOTAL_SCORE_KEYS[] = {
-    "totalScore",       "totalScoreEpisode1", "totalScoreEpisode2", "totalScoreEpisode3",
+    "totalScore",         "totalScoreEpisode1", "totalScoreEpisode2", "totalScoreEpisode3",
     "totalScoreEpisode4", "totalScoreEpisode5", "totalScoreEpisode6", "totalScoreEpisode7",
 };
 const char* const LITE_TOTAL_SCORE_KEYS[] = {
-    "liteTotalScore", "liteTotalScoreEpisode1", "liteTotalScoreEpisode2", "liteTotalScoreEpisode3",
-    "liteTotalScoreEpisode4",
+    "liteTotalScore",         "liteTotalScoreEpisode1", "liteTotalScoreEpisode2",
+    "liteTotalScoreEpisode3", "liteTotalScoreEpisode4",
 };
 
 // The table under name, when there is one.

@@ -110,8 +110,8 @@ void checkMass(const char* method, const lang::String& name, const b2Shape& shap
         scriptError(lang::Format("{0} {1}: the mass {2} is below {3}", method, name, mass.mass, GameLimits::MIN_MASS));
     const float central = mass.I - mass.mass * b2Dot(mass.center, mass.center);
     if (!(central > 1e-5f * mass.I))
-        scriptError(lang::Format("{0} {1}: the shape is too thin for its distance from the body's origin", method,
-                                 name));
+        scriptError(
+            lang::Format("{0} {1}: the shape is too thin for its distance from the body's origin", method, name));
 }
 
 // An impulse, or a force over a second, and what it adds to the body's
@@ -158,9 +158,7 @@ void dropRecords(lang::Array<GameLua::jointData>& list, const lang::String& name
 
 } // namespace
 
-GameLua::RenderObjectData* GameLua::findObject(const lang::String& name) const {
-    return m_renderObjects.get(name);
-}
+GameLua::RenderObjectData* GameLua::findObject(const lang::String& name) const { return m_renderObjects.get(name); }
 
 b2Body* GameLua::getBody(const lang::String& name) const {
     RenderObjectData* record = findObject(name);
@@ -181,8 +179,7 @@ lua::LuaTable GameLua::prepareObject(const char* method, const lang::String& nam
 }
 
 void GameLua::createBoxLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
-                           float density, float friction, float restitution, bool collides, bool isKivo,
-                           float zOrder) {
+                           float density, float friction, float restitution, bool collides, bool isKivo, float zOrder) {
     lua::LuaTable world = prepareObject("createBox", name, x, y, density, friction, restitution);
     checkRange("createBox", name, "width", width, 0, GameLimits::MAX_SIZE);
     checkRange("createBox", name, "height", height, 0, GameLimits::MAX_SIZE);
@@ -200,13 +197,13 @@ void GameLua::createBoxLua(lang::String name, lang::String sprite, float x, floa
     entry.setNumber("height", height);
 }
 
-void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, float y, float width,
-                               float height, float density, float friction, float restitution, bool collides,
-                               bool isKivo, float zOrder) {
+void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
+                               float density, float friction, float restitution, bool collides, bool isKivo,
+                               float zOrder) {
     lua::LuaTable world = prepareObject("createPolygon", name, x, y, density, friction, restitution);
     if (m_vertices.size() < 3 || m_vertices.size() > b2_maxPolygonVertices)
-        scriptError(lang::Format("createPolygon {0}: {1,#} vertices, where 3 to 8 make a polygon", name,
-                                 m_vertices.size()));
+        scriptError(
+            lang::Format("createPolygon {0}: {1,#} vertices, where 3 to 8 make a polygon", name, m_vertices.size()));
     for (int i = 0; i < m_vertices.size(); ++i) {
         checkWithin("createPolygon", name, "vertex x", m_vertices[i].x, GameLimits::MAX_SIZE);
         checkWithin("createPolygon", name, "vertex y", m_vertices[i].y, GameLimits::MAX_SIZE);
@@ -228,8 +225,8 @@ void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, 
         lang::Debug::printf("Sprite not found: %s\n", sprite.c_str());
 }
 
-void GameLua::createCircleLua(lang::String name, lang::String sprite, float x, float y, float radius,
-                              float density, float friction, float restitution, bool isKivo, float zOrder) {
+void GameLua::createCircleLua(lang::String name, lang::String sprite, float x, float y, float radius, float density,
+                              float friction, float restitution, bool isKivo, float zOrder) {
     lua::LuaTable world = prepareObject("createCircle", name, x, y, density, friction, restitution);
     checkRange("createCircle", name, "radius", radius, 0, GameLimits::MAX_SIZE);
     checkMass("createCircle", name, circleShape(radius), density);
@@ -252,13 +249,13 @@ b2Body* GameLua::createBox(RenderObjectData* record, lang::String, float x, floa
     return makeBody(m_physics->world, record, boxShape(width, height), x, y, density, friction, restitution);
 }
 
-b2Body* GameLua::createPolygon(RenderObjectData* record, lang::String, float x, float y, float, float,
-                               float density, float friction, float restitution) {
+b2Body* GameLua::createPolygon(RenderObjectData* record, lang::String, float x, float y, float, float, float density,
+                               float friction, float restitution) {
     return makeBody(m_physics->world, record, polygonShape(m_vertices), x, y, density, friction, restitution);
 }
 
-b2Body* GameLua::createCircle(RenderObjectData* record, lang::String, float x, float y, float radius,
-                              float density, float friction, float restitution) {
+b2Body* GameLua::createCircle(RenderObjectData* record, lang::String, float x, float y, float radius, float density,
+                              float friction, float restitution) {
     return makeBody(m_physics->world, record, circleShape(radius), x, y, density, friction, restitution);
 }
 

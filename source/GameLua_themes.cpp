@@ -200,8 +200,8 @@ void GameLua::createThemeSprite(lang::String name, lang::String spriteName, floa
     if (!l)
         return;
     if (themeSpriteCount(m_backgroundLayers) + themeSpriteCount(m_foregroundLayers) >= GameLimits::MAX_THEME_SPRITES)
-        lang::throwError(lua::LuaException(lang::Format("createThemeSprite {0}: a level holds at most {1} theme sprites",
-                                                        name, GameLimits::MAX_THEME_SPRITES)));
+        lang::throwError(lua::LuaException(lang::Format(
+            "createThemeSprite {0}: a level holds at most {1} theme sprites", name, GameLimits::MAX_THEME_SPRITES)));
     l->sprites.add(ThemeSpriteData{findSprite(spriteName), x, y, scaleX, scaleY, angle, name});
     if (!l->spriteIndex.containsKey(name))
         l->spriteIndex[name] = l->sprites.size() - 1;

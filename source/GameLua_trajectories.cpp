@@ -30,8 +30,8 @@ lang::Array<math::float2>* GameLua::subTrajectory(const char* method, lang::Arra
     for (int k = m_trajectoryBase; k < m_trajectoryBase + 3; ++k)
         entries += m_trajectoryPoints[k].size() + m_trajectoryPuffs[k].size();
     if (entries >= GameLimits::MAX_SHOT_TRAJECTORY)
-        lang::throwError(lua::LuaException(
-            lang::Format("{0}: a shot's trajectory holds at most {1} points", method, GameLimits::MAX_SHOT_TRAJECTORY)));
+        lang::throwError(lua::LuaException(lang::Format("{0}: a shot's trajectory holds at most {1} points", method,
+                                                        GameLimits::MAX_SHOT_TRAJECTORY)));
     return &lists[m_trajectoryBase + n - 1];
 }
 

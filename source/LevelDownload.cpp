@@ -66,7 +66,8 @@ private:
         lang::Array<unsigned char> bytes;
         fetch(m_queryUrl, MAX_REPLY, bytes);
         lang::Debug::printf("Got response: %.*s\n", bytes.size(), reinterpret_cast<const char*>(bytes.begin()));
-        const LevelServerReply reply = LevelServerReply::parse(reinterpret_cast<const char*>(bytes.begin()), bytes.size());
+        const LevelServerReply reply =
+            LevelServerReply::parse(reinterpret_cast<const char*>(bytes.begin()), bytes.size());
         publish([&](Shared& shared) {
             shared.status.url = reply.url;
             shared.status.today = reply.today;

@@ -13,8 +13,8 @@
 #include <lua/LuaStackRestore.h>
 
 #include <memory>
-#include <string>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -50,7 +50,8 @@ LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogu
     }
     try {
         if (in->available() > MAX_STATE_SIZE)
-            lang::throwError(io::IOException(lang::Format("{0} is larger than {1,#} bytes", in->toString(), MAX_STATE_SIZE)));
+            lang::throwError(
+                io::IOException(lang::Format("{0} is larger than {1,#} bytes", in->toString(), MAX_STATE_SIZE)));
         m_state.readData(in.get());
     } catch (const lang::Exception& e) {
         // The table stays empty.
@@ -102,8 +103,7 @@ void LocalGameService::authenticate(Done done) {
         return;
     }
     lua::LuaTable player = section("player");
-    if (!holds(player, "id", lua::LuaState::TYPE_STRING) ||
-        !holds(player, "alias", lua::LuaState::TYPE_STRING)) {
+    if (!holds(player, "id", lua::LuaState::TYPE_STRING) || !holds(player, "alias", lua::LuaState::TYPE_STRING)) {
         const lang::String name = loginName();
         Error error = change([&]() {
             player.setString("id", "local:" + name);
@@ -177,9 +177,7 @@ void LocalGameService::loadScores(const lang::String& category, int first, int c
 
 void LocalGameService::loadCategories(CategoriesLoaded done) { done(Error(), m_catalogue.leaderboards); }
 
-void LocalGameService::loadAchievementDescriptions(DescriptionsLoaded done) {
-    done(Error(), m_catalogue.achievements);
-}
+void LocalGameService::loadAchievementDescriptions(DescriptionsLoaded done) { done(Error(), m_catalogue.achievements); }
 
 void LocalGameService::loadAchievements(ProgressLoaded done) {
     lang::Array<AchievementProgress> progress;

@@ -69,8 +69,8 @@ void MaskedImage::add(float x, float y, gr::Image* mask, const game::Sprite* spr
         const float dy = cornersY[i] - s.pivot.y;
         const float X = dx * m[0] + dy * m[2];
         const float Y = dx * m[1] + dy * m[3];
-        position[i] = math::float4(sx * (m[4] + s.pivot.x + ax + X) - 1, sy * (m[5] + s.pivot.y + ay + Y) + 1,
-                                   0.001f, 1);
+        position[i] =
+            math::float4(sx * (m[4] + s.pivot.x + ax + X) - 1, sy * (m[5] + s.pivot.y + ay + Y) + 1, 0.001f, 1);
         maskUV[i] = math::float4((x + X) / tw, (y + Y) / th, 0, 0);
     }
     float minU = position[0].x, maxU = minU, minV = position[0].y, maxV = minV;

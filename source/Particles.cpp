@@ -104,8 +104,8 @@ game::Sprite* Particles::findSprite(const ParticleSystemData& system, int index)
     return sheet ? sheet->getSprite(system.spriteNames[index]) : nullptr;
 }
 
-void Particles::addParticles(lang::String name, float amount, float x, float y, float width, float height,
-                             float angle, bool noLimit, bool weather) {
+void Particles::addParticles(lang::String name, float amount, float x, float y, float width, float height, float angle,
+                             bool noLimit, bool weather) {
     lang::Array<ParticleData>& list = weather ? m_weatherParticles : m_particles;
     if (!noLimit) {
         const float n = static_cast<float>(list.size());

@@ -18,8 +18,8 @@ struct ContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 
-bool crypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& in,
-           lang::Array<unsigned char>& out, int encrypting) {
+bool crypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& in, lang::Array<unsigned char>& out,
+           int encrypting) {
     if (in.size() > INT_MAX - BLOCK_SIZE)
         return false;
     unsigned char keyBytes[KEY_SIZE] = {};

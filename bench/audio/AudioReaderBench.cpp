@@ -46,7 +46,7 @@ Files& files() {
 }
 
 void Mp3ThroughReader(benchmark::State& state) {
-    files();  // made before the timing starts
+    files(); // made before the timing starts
     std::vector<char> buf(4096);
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -70,8 +70,7 @@ void Mp3Baseline_Mpg123Direct(benchmark::State& state) {
         mpg123_open(mh, files().mp3.c_str());
         size_t done = 0;
         int result;
-        while ((result = mpg123_read(mh, buf.data(), buf.size(), &done)) == MPG123_OK ||
-               result == MPG123_NEW_FORMAT)
+        while ((result = mpg123_read(mh, buf.data(), buf.size(), &done)) == MPG123_OK || result == MPG123_NEW_FORMAT)
             bytes += int64_t(done);
         bytes += int64_t(done);
         mpg123_close(mh);

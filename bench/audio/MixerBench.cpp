@@ -23,8 +23,7 @@ const int BLOCK_BYTES = RATE / 100 * 4;
 
 // Runs the block once per iteration and reports voices mixed per millisecond.
 template <class Block>
-void runVoices(benchmark::State& state, int voices, Block block)
-{
+void runVoices(benchmark::State& state, int voices, Block block) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         block();
@@ -33,8 +32,7 @@ void runVoices(benchmark::State& state, int voices, Block block)
 }
 
 // One second of stereo, as every voice plays it.
-std::vector<int16_t> second()
-{
+std::vector<int16_t> second() {
     std::vector<int16_t> samples(size_t(RATE) * 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(i * 31);
@@ -43,8 +41,7 @@ std::vector<int16_t> second()
 
 const float VOLUME = 0.8f;
 
-void MixVoices16(benchmark::State& state)
-{
+void MixVoices16(benchmark::State& state) {
     const int voices = int(state.range(0));
     const std::vector<int16_t> samples = second();
     audio::AudioMixer mixer;
@@ -64,8 +61,7 @@ BENCHMARK(MixVoices16)->Arg(1)->Arg(16)->Arg(64)->Arg(256);
 
 // The same voices, each its own copy of the second as each clip holds one,
 // mixed straight from their data.
-void MixBaseline_HandWritten(benchmark::State& state)
-{
+void MixBaseline_HandWritten(benchmark::State& state) {
     const int voices = int(state.range(0));
     const int samples = BLOCK_BYTES / 2;
     const std::vector<std::vector<int16_t>> data(size_t(voices), second());
@@ -94,8 +90,7 @@ void MixBaseline_HandWritten(benchmark::State& state)
 }
 BENCHMARK(MixBaseline_HandWritten)->Arg(1)->Arg(16)->Arg(64)->Arg(256);
 
-void MixBaseline_Memcpy(benchmark::State& state)
-{
+void MixBaseline_Memcpy(benchmark::State& state) {
     const int voices = int(state.range(0));
     std::vector<char> source(size_t(voices) * BLOCK_BYTES, 3);
     std::vector<char> block(BLOCK_BYTES);

@@ -61,9 +61,7 @@ struct ResScene {
     }
 
     // Runs the script function loop(n) of the globals.
-    void loop(const char* source) {
-        state.compile(source, static_cast<int>(std::strlen(source)), "loop", nullptr);
-    }
+    void loop(const char* source) { state.compile(source, static_cast<int>(std::strlen(source)), "loop", nullptr); }
 
     void callLoop() {
         lua_State* lua = state.lua();

@@ -53,9 +53,8 @@ struct Game : BenchGame {
                              ", 400, 1, 0, 0.6, 0, true, false, 0) ";
         for (size_t i = 0; i < boxes.size(); ++i) {
             const std::string name = "'b" + std::to_string(i) + "'";
-            source += "createBox(" + name + ", '', " + std::to_string(boxes[i].x) + ", " +
-                      std::to_string(boxes[i].y) + ", 1, 1, 1, 0.6, 0, true, false, 0) objects.world[" + name +
-                      "].strength = 1000 ";
+            source += "createBox(" + name + ", '', " + std::to_string(boxes[i].x) + ", " + std::to_string(boxes[i].y) +
+                      ", 1, 1, 1, 0.6, 0, true, false, 0) objects.world[" + name + "].strength = 1000 ";
         }
         run(source);
     }

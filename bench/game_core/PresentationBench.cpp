@@ -91,7 +91,7 @@ void BM_DrawWorldBaseline(benchmark::State& state) {
 
 // Sentences of words of 2 to 9 letters, about length characters.
 lang::String prose(int length) {
-    static const char* const words[] = {"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy",
+    static const char* const words[] = {"the", "quick", "brown", "fox",  "jumps",  "over",  "a",         "lazy",
                                         "dog", "while", "birds", "sing", "loudly", "above", "everything"};
     std::string text;
     for (int i = 0; static_cast<int>(text.size()) < length; ++i)
@@ -206,8 +206,11 @@ void themeSpriteCalls(benchmark::State& state, const char* call) {
     const std::string last = "'c" + std::to_string(state.range(0)) + "'";
     g.run("blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "
           "    bgLayers = {{'sky', 's'}}, fgLayers = {}}}} setTheme('t') "
-          "for i = 1, " + std::to_string(state.range(0)) + " do createThemeSprite('c' .. i, 's', i, 0, 1, 1, 0, 0) end "
-          "function calls() for i = 1, 100 do " + call + "(" + last + ", i, 0, 1, 1, 0, 0) end end");
+          "for i = 1, " +
+          std::to_string(state.range(0)) +
+          " do createThemeSprite('c' .. i, 's', i, 0, 1, 1, 0, 0) end "
+          "function calls() for i = 1, 100 do " +
+          call + "(" + last + ", i, 0, 1, 1, 0, 0) end end");
     for (auto _ : state)
         g.run("calls()");
     state.SetItemsProcessed(state.iterations() * 100);

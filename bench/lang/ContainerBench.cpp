@@ -19,8 +19,7 @@ struct Vertex {
 const int kVerticesPerFrame = 4000;
 
 // The batcher's pattern: emptied at every flush, refilled within its capacity.
-void BM_Array_RefillFrame(benchmark::State& state)
-{
+void BM_Array_RefillFrame(benchmark::State& state) {
     lang::Array<Vertex> vertices;
     for (auto _ : state) {
         vertices.resize(0);
@@ -33,8 +32,7 @@ void BM_Array_RefillFrame(benchmark::State& state)
 }
 BENCHMARK(BM_Array_RefillFrame);
 
-void BM_Vector_RefillFrame(benchmark::State& state)
-{
+void BM_Vector_RefillFrame(benchmark::State& state) {
     std::vector<Vertex> vertices;
     for (auto _ : state) {
         vertices.resize(0);
@@ -48,16 +46,14 @@ void BM_Vector_RefillFrame(benchmark::State& state)
 BENCHMARK(BM_Vector_RefillFrame);
 
 // Resource-like names; from first, count of them.
-std::vector<std::string> names(int first, int count)
-{
+std::vector<std::string> names(int first, int count) {
     std::vector<std::string> result;
     for (int i = first; i < first + count; ++i)
         result.push_back("images/sprite_" + std::to_string(i));
     return result;
 }
 
-std::vector<lang::String> langNames(int first, int count)
-{
+std::vector<lang::String> langNames(int first, int count) {
     std::vector<lang::String> result;
     for (const std::string& name : names(first, count))
         result.push_back(name.c_str());
@@ -65,8 +61,7 @@ std::vector<lang::String> langNames(int first, int count)
 }
 
 // Looks up count names, present ones when hit is set, absent ones otherwise.
-void BM_Hashtable_Get(benchmark::State& state, bool hit)
-{
+void BM_Hashtable_Get(benchmark::State& state, bool hit) {
     int count = static_cast<int>(state.range(0));
     lang::Hashtable<lang::String, int> table;
     std::vector<lang::String> stored = langNames(0, count);
@@ -82,8 +77,7 @@ void BM_Hashtable_Get(benchmark::State& state, bool hit)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_UnorderedMap_Find(benchmark::State& state, bool hit)
-{
+void BM_UnorderedMap_Find(benchmark::State& state, bool hit) {
     int count = static_cast<int>(state.range(0));
     std::unordered_map<std::string, int> map;
     std::vector<std::string> stored = names(0, count);
@@ -108,8 +102,7 @@ BENCHMARK_CAPTURE(BM_UnorderedMap_Find, miss, false)->Arg(200)->Arg(5000);
 
 const int kIterated = 500;
 
-void BM_Hashtable_Iterate(benchmark::State& state)
-{
+void BM_Hashtable_Iterate(benchmark::State& state) {
     lang::Hashtable<lang::String, int> table;
     std::vector<lang::String> stored = langNames(0, kIterated);
     for (int i = 0; i < kIterated; ++i)
@@ -124,8 +117,7 @@ void BM_Hashtable_Iterate(benchmark::State& state)
 }
 BENCHMARK(BM_Hashtable_Iterate);
 
-void BM_UnorderedMap_Iterate(benchmark::State& state)
-{
+void BM_UnorderedMap_Iterate(benchmark::State& state) {
     std::unordered_map<std::string, int> map;
     std::vector<std::string> stored = names(0, kIterated);
     for (int i = 0; i < kIterated; ++i)

@@ -10,25 +10,17 @@
 
 namespace {
 
-const char* text(int length)
-{
+const char* text(int length) {
     static const std::string source(64, 'k');
     return source.c_str() + (64 - length);
 }
 
-int hashOf(const lang::String& s)
-{
-    return s.hashCode();
-}
+int hashOf(const lang::String& s) { return s.hashCode(); }
 
-size_t hashOf(const std::string& s)
-{
-    return std::hash<std::string>()(s);
-}
+size_t hashOf(const std::string& s) { return std::hash<std::string>()(s); }
 
 template <class S>
-void construct(benchmark::State& state)
-{
+void construct(benchmark::State& state) {
     const char* t = text(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         S s(t);
@@ -37,8 +29,7 @@ void construct(benchmark::State& state)
 }
 
 template <class S>
-void copy(benchmark::State& state)
-{
+void copy(benchmark::State& state) {
     const S source(text(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         S s(source);
@@ -47,8 +38,7 @@ void copy(benchmark::State& state)
 }
 
 template <class S>
-void compare(benchmark::State& state)
-{
+void compare(benchmark::State& state) {
     const int length = static_cast<int>(state.range(0));
     const S a(text(length));
     S b(text(length - 1));
@@ -62,8 +52,7 @@ void compare(benchmark::State& state)
 
 // Builds a 256-byte text from 8-byte pieces.
 template <class S>
-void append(benchmark::State& state)
-{
+void append(benchmark::State& state) {
     const S piece(text(8));
     for (auto _ : state) {
         S s;
@@ -78,17 +67,16 @@ void append(benchmark::State& state)
 // at 40 bytes it runs about twice as long as std::hash, which takes 8 bytes a
 // step where this chain must take one.
 template <class S>
-void hash(benchmark::State& state)
-{
+void hash(benchmark::State& state) {
     const S s(text(static_cast<int>(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(hashOf(s));
 }
 
-#define SIDE_BY_SIDE(fn)                                                          \
-    BENCHMARK_TEMPLATE(fn, lang::String)->Arg(15)->Name(#fn "/lang");            \
-    BENCHMARK_TEMPLATE(fn, std::string)->Arg(15)->Name(#fn "/std");              \
-    BENCHMARK_TEMPLATE(fn, lang::String)->Arg(40)->Name(#fn "/lang");            \
+#define SIDE_BY_SIDE(fn) \
+    BENCHMARK_TEMPLATE(fn, lang::String)->Arg(15)->Name(#fn "/lang"); \
+    BENCHMARK_TEMPLATE(fn, std::string)->Arg(15)->Name(#fn "/std"); \
+    BENCHMARK_TEMPLATE(fn, lang::String)->Arg(40)->Name(#fn "/lang"); \
     BENCHMARK_TEMPLATE(fn, std::string)->Arg(40)->Name(#fn "/std")
 
 SIDE_BY_SIDE(construct);

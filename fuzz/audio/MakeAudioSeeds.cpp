@@ -67,7 +67,7 @@ std::vector<Seed> mp3Seeds() {
 // The seek target's reads: offsets and counts (see Mp3SeekFuzz.cpp) that go
 // forwards, back to the start, into the middle and past the end.
 std::string seekReads() {
-    const int reads[8][2] = {{0, 4096}, {4096, 4096}, {0, 1024}, {8192, 2048},
+    const int reads[8][2] = {{0, 4096},   {4096, 4096},  {0, 1024},    {8192, 2048},
                              {1024, 512}, {12288, 4096}, {100000, 64}, {0, 64}};
     std::string header;
     for (const auto& read : reads) {

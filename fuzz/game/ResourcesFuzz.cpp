@@ -94,8 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             attempt([&] {
                 res.getSpriteWidth(name);
                 res.getSpritePivotY(name);
-                res.drawSprite(name, 10, 20, game::Anchor(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HCENTER));
-                res.drawSprite(name, 30, 40, 200, -5, game::Anchor(game::Anchor::VERTICAL_BOTTOM, game::Anchor::HORIZONTAL_RIGHT));
+                res.drawSprite(name, 10, 20,
+                               game::Anchor(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HCENTER));
+                res.drawSprite(name, 30, 40, 200, -5,
+                               game::Anchor(game::Anchor::VERTICAL_BOTTOM, game::Anchor::HORIZONTAL_RIGHT));
             });
         }
         for (const char* language : LANGUAGES) {

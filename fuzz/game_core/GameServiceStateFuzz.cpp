@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         service.reportScore("board", 42, [&](const GameService::Error& e) { scoreSaved = !e; });
         service.reportAchievement("award", 50, [&](const GameService::Error& e) { awardSaved = !e; });
-        service.loadScores("board", 1, 10, [](const GameService::Error&, const lang::Array<GameService::Score>&,
-                                              const GameService::Leaderboard&) {});
+        service.loadScores(
+            "board", 1, 10,
+            [](const GameService::Error&, const lang::Array<GameService::Score>&, const GameService::Leaderboard&) {});
     }
 
     LocalGameService again(STATE_FILE, catalogue(), show);
@@ -69,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      [&](const GameService::Error&, const lang::Array<GameService::Score>&,
                          const GameService::Leaderboard& board) { best = board.localValue; });
     double percent = 0;
-    again.loadAchievements([&](const GameService::Error&,
-                               const std::optional<lang::Array<GameService::AchievementProgress>>& progress) {
-        for (int i = 0; progress && i < progress->size(); ++i)
-            percent = (*progress)[i].percentComplete;
-    });
+    again.loadAchievements(
+        [&](const GameService::Error&, const std::optional<lang::Array<GameService::AchievementProgress>>& progress) {
+            for (int i = 0; progress && i < progress->size(); ++i)
+                percent = (*progress)[i].percentComplete;
+        });
     if ((scoreSaved && best < 42) || (awardSaved && percent < 50))
         __builtin_trap();
     return 0;

@@ -112,9 +112,7 @@ struct Game {
     }
 
     // Script text in the game table; what it throws passes.
-    void run(const std::string& source) {
-        state.compile(source.data(), static_cast<int>(source.size()), "fuzz", game);
-    }
+    void run(const std::string& source) { state.compile(source.data(), static_cast<int>(source.size()), "fuzz", game); }
 };
 
 } // namespace

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        const LevelServerReply reply = LevelServerReply::parse(reinterpret_cast<const char*>(data), static_cast<int>(size));
+        const LevelServerReply reply =
+            LevelServerReply::parse(reinterpret_cast<const char*>(data), static_cast<int>(size));
         const lang::String url = reply.levelUrl();
         // Only an http address without an error gets through.
         if (reply.error != 0 || url.length() < 7)

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> png(data, data + size);
     size_t pos = 8;
     while (pos + 12 <= png.size()) {
-        const size_t length = size_t(png[pos]) << 24 | size_t(png[pos + 1]) << 16 | size_t(png[pos + 2]) << 8 |
-                              png[pos + 3];
+        const size_t length =
+            size_t(png[pos]) << 24 | size_t(png[pos + 1]) << 16 | size_t(png[pos + 2]) << 8 | png[pos + 3];
         if (length > png.size() - pos - 12)
             break;
         const uLong crc = crc32(0, png.data() + pos + 4, uInt(length + 4));

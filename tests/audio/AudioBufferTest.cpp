@@ -29,8 +29,7 @@ class LoggingClip : public AudioClip {
 public:
     explicit LoggingClip(int size) : AudioClip(nullptr, pattern(size).data(), size, AudioConfiguration(1, 8, 8000)) {}
 
-    int getData(void* dst, int count, audio::AudioClipCursor* cursor) override
-    {
+    int getData(void* dst, int count, audio::AudioClipCursor* cursor) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(count);
         if (!m_allowances.empty()) {
@@ -41,16 +40,14 @@ public:
     }
 
     void allow(std::vector<int> allowances) { m_allowances = std::move(allowances); }
-    std::vector<int> requests()
-    {
+    std::vector<int> requests() {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<int> r;
         r.swap(m_requests);
         return r;
     }
 
-    static std::vector<unsigned char> pattern(int size)
-    {
+    static std::vector<unsigned char> pattern(int size) {
         std::vector<unsigned char> p(size_t(size > 0 ? size : 0));
         for (size_t i = 0; i < p.size(); ++i)
             p[i] = (unsigned char)(i % 251);
@@ -63,16 +60,14 @@ private:
     std::vector<int> m_allowances;
 };
 
-bool isPattern(const std::vector<unsigned char>& out, int from, int count)
-{
+bool isPattern(const std::vector<unsigned char>& out, int from, int count) {
     for (int i = 0; i < count; ++i)
         if (out[size_t(i)] != (from + i) % 251)
             return false;
     return true;
 }
 
-TEST(Buffer, WrappingFillReadsToTheEndThenFromTheStart)
-{
+TEST(Buffer, WrappingFillReadsToTheEndThenFromTheStart) {
     lang::Ptr<LoggingClip> clip = new LoggingClip(100000);
     lang::Ptr<AudioBuffer> buffer = new AudioBuffer(clip, 4096);
     std::vector<unsigned char> out(4096);
@@ -88,8 +83,7 @@ TEST(Buffer, WrappingFillReadsToTheEndThenFromTheStart)
     EXPECT_TRUE(isPattern(out, 96, 4096));
 }
 
-TEST(Buffer, ShortFillPausesUntilTheNextGetData)
-{
+TEST(Buffer, ShortFillPausesUntilTheNextGetData) {
     lang::Ptr<LoggingClip> clip = new LoggingClip(100000);
     lang::Ptr<AudioBuffer> buffer = new AudioBuffer(clip, 1096);
     std::vector<unsigned char> out(2000);
@@ -105,8 +99,7 @@ TEST(Buffer, ShortFillPausesUntilTheNextGetData)
     EXPECT_TRUE(isPattern(out, 500, 700));
 }
 
-TEST(Buffer, GetBeyondTheCapacityHandsOutOneRingful)
-{
+TEST(Buffer, GetBeyondTheCapacityHandsOutOneRingful) {
     lang::Ptr<LoggingClip> clip = new LoggingClip(100000);
     lang::Ptr<AudioBuffer> buffer = new AudioBuffer(clip, 128);
     std::vector<unsigned char> out(200);
@@ -115,8 +108,7 @@ TEST(Buffer, GetBeyondTheCapacityHandsOutOneRingful)
     EXPECT_EQ(std::vector<int>({128}), clip->requests());
 }
 
-TEST(Buffer, LargeRequestsGoInPiecesOfTheCapacity)
-{
+TEST(Buffer, LargeRequestsGoInPiecesOfTheCapacity) {
     lang::Ptr<LoggingClip> clip = new LoggingClip(100000);
     lang::Ptr<AudioBuffer> buffer = new AudioBuffer(clip, 4096);
     std::vector<unsigned char> out(10000);
@@ -130,8 +122,7 @@ TEST(Buffer, LargeRequestsGoInPiecesOfTheCapacity)
     EXPECT_EQ(0, shortBuffer->getData(out.data(), 10000));
 }
 
-TEST(Buffer, CapacityBelowOneIsRefused)
-{
+TEST(Buffer, CapacityBelowOneIsRefused) {
     lang::Ptr<LoggingClip> clip = new LoggingClip(10);
     for (int capacity : {0, -4}) {
         try {
@@ -143,8 +134,7 @@ TEST(Buffer, CapacityBelowOneIsRefused)
     }
 }
 
-TEST(Buffer, InstanceReadsThroughItsBufferOnce)
-{
+TEST(Buffer, InstanceReadsThroughItsBufferOnce) {
     lang::Ptr<LoggingClip> clip = new LoggingClip(300);
     audio::AudioClipInstance instance;
     instance.clip = clip.ptr();
@@ -158,8 +148,7 @@ TEST(Buffer, InstanceReadsThroughItsBufferOnce)
     EXPECT_TRUE(instance.ended);
 }
 
-TEST(Pump, FillsItsBuffersOnItsThread)
-{
+TEST(Pump, FillsItsBuffersOnItsThread) {
     lang::Ptr<LoggingClip> clip = new LoggingClip(100000);
     lang::Ptr<AudioBuffer> buffer = new AudioBuffer(clip, 2048);
     lang::Ptr<AudioBufferPump> pump = new AudioBufferPump;
@@ -178,8 +167,7 @@ TEST(Pump, FillsItsBuffersOnItsThread)
     EXPECT_EQ(1, buffer->referenceCount());
 }
 
-TEST(Pump, RunsWithItsMixer)
-{
+TEST(Pump, RunsWithItsMixer) {
     lang::Ptr<AudioBufferPump> pump = new AudioBufferPump;
     audio::AudioMixer mixer;
     mixer.setBufferPump(pump);

@@ -19,16 +19,14 @@ using audio::AudioConfiguration;
 
 namespace {
 
-std::vector<char> bytes(int count)
-{
+std::vector<char> bytes(int count) {
     std::vector<char> b(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         b[size_t(i)] = char(i * 7 + 1);
     return b;
 }
 
-AudioClipInstance instanceOf(AudioClip* clip, bool loop)
-{
+AudioClipInstance instanceOf(AudioClip* clip, bool loop) {
     AudioClipInstance instance;
     instance.clip = clip;
     instance.cursor = new audio::AudioClipCursor;
@@ -48,8 +46,7 @@ struct FetchRow {
 
 class FetchData : public ::testing::TestWithParam<FetchRow> {};
 
-TEST_P(FetchData, Requests)
-{
+TEST_P(FetchData, Requests) {
     const FetchRow& row = GetParam();
     const std::vector<char> data = bytes(row.clipBytes);
     lang::Ptr<AudioClip> clip = new AudioClip(nullptr, data.data(), row.clipBytes, AudioConfiguration(1, 8, 8000));
@@ -61,24 +58,25 @@ TEST_P(FetchData, Requests)
         EXPECT_EQ(row.results[i], n) << "request " << i;
         // Every byte is the clip's, continuing from where the last request ended.
         for (int k = 0; k < n && row.clipBytes > 0; ++k)
-            ASSERT_EQ(data[size_t((delivered + k) % row.clipBytes)], out[size_t(k)]) << "request " << i << " byte " << k;
+            ASSERT_EQ(data[size_t((delivered + k) % row.clipBytes)], out[size_t(k)])
+                << "request " << i << " byte " << k;
         delivered += n;
     }
     EXPECT_EQ(row.cursorAfter, instance.cursor->position);
     EXPECT_EQ(row.endedAfter, instance.ended.load());
 }
 
-INSTANTIATE_TEST_SUITE_P(Clip, FetchData, ::testing::Values(
-    FetchRow{"OnceThenEnded", 1000, false, {4096, 4096}, {1000, 0}, 1000, true},
-    FetchRow{"LoopFillsTheRequest", 1000, true, {4096}, {4096}, 96, false},
-    FetchRow{"ExactEndIsNotTheEnd", 1000, false, {600, 400, 10}, {600, 400, 0}, 1000, true},
-    FetchRow{"LoopAcrossRequests", 1000, true, {999, 2}, {999, 2}, 1, false},
-    FetchRow{"EmptyLoopingClipEnds", 0, true, {64}, {0}, 0, true},
-    FetchRow{"EmptyClipEnds", 0, false, {64}, {0}, 0, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Clip, FetchData,
+    ::testing::Values(FetchRow{"OnceThenEnded", 1000, false, {4096, 4096}, {1000, 0}, 1000, true},
+                      FetchRow{"LoopFillsTheRequest", 1000, true, {4096}, {4096}, 96, false},
+                      FetchRow{"ExactEndIsNotTheEnd", 1000, false, {600, 400, 10}, {600, 400, 0}, 1000, true},
+                      FetchRow{"LoopAcrossRequests", 1000, true, {999, 2}, {999, 2}, 1, false},
+                      FetchRow{"EmptyLoopingClipEnds", 0, true, {64}, {0}, 0, true},
+                      FetchRow{"EmptyClipEnds", 0, false, {64}, {0}, 0, true}),
     [](const ::testing::TestParamInfo<FetchRow>& param) { return param.param.name; });
 
-TEST(Clip, InstancesReadTheirOwnParts)
-{
+TEST(Clip, InstancesReadTheirOwnParts) {
     const std::vector<char> data = bytes(100);
     lang::Ptr<AudioClip> clip = new AudioClip(nullptr, data.data(), 100, AudioConfiguration(1, 8, 8000));
     AudioClipInstance a = instanceOf(clip, false);
@@ -88,7 +86,8 @@ TEST(Clip, InstancesReadTheirOwnParts)
     b.fetchData(out.data(), 10);
     EXPECT_EQ(std::vector<char>(data.begin(), data.begin() + 10), std::vector<char>(out.begin(), out.begin() + 10));
     a.fetchData(out.data(), 10);
-    EXPECT_EQ(std::vector<char>(data.begin() + 30, data.begin() + 40), std::vector<char>(out.begin(), out.begin() + 10));
+    EXPECT_EQ(std::vector<char>(data.begin() + 30, data.begin() + 40),
+              std::vector<char>(out.begin(), out.begin() + 10));
     // Copies of a record share its cursor.
     AudioClipInstance copy = a;
     copy.fetchData(out.data(), 5);
@@ -96,8 +95,7 @@ TEST(Clip, InstancesReadTheirOwnParts)
     EXPECT_EQ(4, clip->referenceCount());
 }
 
-TEST(Clip, MemoryClipKeepsItsOwnCopy)
-{
+TEST(Clip, MemoryClipKeepsItsOwnCopy) {
     std::vector<char> data = bytes(16);
     const std::vector<char> original = data;
     lang::Ptr<AudioClip> clip = new AudioClip(nullptr, data.data(), 16, AudioConfiguration(2, 16, 22050));
@@ -113,8 +111,7 @@ TEST(Clip, MemoryClipKeepsItsOwnCopy)
     EXPECT_EQ(16, clip->dataSize());
 }
 
-TEST(Clip, StreamsAWavFile)
-{
+TEST(Clip, StreamsAWavFile) {
     testsupport::TempDir dir;
     const std::string pcm = testsupport::rampPcm16(300, 2);
     const std::string path = dir.write("ramp.wav", testsupport::WavBuilder().fmt(2, 16, 22050).data(pcm).bytes());
@@ -131,8 +128,7 @@ TEST(Clip, StreamsAWavFile)
     EXPECT_EQ(pcm + pcm.substr(0, 8), out);
 }
 
-TEST(Clip, FailuresOfTheFile)
-{
+TEST(Clip, FailuresOfTheFile) {
     testsupport::TempDir dir;
     const std::string png = dir.write("image.png", "\x89PNG\r\n\x1a\n");
     try {

@@ -24,7 +24,7 @@ namespace {
 
 struct Voice {
     int channels;
-    std::vector<int> samples;  // 16-bit samples, or bytes for 8 bits
+    std::vector<int> samples; // 16-bit samples, or bytes for 8 bits
     float volume;
 };
 
@@ -34,11 +34,10 @@ struct MixRow {
     int bits;
     float trackVolume;
     std::vector<Voice> voices;
-    std::vector<int> expected;  // every output sample of the block
+    std::vector<int> expected; // every output sample of the block
 };
 
-std::vector<int> mix(AudioMixer& mixer, const AudioConfiguration& config, int samples)
-{
+std::vector<int> mix(AudioMixer& mixer, const AudioConfiguration& config, int samples) {
     std::vector<char> out(size_t(samples * config.bitsPerSample / 8), 'x');
     std::vector<int> result;
     if (config.bitsPerSample == 16) {
@@ -55,8 +54,7 @@ std::vector<int> mix(AudioMixer& mixer, const AudioConfiguration& config, int sa
 
 class MixerNumbers : public ::testing::TestWithParam<MixRow> {};
 
-TEST_P(MixerNumbers, OneBlock)
-{
+TEST_P(MixerNumbers, OneBlock) {
     const MixRow& row = GetParam();
     const AudioConfiguration config(row.outChannels, row.bits, 44100);
     AudioMixer mixer;
@@ -75,38 +73,39 @@ TEST_P(MixerNumbers, OneBlock)
 
 const float NaN = std::nanf("");
 
-INSTANTIATE_TEST_SUITE_P(Mixer, MixerNumbers, ::testing::Values(
-    MixRow{"Unity16", 2, 16, 1.0f, {{2, {1000, -1000, 32767, -32768}, 1.0f}}, {1000, -1000, 32767, -32768}},
-    // (s * 2048) >> 12 rounds toward minus infinity.
-    MixRow{"HalfRoundsDown", 1, 16, 1.0f, {{1, {-3, 3, -1, 1}, 0.5f}}, {-2, 1, -1, 0}},
-    // (0.7 * 4096) * 0.5 = 1433.6, truncated; a sample of 4096 gives the gain itself.
-    MixRow{"Gain1433", 1, 16, 0.5f, {{1, {4096, -4096, -1}, 0.7f}}, {1433, -1433, -1}},
-    MixRow{"LoudVolumeExact", 1, 16, 0.5f, {{1, {4096, 2}, 4.0f}}, {8192, 4}},
-    // 15.9 * 4096 = 65126.4 -> 65126, still below the saturation at 65535.
-    MixRow{"NearlySixteenExact", 1, 16, 1.0f, {{1, {100, -100}, 15.9f}}, {1589, -1590}},
-    MixRow{"GainSaturates16", 1, 16, 1.0f, {{1, {4096, -32768, 32767}, 1e9f}}, {32767, -32768, 32767}},
-    MixRow{"GainSaturatesExactly16", 1, 16, 1.0f, {{1, {1, -1}, 1e9f}}, {15, -16}},
-    MixRow{"NaNVolumeSilent", 1, 16, 1.0f, {{1, {4096}, NaN}}, {0}},
-    MixRow{"NegativeVolumeSilent", 1, 16, 1.0f, {{1, {4096}, -1.0f}}, {0}},
-    MixRow{"ShortClipLeavesSilence", 1, 16, 1.0f, {{1, {7}, 1.0f}}, {7, 0, 0}},
-    MixRow{"MonoOnStereoDuplicates", 2, 16, 1.0f, {{1, {100, -200}, 1.0f}}, {100, 100, -200, -200, 0, 0, 0, 0}},
-    MixRow{"StereoOnMonoSampleForSample", 1, 16, 1.0f, {{2, {1, 2, 3, 4}, 1.0f}}, {1, 2, 3, 4}},
-    MixRow{"SumClampsHigh", 1, 16, 1.0f, {{1, {20000}, 1.0f}, {1, {20000}, 1.0f}}, {32767}},
-    MixRow{"SumClampsLow", 1, 16, 1.0f, {{1, {-20000}, 1.0f}, {1, {-20000}, 1.0f}}, {-32768}},
-    // 30000 + 30000 - 30000: only the sum is clamped, not each step.
-    MixRow{"ClampOnceOnTheSum", 1, 16, 1.0f,
-           {{1, {30000}, 1.0f}, {1, {30000}, 1.0f}, {1, {-30000}, 1.0f}}, {30000}},
-    MixRow{"Unity8", 1, 8, 1.0f, {{1, {0, 128, 255, 17}, 1.0f}}, {0, 128, 255, 17}},
-    // (0.7 * 256) * 0.5 = 89.6 -> 89; (100 * 89) >> 8 = 34, (-100 * 89) >> 8 = -35.
-    MixRow{"Gain89", 1, 8, 0.5f, {{1, {228, 28, 255}, 0.7f}}, {162, 93, 172}},
-    MixRow{"GainSaturates8", 1, 8, 1.0f, {{1, {129, 127, 128}, 1e9f}}, {255, 0, 128}},
-    MixRow{"Sum8Clamps", 1, 8, 1.0f, {{1, {250, 5}, 1.0f}, {1, {250, 5}, 1.0f}}, {255, 0, 128}},
-    // No duplication on the 8-bit path: the mono clip's bytes go one for one.
-    MixRow{"Mono8OnStereo", 2, 8, 1.0f, {{1, {1, 2, 3, 4}, 1.0f}}, {1, 2, 3, 4}}),
+INSTANTIATE_TEST_SUITE_P(
+    Mixer, MixerNumbers,
+    ::testing::Values(
+        MixRow{"Unity16", 2, 16, 1.0f, {{2, {1000, -1000, 32767, -32768}, 1.0f}}, {1000, -1000, 32767, -32768}},
+        // (s * 2048) >> 12 rounds toward minus infinity.
+        MixRow{"HalfRoundsDown", 1, 16, 1.0f, {{1, {-3, 3, -1, 1}, 0.5f}}, {-2, 1, -1, 0}},
+        // (0.7 * 4096) * 0.5 = 1433.6, truncated; a sample of 4096 gives the gain itself.
+        MixRow{"Gain1433", 1, 16, 0.5f, {{1, {4096, -4096, -1}, 0.7f}}, {1433, -1433, -1}},
+        MixRow{"LoudVolumeExact", 1, 16, 0.5f, {{1, {4096, 2}, 4.0f}}, {8192, 4}},
+        // 15.9 * 4096 = 65126.4 -> 65126, still below the saturation at 65535.
+        MixRow{"NearlySixteenExact", 1, 16, 1.0f, {{1, {100, -100}, 15.9f}}, {1589, -1590}},
+        MixRow{"GainSaturates16", 1, 16, 1.0f, {{1, {4096, -32768, 32767}, 1e9f}}, {32767, -32768, 32767}},
+        MixRow{"GainSaturatesExactly16", 1, 16, 1.0f, {{1, {1, -1}, 1e9f}}, {15, -16}},
+        MixRow{"NaNVolumeSilent", 1, 16, 1.0f, {{1, {4096}, NaN}}, {0}},
+        MixRow{"NegativeVolumeSilent", 1, 16, 1.0f, {{1, {4096}, -1.0f}}, {0}},
+        MixRow{"ShortClipLeavesSilence", 1, 16, 1.0f, {{1, {7}, 1.0f}}, {7, 0, 0}},
+        MixRow{"MonoOnStereoDuplicates", 2, 16, 1.0f, {{1, {100, -200}, 1.0f}}, {100, 100, -200, -200, 0, 0, 0, 0}},
+        MixRow{"StereoOnMonoSampleForSample", 1, 16, 1.0f, {{2, {1, 2, 3, 4}, 1.0f}}, {1, 2, 3, 4}},
+        MixRow{"SumClampsHigh", 1, 16, 1.0f, {{1, {20000}, 1.0f}, {1, {20000}, 1.0f}}, {32767}},
+        MixRow{"SumClampsLow", 1, 16, 1.0f, {{1, {-20000}, 1.0f}, {1, {-20000}, 1.0f}}, {-32768}},
+        // 30000 + 30000 - 30000: only the sum is clamped, not each step.
+        MixRow{
+            "ClampOnceOnTheSum", 1, 16, 1.0f, {{1, {30000}, 1.0f}, {1, {30000}, 1.0f}, {1, {-30000}, 1.0f}}, {30000}},
+        MixRow{"Unity8", 1, 8, 1.0f, {{1, {0, 128, 255, 17}, 1.0f}}, {0, 128, 255, 17}},
+        // (0.7 * 256) * 0.5 = 89.6 -> 89; (100 * 89) >> 8 = 34, (-100 * 89) >> 8 = -35.
+        MixRow{"Gain89", 1, 8, 0.5f, {{1, {228, 28, 255}, 0.7f}}, {162, 93, 172}},
+        MixRow{"GainSaturates8", 1, 8, 1.0f, {{1, {129, 127, 128}, 1e9f}}, {255, 0, 128}},
+        MixRow{"Sum8Clamps", 1, 8, 1.0f, {{1, {250, 5}, 1.0f}, {1, {250, 5}, 1.0f}}, {255, 0, 128}},
+        // No duplication on the 8-bit path: the mono clip's bytes go one for one.
+        MixRow{"Mono8OnStereo", 2, 8, 1.0f, {{1, {1, 2, 3, 4}, 1.0f}}, {1, 2, 3, 4}}),
     [](const ::testing::TestParamInfo<MixRow>& param) { return param.param.name; });
 
-TEST(Mixer, IdsCountUpAndRefusalsUseNone)
-{
+TEST(Mixer, IdsCountUpAndRefusalsUseNone) {
     AudioMixer mixer;
     auto clip = clip16(1, {1, 2, 3});
     EXPECT_EQ(-1, mixer.playClip(clip, 1.0f, false, 0));
@@ -123,13 +122,12 @@ TEST(Mixer, IdsCountUpAndRefusalsUseNone)
 struct LimitRow {
     const char* name;
     int limit;
-    int accepted;  // of six requests
+    int accepted; // of six requests
 };
 
 class MixerLimits : public ::testing::TestWithParam<LimitRow> {};
 
-TEST_P(MixerLimits, ComparedUnsigned)
-{
+TEST_P(MixerLimits, ComparedUnsigned) {
     AudioMixer mixer;
     mixer.start();
     mixer.setClipCountLimit(1, GetParam().limit);
@@ -147,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Mixer, MixerLimits,
                                            LimitRow{"NegativeIsUnlimited", -5, 6}),
                          testsupport::RowName());
 
-TEST(Mixer, StoppingFreesALimitedPlaceAtOnce)
-{
+TEST(Mixer, StoppingFreesALimitedPlaceAtOnce) {
     AudioMixer mixer;
     mixer.start();
     mixer.setClipCountLimit(1, 4);
@@ -164,8 +161,7 @@ TEST(Mixer, StoppingFreesALimitedPlaceAtOnce)
     EXPECT_EQ(4, mixer.playClip(b, 1.0f, true, 1));
 }
 
-TEST(Mixer, TrackOutOfBounds)
-{
+TEST(Mixer, TrackOutOfBounds) {
     AudioMixer mixer;
     mixer.start();
     auto clip = clip16(1, {1});
@@ -176,11 +172,21 @@ TEST(Mixer, TrackOutOfBounds)
         for (int op = 0; op < 5; ++op) {
             try {
                 switch (op) {
-                case 0: mixer.getTrackVolume(row.first); break;
-                case 1: mixer.setTrackVolume(0.5f, row.first); break;
-                case 2: mixer.setClipCountLimit(row.first, 3); break;
-                case 3: mixer.getPlayingClipCount(row.first); break;
-                case 4: mixer.playClip(clip, 1.0f, false, row.first); break;
+                case 0:
+                    mixer.getTrackVolume(row.first);
+                    break;
+                case 1:
+                    mixer.setTrackVolume(0.5f, row.first);
+                    break;
+                case 2:
+                    mixer.setClipCountLimit(row.first, 3);
+                    break;
+                case 3:
+                    mixer.getPlayingClipCount(row.first);
+                    break;
+                case 4:
+                    mixer.playClip(clip, 1.0f, false, row.first);
+                    break;
                 }
                 ADD_FAILURE() << "operation " << op << " did not throw";
             } catch (const lang::Exception& e) {
@@ -192,8 +198,7 @@ TEST(Mixer, TrackOutOfBounds)
     EXPECT_EQ(0, mixer.playClip(clip, 1.0f, false, 0));
 }
 
-TEST(Mixer, TrackVolumeClamps)
-{
+TEST(Mixer, TrackVolumeClamps) {
     AudioMixer mixer;
     EXPECT_EQ(1.0f, mixer.getTrackVolume(2));
     mixer.setTrackVolume(1.5f, 2);
@@ -206,8 +211,7 @@ TEST(Mixer, TrackVolumeClamps)
     EXPECT_EQ(0.25f, mixer.getTrackVolume(2));
 }
 
-TEST(Mixer, SilentInstanceStillAdvances)
-{
+TEST(Mixer, SilentInstanceStillAdvances) {
     const AudioConfiguration config(1, 16, 44100);
     AudioMixer mixer;
     mixer.start();
@@ -219,8 +223,7 @@ TEST(Mixer, SilentInstanceStillAdvances)
     EXPECT_FALSE(mixer.isClipPlaying(id));
 }
 
-TEST(Mixer, StoppedWhilePendingIsNeverMixed)
-{
+TEST(Mixer, StoppedWhilePendingIsNeverMixed) {
     const AudioConfiguration config(1, 16, 44100);
     AudioMixer mixer;
     mixer.start();
@@ -235,8 +238,7 @@ TEST(Mixer, StoppedWhilePendingIsNeverMixed)
     EXPECT_EQ(1, clip->referenceCount());
 }
 
-TEST(Mixer, StopKeepsInstancesWhereTheyAre)
-{
+TEST(Mixer, StopKeepsInstancesWhereTheyAre) {
     const AudioConfiguration config(1, 16, 44100);
     AudioMixer mixer;
     mixer.start();
@@ -265,8 +267,7 @@ struct InPlaceRow {
 
 class MixerInPlace : public ::testing::TestWithParam<InPlaceRow> {};
 
-TEST_P(MixerInPlace, MixesWhatFetchedCopiesMix)
-{
+TEST_P(MixerInPlace, MixesWhatFetchedCopiesMix) {
     const InPlaceRow& row = GetParam();
     const AudioConfiguration config(row.outChannels, row.bits, 44100);
     // Seven samples: blocks of 4 wrap or end inside a block.
@@ -286,26 +287,24 @@ TEST_P(MixerInPlace, MixesWhatFetchedCopiesMix)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mixer, MixerInPlace, ::testing::Values(
-    InPlaceRow{"Looping16", 1, 16, true, 4},
-    InPlaceRow{"Ending16", 1, 16, false, 4},
-    InPlaceRow{"MonoOnStereo16", 2, 16, true, 8},
-    InPlaceRow{"Looping8", 1, 8, true, 4},
-    InPlaceRow{"Ending8", 1, 8, false, 4}),
-    [](const ::testing::TestParamInfo<InPlaceRow>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Mixer, MixerInPlace,
+                         ::testing::Values(InPlaceRow{"Looping16", 1, 16, true, 4},
+                                           InPlaceRow{"Ending16", 1, 16, false, 4},
+                                           InPlaceRow{"MonoOnStereo16", 2, 16, true, 8},
+                                           InPlaceRow{"Looping8", 1, 8, true, 4},
+                                           InPlaceRow{"Ending8", 1, 8, false, 4}),
+                         [](const ::testing::TestParamInfo<InPlaceRow>& param) { return param.param.name; });
 
 // A clip whose reads fail, as a file that breaks while streaming would.
 class BrokenClip : public audio::AudioClip {
 public:
     BrokenClip() : audio::AudioClip(nullptr, "\1\0", 2, AudioConfiguration(1, 16, 44100)) {}
-    int getData(void*, int, audio::AudioClipCursor*) override
-    {
+    int getData(void*, int, audio::AudioClipCursor*) override {
         lang::throwError(lang::Exception(lang::Format("read failed")));
     }
 };
 
-TEST(Mixer, ABrokenClipEndsAloneAndTheMixGoesOn)
-{
+TEST(Mixer, ABrokenClipEndsAloneAndTheMixGoesOn) {
     const AudioConfiguration config(1, 16, 44100);
     AudioMixer mixer;
     mixer.start();

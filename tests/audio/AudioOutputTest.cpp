@@ -26,14 +26,13 @@ struct ConfigRow {
     int channels;
     int bits;
     int rate;
-    const char* failure;  // what is unsupported, or null
+    const char* failure; // what is unsupported, or null
     int bufferSize;
 };
 
 class Configurations : public ::testing::TestWithParam<ConfigRow> {};
 
-TEST_P(Configurations, CheckedInOrderBeforeTheDeviceOpens)
-{
+TEST_P(Configurations, CheckedInOrderBeforeTheDeviceOpens) {
     const ConfigRow& row = GetParam();
     const AudioConfiguration config(row.channels, row.bits, row.rate);
     lang::Ptr<RecordingAudioDevice> device = new RecordingAudioDevice;
@@ -57,24 +56,18 @@ TEST_P(Configurations, CheckedInOrderBeforeTheDeviceOpens)
     EXPECT_EQ(row.failure ? 0u : 1u, device->calls().size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Output, Configurations, ::testing::Values(
-    ConfigRow{2, 16, 44100, nullptr, 8192},
-    ConfigRow{1, 16, 22050, nullptr, 2048},
-    ConfigRow{1, 16, 44100, nullptr, 4096},
-    ConfigRow{1, 8, 8000, nullptr, 256},
-    ConfigRow{2, 16, 96000, nullptr, 16384},
-    // 22050 / 40 = 551 bytes, raised to whole frames (552), then to 1024.
-    ConfigRow{2, 8, 11025, nullptr, 1024},
-    ConfigRow{1, 8, 48000, nullptr, 2048},
-    ConfigRow{2, 8, 64000, nullptr, 4096},
-    ConfigRow{1, 16, 12000, nullptr, 1024},
-    ConfigRow{2, 16, 88200, nullptr, 16384},
-    ConfigRow{3, 24, 44000, "count of channels", 0},
-    ConfigRow{0, 16, 44100, "count of channels", 0},
-    ConfigRow{2, 24, 44000, "bits per sample", 0},
-    ConfigRow{1, 0, 44100, "bits per sample", 0},
-    ConfigRow{2, 16, 44000, "samples per second", 0},
-    ConfigRow{1, 8, 0, "samples per second", 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Output, Configurations,
+    ::testing::Values(ConfigRow{2, 16, 44100, nullptr, 8192}, ConfigRow{1, 16, 22050, nullptr, 2048},
+                      ConfigRow{1, 16, 44100, nullptr, 4096}, ConfigRow{1, 8, 8000, nullptr, 256},
+                      ConfigRow{2, 16, 96000, nullptr, 16384},
+                      // 22050 / 40 = 551 bytes, raised to whole frames (552), then to 1024.
+                      ConfigRow{2, 8, 11025, nullptr, 1024}, ConfigRow{1, 8, 48000, nullptr, 2048},
+                      ConfigRow{2, 8, 64000, nullptr, 4096}, ConfigRow{1, 16, 12000, nullptr, 1024},
+                      ConfigRow{2, 16, 88200, nullptr, 16384}, ConfigRow{3, 24, 44000, "count of channels", 0},
+                      ConfigRow{0, 16, 44100, "count of channels", 0}, ConfigRow{2, 24, 44000, "bits per sample", 0},
+                      ConfigRow{1, 0, 44100, "bits per sample", 0}, ConfigRow{2, 16, 44000, "samples per second", 0},
+                      ConfigRow{1, 8, 0, "samples per second", 0}),
     [](const ::testing::TestParamInfo<ConfigRow>& param) {
         return std::to_string(param.param.channels) + "ch_" + std::to_string(param.param.bits) + "bit_" +
                std::to_string(param.param.rate);
@@ -83,13 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Output, Configurations, ::testing::Values(
 // Mono 16-bit at 8000 Hz: blocks of 512 bytes.
 const AudioConfiguration SMALL(1, 16, 8000);
 
-std::vector<std::string> tail(const std::vector<std::string>& v, size_t n)
-{
+std::vector<std::string> tail(const std::vector<std::string>& v, size_t n) {
     return std::vector<std::string>(v.end() - long(std::min(n, v.size())), v.end());
 }
 
-std::vector<std::string> repeat(const std::string& call, int count)
-{
+std::vector<std::string> repeat(const std::string& call, int count) {
     return std::vector<std::string>(size_t(count), call);
 }
 
@@ -99,8 +90,7 @@ protected:
     lang::Ptr<AudioOutputImpl> output = new AudioOutputImpl(SMALL, device);
 };
 
-TEST_F(Feeder, StartQueuesSixBlocksThenPlays)
-{
+TEST_F(Feeder, StartQueuesSixBlocksThenPlays) {
     EXPECT_EQ(-1.0f, output->getMasterVolume());
     EXPECT_TRUE(output->startOutput());
     EXPECT_TRUE(output->startOutput());
@@ -119,8 +109,7 @@ TEST_F(Feeder, StartQueuesSixBlocksThenPlays)
     EXPECT_EQ("stop", device->calls().back());
 }
 
-TEST_F(Feeder, RefillsFromTwoPlayedBuffersWithTheNextBlocks)
-{
+TEST_F(Feeder, RefillsFromTwoPlayedBuffersWithTheNextBlocks) {
     output->startOutput();
     std::vector<int16_t> ramp;
     for (int i = 0; i < 1000; ++i)
@@ -149,8 +138,7 @@ TEST_F(Feeder, RefillsFromTwoPlayedBuffersWithTheNextBlocks)
         ASSERT_EQ(ramp[k % ramp.size()], samples[k]) << k;
 }
 
-TEST_F(Feeder, ReplaysTheSourceWhenTheQueueRanDry)
-{
+TEST_F(Feeder, ReplaysTheSourceWhenTheQueueRanDry) {
     output->startOutput();
     device->played(6);
     ASSERT_TRUE(device->waitForQueued(12));
@@ -164,8 +152,7 @@ TEST_F(Feeder, ReplaysTheSourceWhenTheQueueRanDry)
     EXPECT_EQ(expected, tail(device->calls(), 8));
 }
 
-TEST_F(Feeder, BuffersHeardWhileMixingAreNotReplayed)
-{
+TEST_F(Feeder, BuffersHeardWhileMixingAreNotReplayed) {
     output->startOutput();
     device->runDryAfterUnqueue = true;
     device->played(2);
@@ -178,8 +165,7 @@ TEST_F(Feeder, BuffersHeardWhileMixingAreNotReplayed)
     EXPECT_EQ(expected, tail(device->calls(), 9));
 }
 
-TEST_F(Feeder, MasterVolume)
-{
+TEST_F(Feeder, MasterVolume) {
     output->setMasterVolume(0.25f);
     EXPECT_EQ(0.25f, output->getMasterVolume());
     EXPECT_EQ(std::vector<std::string>({"open"}), device->calls());
@@ -196,8 +182,7 @@ TEST_F(Feeder, MasterVolume)
     EXPECT_EQ(2.0f, other->getMasterVolume());
 }
 
-TEST_F(Feeder, SessionStaysActiveUntilTheLastOutputStops)
-{
+TEST_F(Feeder, SessionStaysActiveUntilTheLastOutputStops) {
     lang::Ptr<AudioOutputImpl> second = new AudioOutputImpl(SMALL, new RecordingAudioDevice);
     EXPECT_FALSE(AudioSession::isActive());
     output->startOutput();
@@ -213,8 +198,7 @@ TEST_F(Feeder, SessionStaysActiveUntilTheLastOutputStops)
     EXPECT_EQ(0, AudioOutputImpl::startedCount());
 }
 
-TEST_F(Feeder, AFailedStartIsUndone)
-{
+TEST_F(Feeder, AFailedStartIsUndone) {
     device->failStart = true;
     EXPECT_THROW(output->startOutput(), lang::Exception);
     EXPECT_FALSE(output->isStarted());
@@ -226,16 +210,14 @@ TEST_F(Feeder, AFailedStartIsUndone)
     EXPECT_TRUE(output->isStarted());
 }
 
-TEST(Output, EightBitOutputMixesEightBits)
-{
+TEST(Output, EightBitOutputMixesEightBits) {
     lang::Ptr<RecordingAudioDevice> device = new RecordingAudioDevice;
     lang::Ptr<AudioOutputImpl> output = new AudioOutputImpl(AudioConfiguration(1, 8, 8000), device);
     output->startOutput();
     EXPECT_EQ(std::vector<std::string>(6, std::string(256, char(128))), device->queued());
 }
 
-TEST(Output, DeviceThatFailsToOpen)
-{
+TEST(Output, DeviceThatFailsToOpen) {
     lang::Ptr<RecordingAudioDevice> device = new RecordingAudioDevice;
     device->failOpen = true;
     try {
@@ -247,8 +229,7 @@ TEST(Output, DeviceThatFailsToOpen)
 }
 
 // The facade over OpenAL Soft's null output.
-TEST(Output, OverOpenALNullOutput)
-{
+TEST(Output, OverOpenALNullOutput) {
     audio::AudioOutput output(AudioConfiguration(2, 16, 22050));
     auto clip = audiotest::clip16(2, audiotest::rampFrames(100));
     EXPECT_EQ(-1.0f, output.getMasterVolume());

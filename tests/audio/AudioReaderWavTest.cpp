@@ -57,14 +57,14 @@ TEST_P(WavLayoutTest, HeaderFieldsAndDataRoundTrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, WavLayoutTest,
-    ::testing::Combine(::testing::Values(Layout{1, 8}, Layout{2, 8}, Layout{1, 16}, Layout{2, 16}),
-                       ::testing::Values(8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000,
-                                         88200, 96000)),
-    [](const ::testing::TestParamInfo<WavLayoutTest::ParamType>& param) {
-        const Layout layout = std::get<0>(param.param);
-        return std::to_string(layout.channels) + "ch_" + std::to_string(layout.bits) + "bit_" +
-               std::to_string(std::get<1>(param.param));
-    });
+                         ::testing::Combine(::testing::Values(Layout{1, 8}, Layout{2, 8}, Layout{1, 16}, Layout{2, 16}),
+                                            ::testing::Values(8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100,
+                                                              48000, 64000, 88200, 96000)),
+                         [](const ::testing::TestParamInfo<WavLayoutTest::ParamType>& param) {
+                             const Layout layout = std::get<0>(param.param);
+                             return std::to_string(layout.channels) + "ch_" + std::to_string(layout.bits) + "bit_" +
+                                    std::to_string(std::get<1>(param.param));
+                         });
 
 // Where the data starts, and how much of it there is, for the chunk layouts writers produce.
 struct ChunkCase {
@@ -81,8 +81,8 @@ std::vector<ChunkCase> chunkCases() {
     rows.push_back({"fmt of 18 bytes", WavBuilder().fmtSized(2, 16, 22050, 18).data(pcm).bytes(), 46, 32});
     rows.push_back({"list chunk first",
                     WavBuilder().chunk("LIST", std::string(26, 'x')).fmt(2, 16, 22050).data(pcm).bytes(), 78, 32});
-    rows.push_back({"odd chunk, no pad byte",
-                    WavBuilder().fmt(2, 16, 22050).chunk("junk", "abcde").data(pcm).bytes(), 57, 32});
+    rows.push_back(
+        {"odd chunk, no pad byte", WavBuilder().fmt(2, 16, 22050).chunk("junk", "abcde").data(pcm).bytes(), 57, 32});
     rows.push_back({"odd chunk and its pad byte",
                     WavBuilder().fmt(2, 16, 22050).chunk("junk", std::string("abcde\0", 6), 5).data(pcm).bytes(), 58,
                     32});
@@ -94,8 +94,8 @@ std::vector<ChunkCase> chunkCases() {
     rows.push_back({"extensible layout, PCM", WavBuilder().fmtExtensible(2, 16, 22050).data(pcm).bytes(), 68, 32});
     rows.push_back({"fmt longer than 128 bytes", WavBuilder().fmtSized(2, 16, 22050, 300).data(pcm).bytes(),
                     12 + 8 + 300 + 8, 32});
-    rows.push_back({"streamed size 0xFFFFFFFF",
-                    WavBuilder().fmt(2, 16, 22050).chunk("data", pcm, 0xFFFFFFFFu).bytes(), 44, 32});
+    rows.push_back(
+        {"streamed size 0xFFFFFFFF", WavBuilder().fmt(2, 16, 22050).chunk("data", pcm, 0xFFFFFFFFu).bytes(), 44, 32});
     rows.push_back({"size beyond the file", WavBuilder().fmt(2, 16, 22050).chunk("data", pcm, 1000).bytes(), 44, 32});
     return rows;
 }
@@ -151,8 +151,8 @@ TEST(WavErrors, MessagesTable) {
          "Missing fmt chunk before data chunk in wav file", false},
         {"cut chunk header", WavBuilder().fmt(1, 8, 8000).bytes() + "dat", io::FILEFORMAT_WAV,
          "Failed to read 8 bytes from ByteArrayInputStream", true},
-        {"fmt too short for its fields", WavBuilder().fmtSized(1, 8, 8000, 10).data("ab").bytes(),
-         io::FILEFORMAT_WAV, "Failed to read 16 bytes from ByteArrayInputStream", true},
+        {"fmt too short for its fields", WavBuilder().fmtSized(1, 8, 8000, 10).data("ab").bytes(), io::FILEFORMAT_WAV,
+         "Failed to read 16 bytes from ByteArrayInputStream", true},
         {"fmt cut by the end of file", WavBuilder().fmt(1, 8, 8000).bytes().substr(0, 30), io::FILEFORMAT_WAV,
          "Failed to read 16 bytes from ByteArrayInputStream", true},
         {"a PNG name", WavBuilder().fmt(1, 8, 8000).bytes(), io::FILEFORMAT_PNG,

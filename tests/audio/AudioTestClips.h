@@ -13,14 +13,12 @@
 namespace audiotest {
 
 // An in-memory clip of 16-bit samples (channels interleaved).
-inline lang::Ptr<audio::AudioClip> clip16(int channels, const std::vector<int16_t>& samples, int rate = 44100)
-{
+inline lang::Ptr<audio::AudioClip> clip16(int channels, const std::vector<int16_t>& samples, int rate = 44100) {
     return new audio::AudioClip(nullptr, samples.data(), int(samples.size() * 2),
                                 audio::AudioConfiguration(channels, 16, rate));
 }
 
-inline lang::Ptr<audio::AudioClip> clip8(const std::vector<uint8_t>& bytes)
-{
+inline lang::Ptr<audio::AudioClip> clip8(const std::vector<uint8_t>& bytes) {
     return new audio::AudioClip(nullptr, bytes.data(), int(bytes.size()), audio::AudioConfiguration(1, 8, 44100));
 }
 
@@ -29,8 +27,7 @@ inline lang::Ptr<audio::AudioClip> clip8(const std::vector<uint8_t>& bytes)
 inline int16_t rampLeft(int64_t i) { return int16_t(i % 16384 + 1); }
 inline int16_t rampRight(int64_t i) { return int16_t(-(i / 16384) - 1); }
 
-inline std::vector<int16_t> rampFrames(int frames)
-{
+inline std::vector<int16_t> rampFrames(int frames) {
     std::vector<int16_t> s;
     for (int i = 0; i < frames; ++i) {
         s.push_back(rampLeft(i));
@@ -39,8 +36,7 @@ inline std::vector<int16_t> rampFrames(int frames)
     return s;
 }
 
-inline std::vector<int16_t> toSamples16(const std::vector<char>& bytes)
-{
+inline std::vector<int16_t> toSamples16(const std::vector<char>& bytes) {
     std::vector<int16_t> s(bytes.size() / 2);
     memcpy(s.data(), bytes.data(), s.size() * 2);
     return s;

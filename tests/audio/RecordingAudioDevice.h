@@ -25,22 +25,19 @@ public:
     // The next unqueue is followed at once by the rest of the queue playing out.
     bool runDryAfterUnqueue = false;
 
-    void open(const audio::AudioConfiguration&) override
-    {
+    void open(const audio::AudioConfiguration&) override {
         record("open");
         if (failOpen)
             lang::throwError(lang::Exception(lang::Format("Failed to open audio device")));
     }
-    float start() override
-    {
+    float start() override {
         record("start");
         if (failStart)
             lang::throwError(lang::Exception(lang::Format("no source")));
         return maxGain;
     }
     void setGain(float gain) override { record("gain " + std::to_string(gain)); }
-    void queue(const void* data, int bytes) override
-    {
+    void queue(const void* data, int bytes) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back("queue");
         m_queued.emplace_back(static_cast<const char*>(data), size_t(bytes));
@@ -50,15 +47,13 @@ public:
             ++m_processed;
         m_changed.notify_all();
     }
-    int processed() override
-    {
+    int processed() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_polls;
         m_changed.notify_all();
         return m_processed;
     }
-    void unqueue(int count) override
-    {
+    void unqueue(int count) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back("unqueue " + std::to_string(count));
         m_processed -= count;
@@ -69,20 +64,17 @@ public:
             m_stopped = true;
         }
     }
-    void play() override
-    {
+    void play() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back("play");
         m_stopped = false;
         m_processed = 0;
     }
-    bool isStopped() override
-    {
+    bool isStopped() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_stopped;
     }
-    void stop() override
-    {
+    void stop() override {
         record("stop");
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopped = true;
@@ -91,8 +83,7 @@ public:
     }
 
     // The source has played count more buffers.
-    void played(int count)
-    {
+    void played(int count) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_processed += count;
         if (m_processed == m_length)
@@ -100,27 +91,23 @@ public:
     }
 
     // Waits (for at most ten seconds) until the feeder has polled polls more times.
-    bool waitForPolls(int polls)
-    {
+    bool waitForPolls(int polls) {
         std::unique_lock<std::mutex> lock(m_mutex);
         const int target = m_polls + polls;
         return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_polls >= target; });
     }
 
     // Waits (for at most ten seconds) until count buffers have been queued in all.
-    bool waitForQueued(size_t count)
-    {
+    bool waitForQueued(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_queued.size() >= count; });
     }
 
-    std::vector<std::string> calls()
-    {
+    std::vector<std::string> calls() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_calls;
     }
-    std::vector<std::string> queued()
-    {
+    std::vector<std::string> queued() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_queued;
     }
@@ -131,12 +118,11 @@ private:
     std::vector<std::string> m_calls;
     std::vector<std::string> m_queued;
     int m_processed = 0;
-    int m_length = 0;  // buffers in the queue
+    int m_length = 0; // buffers in the queue
     int m_polls = 0;
     bool m_stopped = true;
 
-    void record(const std::string& call)
-    {
+    void record(const std::string& call) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back(call);
     }

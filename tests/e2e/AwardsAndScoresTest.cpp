@@ -39,13 +39,12 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
         ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "flight"; }));
         // The first shot's award: the service keeps it, the game says so
         // over the level without stopping it.
-        ASSERT_TRUE(run.runUntil(5, [&] {
-            return run.evaluate("gameCenter.achievements['kivo.lite.firstshot'].completed") == "true";
-        }));
+        ASSERT_TRUE(run.runUntil(
+            5, [&] { return run.evaluate("gameCenter.achievements['kivo.lite.firstshot'].completed") == "true"; }));
         EXPECT_EQ("Award won: First shot", run.value("toast.text"));
         EXPECT_EQ("nil", run.value("popup"));
-        EXPECT_NE(std::string::npos,
-                  testsupport::TempDir::read(home.documentsPath() + "/gameservice.lua").find("[\"kivo.lite.firstshot\"] = 100"));
+        EXPECT_NE(std::string::npos, testsupport::TempDir::read(home.documentsPath() + "/gameservice.lua")
+                                         .find("[\"kivo.lite.firstshot\"] = 100"));
 
         // The level cleared with three stars, its best posted.
         ASSERT_TRUE(run.runUntil(900, [&] { return run.value("play.phase") == "result"; }));

@@ -88,9 +88,8 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
         run.drag(SLING_X, SLING_Y, 30, 560);
         if (shot == 1)
             run.tap(600, 300);
-        ASSERT_TRUE(run.runUntil(900, [&] {
-            return run.value("play.phase") == "aim" || run.value("play.phase") == "result";
-        }));
+        ASSERT_TRUE(
+            run.runUntil(900, [&] { return run.value("play.phase") == "aim" || run.value("play.phase") == "result"; }));
     }
     // Paused, the level saved for editing, then back to the menu.
     run.tap(PAUSE_X, PAUSE_Y);
@@ -169,9 +168,8 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     for (int shot = 1; shot <= 3; ++shot) {
         run.runTo(run.updates() + 50);
         run.drag(SLING_X, SLING_Y, 110, 510);
-        ASSERT_TRUE(run.runUntil(900, [&] {
-            return run.value("play.phase") == "aim" || run.value("play.phase") == "result";
-        }));
+        ASSERT_TRUE(
+            run.runUntil(900, [&] { return run.value("play.phase") == "aim" || run.value("play.phase") == "result"; }));
     }
     ASSERT_EQ("false", run.value("play.result.cleared"));
     // Without a next level, Retry stands in the middle.

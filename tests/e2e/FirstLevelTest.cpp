@@ -16,8 +16,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <vector>
 
 using e2etest::GameRun;
 
@@ -113,7 +113,6 @@ TEST(FirstLevelTest, TheFirstShotIsHeardWithoutClipping) {
         match = std::max(match, bestMatch(heard.samples, heard.channels, sound(hit)));
     EXPECT_GT(match, 0.95) << "no collision sound in the capture";
     EXPECT_LT(longestFullScaleRun(heard), 2);
-
 }
 
 TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKeptEncrypted) {
@@ -145,7 +144,8 @@ TEST(FirstLevelTest, ADragLaunchesTheBallWhichDamagesABlockAndTheBestScoreIsKept
     io::FileInputStream in(savedPath.c_str());
     lang::Array<unsigned char> plain;
     EncryptedFile::read(in, key, plain);
-    EXPECT_NE(std::string::npos, std::string(reinterpret_cast<const char*>(plain.begin()), plain.size()).find("level1"));
+    EXPECT_NE(std::string::npos,
+              std::string(reinterpret_cast<const char*>(plain.begin()), plain.size()).find("level1"));
     {
         GameRun again(home);
         again.launch("");

@@ -87,8 +87,7 @@ const HostileRow HOSTILE_ROWS[] = {
     {"MoreObjectsThanTheCap", boxes(GameLimits::MAX_OBJECTS + 500) + " joints = {}", REFUSED},
     // Refused by a native method while the level is played: the first shot's
     // event sets limits the wrong way round.
-    {"EventRefusedInPlay", "events = { { shot = 1, jointParameters = { name = 'hinge', lowerLimit = 1 } } }",
-     REFUSED},
+    {"EventRefusedInPlay", "events = { { shot = 1, jointParameters = { name = 'hinge', lowerLimit = 1 } } }", REFUSED},
     {"EveryPartRemoved",
      "theme, physicsToWorld, counts, kivoCameraData, castleCameraData, themeSprites, world, joints, events = nil",
      REFUSED},

@@ -58,8 +58,9 @@ TEST(KeysAndWheelTest, TheWheelZoomsAndEscapePausesAndGoesBack) {
         const char* path;
         const char* value;
     } steps[] = {
-        {185, "state.paused", "true"},      {205, "state.paused", "false"},     {245, "state.screen", "menu"},
-        {275, "state.screen", "settings"}, {305, "state.screen", "menu"},      {335, "popup.title", "Quit Kivo?"},
+        {185, "state.paused", "true"}, {205, "state.paused", "false"},
+        {245, "state.screen", "menu"}, {275, "state.screen", "settings"},
+        {305, "state.screen", "menu"}, {335, "popup.title", "Quit Kivo?"},
         {365, "popup", "nil"},
     };
     for (const auto& step : steps) {

@@ -4,9 +4,9 @@
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
+#include <io/FileInputStream.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
-#include <io/FileInputStream.h>
 
 #include <gtest/gtest.h>
 

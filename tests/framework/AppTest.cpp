@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 using framework::App;
 using framework::TouchEvent;
 
@@ -61,10 +60,9 @@ TEST_F(AppTest, KeyNamesFollowTheirCodes) {
         int code;
         const char* name;
     } rows[] = {
-        {0, "NONE"},      {1, "A"},        {26, "Z"},           {27, "PAGEDOWN"}, {40, "ESCAPE"},
-        {41, "F1"},       {52, "F12"},     {53, "LEFT"},        {57, "LBUTTON"},  {60, "0"},
-        {69, "9"},        {77, "ASTERISK"}, {82, "VOLUME_UP"},   {86, "KEY_BACK"}, {88, "KEY_ALT"},
-        {-1, ""},         {89, ""},
+        {0, "NONE"},       {1, "A"},         {26, "Z"},       {27, "PAGEDOWN"}, {40, "ESCAPE"}, {41, "F1"},
+        {52, "F12"},       {53, "LEFT"},     {57, "LBUTTON"}, {60, "0"},        {69, "9"},      {77, "ASTERISK"},
+        {82, "VOLUME_UP"}, {86, "KEY_BACK"}, {88, "KEY_ALT"}, {-1, ""},         {89, ""},
     };
     for (const auto& row : rows)
         EXPECT_STREQ(App::toString(static_cast<App::KeyType>(row.code)), row.name) << row.code;

@@ -22,9 +22,11 @@ TEST(InputScriptParse, BadLinesAreRefusedWithTheirLineNumber) {
         const char* message;
     } rows[] = {
         {"unknown command", "0 jump 1", "Input script line 1: unknown command: jump 1"},
-        {"frame not a number", "# start\nsoon tilt 0 0 0", "Input script line 2: the frame is not a whole number: tilt 0 0 0"},
+        {"frame not a number", "# start\nsoon tilt 0 0 0",
+         "Input script line 2: the frame is not a whole number: tilt 0 0 0"},
         {"negative frame", "-1 activate", "Input script line 1: the frame is not a whole number: activate"},
-        {"frame going back", "5 activate\n4 deactivate", "Input script line 2: the frame comes before the frame of an earlier line: deactivate"},
+        {"frame going back", "5 activate\n4 deactivate",
+         "Input script line 2: the frame comes before the frame of an earlier line: deactivate"},
         {"no command", "3", "Input script line 1: no command"},
         {"too few arguments", "0 touch down 1 5", "Input script line 1: touch takes 4 arguments"},
         {"arguments to spare", "0 activate now", "Input script line 1: activate takes 0 arguments"},
@@ -88,8 +90,8 @@ TEST_F(InputScriptTest, CommandsRunWhenTheirFrameComes) {
     EXPECT_TRUE(app().isKeyDown(App::KEY_SPACE));
     script.runUntil(4, *m_shell);
     EXPECT_FALSE(app().isKeyDown(App::KEY_SPACE));
-    EXPECT_EQ(traceLines("app touch"), (std::vector<std::string>{"app touchBegan 1 10 20", "app touchMoved 1 15 25",
-                                                                 "app touchEnded 1 15 25"}));
+    EXPECT_EQ(traceLines("app touch"),
+              (std::vector<std::string>{"app touchBegan 1 10 20", "app touchMoved 1 15 25", "app touchEnded 1 15 25"}));
     EXPECT_FLOAT_EQ(m_shell->tilt().x, 0.5f);
     EXPECT_FLOAT_EQ(m_shell->tilt().y, -0.25f);
     EXPECT_EQ(traceLines("app mouseWheel"), std::vector<std::string>{"app mouseWheel -2"});

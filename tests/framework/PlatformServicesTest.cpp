@@ -59,9 +59,8 @@ TEST_F(AlertTest, HeadlessAlertWaitsForTheScriptsAnswerWhileTheLoopTurns) {
     EXPECT_EQ(answeredAt, 41);
     // The ticks went on meanwhile, but no update began inside the one waiting.
     EXPECT_EQ(updatesBegun, 1);
-    EXPECT_EQ(traceLines("shell alert"),
-              (std::vector<std::string>{"shell alert \"Quit?\" with 2 button(s)", "shell alert answer 1",
-                                        "shell alert answered 1"}));
+    EXPECT_EQ(traceLines("shell alert"), (std::vector<std::string>{"shell alert \"Quit?\" with 2 button(s)",
+                                                                   "shell alert answer 1", "shell alert answered 1"}));
 }
 
 TEST_F(AlertTest, AnswerGivenBeforeTheAlertIsKeptForIt) {
@@ -144,9 +143,7 @@ TEST_F(ShellTest, LaunchLowersTheBadgeByOne) {
 
 struct NewsObserver : pf::WebViewObserver {
     std::vector<std::string> titles;
-    void onUrlLoadCompleted(bool, const lang::String& title, pf::WebView*) override {
-        titles.push_back(title.c_str());
-    }
+    void onUrlLoadCompleted(bool, const lang::String& title, pf::WebView*) override { titles.push_back(title.c_str()); }
     bool onLinkClicked(const lang::String&, pf::WebView*) override { return false; }
 };
 

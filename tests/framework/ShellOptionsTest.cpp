@@ -30,9 +30,9 @@ TEST(ShellOptionsTest, DefaultsRunWindowedForeverOnRealTime) {
 }
 
 TEST(ShellOptionsTest, EveryOptionIsRead) {
-    const ShellOptions o = parse({"--headless", "--frames", "300", "--fixed-dt", "0.02", "--video-seconds", "2.5", "--data", "d", "--documents",
-                                  "u", "--input", "in.txt", "--dump-frame", "299:shot.png", "--dump-frame",
-                                  "0:a:b.png", "--trace", "--help"});
+    const ShellOptions o = parse({"--headless", "--frames", "300", "--fixed-dt", "0.02", "--video-seconds", "2.5",
+                                  "--data", "d", "--documents", "u", "--input", "in.txt", "--dump-frame",
+                                  "299:shot.png", "--dump-frame", "0:a:b.png", "--trace", "--help"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 300);
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);

@@ -141,8 +141,7 @@ TEST_F(ShellProcessTest, WindowShowsTheSameFrameUpright) {
     const std::string keys = script("0 key down 1\n");
     const std::string shown = testsupport::testOutputDir() + "/DemoWindow.png";
     const std::string drawn = testsupport::testOutputDir() + "/DemoHeadless.png";
-    ChildProcess headlessRun(
-        headless(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + drawn, "--input", keys}));
+    ChildProcess headlessRun(headless(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + drawn, "--input", keys}));
     ASSERT_EQ(headlessRun.wait(), 0) << headlessRun.errors();
     // SDL unloads its X11 and D-Bus libraries at exit with their allocations
     // still held, so the leak checker cannot even name them: it stays off for the window.

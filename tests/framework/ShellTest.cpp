@@ -159,8 +159,9 @@ TEST(ShellFrameInterval, IsSixtyOverTheFrameRateAndAtLeastOne) {
         int framerate;
         int interval;
     } rows[] = {
-        {"thirty", 30, 2}, {"sixty", 60, 1}, {"forty-five", 45, 1}, {"zero", 0, 1},
-        {"negative", -5, 1}, {"hundred and twenty", 120, 1}, {"twenty", 20, 3},
+        {"thirty", 30, 2}, {"sixty", 60, 1},    {"forty-five", 45, 1},
+        {"zero", 0, 1},    {"negative", -5, 1}, {"hundred and twenty", 120, 1},
+        {"twenty", 20, 3},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Shell::frameInterval(row.framerate), row.interval) << row.name;

@@ -41,9 +41,8 @@ const int TOLERANCE = 4;
 
 // A red ball on nothing.
 std::string ballPng() {
-    return testsupport::rgbaPng(16, 16, [](int x, int y) {
-        return std::hypot(x - 7.5, y - 7.5) < 7 ? 0xD6302FFFu : 0u;
-    });
+    return testsupport::rgbaPng(16, 16,
+                                [](int x, int y) { return std::hypot(x - 7.5, y - 7.5) < 7 ? 0xD6302FFFu : 0u; });
 }
 
 // The shell launched on its headless screen; web views at (100, 50, 400,
@@ -97,8 +96,8 @@ TEST_F(WebPanelScreenTest, ThePageCoversTheAskedRectangleUprightInEveryOrientati
         const Pixels frame = nextFrame(name);
         EXPECT_TRUE(testsupport::matchesGolden(frame, "framework/" + name, TOLERANCE));
         // The page's corners are the rectangle's, and the game is just outside them.
-        for (const auto& corner : {std::make_pair(100, 50), std::make_pair(499, 50), std::make_pair(100, 349),
-                                   std::make_pair(499, 349)}) {
+        for (const auto& corner :
+             {std::make_pair(100, 50), std::make_pair(499, 50), std::make_pair(100, 349), std::make_pair(499, 349)}) {
             EXPECT_EQ(frame.at(corner.first, corner.second), PAGE_BACKGROUND) << corner.first << "," << corner.second;
             const int outX = corner.first == 100 ? 99 : 500;
             const int outY = corner.second == 50 ? 49 : 350;
@@ -109,11 +108,11 @@ TEST_F(WebPanelScreenTest, ThePageCoversTheAskedRectangleUprightInEveryOrientati
 }
 
 TEST_F(WebPanelScreenTest, TheGameShowsWhereThePageDrawsNothing) {
-    lang::Ptr<pf::WebView> view = viewWithPage(
-        3,
-        "<body style='margin:0'><div style='height:100px; background:#ffff00'></div>"
-        "<div style='height:100px; background:rgba(255, 255, 255, 0.5)'></div>",
-        false);
+    lang::Ptr<pf::WebView> view =
+        viewWithPage(3,
+                     "<body style='margin:0'><div style='height:100px; background:#ffff00'></div>"
+                     "<div style='height:100px; background:rgba(255, 255, 255, 0.5)'></div>",
+                     false);
     view->show();
     ticks(SHOWN_TICKS);
     const Pixels frame = nextFrame("web-panel-transparent");

@@ -11,9 +11,8 @@ TEST(Anchor, KeywordSetsItsOwnComponentOnly) {
         const char* keyword;
         int vertical;
         int horizontal;
-    } rows[] = {{"TOP", 0, 3},     {"VCENTER", 1, 3}, {"BOTTOM", 2, 3},  {"BASELINE", 3, 3},
-                {"VPIVOT", 4, 3},  {"LEFT", 2, 0},    {"HCENTER", 2, 1}, {"RIGHT", 2, 2},
-                {"HPIVOT", 2, 3},  {"", 2, 3}};
+    } rows[] = {{"TOP", 0, 3},  {"VCENTER", 1, 3}, {"BOTTOM", 2, 3}, {"BASELINE", 3, 3}, {"VPIVOT", 4, 3},
+                {"LEFT", 2, 0}, {"HCENTER", 2, 1}, {"RIGHT", 2, 2},  {"HPIVOT", 2, 3},   {"", 2, 3}};
     for (const auto& row : rows) {
         Anchor a(Anchor::VERTICAL_BOTTOM, Anchor::HORIZONTAL_HPIVOT);
         a.fromString(row.keyword);

@@ -75,21 +75,15 @@ TEST_F(BitmapFontTest, AnchorPlacesTheBaselineAndTheLine) {
         Anchor anchor;
         float penX, baselineY;
     } rows[] = {
-        {"top", Anchor(0, 0), 100, 112},
-        {"vcenter", Anchor(1, 0), 100, 104},
-        {"bottom", Anchor(2, 0), 100, 95},
-        {"baseline", Anchor(3, 0), 100, 100},
-        {"vpivot", Anchor(4, 0), 100, 100},
-        {"hcenter", Anchor(3, 1), 86, 100},
-        {"right", Anchor(3, 2), 71, 100},
-        {"hpivot", Anchor(3, 3), 100, 100},
+        {"top", Anchor(0, 0), 100, 112},      {"vcenter", Anchor(1, 0), 100, 104}, {"bottom", Anchor(2, 0), 100, 95},
+        {"baseline", Anchor(3, 0), 100, 100}, {"vpivot", Anchor(4, 0), 100, 100},  {"hcenter", Anchor(3, 1), 86, 100},
+        {"right", Anchor(3, 2), 71, 100},     {"hpivot", Anchor(3, 3), 100, 100},
     };
     for (const auto& row : rows) {
         m_context->draws.clear();
         font->drawString(m_context, "ABC", 100, 100, row.anchor);
-        const Corners want = {{row.penX, row.baselineY - 10},
-                             {row.penX + 12, row.baselineY - 12},
-                             {row.penX + 21, row.baselineY - 12}};
+        const Corners want = {
+            {row.penX, row.baselineY - 10}, {row.penX + 12, row.baselineY - 12}, {row.penX + 21, row.baselineY - 12}};
         EXPECT_EQ(drawnCorners(), want) << row.name;
     }
 }
@@ -118,7 +112,12 @@ TEST_F(BitmapFontTest, RangeAndSurrogatesDrawUnitByUnit) {
 
 TEST_F(BitmapFontTest, FilterKeepsWhatTheFontCanDraw) {
     lang::Ptr<BitmapFont> font = load(FONT);
-    EXPECT_STREQ(font->filter(std::string("AxB").append(GRIN).append("\xC3\xA4" "C").c_str()).c_str(),
+    EXPECT_STREQ(font->filter(std::string("AxB")
+                                  .append(GRIN)
+                                  .append("\xC3\xA4"
+                                          "C")
+                                  .c_str())
+                     .c_str(),
                  std::string("AB").append(GRIN).append("C").c_str());
     EXPECT_STREQ(font->filter("").c_str(), "");
     EXPECT_STREQ(font->filter("xyz").c_str(), "");
@@ -138,15 +137,17 @@ TEST_F(BitmapFontTest, RepeatedCodeKeepsTheLaterGlyph) {
 }
 
 TEST_F(BitmapFontTest, BuiltInPixelFontDrawsItsCharacters) {
-    lang::Ptr<BitmapFont> font = new BitmapFont(m_context, (pack("font f.dat f.png 11 1 builtin\n") + "/f.dat").c_str());
+    lang::Ptr<BitmapFont> font =
+        new BitmapFont(m_context, (pack("font f.dat f.png 11 1 builtin\n") + "/f.dat").c_str());
     EXPECT_EQ(font->getMaxAscending(), 8);
     EXPECT_EQ(font->getMaxDescending(), 2);
     m_context->clear(0xFF203040, true, true, false);
     font->drawString(m_context, "Hello, World!", 2, 2, Anchor());
     font->drawString(m_context, "0123456789 {}[]()", 2, 14, Anchor());
-    font->drawString(m_context, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA5 \xC3\x84\xC3\x96\xC3\x9C\xC3\x85 "
-                                "\xC3\xA9\xC3\xA8\xC3\xA7\xC3\xB1\xC3\x9F gjpqy",
-                      2, 26, Anchor());
+    font->drawString(m_context,
+                     "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA5 \xC3\x84\xC3\x96\xC3\x9C\xC3\x85 "
+                     "\xC3\xA9\xC3\xA8\xC3\xA7\xC3\xB1\xC3\x9F gjpqy",
+                     2, 26, Anchor());
     m_context->present();
     EXPECT_TRUE(testsupport::matchesGolden(m_gl->lastFrame(), "game/pixel-font", 2));
 }

@@ -81,10 +81,8 @@ TEST_F(CompoSpriteTest, AnchorPlacesTheUnionOrTheOriginAndPartsDrawInOrder) {
         Anchor anchor;
         float ox, oy;
     } rows[] = {
-        {"top left", Anchor(0, 0), 105, 105},
-        {"vcenter hcenter", Anchor(1, 1), 88, 100},
-        {"bottom right", Anchor(2, 2), 70, 95},
-        {"pivots", Anchor(4, 3), 100, 100},
+        {"top left", Anchor(0, 0), 105, 105},   {"vcenter hcenter", Anchor(1, 1), 88, 100},
+        {"bottom right", Anchor(2, 2), 70, 95}, {"pivots", Anchor(4, 3), 100, 100},
         {"baseline", Anchor(3, 3), 100, 100},
     };
     for (const auto& row : rows) {
@@ -106,7 +104,8 @@ TEST_F(CompoSpriteTest, AnchorPlacesTheUnionOrTheOriginAndPartsDrawInOrder) {
 
 TEST_F(CompoSpriteTest, SetReadsEveryCompositeAndTheLaterOfAName) {
     game::CompoFile file;
-    file.composites = {{"house", {{"square", 0, 0}}}, {"tree", {{"bar", 1, 2}}}, {"house", {{"bar", 0, 0}, {"square", 3, 4}}}};
+    file.composites = {
+        {"house", {{"square", 0, 0}}}, {"tree", {{"bar", 1, 2}}}, {"house", {{"bar", 0, 0}, {"square", 3, 4}}}};
     const std::string name = m_dir.write("set.dat", datapack::writeComposites(file, {}));
     lang::Ptr<CompoSpriteSet> set = new CompoSpriteSet(name.c_str(), &m_provider);
     EXPECT_EQ(set->getCompoSprites().size(), 2);

@@ -67,8 +67,7 @@ std::string readFont(const std::string& file) {
     std::ostringstream s;
     s << font.found << ' ' << font.image.c_str() << ' ' << font.leading << ' ' << font.tracking << ':';
     for (const game::FontFile::Glyph& g : font.glyphs)
-        s << ' ' << g.code << ' ' << g.x << ' ' << g.y << ' ' << g.width << ' ' << g.height << ' ' << g.baseline
-          << ';';
+        s << ' ' << g.code << ' ' << g.x << ' ' << g.y << ' ' << g.width << ' ' << g.height << ' ' << g.baseline << ';';
     return s.str();
 }
 
@@ -105,8 +104,8 @@ std::string readTexts(const std::string& file) {
     for (int i = 0; i < set->getLocaleCodes().size(); ++i) {
         const lang::String& code = set->getLocaleCodes()[i];
         std::vector<std::string> texts;
-        for (lang::HashtableIterator<lang::String, lang::String> it(set->getTextGroup(code)->getTexts());
-             it.valid(); it.next())
+        for (lang::HashtableIterator<lang::String, lang::String> it(set->getTextGroup(code)->getTexts()); it.valid();
+             it.next())
             texts.push_back(std::string(it.key().c_str()) + "=" + it.value().c_str());
         std::sort(texts.begin(), texts.end());
         s << code.c_str() << ':';
@@ -201,10 +200,9 @@ TEST_P(Container, ReadsAsTheCaseSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, Container, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& p) {
-                             return std::string(p.param.kind->name) + "_" + p.param.c->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryKind, Container, ::testing::ValuesIn(rows()), [](const ::testing::TestParamInfo<Row>& p) {
+    return std::string(p.param.kind->name) + "_" + p.param.c->name;
+});
 
 TEST(ContainerFile, MissingFileIsTheStreamsError) {
     testsupport::TempDir dir;

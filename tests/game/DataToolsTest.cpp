@@ -13,8 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -48,14 +48,12 @@ TEST(DataTools, DumpPrintsBackWhatThePackerWrote) {
 TEST(DataTools, OlderLayoutNeedsItsKindNamed) {
     testsupport::TempDir dir;
     int status = -1;
-    run(std::string(DATAPACK) + " --older " + testsupport::testDataFile("game/pack.txt") + " " + dir.path() +
-            " 2>&1",
+    run(std::string(DATAPACK) + " --older " + testsupport::testDataFile("game/pack.txt") + " " + dir.path() + " 2>&1",
         &status);
     ASSERT_EQ(status, 0);
     const std::string guessed = run(std::string(DATADUMP) + " " + dir.file("images/ui.dat") + " 2>&1", &status);
     EXPECT_NE(status, 0);
-    EXPECT_EQ(guessed,
-              "datadump: Cannot tell what " + dir.file("images/ui.dat") + " holds: name its kind with --as\n");
+    EXPECT_EQ(guessed, "datadump: Cannot tell what " + dir.file("images/ui.dat") + " holds: name its kind with --as\n");
     const std::string named = run(std::string(DATADUMP) + " --as sheet " + dir.file("images/ui.dat"), &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(named, "older layout\nimage ui.png\nsprite button 0 0 32 16 16 8\nsprite arrow 32 0 8 8 4 4\n"
@@ -69,12 +67,10 @@ TEST(DataTools, ManifestMistakesNameTheirLine) {
         const char* message;
     } rows[] = {
         {"unknown line", "sheets a.dat a.png\n", "1: unknown line \"sheets\""},
-        {"sprite outside a sheet", "font f.dat f.png 1 1\nsprite a 0 0 1 1 0 0\n",
-         "2: sprite outside a sheet"},
+        {"sprite outside a sheet", "font f.dat f.png 1 1\nsprite a 0 0 1 1 0 0\n", "2: sprite outside a sheet"},
         {"missing words", "sheet a.dat a.png\nsprite a 0 0 1 1 0\n",
          "2: expected: sprite NAME X Y WIDTH HEIGHT PIVOTX PIVOTY"},
-        {"name twice", "sheet a.dat a.png\nsprite a 0 0 1 1 0 0\nsprite a 1 1 1 1 0 0\n",
-         "3: \"a\" is named twice"},
+        {"name twice", "sheet a.dat a.png\nsprite a 0 0 1 1 0 0\nsprite a 1 1 1 1 0 0\n", "3: \"a\" is named twice"},
         {"glyph code twice", "font f.dat f.png 1 1\nglyph 65 0 0 1 1 0\nglyph U+41 0 0 1 1 0\n",
          "3: \"65\" is named twice"},
         {"value past 16 bits", "sheet a.dat a.png\nsprite a 40000 0 1 1 0 0\n",

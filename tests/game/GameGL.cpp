@@ -18,7 +18,7 @@ std::string GameGL::pack(const std::string& manifest, const datapack::WriteOptio
 }
 
 std::string GameGL::writeColumns(const std::string& name, int width, int height,
-                                     const std::vector<std::uint32_t>& columns) const {
+                                 const std::vector<std::uint32_t>& columns) const {
     return m_dir.write(name, testsupport::columnsPng(width, height, columns));
 }
 

@@ -66,19 +66,18 @@ TEST_P(NoDevice, SaysWhatItTriedAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, NoDevice,
-    ::testing::Values(
-        SoundCall{"createAudio", "Trying to create audio but no audio output has been created",
-                  [](Resources& r) { r.createAudio("a.wav", "a", false); }},
-        SoundCall{"playAudio", "Trying to play audio clip but no audio output has been created",
-                  [](Resources& r) { r.playAudio("a", 1, false, 0); }},
-        SoundCall{"stopAudio", "Trying to stop audio clip but no audio output has been created",
-                  [](Resources& r) { r.stopAudio("a"); }},
-        SoundCall{"stopAllAudio", "Trying to stop all audio clips but no audio output has been created",
-                  [](Resources& r) { r.stopAllAudio(); }},
-        SoundCall{"startAudioOutput", "Trying to start audio output but no audio output has been created",
-                  [](Resources& r) { r.startAudioOutput(); }},
-        SoundCall{"startAudioInput", "Trying to start audio input but no audio input has been created",
-                  [](Resources& r) { r.startAudioInput(); }}),
+    ::testing::Values(SoundCall{"createAudio", "Trying to create audio but no audio output has been created",
+                                [](Resources& r) { r.createAudio("a.wav", "a", false); }},
+                      SoundCall{"playAudio", "Trying to play audio clip but no audio output has been created",
+                                [](Resources& r) { r.playAudio("a", 1, false, 0); }},
+                      SoundCall{"stopAudio", "Trying to stop audio clip but no audio output has been created",
+                                [](Resources& r) { r.stopAudio("a"); }},
+                      SoundCall{"stopAllAudio", "Trying to stop all audio clips but no audio output has been created",
+                                [](Resources& r) { r.stopAllAudio(); }},
+                      SoundCall{"startAudioOutput", "Trying to start audio output but no audio output has been created",
+                                [](Resources& r) { r.startAudioOutput(); }},
+                      SoundCall{"startAudioInput", "Trying to start audio input but no audio input has been created",
+                                [](Resources& r) { r.startAudioInput(); }}),
     testsupport::RowName());
 
 TEST_F(ResourcesSoundTest, WithoutDevicesTheOtherOperationsAnswerNothing) {

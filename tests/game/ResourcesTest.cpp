@@ -213,21 +213,20 @@ TEST_P(NoFont, EachFontOperationSaysWhatItTried) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, NoFont,
-    ::testing::Values(
-        FontCall{"drawString", "No font is set while trying to draw string",
-                 [](Resources& r) { r.drawString("TEXTS", "TITLE", 0, 0, Anchor()); }},
-        FontCall{"getStringWidth", "No font is set while trying to get string width",
-                 [](Resources& r) { r.getStringWidth("A", 0, 1); }},
-        FontCall{"getFontMaxAscending", "No font is set while trying to get font max ascending",
-                 [](Resources& r) { r.getFontMaxAscending(); }},
-        FontCall{"getFontMaxDescending", "No font is set while trying to get font max descending",
-                 [](Resources& r) { r.getFontMaxDescending(); }},
-        FontCall{"getFontHeight", "No font is set while trying to get font height!",
-                 [](Resources& r) { r.getFontHeight(); }},
-        FontCall{"getFontLeading", "No font is set while trying to get font leading",
-                 [](Resources& r) { r.getFontLeading(); }},
-        FontCall{"getFontTracking", "No font is set while trying to get font tracking",
-                 [](Resources& r) { r.getFontTracking(); }}),
+    ::testing::Values(FontCall{"drawString", "No font is set while trying to draw string",
+                               [](Resources& r) { r.drawString("TEXTS", "TITLE", 0, 0, Anchor()); }},
+                      FontCall{"getStringWidth", "No font is set while trying to get string width",
+                               [](Resources& r) { r.getStringWidth("A", 0, 1); }},
+                      FontCall{"getFontMaxAscending", "No font is set while trying to get font max ascending",
+                               [](Resources& r) { r.getFontMaxAscending(); }},
+                      FontCall{"getFontMaxDescending", "No font is set while trying to get font max descending",
+                               [](Resources& r) { r.getFontMaxDescending(); }},
+                      FontCall{"getFontHeight", "No font is set while trying to get font height!",
+                               [](Resources& r) { r.getFontHeight(); }},
+                      FontCall{"getFontLeading", "No font is set while trying to get font leading",
+                               [](Resources& r) { r.getFontLeading(); }},
+                      FontCall{"getFontTracking", "No font is set while trying to get font tracking",
+                               [](Resources& r) { r.getFontTracking(); }}),
     testsupport::RowName());
 
 TEST_F(ResourcesTest, TheCurrentFontMeasuresAndAReloadOfItClearsIt) {

@@ -62,7 +62,8 @@ TEST_F(TextGroupSetTest, BothLayoutsGiveTheSameTextsAndARepeatedIdKeepsTheLast) 
 }
 
 TEST_F(TextGroupSetTest, AllLoadsAndReleasesEveryLanguage) {
-    lang::Ptr<TextGroupSet> unread = new TextGroupSet(m_dir.write("t.dat", datapack::writeTexts(twoLanguages(), {})).c_str());
+    lang::Ptr<TextGroupSet> unread =
+        new TextGroupSet(m_dir.write("t.dat", datapack::writeTexts(twoLanguages(), {})).c_str());
     EXPECT_EQ(unread->loadTextGroup("ALL"), nullptr);
 
     lang::Ptr<TextGroupSet> set = open(twoLanguages());

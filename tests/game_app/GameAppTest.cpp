@@ -418,13 +418,14 @@ namespace {
 
 // Game-service callbacks of the scripts, and an update that posts the score
 // once the player's leaderboard has loaded.
-const char* const ONLINE_GAME = "function enableGameCenter() end\n"
-                                "function hideLoadingInitGameCenter() end\n"
-                                "function update(dt, realDt)\n"
-                                "    if score and gameCenterEnabled and gameCenter.leaderboards['kivo.highscore'] then\n"
-                                "        postHighscore('kivo.highscore', score, false)\n"
-                                "    end\n"
-                                "end\n";
+const char* const ONLINE_GAME =
+    "function enableGameCenter() end\n"
+    "function hideLoadingInitGameCenter() end\n"
+    "function update(dt, realDt)\n"
+    "    if score and gameCenterEnabled and gameCenter.leaderboards['kivo.highscore'] then\n"
+    "        postHighscore('kivo.highscore', score, false)\n"
+    "    end\n"
+    "end\n";
 
 // The leaderboard of the stand-in data's edition; the handle must go before the game.
 lua::LuaTable highscores(GameLua& game) {

@@ -58,12 +58,13 @@ TEST(JsonLinesAnalytics, WritesOneJsonLinePerCallAndNeverTheKey) {
         GameFlurry::logEvent(lang::String("bad \xff \xc3 \xc0\xaf \xed\xa0\x80 end"));
         GameFlurry::setClient(nullptr);
     }
-    EXPECT_EQ("{\"session\":\"start\"}\n"
-              "{\"event\":\"plain\"}\n"
-              "{\"event\":\"Load failed\",\"params\":{\"Reason\":\"line 1: \\\"x\\\" \\\\ near\\u000a\\u0009end\\u0001\\u007f\"}}\n"
-              "{\"event\":\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae ok\"}\n"
-              "{\"event\":\"bad \\ufffd \\ufffd \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd end\"}\n",
-              TempDir::read(path));
+    EXPECT_EQ(
+        "{\"session\":\"start\"}\n"
+        "{\"event\":\"plain\"}\n"
+        "{\"event\":\"Load failed\",\"params\":{\"Reason\":\"line 1: \\\"x\\\" \\\\ near\\u000a\\u0009end\\u0001\\u007f\"}}\n"
+        "{\"event\":\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae ok\"}\n"
+        "{\"event\":\"bad \\ufffd \\ufffd \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd end\"}\n",
+        TempDir::read(path));
 
     JsonLinesAnalytics again(path.c_str());
     again.logEvent("appended");

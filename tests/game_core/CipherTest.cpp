@@ -33,8 +33,8 @@ std::string opensslEncrypt(const TempDir& dir, const std::string& key, const std
     std::string hexKey = hex(key.substr(0, 32) + std::string(key.size() < 32 ? 32 - key.size() : 0, '\0'));
     std::string in = dir.write("plain", plain);
     std::string out = dir.file("cipher");
-    std::string command = "openssl enc -aes-256-cbc -nosalt -K " + hexKey + " -iv " + std::string(32, '0') +
-                          " -in '" + in + "' -out '" + out + "'";
+    std::string command = "openssl enc -aes-256-cbc -nosalt -K " + hexKey + " -iv " + std::string(32, '0') + " -in '" +
+                          in + "' -out '" + out + "'";
     EXPECT_EQ(0, std::system(command.c_str())) << command;
     return TempDir::read(out);
 }

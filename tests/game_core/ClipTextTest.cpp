@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {

@@ -282,7 +282,7 @@ TEST_F(GameCenterTest, OnlyAnAchievementNotYetCompletedIsUnlocked) {
 TEST_F(GameCenterTest, ViewsFollowTheirProbeAndTheOrientationReachesTheService) {
     signIn();
     run("showLeaderboards() showAchievements()");
-    FakeGameService::complete(service->categoryLoads, Error(), categories({}));  // from the sign-in
+    FakeGameService::complete(service->categoryLoads, Error(), categories({})); // from the sign-in
     FakeGameService::complete(service->categoryLoads, Error(), categories({}));
     FakeGameService::complete(service->categoryLoads, Error(), categories({}));
     settle();
@@ -384,18 +384,18 @@ TEST_P(GameCenterErrors, HaveTheirEffect) {
 
 INSTANTIATE_TEST_SUITE_P(
     GameCenter, GameCenterErrors,
-    testing::Values(
-        ErrorRow{"NotSupportedAtTheSilentSignIn", REQUEST_FIRST_INIT, 16, "authenticate;stopObserving;", "disable;",
-                 "false"},
-        ErrorRow{"NotSupportedAtTheSignIn", REQUEST_INIT, 16, "authenticate;stopObserving;", "disable;", "false"},
-        ErrorRow{"CancelledSignIn", REQUEST_INIT, 2, "authenticate;", "", "true"},
-        ErrorRow{"SignInInProgress", REQUEST_INIT, 7, "authenticate;", "", "true"},
-        ErrorRow{"OtherErrorAtTheSignIn", REQUEST_INIT, 3, "authenticate;alert(No network);", "", "true"},
-        ErrorRow{"OtherErrorAtTheSilentSignIn", REQUEST_FIRST_INIT, 3, "authenticate;", "", "true"},
-        ErrorRow{"OtherErrorOfTheViewProbe", REQUEST_LEADERBOARD_VIEW, 3, "loadCategories;alert(No network);",
-                 "hideLeaderboards;", "true"},
-        ErrorRow{"NotSupportedAtTheViewProbe", REQUEST_LEADERBOARD_VIEW, 16, "loadCategories;stopObserving;",
-                 "hideLeaderboards;disable;", "false"}),
+    testing::Values(ErrorRow{"NotSupportedAtTheSilentSignIn", REQUEST_FIRST_INIT, 16, "authenticate;stopObserving;",
+                             "disable;", "false"},
+                    ErrorRow{"NotSupportedAtTheSignIn", REQUEST_INIT, 16, "authenticate;stopObserving;", "disable;",
+                             "false"},
+                    ErrorRow{"CancelledSignIn", REQUEST_INIT, 2, "authenticate;", "", "true"},
+                    ErrorRow{"SignInInProgress", REQUEST_INIT, 7, "authenticate;", "", "true"},
+                    ErrorRow{"OtherErrorAtTheSignIn", REQUEST_INIT, 3, "authenticate;alert(No network);", "", "true"},
+                    ErrorRow{"OtherErrorAtTheSilentSignIn", REQUEST_FIRST_INIT, 3, "authenticate;", "", "true"},
+                    ErrorRow{"OtherErrorOfTheViewProbe", REQUEST_LEADERBOARD_VIEW, 3,
+                             "loadCategories;alert(No network);", "hideLeaderboards;", "true"},
+                    ErrorRow{"NotSupportedAtTheViewProbe", REQUEST_LEADERBOARD_VIEW, 16,
+                             "loadCategories;stopObserving;", "hideLeaderboards;disable;", "false"}),
     testsupport::RowName());
 
 } // namespace

@@ -14,13 +14,11 @@
 
 #include <memory>
 
-lang::String TestHost::path(const lang::String& name) const {
-    return io::PathName(m_dataFolder.c_str(), name).m_path;
-}
+lang::String TestHost::path(const lang::String& name) const { return io::PathName(m_dataFolder.c_str(), name).m_path; }
 
 GameFixture::GameFixture(int width, int height)
-    : configHome("XDG_CONFIG_HOME", config.path().c_str()), bundleKey(pattern(32, 13)),
-      persistenceKey(pattern(32, 17)), host(data.path()), m_top(state.top()) {
+    : configHome("XDG_CONFIG_HOME", config.path().c_str()), bundleKey(pattern(32, 13)), persistenceKey(pattern(32, 17)),
+      host(data.path()), m_top(state.top()) {
     // The base's context goes before its GL, then both come again at the
     // asked size, the context recording its draws.
     m_context = nullptr;

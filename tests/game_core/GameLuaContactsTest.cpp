@@ -46,32 +46,33 @@ TEST_P(GameLuaProjectileHit, FollowsTheDamageRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     GameLua, GameLuaProjectileHit,
-    testing::Values(
-        Hit{"DefenceTakesItsShare", "objects.world.b.strength = 5 objects.world.b.defence = 0.5",
-            "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "4.5", ""},
-        // The contact stays: the two boxes share the speed.
-        Hit{"NothingLeftIsNoBreakThrough", "objects.world.b.strength = 1",
-            "kivo k b 1 1;removeBlocks;update 0.03333 0.03333", "0", "5 0.6667"},
-        Hit{"ABreakingBlockLetsTheProjectileOnAtWhatIsLeft", "objects.world.b.strength = 0.2",
-            "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "-0.8", "8 0"},
-        Hit{"TheLegacyPathKeepsTheSpeedAtOnce",
-            "objects.world.b.strength = 0.2 objects.world.k.useLegacyCollisionPath = true",
-            "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "-0.8", "10 0.6667"},
-        Hit{"FalseSelectsTheLegacyPathToo",
-            "objects.world.b.strength = 0.2 objects.world.k.useLegacyCollisionPath = false",
-            "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "-0.8", "10 0.6667"},
-        Hit{"AStrongDefenceGivesNegativeDamage",
-            "objects.world.b.strength = 5 objects.world.b.defence = 2 setVelocity('k', 15, 0)",
-            "kivo k b 1.5 -1;removeBlocks;update 0.03333 0.03333", "5", ""},
-        Hit{"TheMaterialWeighsTheProjectile", "objects.world.b.strength = 5 objects.world.b.material = 'wood'",
-            "kivo k b 2 2;removeBlocks;update 0.03333 0.03333", "3", ""},
-        Hit{"TheMaterialSlowsTheBreakThrough", "objects.world.b.strength = 0.5 objects.world.b.material = 'wood'",
-            "kivo k b 2 0;removeBlocks;update 0.03333 0.03333", "-1.5", "3.75 0"},
-        Hit{"ANumericTextIsNoStrength", "objects.world.b.strength = '5'",
-            "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "5", ""},
-        Hit{"ABreakWithoutImpactKeepsTheVelocity",
-            "setVelocity('k', 0, 0) objects.world.b.strength = 0.5 objects.world.b.defence = -1",
-            "kivo k b 0 0;removeBlocks;update 0.03333 0.03333", "-0.5", "0 0"}),
+    testing::Values(Hit{"DefenceTakesItsShare", "objects.world.b.strength = 5 objects.world.b.defence = 0.5",
+                        "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "4.5", ""},
+                    // The contact stays: the two boxes share the speed.
+                    Hit{"NothingLeftIsNoBreakThrough", "objects.world.b.strength = 1",
+                        "kivo k b 1 1;removeBlocks;update 0.03333 0.03333", "0", "5 0.6667"},
+                    Hit{"ABreakingBlockLetsTheProjectileOnAtWhatIsLeft", "objects.world.b.strength = 0.2",
+                        "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "-0.8", "8 0"},
+                    Hit{"TheLegacyPathKeepsTheSpeedAtOnce",
+                        "objects.world.b.strength = 0.2 objects.world.k.useLegacyCollisionPath = true",
+                        "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "-0.8", "10 0.6667"},
+                    Hit{"FalseSelectsTheLegacyPathToo",
+                        "objects.world.b.strength = 0.2 objects.world.k.useLegacyCollisionPath = false",
+                        "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "-0.8", "10 0.6667"},
+                    Hit{"AStrongDefenceGivesNegativeDamage",
+                        "objects.world.b.strength = 5 objects.world.b.defence = 2 setVelocity('k', 15, 0)",
+                        "kivo k b 1.5 -1;removeBlocks;update 0.03333 0.03333", "5", ""},
+                    Hit{"TheMaterialWeighsTheProjectile",
+                        "objects.world.b.strength = 5 objects.world.b.material = 'wood'",
+                        "kivo k b 2 2;removeBlocks;update 0.03333 0.03333", "3", ""},
+                    Hit{"TheMaterialSlowsTheBreakThrough",
+                        "objects.world.b.strength = 0.5 objects.world.b.material = 'wood'",
+                        "kivo k b 2 0;removeBlocks;update 0.03333 0.03333", "-1.5", "3.75 0"},
+                    Hit{"ANumericTextIsNoStrength", "objects.world.b.strength = '5'",
+                        "kivo k b 1 0;removeBlocks;update 0.03333 0.03333", "5", ""},
+                    Hit{"ABreakWithoutImpactKeepsTheVelocity",
+                        "setVelocity('k', 0, 0) objects.world.b.strength = 0.5 objects.world.b.defence = -1",
+                        "kivo k b 0 0;removeBlocks;update 0.03333 0.03333", "-0.5", "0 0"}),
     testsupport::RowName());
 
 TEST_F(GameLuaContacts, ProjectilesMeetingReportTheFasterOnesImpact) {
@@ -92,7 +93,8 @@ TEST_F(GameLuaContacts, ProjectilesMeetingWeighTheFasterOnesMass) {
         "setVelocity('p', 4, 0) setVelocity('q', -3, 0)");
     frame(1.0f / 30);
     const std::string calls = takeCalls();
-    EXPECT_TRUE(calls.find("kivo p q 0.8 0;") != std::string::npos || calls.find("kivo q p 0.8 0;") != std::string::npos)
+    EXPECT_TRUE(calls.find("kivo p q 0.8 0;") != std::string::npos ||
+                calls.find("kivo q p 0.8 0;") != std::string::npos)
         << calls;
 }
 

@@ -41,13 +41,12 @@ struct RectRow {
 
 const RectRow RECT_ROWS[] = {
     {"screen_pixels", "drawRect(1, 0, 0, 1, 10, 5, 30, 25, false)", 10, 5, 30, 25, 0xFF0000FF},
-    {"screen_pixels_reset_the_state", "setRenderState(20, 3, 2, 2, 1) drawRect(1, 0, 0, 1, 10, 5, 30, 25, false)",
-     10, 5, 30, 25, 0xFF0000FF},
+    {"screen_pixels_reset_the_state", "setRenderState(20, 3, 2, 2, 1) drawRect(1, 0, 0, 1, 10, 5, 30, 25, false)", 10,
+     5, 30, 25, 0xFF0000FF},
     {"world_pixels_keep_the_state", "setRenderState(-5, 2) drawRect(0, 0, 1, 1, 10, 5, 30, 25, true)", 5, 7, 25, 27,
      0x0000FFFF},
     {"channels_truncate", "drawRect(0.5, 1, 0.999, 1, 10, 5, 30, 25, false)", 10, 5, 30, 25, 0x7FFFFEFF},
-    {"coordinates_and_sizes_truncate", "drawRect(1, 1, 1, 1, 10.9, 5.9, 30.5, 25.2, false)", 10, 5, 29, 24,
-     0xFFFFFFFF},
+    {"coordinates_and_sizes_truncate", "drawRect(1, 1, 1, 1, 10.9, 5.9, 30.5, 25.2, false)", 10, 5, 29, 24, 0xFFFFFFFF},
 };
 
 class GameLuaRect : public GameLuaDrawTest, public ::testing::WithParamInterface<RectRow> {};

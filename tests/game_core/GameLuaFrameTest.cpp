@@ -36,8 +36,7 @@ TEST_P(GameLuaAccumulator, StepsWhatIsDueAndCarriesTheRest) {
     frame(row.dt);
     EXPECT_EQ(row.calls, takeCalls());
     EXPECT_NEAR(row.remainder, game().stepAccumulator(), 1e-6);
-    EXPECT_EQ(std::string(row.calls).find("removeBlocks") != std::string::npos,
-              body("box")->GetPosition().y > yBefore)
+    EXPECT_EQ(std::string(row.calls).find("removeBlocks") != std::string::npos, body("box")->GetPosition().y > yBefore)
         << "the world stepped";
 }
 
@@ -137,30 +136,29 @@ TEST_P(GameLuaExport, FlagsFollowTheBodiesAfterOneFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     GameLua, GameLuaExport,
-    testing::Values(
-        Export{"DynamicBelowTheDepth", "createBox('o', '', 0, 20.5, 1, 1, 1, 0, 0, true, false, 0)", 0,
-               "true false true true"},
-        Export{"DynamicAtTheDepth", "createBox('o', '', 0, 19.99, 1, 1, 1, 0, 0, true, false, 0)", 0,
-               "nil false true true"},
-        Export{"StaticBelowTheDepthIsNeverFrozenNorExported", "createBox('o', '', 0, 25, 1, 1, 0, 0, 0, true, false, 0)",
-               0, "nil false false false"},
-        Export{"LeftOfTheLevel", "createBox('o', '', -10.5, 0, 1, 1, 1, 0, 0, true, false, 0)", 0,
-               "true false true true"},
-        Export{"RightOfTheLevel", "createBox('o', '', 10.5, 0, 1, 1, 1, 0, 0, true, false, 0)", 0,
-               "true false true true"},
-        // One step of gravity adds 2/3 unit/s downwards: the speeds are about 2.6 and 3.3.
-        Export{"SlowerThanThreeUnitsASecondDoesNotMove",
-               "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setVelocity('o', 2.5, 0)", 0,
-               "nil false true true"},
-        Export{"FasterThanThreeUnitsASecondMoves",
-               "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setVelocity('o', 3.2, 0)", 0,
-               "nil true true true"},
-        Export{"SpinningCounterClockwiseMoves", "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)", 0.5f,
-               "nil true true true"},
-        Export{"SpinningClockwiseDoesNotCount", "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)", -0.5f,
-               "nil false true true"},
-        Export{"SlowProjectileHasNoZeroToleranceMotion", "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, true, 0)", 0,
-               "nil false false true"}),
+    testing::Values(Export{"DynamicBelowTheDepth", "createBox('o', '', 0, 20.5, 1, 1, 1, 0, 0, true, false, 0)", 0,
+                           "true false true true"},
+                    Export{"DynamicAtTheDepth", "createBox('o', '', 0, 19.99, 1, 1, 1, 0, 0, true, false, 0)", 0,
+                           "nil false true true"},
+                    Export{"StaticBelowTheDepthIsNeverFrozenNorExported",
+                           "createBox('o', '', 0, 25, 1, 1, 0, 0, 0, true, false, 0)", 0, "nil false false false"},
+                    Export{"LeftOfTheLevel", "createBox('o', '', -10.5, 0, 1, 1, 1, 0, 0, true, false, 0)", 0,
+                           "true false true true"},
+                    Export{"RightOfTheLevel", "createBox('o', '', 10.5, 0, 1, 1, 1, 0, 0, true, false, 0)", 0,
+                           "true false true true"},
+                    // One step of gravity adds 2/3 unit/s downwards: the speeds are about 2.6 and 3.3.
+                    Export{"SlowerThanThreeUnitsASecondDoesNotMove",
+                           "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setVelocity('o', 2.5, 0)", 0,
+                           "nil false true true"},
+                    Export{"FasterThanThreeUnitsASecondMoves",
+                           "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setVelocity('o', 3.2, 0)", 0,
+                           "nil true true true"},
+                    Export{"SpinningCounterClockwiseMoves", "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
+                           0.5f, "nil true true true"},
+                    Export{"SpinningClockwiseDoesNotCount", "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
+                           -0.5f, "nil false true true"},
+                    Export{"SlowProjectileHasNoZeroToleranceMotion",
+                           "createBox('o', '', 0, 0, 1, 1, 1, 0, 0, true, true, 0)", 0, "nil false false true"}),
     testsupport::RowName());
 
 TEST_F(GameLuaFrame, ProjectilesExportVelocityAndAngle) {
@@ -342,7 +340,8 @@ TEST_F(GameLuaFrame, RollingSoundsFollowSpinningCirclesAndSkipWithoutAnOutput) {
 
     resources->createAudioOutput(audio::AudioConfiguration(1, 16, 22050));
     resources->startAudioOutput();
-    const std::string wav = data.write("rolling.wav", testsupport::WavBuilder().fmt(1, 16, 22050).data(std::string(4410, '\x10')).bytes());
+    const std::string wav =
+        data.write("rolling.wav", testsupport::WavBuilder().fmt(1, 16, 22050).data(std::string(4410, '\x10')).bytes());
     resources->createAudio(wav.c_str(), "wood_rolling", false);
     frame(1.0f / 30);
     EXPECT_TRUE(resources->isAudioPlaying("wood_rolling"));
@@ -358,11 +357,10 @@ TEST_F(GameLuaFrame, AStoppedOutputRestartsWhileTheApplicationWantsSound) {
         bool wanted;
         bool started;
     };
-    for (const Row& row : {Row{"settings = {audioEnabled = true}", false, false},
-                           Row{"settings = {audioEnabled = false}", true, false},
-                           Row{"settings = {audioEnabled = 'yes'}", true, false},
-                           Row{"settings = nil", true, false},
-                           Row{"settings = {audioEnabled = true}", true, true}}) {
+    for (const Row& row :
+         {Row{"settings = {audioEnabled = true}", false, false}, Row{"settings = {audioEnabled = false}", true, false},
+          Row{"settings = {audioEnabled = 'yes'}", true, false}, Row{"settings = nil", true, false},
+          Row{"settings = {audioEnabled = true}", true, true}}) {
         run(row.settings);
         host.wantsAudio = row.wanted;
         frame(0);

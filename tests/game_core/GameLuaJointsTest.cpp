@@ -126,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CoordType{"ZeroPointFourIsOrigins", "0.4", "", 0, 5, "x1=0 y1=0 x2=3 y2=4"},
                     CoordType{"WorldPointsFromTheArguments", "1", ", 0, 0, 0, 0, 0, 1, 3, 5", 1, 5,
                               "x1=0 y1=1 x2=3 y2=5"},
-                    CoordType{"OnePointFiveIsBodyPoints", "1.5", "", 2, std::sqrt(4.0f + 25.0f),
-                              "x1=1 y1=0 x2=0 y2=1"},
+                    CoordType{"OnePointFiveIsBodyPoints", "1.5", "", 2, std::sqrt(4.0f + 25.0f), "x1=1 y1=0 x2=0 y2=1"},
                     CoordType{"MinusZeroPointSixIsNoMode", "-0.6", "", -1, 1, "x1=1 y1=0 x2=0 y2=1"},
                     CoordType{"NotANumberIsOrigins", "'2'", "", 0, 5, "x1=0 y1=0 x2=3 y2=4"}),
     testsupport::RowName());

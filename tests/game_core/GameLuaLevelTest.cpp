@@ -23,7 +23,8 @@ namespace {
 
 const std::string LEVEL_A = "theme = 'summer' world = {a1 = {name = 'a1', definition = 'wood', x = 1, y = 2, "
                             "angle = 0}, a2 = {name = 'a2', definition = 'wood', x = 3, y = 2, angle = 0}}";
-const std::string LEVEL_B = "theme = 'winter' world = {b1 = {name = 'b1', definition = 'ice', x = 5, y = 2, angle = 0}}";
+const std::string LEVEL_B =
+    "theme = 'winter' world = {b1 = {name = 'b1', definition = 'ice', x = 5, y = 2, angle = 0}}";
 
 // A game object whose level server is a loopback server answering
 // "/level?date=..." and serving levels by name.
@@ -31,7 +32,8 @@ class GameLuaLevels : public PhysicsFixture {
 protected:
     GameLuaLevels() {
         writeDataScript("scripts/blocks.lua", "wood = {density = 1}");
-        run("scriptPath = 'scripts' levelURLbase = '" + server.url("/level?") + "' "
+        run("scriptPath = 'scripts' levelURLbase = '" + server.url("/level?") +
+            "' "
             "function build() "
             "    for _, o in _G.pairs(loadedObjects.world) do "
             "        createBox(o.name, '', o.x, o.y, 1, 1, 1, 0.5, 0, true, false, 0) "
@@ -68,8 +70,8 @@ protected:
     // The names in the game table, the bodies and the files of the user's folder.
     std::string gameState() {
         std::string snapshot = evaluate("(function() local keys = {} "
-                                     "for k in _G.pairs(this) do keys[#keys + 1] = _G.tostring(k) end "
-                                     "_G.table.sort(keys) return _G.table.concat(keys, ',') end)()");
+                                        "for k in _G.pairs(this) do keys[#keys + 1] = _G.tostring(k) end "
+                                        "_G.table.sort(keys) return _G.table.concat(keys, ',') end)()");
         snapshot += "|" + evaluate("(function() local n = 0 for _ in _G.pairs(objects.world) do n = n + 1 end "
                                    "return n end)()");
         for (const auto& entry : std::filesystem::directory_iterator(user.path()))
@@ -187,33 +189,32 @@ const std::string OK_LEVEL_STATUS = "status=-1 url={level} today=T timeToNext=36
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, GameLuaLevelReplies,
-    testing::Values(
-        ReplyRow{"ThreeParts", "url,{level},today", LoopbackHttpServer::Reply(),
-                 "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"EmptyReply", "", LoopbackHttpServer::Reply(), "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"ServerError", "error,2,error-message,M", LoopbackHttpServer::Reply(),
-                 "status=-1 url= today= timeToNext=-1 error=2 errorMsg=M uid="},
-        ReplyRow{"NoUrl", "today,T,error,0", LoopbackHttpServer::Reply(),
-                 "status=-1 url= today=T timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"UrlNotHttp", "url,file:///etc/passwd,error,0", LoopbackHttpServer::Reply(),
-                 "status=-1 url=file:///etc/passwd today= timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"ReplyOverItsLimit", "x," + std::string(65536, 'y'), LoopbackHttpServer::Reply(),
-                 "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
-        ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
-                 OK_LEVEL_STATUS},
-        ReplyRow{"LevelNotEncrypted", OK_REPLY, LoopbackHttpServer::ok(LEVEL_A), OK_LEVEL_STATUS},
-        ReplyRow{"LevelEmpty", OK_REPLY, LoopbackHttpServer::ok(""), OK_LEVEL_STATUS},
-        ReplyRow{"LevelCutShort", OK_REPLY,
-                 LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
-                 OK_LEVEL_STATUS},
-        // Refused from the header alone, with nothing allocated for it: a
-        // stream that waited for the body would wait for the time-out.
-        ReplyRow{"HugeContentLength", OK_REPLY, heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"),
-                 OK_LEVEL_STATUS},
-        ReplyRow{"LevelOverItsLimit", OK_REPLY,
-                 heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8388608 + 1) +
-                          "\r\n\r\n"),
-                 OK_LEVEL_STATUS}),
+    testing::Values(ReplyRow{"ThreeParts", "url,{level},today", LoopbackHttpServer::Reply(),
+                             "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
+                    ReplyRow{"EmptyReply", "", LoopbackHttpServer::Reply(),
+                             "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
+                    ReplyRow{"ServerError", "error,2,error-message,M", LoopbackHttpServer::Reply(),
+                             "status=-1 url= today= timeToNext=-1 error=2 errorMsg=M uid="},
+                    ReplyRow{"NoUrl", "today,T,error,0", LoopbackHttpServer::Reply(),
+                             "status=-1 url= today=T timeToNext=-1 error=0 errorMsg= uid="},
+                    ReplyRow{"UrlNotHttp", "url,file:///etc/passwd,error,0", LoopbackHttpServer::Reply(),
+                             "status=-1 url=file:///etc/passwd today= timeToNext=-1 error=0 errorMsg= uid="},
+                    ReplyRow{"ReplyOverItsLimit", "x," + std::string(65536, 'y'), LoopbackHttpServer::Reply(),
+                             "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
+                    ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
+                             OK_LEVEL_STATUS},
+                    ReplyRow{"LevelNotEncrypted", OK_REPLY, LoopbackHttpServer::ok(LEVEL_A), OK_LEVEL_STATUS},
+                    ReplyRow{"LevelEmpty", OK_REPLY, LoopbackHttpServer::ok(""), OK_LEVEL_STATUS},
+                    ReplyRow{"LevelCutShort", OK_REPLY,
+                             LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789"),
+                             OK_LEVEL_STATUS},
+                    // Refused from the header alone, with nothing allocated for it: a
+                    // stream that waited for the body would wait for the time-out.
+                    ReplyRow{"HugeContentLength", OK_REPLY,
+                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"), OK_LEVEL_STATUS},
+                    ReplyRow{"LevelOverItsLimit", OK_REPLY,
+                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8388608 + 1) + "\r\n\r\n"),
+                             OK_LEVEL_STATUS}),
     testsupport::RowName());
 
 // Hostile level texts, served by every source in turn: each source must
@@ -323,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QueryRow{"TextUid", "settings.uid = 'p7'", "/level?date=day1&version=1.1.1&uid=p7"},
                     QueryRow{"UidWithQueryCharacters", "settings.uid = 'a b&c=d/\\195\\169'",
                              "/level?date=day1&version=1.1.1&uid=a%20b%26c%3Dd%2F%C3%A9"},
-                    QueryRow{"NumberUid", "settings.uid = 12", ""},
-                    QueryRow{"NoServer", "levelURLbase = nil", ""}, QueryRow{"NoSettings", "settings = nil", ""}),
+                    QueryRow{"NumberUid", "settings.uid = 12", ""}, QueryRow{"NoServer", "levelURLbase = nil", ""},
+                    QueryRow{"NoSettings", "settings = nil", ""}),
     testsupport::RowName());
 
 // The server reads the request and then says nothing until the client goes.
@@ -492,15 +493,17 @@ TEST_F(GameLuaLevels, ASavedLevelLoadsBackToTheSameObjects) {
     data.write("levels/copy.lua", bundleEncrypted(TempDir::read(data.file("saved.lua"))));
 
     run("loadLevelFile('levels/copy', 'copy') loadLevel('copy') l = loadedObjects w = l.world");
-    EXPECT_EQ("autumn 20 true 3 4 1 1 2 sun", evaluate("l.theme .. ' ' .. l.physicsToWorld .. ' ' .. "
-                                                     "_G.tostring(l.doNotWaitForMovingObjects) .. ' ' .. "
-                                                     "l.weather.rain .. ' ' .. l.counts.kivos .. ' ' .. l.joints.j1.x1 .. "
-                                                     "' ' .. l.kivoCameraData.x .. ' ' .. l.castleCameraData.y .. "
-                                                     "' ' .. l.themeSprites[1].s"));
-    EXPECT_EQ("box wood 1.5 -2 0.25 30 2 7 nil", evaluate("w.box.name .. ' ' .. w.box.definition .. ' ' .. w.box.x .. "
-                                                        "' ' .. w.box.y .. ' ' .. w.box.angle .. ' ' .. w.box.strength .. "
-                                                        "' ' .. w.box.owner .. ' ' .. w.box.startNumber .. ' ' .. "
-                                                        "_G.tostring(w.box.material)"));
+    EXPECT_EQ("autumn 20 true 3 4 1 1 2 sun",
+              evaluate("l.theme .. ' ' .. l.physicsToWorld .. ' ' .. "
+                       "_G.tostring(l.doNotWaitForMovingObjects) .. ' ' .. "
+                       "l.weather.rain .. ' ' .. l.counts.kivos .. ' ' .. l.joints.j1.x1 .. "
+                       "' ' .. l.kivoCameraData.x .. ' ' .. l.castleCameraData.y .. "
+                       "' ' .. l.themeSprites[1].s"));
+    EXPECT_EQ("box wood 1.5 -2 0.25 30 2 7 nil",
+              evaluate("w.box.name .. ' ' .. w.box.definition .. ' ' .. w.box.x .. "
+                       "' ' .. w.box.y .. ' ' .. w.box.angle .. ' ' .. w.box.strength .. "
+                       "' ' .. w.box.owner .. ' ' .. w.box.startNumber .. ' ' .. "
+                       "_G.tostring(w.box.material)"));
     EXPECT_EQ("three nil", evaluate("w['3'].name .. ' ' .. _G.tostring(w.skipped)"));
     EXPECT_TRUE(data.filesStartingWith("saved.lua.tmp").empty());
 }
@@ -555,4 +558,4 @@ INSTANTIATE_TEST_SUITE_P(
                        "Cannot write a table that contains itself"}),
     testsupport::RowName());
 
-}  // namespace
+} // namespace

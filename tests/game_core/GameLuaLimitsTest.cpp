@@ -66,7 +66,7 @@ TEST_P(GameLuaExtremes, AreAScriptErrorOrAWorkingBody) {
 
 // A projectile k flying at the speed limit into what the row made at x, and
 // what the contact rules read.
-#define PROJECTILE(x, y)                                                                                          \
+#define PROJECTILE(x, y) \
     "createCircle('k', '', " #x ", " #y ", 0.5, 1, 0, 0, true, 0) setVelocity('k', 10000, 0) dress() "
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         Extreme{"BoxAt1e38", "createBox('x', '', -1e38, 0, 1, 1, 0, 0, 0, true, false, 0)",
                 "createBox x: the x -1e+38 is outside -10000 to 10000"},
         Extreme{"HeavyBoxAtTheEdge",
-                "createBox('x', '', 10000, -10000, 1000, 1000, 100000, 1000, 1000, true, false, 0) "
-                PROJECTILE(9000, -10000),
+                "createBox('x', '', 10000, -10000, 1000, 1000, 100000, 1000, 1000, true, false, 0) " PROJECTILE(9000,
+                                                                                                                -10000),
                 ""},
         Extreme{"WideBox", "createBox('x', '', 0, 0, 1e19, 1, 1, 0, 0, true, false, 0)",
                 "createBox x: the width 1e+19 is outside 0 to 1000"},
@@ -93,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "createBox x: the mass 1e-30 is below 1e-06"},
         Extreme{"BoxTooThinToTurn", "createBox('x', '', 3, 0, 1e-4, 1e-3, 1, 0, 0, true, false, 0)",
                 "createBox x: the shape has no area"},
-        Extreme{"SmallestBox", "createBox('x', '', 3, 0, 2e-3, 2e-3, 1, 0, 0, true, false, 0) " PROJECTILE(1, 0),
-                ""},
+        Extreme{"SmallestBox", "createBox('x', '', 3, 0, 2e-3, 2e-3, 1, 0, 0, true, false, 0) " PROJECTILE(1, 0), ""},
         Extreme{"NegativeFriction", "createBox('x', '', 3, 0, 1, 1, 1, -1, 0, true, false, 0)",
                 "createBox x: the friction -1 is outside 0 to 1000"},
         Extreme{"EndlessFriction", "createBox('x', '', 3, 0, 1, 1, 1, 1e38, 0, true, false, 0)",
@@ -105,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "createCircle x: the radius 1e+20 is outside 0 to 1000"},
         Extreme{"CircleAt1e38", "createCircle('x', '', 1e38, 0, 1, 1, 0, 0, false, 0)",
                 "createCircle x: the x 1e+38 is outside -10000 to 10000"},
-        Extreme{"LargestCircle",
-                "createCircle('x', '', -8000, 0, 1000, 100000, 0, 0, false, 0) " PROJECTILE(-9500, 0), ""},
+        Extreme{"LargestCircle", "createCircle('x', '', -8000, 0, 1000, 100000, 0, 0, false, 0) " PROJECTILE(-9500, 0),
+                ""},
         Extreme{"WeightlessCircle", "createCircle('x', '', 3, 0, 1e-5, 1, 0, 0, false, 0)",
                 "createCircle x: the mass 3.14159e-10 is below 1e-06"},
         Extreme{"CircleWithoutRadius", "createCircle('x', '', 3, 0, 0, 1, 0, 0, true, 0) " PROJECTILE(1, 0), ""},

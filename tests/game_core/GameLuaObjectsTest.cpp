@@ -264,9 +264,10 @@ TEST_P(GameLuaRefusal, RaisesAScriptErrorAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     GameLua, GameLuaRefusal,
     testing::Values(
-        Refusal{"PolygonOfTwoVertices",
-                "clearVertices() addVertex(0, 0) addVertex(1, 0) createPolygon('c', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
-                "createPolygon c: 2 vertices, where 3 to 8 make a polygon"},
+        Refusal{
+            "PolygonOfTwoVertices",
+            "clearVertices() addVertex(0, 0) addVertex(1, 0) createPolygon('c', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
+            "createPolygon c: 2 vertices, where 3 to 8 make a polygon"},
         Refusal{"PolygonOfNineVertices",
                 "clearVertices() for i = 1, 9 do addVertex(_G.math.cos(i), _G.math.sin(i)) end "
                 "createPolygon('c', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
@@ -289,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "createBox c: the density -1 is outside 0 to 100000"},
         Refusal{"InfinitePosition", "createCircle('c', '', 1/0, 0, 1, 1, 0, 0, false, 0)",
                 "createCircle c: the x inf is outside -10000 to 10000"},
-        Refusal{"InfiniteVelocity", "setVelocity('a', 1/0, 0)", "setVelocity a: the velocity inf is outside -10000 to 10000"},
+        Refusal{"InfiniteVelocity", "setVelocity('a', 1/0, 0)",
+                "setVelocity a: the velocity inf is outside -10000 to 10000"},
         Refusal{"NameWithANulByte", "createBox('c\\0d', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
                 "Text at stack position 1 holds a NUL byte"},
         Refusal{"JointToItself",
@@ -302,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "createJoint({type = 3, name = 'j', end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0, "
                 "             lowerLimit = 1, upperLimit = -1})",
                 "createJoint j: the lower limit 1 is above the upper limit -1"},
-        Refusal{"JointWithoutItsName", "createJoint({type = 3, end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0})",
+        Refusal{"JointWithoutItsName",
+                "createJoint({type = 3, end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0})",
                 "Tried to get value name from table, but type was NIL instead of STRING"},
         Refusal{"JointWithoutATable", "createJoint('j')", "Excepted type TABLE at stack position 1 but found STRING"},
         Refusal{"DistanceWithoutItsWorldPoints",

@@ -25,7 +25,6 @@ namespace {
 // Each test starts the game object once its files are in place.
 class GameLuaFiles : public GameFixture {
 protected:
-
     // Every file of the user's folder, with its bytes.
     std::string userFiles() const {
         std::string listing;
@@ -52,8 +51,8 @@ TEST_F(GameLuaFiles, DataScriptFailuresAreReportedAndStartUpGoesOn) {
     game().loadLuaFile("scripts/missing.lua", "t1");
     data.write("scripts/plain.lua", "b = 2");
     game().loadLuaFile("scripts/plain.lua", "t2");
-    EXPECT_EQ("EXCEPTION: Failed to open " + data.file("scripts/missing.lua") +
-                  "\nEXCEPTION: Failed to decrypt " + data.file("scripts/plain.lua") + "\n",
+    EXPECT_EQ("EXCEPTION: Failed to open " + data.file("scripts/missing.lua") + "\nEXCEPTION: Failed to decrypt " +
+                  data.file("scripts/plain.lua") + "\n",
               testing::internal::GetCapturedStdout());
     EXPECT_TRUE(analytics.events.empty());
 
@@ -81,7 +80,7 @@ TEST_F(GameLuaFiles, TheGameLogicRunsThenItsUpdateValues) {
 
 struct LogicFailure {
     const char* name;
-    const char* text;  // null: the file is missing
+    const char* text; // null: the file is missing
     const char* reason;
 };
 
@@ -150,8 +149,8 @@ class UnreadableSave : public GameLuaFiles, public testing::WithParamInterface<U
 // The game starts the table afresh, its next save writes a new file, and
 // the old bytes stay beside it for whoever can mend them.
 TEST_P(UnreadableSave, IsKeptAsideAndTheGameStartsAfresh) {
-    const std::string valid = TempDir::read(writeSavedFile("settings.lua", "volume = 0.75\nname = '" +
-                                                                             std::string(100, 'n') + "'"));
+    const std::string valid =
+        TempDir::read(writeSavedFile("settings.lua", "volume = 0.75\nname = '" + std::string(100, 'n') + "'"));
     const std::string old = GetParam().bytes(valid, persistenceKey);
     std::filesystem::remove(user.file("settings.lua"));
     if (std::string(GetParam().name) == "AFolder")
@@ -178,7 +177,9 @@ std::string otherKey(const std::string&, const std::string&) {
     EXPECT_TRUE(encrypt(bytes(pattern(32, 99)), bytes("volume = 0.75"), cipher));
     return text(cipher);
 }
-std::string cutInTheMiddle(const std::string& valid, const std::string&) { return valid.substr(0, valid.size() / 2 + 3); }
+std::string cutInTheMiddle(const std::string& valid, const std::string&) {
+    return valid.substr(0, valid.size() / 2 + 3);
+}
 std::string cutAtABlock(const std::string& valid, const std::string&) { return valid.substr(0, valid.size() - 16); }
 std::string byteFlipped(const std::string& valid, const std::string&) {
     std::string damaged = valid;
@@ -437,7 +438,8 @@ TEST_F(GameLuaFiles, DataFilesAreFoundOnDiskOrInTheBundle) {
 TEST_F(GameLuaFiles, DirectoryFunctionsDoNothing) {
     start();
     run("createDirectory('levels/new')");
-    EXPECT_EQ("false false", evaluate("_G.tostring(checkDirectory('levels')) .. ' ' .. _G.tostring(checkDirectory(''))"));
+    EXPECT_EQ("false false",
+              evaluate("_G.tostring(checkDirectory('levels')) .. ' ' .. _G.tostring(checkDirectory(''))"));
     EXPECT_FALSE(std::filesystem::exists(data.file("levels/new")));
     EXPECT_FALSE(std::filesystem::exists(user.file("levels/new")));
 }

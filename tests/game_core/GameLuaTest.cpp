@@ -21,28 +21,106 @@ namespace {
 
 // The script methods of the game object in their order of registration.
 const std::vector<std::string> METHODS = {
-    "requestExit", "print", "setBGColor", "createBox", "createCircle", "createPolygon", "createJoint",
-    "setJointParameters", "checkJointLimits", "destroyJoint", "createThemeSprite", "removeThemeSprite",
-    "modifyThemeSprite", "clearVertices", "addVertex", "applyImpulse", "applyForce", "setPosition", "setRotation",
-    "setVelocity", "setAngularVelocity", "setPhysicsSimulationScale", "setPhysicsEnabled", "isPhysicsEnabled",
-    "setTopLeft", "removeObject", "setEditing", "setWorldScale", "drawRect", "drawTexturedRect", "setRenderState",
-    "loadLevel", "loadLevelFile", "getLoadStatus", "saveLevel", "saveLuaFile", "createDirectory", "checkDirectory",
-    "drawGameNative", "drawBackgroundNative", "drawLayer", "drawParticlesNative", "clearParticlesNative", "setSprite",
-    "setMaterial", "setTexture", "setTheme", "setSleeping", "drawLine2D", "drawForegroundNative",
-    "setObjectParameter", "clipText", "startNewTrajectory", "addToTrajectory", "addPuffToTrajectory",
-    "setLevelLimits", "goToTaskSwitcherLua", "setGameOn", "checkForLuaFile", "postHighscore", "unlockAchievement",
-    "showAlertBox", "initGameCenter", "getLeaderboardScoresForPlayers", "getLeaderboardScoresForRange",
-    "showLeaderboards", "showAchievements", "drawSome", "showAdvertisement", "hideAdvertisement",
-    "showVideoAdvertisement", "requestVideoAd", "requestAndShowVideo", "requestAd", "enableiAds", "disableiAds",
-    "logFlurryEvent", "logFlurryEventWithParam", "logFlurryEventWithParams", "getAngle", "getWorldPoint",
-    "getLocalPoint", "printGlobals", "playVideo", "createTolvuNews", "destroyTolvuNews", "loadTolvuNewsContent",
-    "reloadTolvuNewsContent", "showTolvuNews", "hideTolvuNews", "setMaxTranslation",
+    "requestExit",
+    "print",
+    "setBGColor",
+    "createBox",
+    "createCircle",
+    "createPolygon",
+    "createJoint",
+    "setJointParameters",
+    "checkJointLimits",
+    "destroyJoint",
+    "createThemeSprite",
+    "removeThemeSprite",
+    "modifyThemeSprite",
+    "clearVertices",
+    "addVertex",
+    "applyImpulse",
+    "applyForce",
+    "setPosition",
+    "setRotation",
+    "setVelocity",
+    "setAngularVelocity",
+    "setPhysicsSimulationScale",
+    "setPhysicsEnabled",
+    "isPhysicsEnabled",
+    "setTopLeft",
+    "removeObject",
+    "setEditing",
+    "setWorldScale",
+    "drawRect",
+    "drawTexturedRect",
+    "setRenderState",
+    "loadLevel",
+    "loadLevelFile",
+    "getLoadStatus",
+    "saveLevel",
+    "saveLuaFile",
+    "createDirectory",
+    "checkDirectory",
+    "drawGameNative",
+    "drawBackgroundNative",
+    "drawLayer",
+    "drawParticlesNative",
+    "clearParticlesNative",
+    "setSprite",
+    "setMaterial",
+    "setTexture",
+    "setTheme",
+    "setSleeping",
+    "drawLine2D",
+    "drawForegroundNative",
+    "setObjectParameter",
+    "clipText",
+    "startNewTrajectory",
+    "addToTrajectory",
+    "addPuffToTrajectory",
+    "setLevelLimits",
+    "goToTaskSwitcherLua",
+    "setGameOn",
+    "checkForLuaFile",
+    "postHighscore",
+    "unlockAchievement",
+    "showAlertBox",
+    "initGameCenter",
+    "getLeaderboardScoresForPlayers",
+    "getLeaderboardScoresForRange",
+    "showLeaderboards",
+    "showAchievements",
+    "drawSome",
+    "showAdvertisement",
+    "hideAdvertisement",
+    "showVideoAdvertisement",
+    "requestVideoAd",
+    "requestAndShowVideo",
+    "requestAd",
+    "enableiAds",
+    "disableiAds",
+    "logFlurryEvent",
+    "logFlurryEventWithParam",
+    "logFlurryEventWithParams",
+    "getAngle",
+    "getWorldPoint",
+    "getLocalPoint",
+    "printGlobals",
+    "playVideo",
+    "createTolvuNews",
+    "destroyTolvuNews",
+    "loadTolvuNewsContent",
+    "reloadTolvuNewsContent",
+    "showTolvuNews",
+    "hideTolvuNews",
+    "setMaxTranslation",
 };
 
 class GameLuaTest : public GameFixture {
 protected:
     GameLuaTest() { start(); }
-    ~GameLuaTest() override { GameLua::sm_maxTranslation = 2.0f; GameLua::sm_maxTranslationSquared = 4.0f; }
+    ~GameLuaTest() override {
+        GameLua::sm_maxTranslation = 2.0f;
+        GameLua::sm_maxTranslationSquared = 4.0f;
+    }
 };
 
 TEST_F(GameLuaTest, AllNinetyOneMethodsArePublishedOnceInTheirOrder) {
@@ -73,10 +151,10 @@ TEST_F(GameLuaTest, AllNinetyOneMethodsArePublishedOnceInTheirOrder) {
 std::string observableState(GameLua& game, const TestHost& host, const RecordingAnalytics& analytics,
                             const testsupport::TempDir& user, const testsupport::TempDir& data) {
     std::string state = host.log + "|" + std::to_string(analytics.events.size()) + "|";
-    for (float value : {static_cast<float>(game.physicsEnabled()), static_cast<float>(game.editing()),
-                        game.physicsSimulationScale(), game.worldScale(), game.topLeftX(), game.topLeftY(),
-                        static_cast<float>(game.levelLimitLeft()), static_cast<float>(game.levelLimitRight()),
-                        GameLua::sm_maxTranslation, GameLua::sm_maxTranslationSquared})
+    for (float value :
+         {static_cast<float>(game.physicsEnabled()), static_cast<float>(game.editing()), game.physicsSimulationScale(),
+          game.worldScale(), game.topLeftX(), game.topLeftY(), static_cast<float>(game.levelLimitLeft()),
+          static_cast<float>(game.levelLimitRight()), GameLua::sm_maxTranslation, GameLua::sm_maxTranslationSquared})
         state += std::to_string(value) + ",";
     for (const testsupport::TempDir* folder : {&user, &data})
         for (const auto& entry : std::filesystem::directory_iterator(folder->path()))
@@ -110,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Excepted type NUMBER at stack position 1 but found STRING"},
         WrongType{"TopLeftWithoutY", "setTopLeft(1)", "Excepted type NUMBER at stack position 2 but found INVALID"},
         WrongType{"EditingOfAText", "setEditing('true')", "Excepted type BOOLEAN at stack position 1 but found STRING"},
-        WrongType{"WorldScaleOfATable", "setWorldScale({})", "Excepted type NUMBER at stack position 1 but found TABLE"},
+        WrongType{"WorldScaleOfATable", "setWorldScale({})",
+                  "Excepted type NUMBER at stack position 1 but found TABLE"},
         WrongType{"LevelLimitsFourthABoolean", "setLevelLimits(1, 2, 3, true)",
                   "Excepted type NUMBER at stack position 4 but found BOOLEAN"},
         WrongType{"GameOnOfNil", "setGameOn(nil)", "Excepted type BOOLEAN at stack position 1 but found NIL"},
@@ -178,9 +257,8 @@ TEST_F(GameLuaTest, DiagnosticsRunWithoutAnEffect) {
 TEST_F(GameLuaTest, PublishesTheScreenTheInputTablesAndTheSavedTables) {
     EXPECT_EQ("64", evaluate("screenWidth"));
     EXPECT_EQ("32", evaluate("screenHeight"));
-    for (const char* name :
-         {"keyPressed", "keyReleased", "keyHold", "cursor", "clippedText", "objects", "highscores", "settings",
-          "levelStarTable"})
+    for (const char* name : {"keyPressed", "keyReleased", "keyHold", "cursor", "clippedText", "objects", "highscores",
+                             "settings", "levelStarTable"})
         EXPECT_EQ("table", evaluate(std::string("_G.type(") + name + ")")) << name;
 }
 

@@ -40,22 +40,21 @@ TEST_P(LevelServerReplyParse, ReadsPairs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LevelServerReplyParse,
-    testing::Values(
-        ParseRow{"AllKeys", "url,U,today,T,seconds-to-next,3600,error,0,error-message,M,uid,P",
-                 "url=U today=T next=3600 error=0 message=M uid=P"},
-        ParseRow{"NothingGiven", "other,1", "url= today= next=-1 error=0 message= uid="},
-        ParseRow{"NumbersTruncateTowardZero", "seconds-to-next,12.9,error,-0.5",
-                 "url= today= next=12 error=0 message= uid="},
-        ParseRow{"NumbersHeldToTheIntRange", "seconds-to-next,1e40,error,-1e40",
-                 "url= today= next=2147483647 error=-2147483648 message= uid="},
-        ParseRow{"NumbersFromTheStartOfTheValue", "seconds-to-next,42s,error,none",
-                 "url= today= next=42 error=0 message= uid="},
-        ParseRow{"LastOfARepeatedKeyWins", "today,A,today,B", "url= today=B next=-1 error=0 message= uid="},
-        ParseRow{"KeysMatchExactly", "URL,U,today ,T,uid,P", "url= today= next=-1 error=0 message= uid=P"},
-        ParseRow{"EmptyValues", "url,,today,", "url= today= next=-1 error=0 message= uid="},
-        ParseRow{"ThreeParts", "url,U,today", "Malformed response"},
-        ParseRow{"Empty", "", "Malformed response"},
-        ParseRow{"TrailingComma", "url,U,", "Malformed response"}),
+    testing::Values(ParseRow{"AllKeys", "url,U,today,T,seconds-to-next,3600,error,0,error-message,M,uid,P",
+                             "url=U today=T next=3600 error=0 message=M uid=P"},
+                    ParseRow{"NothingGiven", "other,1", "url= today= next=-1 error=0 message= uid="},
+                    ParseRow{"NumbersTruncateTowardZero", "seconds-to-next,12.9,error,-0.5",
+                             "url= today= next=12 error=0 message= uid="},
+                    ParseRow{"NumbersHeldToTheIntRange", "seconds-to-next,1e40,error,-1e40",
+                             "url= today= next=2147483647 error=-2147483648 message= uid="},
+                    ParseRow{"NumbersFromTheStartOfTheValue", "seconds-to-next,42s,error,none",
+                             "url= today= next=42 error=0 message= uid="},
+                    ParseRow{"LastOfARepeatedKeyWins", "today,A,today,B", "url= today=B next=-1 error=0 message= uid="},
+                    ParseRow{"KeysMatchExactly", "URL,U,today ,T,uid,P", "url= today= next=-1 error=0 message= uid=P"},
+                    ParseRow{"EmptyValues", "url,,today,", "url= today= next=-1 error=0 message= uid="},
+                    ParseRow{"ThreeParts", "url,U,today", "Malformed response"},
+                    ParseRow{"Empty", "", "Malformed response"},
+                    ParseRow{"TrailingComma", "url,U,", "Malformed response"}),
     testsupport::RowName());
 
 TEST(LevelServerReply, LevelUrlMustBeGivenAndHttp) {

@@ -63,8 +63,7 @@ std::string scores(LocalGameService& service, const char* category, int first, i
                            EXPECT_FALSE(error);
                            for (int i = 0; i < entries.size(); ++i)
                                result += std::string(entries[i].playerID.c_str()) + ":" +
-                                         std::to_string(entries[i].rank) + ":" + std::to_string(entries[i].value) +
-                                         " ";
+                                         std::to_string(entries[i].rank) + ":" + std::to_string(entries[i].value) + " ";
                            result += "| " + std::to_string(leaderboard.maxRange) + ":" +
                                      std::to_string(leaderboard.localRank) + ":" +
                                      std::to_string(leaderboard.localValue);
@@ -75,13 +74,14 @@ std::string scores(LocalGameService& service, const char* category, int first, i
 // "identifier:percent:completed ..."
 std::string achievements(LocalGameService& service) {
     std::string result;
-    service.loadAchievements([&](const Error&, const std::optional<lang::Array<GameService::AchievementProgress>>& list) {
-        EXPECT_TRUE(list);
-        for (int i = 0; list && i < list->size(); ++i)
-            result += std::string((*list)[i].identifier.c_str()) + ":" +
-                      std::to_string(static_cast<int>((*list)[i].percentComplete)) +
-                      ((*list)[i].completed ? ":done " : ":open ");
-    });
+    service.loadAchievements(
+        [&](const Error&, const std::optional<lang::Array<GameService::AchievementProgress>>& list) {
+            EXPECT_TRUE(list);
+            for (int i = 0; list && i < list->size(); ++i)
+                result += std::string((*list)[i].identifier.c_str()) + ":" +
+                          std::to_string(static_cast<int>((*list)[i].percentComplete)) +
+                          ((*list)[i].completed ? ":done " : ":open ");
+        });
     return result;
 }
 
@@ -91,9 +91,10 @@ protected:
     std::vector<std::string> shown;
 
     LocalGameService* make() {
-        return new LocalGameService(STATE_FILE, catalogue(), [this](const lang::String& title, const lang::String& text) {
-            shown.push_back(std::string(title.c_str()) + "|" + text.c_str());
-        });
+        return new LocalGameService(STATE_FILE, catalogue(),
+                                    [this](const lang::String& title, const lang::String& text) {
+                                        shown.push_back(std::string(title.c_str()) + "|" + text.c_str());
+                                    });
     }
     std::unique_ptr<LocalGameService> open() { return std::unique_ptr<LocalGameService>(make()); }
 };
@@ -144,7 +145,8 @@ TEST_F(LocalGameServiceTest, APlayerSeesHisScoreAgainAfterARestartOfTheGame) {
                 game().completions().run();
             EXPECT_EQ("true", evaluate("gameCenter.leaderboards.A.posted"));
         } else {
-            EXPECT_EQ("1234 1", evaluate("gameCenter.leaderboards.A.localScore .. ' ' .. gameCenter.leaderboards.A[1].rank"));
+            EXPECT_EQ("1234 1",
+                      evaluate("gameCenter.leaderboards.A.localScore .. ' ' .. gameCenter.leaderboards.A[1].rank"));
             EXPECT_EQ("true", evaluate("gameCenter.achievements.a1.completed"));
         }
     }

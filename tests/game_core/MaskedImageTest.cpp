@@ -218,8 +218,7 @@ namespace {
 class PlatformContext : public gr::EGL_Context {
 public:
     explicit PlatformContext(PlatformType platform)
-        : gr::EGL_Context(64, 32, 0, testsupport::HeadlessGL::present),
-          m_platform(platform) {
+        : gr::EGL_Context(64, 32, 0, testsupport::HeadlessGL::present), m_platform(platform) {
         gr::createShaders(this);
     }
     PlatformType platform() const override { return m_platform; }
@@ -301,8 +300,8 @@ TEST_P(MaskedImagePixels, TheMaskShowsThroughTheShapeUprightInEachOrientation) {
         int x, y;
         std::uint32_t colour;
     } spots[] = {
-        {20, 20, TOP_LEFT},  {52, 20, TOP_RIGHT}, {20, 52, BOTTOM_LEFT}, {52, 52, BOTTOM_RIGHT},
-        {12, 12, CLEAR},     {44, 44, CLEAR},     {4, 4, CLEAR},         {60, 28, CLEAR},
+        {20, 20, TOP_LEFT}, {52, 20, TOP_RIGHT}, {20, 52, BOTTOM_LEFT}, {52, 52, BOTTOM_RIGHT},
+        {12, 12, CLEAR},    {44, 44, CLEAR},     {4, 4, CLEAR},         {60, 28, CLEAR},
     };
     for (const auto& spot : spots)
         EXPECT_EQ(spot.colour, frame.atLogical(spot.x, spot.y, orientation))

@@ -1,8 +1,8 @@
 #include <GameLua.h>
 
 #include "game_core/GameFixture.h"
-#include "support/RecordingHost.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RecordingHost.h"
 
 #include <pf/WebPanel.h>
 

@@ -42,7 +42,9 @@ protected:
 
     RatingPromptTest() { s_now = 1700000000; }
 
-    RatingPrompt prompt() { return RatingPrompt(dir.file("rating.properties").c_str(), settings, &platform, testClock); }
+    RatingPrompt prompt() {
+        return RatingPrompt(dir.file("rating.properties").c_str(), settings, &platform, testClock);
+    }
 
     // Launches until the given number of uses is counted.
     void use(int times) {
@@ -108,8 +110,9 @@ TEST_F(RatingPromptTest, DecliningOrRatingEndsTheQuestionsForTheVersion) {
         s_now += 30 * DAY;
         p.appLaunched();
         EXPECT_EQ(1u, platform.questions.size()) << answer;
-        EXPECT_EQ(answer == RatingPrompt::ANSWER_RATE ? std::vector<std::string>{"https://store.example/review?id=12345"}
-                                                      : std::vector<std::string>{},
+        EXPECT_EQ(answer == RatingPrompt::ANSWER_RATE
+                      ? std::vector<std::string>{"https://store.example/review?id=12345"}
+                      : std::vector<std::string>{},
                   platform.urls);
     }
 }

@@ -15,8 +15,12 @@ public:
     ~RecordingAnalytics() override { GameFlurry::setClient(nullptr); }
 
     void startSession(const lang::String& key) override { sessions.push_back(key.c_str()); }
-    void setSessionReportsOnClose(bool send) override { sessions.push_back(send ? "reports on close" : "no reports on close"); }
-    void setSessionReportsOnPause(bool send) override { sessions.push_back(send ? "reports on pause" : "no reports on pause"); }
+    void setSessionReportsOnClose(bool send) override {
+        sessions.push_back(send ? "reports on close" : "no reports on close");
+    }
+    void setSessionReportsOnPause(bool send) override {
+        sessions.push_back(send ? "reports on pause" : "no reports on pause");
+    }
 
     void logEvent(const lang::String& name) override { events.push_back(name.c_str()); }
 

@@ -58,23 +58,28 @@ struct TilingRow {
 // The screen is 64 pixels wide: tiles run while their pivot lies left of
 // 64 / (scale x world scale) + 50.
 const TilingRow TILING_ROWS[] = {
-    {"background_at_the_origin", "theme({{'a', 'hill', 0.5}}, {}) setTheme('t') drawBackgroundNative()",
+    {"background_at_the_origin",
+     "theme({{'a', 'hill', 0.5}}, {}) setTheme('t') drawBackgroundNative()",
      {-100, 0, 100}},
     {"background_at_its_parallax",
-     "theme({{'a', 'hill', 0.5}}, {}) setTheme('t') setTopLeft(300, 0) drawBackgroundNative()", {-150, -50, 50}},
+     "theme({{'a', 'hill', 0.5}}, {}) setTheme('t') setTopLeft(300, 0) drawBackgroundNative()",
+     {-150, -50, 50}},
     {"the_fraction_moves_the_tiles",
      "theme({{'a', 'hill', 0.5}}, {}) setTheme('t') setTopLeft(301, 0) drawBackgroundNative()",
      {-150.5f, -50.5f, 49.5f}},
     {"scaled_layer", "theme({{'a', 'hill', 1, 2}}, {}) setTheme('t') drawBackgroundNative()", {-200, 0}},
-    {"zoomed_out", "theme({{'a', 'hill', 1, 2}}, {}) setTheme('t') setWorldScale(0.25) drawBackgroundNative()",
+    {"zoomed_out",
+     "theme({{'a', 'hill', 1, 2}}, {}) setTheme('t') setWorldScale(0.25) drawBackgroundNative()",
      {-50, 0, 50}},
     {"not_tiled_at_the_default_position",
-     "theme({{'a', 'hill', 1, 1, false}}, {}) setTheme('t') setTopLeft(10, 0) drawBackgroundNative()", {-6}},
+     "theme({{'a', 'hill', 1, 1, false}}, {}) setTheme('t') setTopLeft(10, 0) drawBackgroundNative()",
+     {-6}},
     {"not_tiled_at_its_position_with_the_fraction",
      "theme({{'a', 'hill', 1, 1, false, 20.5}}, {}) setTheme('t') setTopLeft(10, 0) drawBackgroundNative()",
      {11}},
     {"a_layer_drawn_alone_scrolls_with_the_camera",
-     "theme({{'a', 'hill', 0.5, 1, false}}, {}) setTheme('t') setTopLeft(330, 0) drawLayer(0.9)", {-130, -30, 70}},
+     "theme({{'a', 'hill', 0.5, 1, false}}, {}) setTheme('t') setTopLeft(330, 0) drawLayer(0.9)",
+     {-130, -30, 70}},
     {"foreground_at_its_parallax",
      "theme({}, {{'f', 'rock', 0.5}}) setTheme('t') setTopLeft(301, 0) drawForegroundNative()",
      {-150.5f, -50.5f, 49.5f}},
@@ -82,7 +87,8 @@ const TilingRow TILING_ROWS[] = {
      "theme({{'a', 'nothing'}}, {{'f', 'nothing'}}) setTheme('t') drawBackgroundNative() drawForegroundNative()",
      {}},
     {"an_index_of_no_layer_draws_nothing",
-     "theme({{'a', 'hill'}}, {{'f', 'rock'}}) setTheme('t') drawLayer(-1) drawLayer(2)", {}},
+     "theme({{'a', 'hill'}}, {{'f', 'rock'}}) setTheme('t') drawLayer(-1) drawLayer(2)",
+     {}},
 };
 
 class ThemeTiling : public ThemesTest, public ::testing::WithParamInterface<TilingRow> {};
@@ -188,8 +194,7 @@ TEST_F(ThemesTest, TheGroundFillsBelowTheFirstForegroundLayer) {
     } rows[] = {
         // The rock's top lies 20 - 5 = 15 below its pivot.
         {"below the first layer", "theme({}, {{'f', 'rock'}, {'g', 'hill'}}) setTheme('t')", 15},
-        {"scaled and moved", "theme({}, {{'f', 'rock', 1, 2}}) setTheme('t') setTopLeft(0, 10) setWorldScale(0.5)",
-         10},
+        {"scaled and moved", "theme({}, {{'f', 'rock', 1, 2}}) setTheme('t') setTopLeft(0, 10) setWorldScale(0.5)", 10},
         {"without foreground layers", "theme({}, {}) setTheme('t') setTopLeft(0, -20)", 20},
     };
     for (const auto& row : rows) {
@@ -266,10 +271,13 @@ TEST_F(ThemesTest, ThemeSpritesScrollAtTheirLayersRate) {
          "drawBackgroundNative()",
          {-110, -10, 90, 50}},
         {"with the camera when the layer is drawn alone",
-         "createThemeSprite('s', 'tree', 40, 0, 1, 1, 0, 0) setTopLeft(20, 0) drawLayer(0)", {-120, -20, 80, 20}},
-        {"not with the foreground", "createThemeSprite('s', 'tree', 40, 0, 1, 1, 0, 1) drawForegroundNative()",
+         "createThemeSprite('s', 'tree', 40, 0, 1, 1, 0, 0) setTopLeft(20, 0) drawLayer(0)",
+         {-120, -20, 80, 20}},
+        {"not with the foreground",
+         "createThemeSprite('s', 'tree', 40, 0, 1, 1, 0, 1) drawForegroundNative()",
          {-100, 0, 100}},
-        {"with the foreground layer drawn alone", "createThemeSprite('s', 'tree', 40, 0, 1, 1, 0, 1) drawLayer(1)",
+        {"with the foreground layer drawn alone",
+         "createThemeSprite('s', 'tree', 40, 0, 1, 1, 0, 1) drawLayer(1)",
          {-100, 0, 100, 40}},
     };
     for (const auto& row : rows) {

@@ -13,9 +13,22 @@ namespace {
 // Sixteen 4 x 4 sprites side by side, each with its pivot at (2, 2): s1 to
 // s12, then the three trail sprites and the puff.
 std::string sheetManifest() {
-    static const char* const names[] = {"s1",  "s2",  "s3",  "s4",  "s5",  "s6",  "s7",  "s8",
-                                        "s9",  "s10", "s11", "s12", "TRAIL_WHITE_1", "TRAIL_WHITE_2",
-                                        "TRAIL_WHITE_3", "KIVO_SPECIAL"};
+    static const char* const names[] = {"s1",
+                                        "s2",
+                                        "s3",
+                                        "s4",
+                                        "s5",
+                                        "s6",
+                                        "s7",
+                                        "s8",
+                                        "s9",
+                                        "s10",
+                                        "s11",
+                                        "s12",
+                                        "TRAIL_WHITE_1",
+                                        "TRAIL_WHITE_2",
+                                        "TRAIL_WHITE_3",
+                                        "KIVO_SPECIAL"};
     std::string m = "sheet images/world.dat world.png\n";
     for (int i = 0; i < 16; ++i)
         m += "sprite " + std::string(names[i]) + " " + std::to_string(4 * i) + " 0 4 4 2 2\n";
@@ -23,14 +36,14 @@ std::string sheetManifest() {
 }
 
 // An effect "p" of still particles of scale 1 drawn with s12.
-#define PARTICLE_EFFECT                                                                                           \
-    "particleTable = {particles = {p = {gravityX = 0, gravityY = 0, minVelX = 0, maxVelX = 0, minVelY = 0, "      \
-    "    maxVelY = 0, minAngleVel = 0, maxAngleVel = 0, minScaleBegin = 1, maxScaleBegin = 1, "                   \
+#define PARTICLE_EFFECT \
+    "particleTable = {particles = {p = {gravityX = 0, gravityY = 0, minVelX = 0, maxVelX = 0, minVelY = 0, " \
+    "    maxVelY = 0, minAngleVel = 0, maxAngleVel = 0, minScaleBegin = 1, maxScaleBegin = 1, " \
     "    minScaleEnd = 1, maxScaleEnd = 1, lifeTime = 1, sheet = 'world', sprites = {'s12'}}}} "
 
 // A theme "t" whose layers draw nothing of their own.
-#define BARE_THEME                                                                                                \
-    "blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "           \
+#define BARE_THEME \
+    "blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, " \
     "    bgLayers = {{'back', 'none'}}, fgLayers = {}}}} setTheme('t') "
 
 class WorldDrawingTest : public PhysicsFixture {
@@ -45,9 +58,22 @@ protected:
 
     // The names of the sprites drawn by drawGameNative, in order.
     std::vector<std::string> spritesDrawn() {
-        static const char* const names[] = {"s1",  "s2",  "s3",  "s4",  "s5",  "s6",  "s7",  "s8",
-                                            "s9",  "s10", "s11", "s12", "TRAIL_WHITE_1", "TRAIL_WHITE_2",
-                                            "TRAIL_WHITE_3", "KIVO_SPECIAL"};
+        static const char* const names[] = {"s1",
+                                            "s2",
+                                            "s3",
+                                            "s4",
+                                            "s5",
+                                            "s6",
+                                            "s7",
+                                            "s8",
+                                            "s9",
+                                            "s10",
+                                            "s11",
+                                            "s12",
+                                            "TRAIL_WHITE_1",
+                                            "TRAIL_WHITE_2",
+                                            "TRAIL_WHITE_3",
+                                            "KIVO_SPECIAL"};
         drawing->draws.clear();
         run("drawGameNative()");
         std::vector<std::string> drawn;
@@ -98,8 +124,7 @@ TEST_F(WorldDrawingTest, PassesGoByKindZOrderAndMask) {
         "createCircle('passer', 's11', 12, 1, 0.1, 1, 0, 0, false, 999) "
         "for i = 1, 4 do addToTrajectory(1, i, 0) end "
         "addPuffToTrajectory(1, 0, 0) "
-        "startNewTrajectory() addToTrajectory(2, 0, 0) addToTrajectory(2, 1, 0) "
-        PARTICLE_EFFECT
+        "startNewTrajectory() addToTrajectory(2, 0, 0) addToTrajectory(2, 1, 0) " PARTICLE_EFFECT
         "_G.particles.addParticles('p', 1, 0, 0, 0, 0, 0, false, false)");
 
     const std::vector<std::string> drawn = spritesDrawn();
@@ -165,8 +190,7 @@ TEST_F(WorldDrawingTest, OnceTheResourcesAreGoneNothingReachesTheirSprites) {
         "addToTrajectory(1, 0, 0) "
         "blockTable = {themes = {t = {color = {r = 0, g = 0, b = 0}, groundColor = {r = 0, g = 0, b = 0}, "
         "    bgLayers = {{'back', 's2'}}, fgLayers = {{'front', 's3'}}}}} "
-        "setTheme('t') createThemeSprite('tree', 's4', 0, 0, 1, 1, 0, 0) "
-        PARTICLE_EFFECT
+        "setTheme('t') createThemeSprite('tree', 's4', 0, 0, 1, 1, 0, 0) " PARTICLE_EFFECT
         "_G.particles.addParticles('p', 1, 0, 0, 0, 0, 0, false, false)");
     game().dropResources();
     resources = nullptr;
@@ -236,4 +260,3 @@ INSTANTIATE_TEST_SUITE_P(
                     LifetimeRow{"MaskReleased", MASKED_OBJECT, "drawGameNative()", "mask", false},
                     LifetimeRow{"MaskReloaded", MASKED_OBJECT, "drawGameNative()", "mask", true}),
     testsupport::RowName());
-

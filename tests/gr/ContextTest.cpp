@@ -65,8 +65,7 @@ TEST_P(ContextViewport, MapsLogicalRectanglesToTheSurface) {
     auto& rec = record();
     m_context->setViewport(row.logical);
     m_context->setClipRect(row.logical);
-    EXPECT_EQ(rec.count("glViewport", {double(row.x), double(row.y), double(row.w), double(row.h)}), 1)
-        << rec.dump();
+    EXPECT_EQ(rec.count("glViewport", {double(row.x), double(row.y), double(row.w), double(row.h)}), 1) << rec.dump();
     EXPECT_EQ(rec.count("glScissor", {double(row.x), double(row.y), double(row.w), double(row.h)}), 1);
     EXPECT_TRUE(EGL_State::sm_current.isEnabled(GL_SCISSOR_TEST));
 }
@@ -93,8 +92,7 @@ TEST_P(ContextClipRange, SaturatesAtTheIntRange) {
     recreate(768, 1024, row.orientation);
     auto& rec = record();
     m_context->setClipRect(row.logical);
-    EXPECT_EQ(rec.count("glScissor", {double(row.x), double(row.y), double(row.w), double(row.h)}), 1)
-        << rec.dump();
+    EXPECT_EQ(rec.count("glScissor", {double(row.x), double(row.y), double(row.w), double(row.h)}), 1) << rec.dump();
 }
 
 constexpr int LOW = std::numeric_limits<int>::min();
@@ -106,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewportRow{"EverythingUnturned", 0, Rect(LOW, LOW, HIGH, HIGH), LOW, 1024 - HIGH, HIGH, HIGH},
                       ViewportRow{"EverythingTurned", 1, Rect(LOW, LOW, HIGH, HIGH), 768 - HIGH, 1024 - HIGH, HIGH,
                                   HIGH},
-                      ViewportRow{"EverythingUpsideDown", 2, Rect(LOW, LOW, HIGH, HIGH), 768 - HIGH, LOW, HIGH,
-                                  HIGH}),
+                      ViewportRow{"EverythingUpsideDown", 2, Rect(LOW, LOW, HIGH, HIGH), 768 - HIGH, LOW, HIGH, HIGH}),
     testsupport::RowName());
 
 TEST_F(ContextTest, InvertedClipRectGivesAnEmptyScissor) {
@@ -118,8 +115,7 @@ TEST_F(ContextTest, InvertedClipRectGivesAnEmptyScissor) {
 
 TEST_F(ContextTest, RenderTargetIgnoresOrientation) {
     recreate(32, 64, 1);
-    lang::Ptr<gr::Texture> target =
-        m_context->createTexture(256, 128, 0, gr::SurfaceFormat::A8B8G8R8, nullptr, 8);
+    lang::Ptr<gr::Texture> target = m_context->createTexture(256, 128, 0, gr::SurfaceFormat::A8B8G8R8, nullptr, 8);
     m_context->setRenderTarget(target);
     m_context->setViewport(Rect(0, 0, 256, 128));
     EXPECT_EQ(EGL_State::sm_current.viewportRect, Rect(0, 0, 256, 128));
@@ -209,9 +205,8 @@ TEST_F(ContextTest, StatisticsStartAndResetAtZero) {
     // Field by field: the 64-bit memory counters leave padding between them.
     auto counters = [](const gr::Context::Statistics& s) {
         return std::make_tuple(s.renderedFrames, s.renderedLines, s.renderedPoints, s.renderedTriangles,
-                               s.renderedPrimitives, s.renderedImages, s.renderedImageFlushes,
-                               s.allocatedTextureMemory, s.allocatedTextures, s.allocatedImageMemory,
-                               s.allocatedImages);
+                               s.renderedPrimitives, s.renderedImages, s.renderedImageFlushes, s.allocatedTextureMemory,
+                               s.allocatedTextures, s.allocatedImageMemory, s.allocatedImages);
     };
     EXPECT_EQ(counters(m_context->statistics), decltype(counters(m_context->statistics))());
 }

@@ -91,9 +91,8 @@ TEST_F(Draw2DTest, TranslucentColourOrFadeChooseTheBlendingShader) {
         unsigned colour;
         float alphaFactor;
         const char* shader;
-    } rows[] = {{0xFFFFFFFF, 1, "sprite-plain"},
-                {0x80FFFFFF, 1, "sprite-alphaplain"},
-                {0xFFFFFFFF, 0.5f, "sprite-alphaplain"}};
+    } rows[] = {
+        {0xFFFFFFFF, 1, "sprite-plain"}, {0x80FFFFFF, 1, "sprite-alphaplain"}, {0xFFFFFFFF, 0.5f, "sprite-alphaplain"}};
     for (const auto& row : rows) {
         state().alphaFactor = row.alphaFactor;
         m_context->fillRect2D(row.colour, 0, 0, 10, 10);
@@ -132,8 +131,19 @@ class Batching : public Draw2DTest, public ::testing::WithParamInterface<BatchRo
 void quad(gr::Image* image, float x = 0) { image->draw(nullptr, x, 0, 0, 0, 4, 4, 8, 8); }
 
 const BatchRow BATCH_ROWS[] = {
-    {"SameImageJoins", [](gr::EGL_Context*, gr::Image* a, gr::Image*) { quad(a); quad(a, 10); }, 1, 1},
-    {"NewImageEnds", [](gr::EGL_Context*, gr::Image* a, gr::Image* b) { quad(a); quad(b, 10); quad(a, 20); }, 3, 3},
+    {"SameImageJoins",
+     [](gr::EGL_Context*, gr::Image* a, gr::Image*) {
+         quad(a);
+         quad(a, 10);
+     },
+     1, 1},
+    {"NewImageEnds",
+     [](gr::EGL_Context*, gr::Image* a, gr::Image* b) {
+         quad(a);
+         quad(b, 10);
+         quad(a, 20);
+     },
+     3, 3},
     {"ClipRectEnds",
      [](gr::EGL_Context* c, gr::Image* a, gr::Image*) {
          quad(a);
@@ -333,8 +343,7 @@ TEST_F(Draw2DTest, CornersFollowEveryChangeOfScaleAndScreenSize) {
         step.apply();
         image->draw(m_context, 8, 0, 0, 0, 4, 4, 4, 4);
         m_context->getBatcher().flush();
-        EXPECT_FLOAT_EQ(positions(batchPrimitive(Primitive::PRIM_TRIANGLES, true), 1)[0].x, step.left)
-            << step.change;
+        EXPECT_FLOAT_EQ(positions(batchPrimitive(Primitive::PRIM_TRIANGLES, true), 1)[0].x, step.left) << step.change;
     }
 }
 
@@ -382,7 +391,7 @@ TEST_F(Draw2DTest, RectanglesAndLinesOffScreenAreDropped) {
     const struct {
         int x, y, w, h;
         bool drawn;
-    } rects[] = {{-11, 0, 10, 10, false}, {-9, 0, 10, 10, true}, {1024, 0, 10, 10, false},
+    } rects[] = {{-11, 0, 10, 10, false}, {-9, 0, 10, 10, true},   {1024, 0, 10, 10, false},
                  {1014, 0, 10, 10, true}, {0, 769, 10, 10, false}, {0, -11, 10, 10, false}};
     for (const auto& r : rects) {
         m_context->getBatcher().reset();
@@ -405,8 +414,11 @@ TEST_F(Draw2DTest, LinesReachingTheEndsOfTheIntRange) {
         int x0, y0, x1, y1, width;
         float scale;
         int vertices;
-    } rows[] = {{LOW, 5, HIGH, 5, 1, 1, 2},       {HIGH, HIGH, LOW, LOW, 3, 1, 2}, {LOW, LOW, LOW, HIGH, 1, 1, 0},
-                {HIGH, 0, HIGH, 1, 1, 1, 0},      {0, 0, 10, 10, HIGH, 1e30f, 2}};
+    } rows[] = {{LOW, 5, HIGH, 5, 1, 1, 2},
+                {HIGH, HIGH, LOW, LOW, 3, 1, 2},
+                {LOW, LOW, LOW, HIGH, 1, 1, 0},
+                {HIGH, 0, HIGH, 1, 1, 1, 0},
+                {0, 0, 10, 10, HIGH, 1e30f, 2}};
     for (const auto& row : rows) {
         m_context->getBatcher().reset();
         state().scale = math::float2(row.scale, row.scale);
@@ -451,9 +463,7 @@ TEST_F(Draw2DTest, HalfTurnAboutTheCentreCoversTheSamePixels) {
 }
 
 TEST_F(Draw2DTest, ImageTexturesRoundUpToPowersOfTwo) {
-    const struct {
-        int w, h, tw, th;
-    } rows[] = {{100, 60, 128, 64}, {64, 64, 64, 64}, {1, 1, 1, 1}};
+    const struct { int w, h, tw, th; } rows[] = {{100, 60, 128, 64}, {64, 64, 64, 64}, {1, 1, 1, 1}};
     for (const auto& row : rows) {
         lang::Ptr<gr::Image> image = m_context->createImage(row.w, row.h, 0, SurfaceFormat::R5G6B5, nullptr);
         EXPECT_EQ(image->width(), row.w);

@@ -185,16 +185,13 @@ TEST_F(PrimitiveTest, ClientMemoryPrimitivesUploadNothingAndDrawFromStorage) {
     auto p = make(Primitive::PRIM_TRIANGLES, positions(), 3, 3, EGL_Primitive::USAGE_CLIENT_MEMORY);
     EXPECT_EQ(p->indexBuffer(), 0u);
     EXPECT_EQ(p->vertexBuffer(VertexFormat::POSITION), 0u);
-    {
-        gr::ContextObject::Lock lock(p, gr::ContextObject::LOCK_WRITE);
-    }
+    { gr::ContextObject::Lock lock(p, gr::ContextObject::LOCK_WRITE); }
     EXPECT_EQ(rec.count("glGenBuffers") + rec.count("glBufferData"), 0);
     render(p);
     unsigned char* pos;
     int pitch;
     p->getVertexDataPtr(VertexFormat::POSITION, &pos, &pitch);
-    EXPECT_EQ(m_recorder->count("glVertexPointer", {3, GL_FLOAT, 12, double(reinterpret_cast<std::uintptr_t>(pos))}),
-              1)
+    EXPECT_EQ(m_recorder->count("glVertexPointer", {3, GL_FLOAT, 12, double(reinterpret_cast<std::uintptr_t>(pos))}), 1)
         << m_recorder->dump();
 }
 

@@ -52,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedundantCase{"lineWidth", [](EGL_State& s) { s.setLineWidth(3); }, "glLineWidth"},
         RedundantCase{"frontFace", [](EGL_State& s) { s.setFrontFace(GL_CCW); }, "glFrontFace"},
         RedundantCase{"clearColor", [](EGL_State& s) { s.setClearColor(1, 0, 0, 1); }, "glClearColor"},
-        RedundantCase{"matrix", [](EGL_State& s) { s.loadMatrix(GL_PROJECTION, math::float4x4(2)); },
-                      "glLoadMatrixf"}),
+        RedundantCase{"matrix", [](EGL_State& s) { s.loadMatrix(GL_PROJECTION, math::float4x4(2)); }, "glLoadMatrixf"}),
     [](const ::testing::TestParamInfo<RedundantCase>& row) { return std::string(row.param.name); });
 
 using StateCacheTest = GLContextTest;

@@ -168,7 +168,9 @@ TEST_P(TextureFormats, UploadShowsTheRightColours) {
         .copyPixels(kept, SurfaceFormat(), nullptr, paletted ? SurfaceFormat(SurfaceFormat::A8R8G8B8) : f,
                     paletted ? static_cast<const void*>(texels) : pixels, SurfaceFormat(), nullptr, 16);
     const int first[4] = {0, 2, 8, 10};
-    const int at[4][2] = {{WIDTH / 4, HEIGHT / 4}, {3 * WIDTH / 4, HEIGHT / 4}, {WIDTH / 4, 3 * HEIGHT / 4},
+    const int at[4][2] = {{WIDTH / 4, HEIGHT / 4},
+                          {3 * WIDTH / 4, HEIGHT / 4},
+                          {WIDTH / 4, 3 * HEIGHT / 4},
                           {3 * WIDTH / 4, 3 * HEIGHT / 4}};
     for (int i = 0; i < 4; ++i) {
         const std::uint32_t got = m_gl->lastFrame().at(at[i][0], at[i][1]);
@@ -178,16 +180,18 @@ TEST_P(TextureFormats, UploadShowsTheRightColours) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, TextureFormats,
-    ::testing::Values(FormatRow{SurfaceFormat::R8G8B8, 1}, FormatRow{SurfaceFormat::B8G8R8, 1},
-                      FormatRow{SurfaceFormat::A8R8G8B8, 1}, FormatRow{SurfaceFormat::A8B8G8R8, 1},
-                      FormatRow{SurfaceFormat::X8R8G8B8, 1}, FormatRow{SurfaceFormat::R5G6B5, 8},
-                      FormatRow{SurfaceFormat::R5G5B5, 8}, FormatRow{SurfaceFormat::A1R5G5B5, 8},
-                      FormatRow{SurfaceFormat::A4R4G4B4, 17}, FormatRow{SurfaceFormat::R4G4B4A4, 17},
-                      FormatRow{SurfaceFormat::R5G5B5A1, 8}, FormatRow{SurfaceFormat::L8, 1},
-                      FormatRow{SurfaceFormat::A8L8, 1}, FormatRow{SurfaceFormat::P8, 1}),
-    [](const ::testing::TestParamInfo<FormatRow>& row) { return SurfaceFormat(row.param.format).toString(); });
+INSTANTIATE_TEST_SUITE_P(Formats, TextureFormats,
+                         ::testing::Values(FormatRow{SurfaceFormat::R8G8B8, 1}, FormatRow{SurfaceFormat::B8G8R8, 1},
+                                           FormatRow{SurfaceFormat::A8R8G8B8, 1}, FormatRow{SurfaceFormat::A8B8G8R8, 1},
+                                           FormatRow{SurfaceFormat::X8R8G8B8, 1}, FormatRow{SurfaceFormat::R5G6B5, 8},
+                                           FormatRow{SurfaceFormat::R5G5B5, 8}, FormatRow{SurfaceFormat::A1R5G5B5, 8},
+                                           FormatRow{SurfaceFormat::A4R4G4B4, 17},
+                                           FormatRow{SurfaceFormat::R4G4B4A4, 17},
+                                           FormatRow{SurfaceFormat::R5G5B5A1, 8}, FormatRow{SurfaceFormat::L8, 1},
+                                           FormatRow{SurfaceFormat::A8L8, 1}, FormatRow{SurfaceFormat::P8, 1}),
+                         [](const ::testing::TestParamInfo<FormatRow>& row) {
+                             return SurfaceFormat(row.param.format).toString();
+                         });
 
 TEST_F(TextureTest, EtcConvertedInSoftwareMatchesTheDriver) {
     // One block, differential mode, with varied indices.
@@ -201,8 +205,7 @@ TEST_F(TextureTest, EtcConvertedInSoftwareMatchesTheDriver) {
     auto& rec = record();
     sm_extensions = "GL_OES_framebuffer_object";
     rec.forward().glGetString = fakeGetString;
-    lang::Ptr<EGL_Texture> converted =
-        new EGL_Texture(m_context, 4, 4, 0, SurfaceFormat::ETC1_RGB_4BPP, nullptr, 0);
+    lang::Ptr<EGL_Texture> converted = new EGL_Texture(m_context, 4, 4, 0, SurfaceFormat::ETC1_RGB_4BPP, nullptr, 0);
     EXPECT_EQ(converted->storageFormat(), SurfaceFormat(SurfaceFormat::R5G6B5));
     converted->blt(0, 0, block, 8, 0, 4, 4, SurfaceFormat::ETC1_RGB_4BPP, nullptr, SurfaceFormat());
     EXPECT_EQ(rec.count("glCompressedTexImage2D"), 0);
@@ -346,9 +349,7 @@ TEST_F(TextureTest, ShadowCopyOfAPaddedConvertedUploadReplaysItsOwnRows) {
 
 TEST_F(TextureTest, DestroyedTexturesLeaveTheContextsList) {
     m_context->textureShadowing = true;
-    {
-        auto t = make(2, 2, 0, SurfaceFormat::A8B8G8R8);
-    }
+    { auto t = make(2, 2, 0, SurfaceFormat::A8B8G8R8); }
     auto& rec = record();
     m_context->hibernateContext();
     EXPECT_EQ(rec.count("glDeleteTextures"), 0);

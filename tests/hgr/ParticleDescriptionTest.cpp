@@ -1,5 +1,5 @@
-#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
+#include "support/ThrownMessage.h"
 
 #include <hgr/ParticleSystem.h>
 #include <io/FileInputStream.h>
@@ -65,7 +65,8 @@ TEST_P(DescriptionFileTest, GivesTheResultItNames) {
 
 std::string testName(const ::testing::TestParamInfo<std::string>& info) {
     std::string name = info.param.substr(0, info.param.size() - 4);
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

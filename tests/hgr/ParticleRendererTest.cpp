@@ -82,8 +82,8 @@ protected:
         const float aa[4] = {a.x, a.y, a.z, a.w};
         for (int c = 0; c < components; ++c)
             if (std::fabs(ea[c] - aa[c]) > 1e-4f)
-                return ::testing::AssertionFailure() << "vertex " << i << " component " << c << " is " << aa[c]
-                                                     << ", expected " << ea[c];
+                return ::testing::AssertionFailure()
+                       << "vertex " << i << " component " << c << " is " << aa[c] << ", expected " << ea[c];
         ++i;
     }
     return ::testing::AssertionSuccess();
@@ -158,10 +158,9 @@ TEST_F(ParticleRendererTest, ProjectedQuadsInDeviceCoordinatesWithColours) {
     // Half-width 32 and half-height 16 pixels: the 8-pixel half edge is 0.25 across and 0.5 up.
     const float4 q1(0, 0, 0.5f, 1), q2(0.5f, 0, 0.5f, 1), q3(0.5f, -1, 0.5f, 1), q4(0, -1, 0.5f, 1);
     EXPECT_TRUE(positionsAre(stream(prim, gr::VertexFormat::POSITION), {q1, q2, q3, q1, q3, q4}, 4));
-    EXPECT_TRUE(positionsAre(stream(prim, gr::VertexFormat::TEXCOORD0),
-                             {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0, 0, 0, 0}, {0.5f, 0.5f, 0, 0},
-                              {0, 0.5f, 0, 0}},
-                             2));
+    EXPECT_TRUE(positionsAre(
+        stream(prim, gr::VertexFormat::TEXCOORD0),
+        {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0, 0.5f, 0, 0}}, 2));
     // Alpha and red limited to 255, green truncated to 127.
     EXPECT_EQ(colours(prim), std::vector<unsigned>(6, 0xFFFF7F00u));
 }

@@ -59,9 +59,7 @@ TEST_F(ParticleSystemTest, TextureFolderIsJoinedWithTheTextureName) {
     EXPECT_STREQ(ps->description()->shader->name().c_str(), "sprite-alpha");
 }
 
-TEST_F(ParticleSystemTest, MissingTextureFails) {
-    EXPECT_THROW(load("texturename = smoke.png"), io::IOException);
-}
+TEST_F(ParticleSystemTest, MissingTextureFails) { EXPECT_THROW(load("texturename = smoke.png"), io::IOException); }
 
 TEST_F(ParticleSystemTest, FrameTableIsASquareGrid) {
     const struct {
@@ -71,8 +69,13 @@ TEST_F(ParticleSystemTest, FrameTableIsASquareGrid) {
         float u;
         float v;
     } rows[] = {
-        {1, 1, 0, 0, 0},          {4, 0.5f, 1, 0.5f, 0},    {4, 0.5f, 2, 0, 0.5f},    {4, 0.5f, 3, 0.5f, 0.5f},
-        {9, 1.f / 3, 4, 1.f / 3, 1.f / 3}, {9, 1.f / 3, 8, 2.f / 3, 2.f / 3}, {25, 0.2f, 24, 0.8f, 0.8f},
+        {1, 1, 0, 0, 0},
+        {4, 0.5f, 1, 0.5f, 0},
+        {4, 0.5f, 2, 0, 0.5f},
+        {4, 0.5f, 3, 0.5f, 0.5f},
+        {9, 1.f / 3, 4, 1.f / 3, 1.f / 3},
+        {9, 1.f / 3, 8, 2.f / 3, 2.f / 3},
+        {25, 0.2f, 24, 0.8f, 0.8f},
     };
     for (const auto& row : rows) {
         Ptr<ParticleSystem> ps = load("textureframes = " + std::to_string(row.frames));

@@ -36,8 +36,7 @@ TEST_F(ResourceManagerTest, FailedTextureIsAnsweredFromItsBaseNameEntry) {
     const std::string other = m_dir.file("b/smoke.tga");
 
     // Both attempts fail; the entries stay, empty.
-    EXPECT_EQ(thrownMessage<io::IOException>([&] { m_manager->getTexture(first.c_str()); }),
-              "Failed to open " + first);
+    EXPECT_EQ(thrownMessage<io::IOException>([&] { m_manager->getTexture(first.c_str()); }), "Failed to open " + first);
     EXPECT_EQ(m_context->textureRequests, (std::vector<std::string>{first, first}));
 
     // The base-name entry remembers the first name and makes it once it exists.

@@ -143,9 +143,9 @@ TEST(BlockDecoding, etc1IndividualAndDifferentialBlocks) {
     EXPECT_EQ(p[7 * 2 + 1], 0xFF7D8E1Au);
 
     Pixels whole = decode(SurfaceFormat::ETC1_RGB_4BPP, Bytes(data.begin(), data.begin() + 8), 0, 4, 4);
-    EXPECT_EQ(whole[2], 0xFF000000u);            // 0 - 5 clamps to 0
-    EXPECT_EQ(whole[3], 0xFF050505u);            // 0 + 5
-    EXPECT_EQ(whole[3 * 4 + 3], 0xFF111111u);    // 0 + 17
+    EXPECT_EQ(whole[2], 0xFF000000u);         // 0 - 5 clamps to 0
+    EXPECT_EQ(whole[3], 0xFF050505u);         // 0 + 5
+    EXPECT_EQ(whole[3 * 4 + 3], 0xFF111111u); // 0 + 17
 }
 
 TEST(BlockDecoding, compressedDestinationAndEmptyRectWriteNothing) {
@@ -231,7 +231,8 @@ TEST(BlockDecoding, pvrtc2bppDirectAndInterpolatedModulation) {
     // Interpolated mode: stored (checkerboard) pixels all code 3 except pixel
     // (0,0) whose code is 0; the pixels between take the mean of their four
     // neighbours.
-    Pixels mean = decode(SurfaceFormat::RGB_PVRTC_GL_2BPP, pvrtcSurface(2, 2, 0xFFFFFFFC, BLACK_TO_WHITE | 1), 0, 16, 8);
+    Pixels mean =
+        decode(SurfaceFormat::RGB_PVRTC_GL_2BPP, pvrtcSurface(2, 2, 0xFFFFFFFC, BLACK_TO_WHITE | 1), 0, 16, 8);
     EXPECT_EQ(mean[0], 0xFF000000u);
     EXPECT_EQ(mean[2], 0xFFFFFFFFu);
     // (1,0): neighbours (0,0)=0, (2,0)=8, (1,-1)=8, (1,1)=8 -> (24 + 2) / 4 = 6.

@@ -267,12 +267,14 @@ const CorruptRow ROWS[] = {
      "NTX file {file} has incorrect version (258, expected to be from 259 to 260"},
     {"ntx_version_261", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.version = 261; }), false); },
      "NTX file {file} has incorrect version (261, expected to be from 259 to 260"},
-    {"ntx_format_p4", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = gr::SurfaceFormat::P4; }), false); },
+    {"ntx_format_p4", NTX,
+     [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = gr::SurfaceFormat::P4; }), false); },
      "NTX file {file} has unsupported format (10)"},
     {"ntx_format_dxt1", NTX,
      [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = gr::SurfaceFormat::DXT1; }), false); },
      "NTX file {file} has unsupported format (26)"},
-    {"ntx_format_d16", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = gr::SurfaceFormat::D16; }), false); },
+    {"ntx_format_d16", NTX,
+     [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = gr::SurfaceFormat::D16; }), false); },
      "NTX file {file} has unsupported format (42)"},
     {"ntx_format_beyond_table", NTX, [] { return makeNtx(ntxWith([](NtxImage& n) { n.format = 44; }), false); },
      "NTX file {file} has unsupported format (44)"},
@@ -281,27 +283,27 @@ const CorruptRow ROWS[] = {
     {"ntx_65535x65535_floats", NTX,
      [] {
          return makeNtx(ntxWith([](NtxImage& n) {
-             n.width = n.height = 65535;
-             n.format = gr::SurfaceFormat::A32B32G32R32F;
-         }),
+                            n.width = n.height = 65535;
+                            n.format = gr::SurfaceFormat::A32B32G32R32F;
+                        }),
                         false);
      },
      "Image {file} is too large: 65535x65535 pixels of A32B32G32R32F take more than 2147483647 bytes"},
     {"ntx_palette_of_halves", NTX,
      [] {
          return makeNtx(ntxWith([](NtxImage& n) {
-             n.format = gr::SurfaceFormat::A16B16G16R16F;
-             n.paletteEntries = 2;
-         }),
+                            n.format = gr::SurfaceFormat::A16B16G16R16F;
+                            n.paletteEntries = 2;
+                        }),
                         false);
      },
      "NTX file {file} has unsupported format (36)"},
     {"ntx_palette_300", NTX,
      [] {
          return makeNtx(ntxWith([](NtxImage& n) {
-             n.format = gr::SurfaceFormat::R8G8B8;
-             n.paletteEntries = 300;
-         }),
+                            n.format = gr::SurfaceFormat::R8G8B8;
+                            n.paletteEntries = 300;
+                        }),
                         false);
      },
      "NTX file {file} has too many palette entries (300)"},
@@ -314,10 +316,10 @@ const CorruptRow ROWS[] = {
     {"ntx_rows_beyond_the_file", NTX,
      [] {
          return makeNtx(ntxWith([](NtxImage& n) {
-             n.width = n.height = 16384;
-             n.format = gr::SurfaceFormat::R5G6B5;
-             n.paletteEntries = 4;
-         }),
+                            n.width = n.height = 16384;
+                            n.format = gr::SurfaceFormat::R5G6B5;
+                            n.paletteEntries = 4;
+                        }),
                         false);
      },
      "Failed to read 268435464 bytes from {file}"},

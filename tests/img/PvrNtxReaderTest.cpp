@@ -171,8 +171,8 @@ TEST_P(NtxCompression, plainRowsArriveAtAnyPitch) {
     EXPECT_EQ(Bytes(padded.begin() + 20, padded.begin() + 36), bytesOf(rows.substr(16)));
 
     EXPECT_EQ(load("c.ntx", file, io::FILEFORMAT_NTX, SurfaceFormat::A8B8G8R8),
-              bytesOf(bytes({2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 18, 17, 16, 19, 22, 21, 20, 23, 26,
-                           25, 24, 27, 30, 29, 28, 31})));
+              bytesOf(bytes({2,  1,  0,  3,  6,  5,  4,  7,  10, 9,  8,  11, 14, 13, 12, 15,
+                             18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31})));
 }
 
 TEST_P(NtxCompression, palettedRowsExpandThroughTheirPalette) {
@@ -180,7 +180,8 @@ TEST_P(NtxCompression, palettedRowsExpandThroughTheirPalette) {
     std::string palette;
     for (unsigned i = 0; i < 16; ++i)
         palette += le16(0x1000 * i + 1);
-    const std::string file = makeNtx(ntx(3, 2, SurfaceFormat::R5G6B5, 16, palette + bytes({15, 0, 7, 1, 2, 3})), GetParam());
+    const std::string file =
+        makeNtx(ntx(3, 2, SurfaceFormat::R5G6B5, 16, palette + bytes({15, 0, 7, 1, 2, 3})), GetParam());
 
     lang::Ptr<io::FileInputStream> in = open("p.ntx", file);
     img::ImageReader reader(in, io::FILEFORMAT_NTX);
@@ -234,7 +235,7 @@ TEST_F(ReaderTest, ntxDecodedBodyTooShortNamesTheByteArray) {
 // reader either refuses it or delivers something the GL ES back end uploads.
 TEST_F(ReaderTest, everyAcceptedNtxFormatHasAnUploadFormat) {
     const SurfaceFormat::SurfaceFormatType uploadable[] = {
-        SurfaceFormat::B8G8R8, SurfaceFormat::A8B8G8R8,  SurfaceFormat::R5G6B5,   SurfaceFormat::L8,
+        SurfaceFormat::B8G8R8, SurfaceFormat::A8B8G8R8, SurfaceFormat::R5G6B5,  SurfaceFormat::L8,
         SurfaceFormat::A8L8,   SurfaceFormat::R4G4B4A4, SurfaceFormat::R5G5B5A1};
     for (unsigned code = 0; code < SurfaceFormat::SURFACEFORMAT_COUNT; ++code) {
         for (unsigned entries : {0u, 1u}) {

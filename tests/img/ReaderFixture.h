@@ -36,8 +36,8 @@ inline std::string ramp(size_t n, int first = 0) {
 }
 
 // A non-interlaced PNG image of the colour type and bit depth.
-inline testsupport::PngImage png(int w, int h, int colorType, int bitDepth, std::string rows,
-                                 std::string palette = "", std::string trns = "") {
+inline testsupport::PngImage png(int w, int h, int colorType, int bitDepth, std::string rows, std::string palette = "",
+                                 std::string trns = "") {
     testsupport::PngImage p;
     p.width = w;
     p.height = h;
@@ -62,8 +62,7 @@ protected:
 
     // The current surface delivered as `as` (the stored format when UNKNOWN) at
     // the tight pitch, into a buffer with a guard byte after it.
-    static Bytes deliver(img::ImageReader& reader, gr::SurfaceFormat as = gr::SurfaceFormat::UNKNOWN,
-                         int pitch = -1) {
+    static Bytes deliver(img::ImageReader& reader, gr::SurfaceFormat as = gr::SurfaceFormat::UNKNOWN, int pitch = -1) {
         if (as == gr::SurfaceFormat::UNKNOWN)
             as = reader.format();
         const int w = reader.surfaceWidth();

@@ -54,30 +54,27 @@ TEST_P(SurfaceMemory, bytes) {
     EXPECT_EQ(SurfaceFormat(r.type).getMemoryUsage(r.width, r.height), r.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(SurfaceFormat, SurfaceMemory,
-                         testing::Values(MemoryRow{SurfaceFormat::DXT1, 5, 4, 16},
-                                         MemoryRow{SurfaceFormat::DXT5, 4, 4, 16},
-                                         MemoryRow{SurfaceFormat::RGB_PVRTC_GL_2BPP, 1, 1, 32},
-                                         MemoryRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, 2, 1, 32},
-                                         MemoryRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, 256, 128, 16384},
-                                         MemoryRow{SurfaceFormat::ETC1_RGB_4BPP, 2, 8, 16},
-                                         // Whole blocks even when the side is no multiple of 4.
-                                         MemoryRow{SurfaceFormat::ETC1_RGB_4BPP, 5, 5, 32},
-                                         // An odd P4 pixel takes a whole byte.
-                                         MemoryRow{SurfaceFormat::P4, 3, 1, 2},
-                                         MemoryRow{SurfaceFormat::P4, 3, 3, 6},
-                                         MemoryRow{SurfaceFormat::R8G8B8, 3, 2, 18},
-                                         MemoryRow{SurfaceFormat::A32B32G32R32F, 2, 1, 32},
-                                         // 2^31 bits: past int arithmetic.
-                                         MemoryRow{SurfaceFormat::A8B8G8R8, 8192, 8192, 268435456},
-                                         // Past 64 bits too: the size saturates.
-                                         MemoryRow{SurfaceFormat::A32B32G32R32F, INT_MAX, INT_MAX, INT64_MAX},
-                                         MemoryRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, INT_MAX, INT_MAX,
-                                                   int64_t(INT_MAX) * INT_MAX / 2}),
-                         [](const testing::TestParamInfo<MemoryRow>& i) {
-                             return std::string(SurfaceFormat(i.param.type).toString()) + "_" +
-                                    std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SurfaceFormat, SurfaceMemory,
+    testing::Values(MemoryRow{SurfaceFormat::DXT1, 5, 4, 16}, MemoryRow{SurfaceFormat::DXT5, 4, 4, 16},
+                    MemoryRow{SurfaceFormat::RGB_PVRTC_GL_2BPP, 1, 1, 32},
+                    MemoryRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, 2, 1, 32},
+                    MemoryRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, 256, 128, 16384},
+                    MemoryRow{SurfaceFormat::ETC1_RGB_4BPP, 2, 8, 16},
+                    // Whole blocks even when the side is no multiple of 4.
+                    MemoryRow{SurfaceFormat::ETC1_RGB_4BPP, 5, 5, 32},
+                    // An odd P4 pixel takes a whole byte.
+                    MemoryRow{SurfaceFormat::P4, 3, 1, 2}, MemoryRow{SurfaceFormat::P4, 3, 3, 6},
+                    MemoryRow{SurfaceFormat::R8G8B8, 3, 2, 18}, MemoryRow{SurfaceFormat::A32B32G32R32F, 2, 1, 32},
+                    // 2^31 bits: past int arithmetic.
+                    MemoryRow{SurfaceFormat::A8B8G8R8, 8192, 8192, 268435456},
+                    // Past 64 bits too: the size saturates.
+                    MemoryRow{SurfaceFormat::A32B32G32R32F, INT_MAX, INT_MAX, INT64_MAX},
+                    MemoryRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, INT_MAX, INT_MAX, int64_t(INT_MAX) * INT_MAX / 2}),
+    [](const testing::TestParamInfo<MemoryRow>& i) {
+        return std::string(SurfaceFormat(i.param.type).toString()) + "_" + std::to_string(i.param.width) + "x" +
+               std::to_string(i.param.height);
+    });
 
 struct ConvertRow {
     SurfaceFormat::SurfaceFormatType src;
@@ -166,8 +163,8 @@ TEST(SurfaceFormat, palettedSourcesReadTheirEntries) {
     const Bytes p4 = {0x1F, 0x20};
     Bytes out(3 * 4, 0);
     SurfaceFormat(SurfaceFormat::A8B8G8R8)
-        .copyPixels(out.data(), SurfaceFormat::UNKNOWN, nullptr, SurfaceFormat::P4, p4.data(),
-                    SurfaceFormat::X8B8G8R8, palette.data(), 3);
+        .copyPixels(out.data(), SurfaceFormat::UNKNOWN, nullptr, SurfaceFormat::P4, p4.data(), SurfaceFormat::X8B8G8R8,
+                    palette.data(), 3);
     // The first pixel of a P4 byte is its high nibble.
     EXPECT_EQ(out, (Bytes{0x10, 0x01, 0x80, 0xFF, 0xF0, 0x0F, 0x80, 0xFF, 0x20, 0x02, 0x80, 0xFF}));
 }
@@ -204,8 +201,8 @@ TEST(SurfaceFormat, rectangleConvertsRowsAtTheirPitches) {
     SurfaceFormat(SurfaceFormat::A8B8G8R8)
         .copyPixels(out.data(), 12, SurfaceFormat::UNKNOWN, nullptr, SurfaceFormat::R8G8B8, src.data(), 8,
                     SurfaceFormat::UNKNOWN, nullptr, 2, 2);
-    EXPECT_EQ(out, (Bytes{3, 2, 1, 0xFF, 6, 5, 4, 0xFF, 0xCD, 0xCD, 0xCD, 0xCD, 9, 8, 7, 0xFF, 12, 11, 10, 0xFF,
-                          0xCD, 0xCD, 0xCD, 0xCD}));
+    EXPECT_EQ(out, (Bytes{3, 2, 1, 0xFF, 6,  5,  4,  0xFF, 0xCD, 0xCD, 0xCD, 0xCD,
+                          9, 8, 7, 0xFF, 12, 11, 10, 0xFF, 0xCD, 0xCD, 0xCD, 0xCD}));
 }
 
 struct UploadRow {
@@ -221,29 +218,30 @@ TEST_P(UploadFormat, readerFormats) {
         << SurfaceFormat(GetParam().stored).toString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SurfaceFormat, UploadFormat,
-    testing::Values(UploadRow{SurfaceFormat::R8G8B8, SurfaceFormat::B8G8R8},
-                    UploadRow{SurfaceFormat::B8G8R8, SurfaceFormat::B8G8R8},
-                    UploadRow{SurfaceFormat::X8R8G8B8, SurfaceFormat::B8G8R8},
-                    UploadRow{SurfaceFormat::A8R8G8B8, SurfaceFormat::A8B8G8R8},
-                    UploadRow{SurfaceFormat::A8B8G8R8, SurfaceFormat::A8B8G8R8},
-                    UploadRow{SurfaceFormat::P4, SurfaceFormat::A8B8G8R8},
-                    UploadRow{SurfaceFormat::P8, SurfaceFormat::A8B8G8R8},
-                    UploadRow{SurfaceFormat::R5G5B5, SurfaceFormat::R5G6B5},
-                    UploadRow{SurfaceFormat::R5G6B5, SurfaceFormat::R5G6B5},
-                    UploadRow{SurfaceFormat::A1R5G5B5, SurfaceFormat::R5G5B5A1},
-                    UploadRow{SurfaceFormat::A4R4G4B4, SurfaceFormat::R4G4B4A4},
-                    UploadRow{SurfaceFormat::R4G4B4A4, SurfaceFormat::R4G4B4A4},
-                    UploadRow{SurfaceFormat::R5G5B5A1, SurfaceFormat::R5G5B5A1},
-                    UploadRow{SurfaceFormat::L8, SurfaceFormat::L8},
-                    UploadRow{SurfaceFormat::A8L8, SurfaceFormat::A8L8},
-                    UploadRow{SurfaceFormat::A8, SurfaceFormat::A8L8},
-                    UploadRow{SurfaceFormat::RGB_PVRTC_GL_2BPP, SurfaceFormat::A8B8G8R8},
-                    UploadRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, SurfaceFormat::A8B8G8R8},
-                    UploadRow{SurfaceFormat::ETC1_RGB_4BPP, SurfaceFormat::R5G6B5},
-                    UploadRow{SurfaceFormat::A32B32G32R32F, SurfaceFormat::A8B8G8R8}),
-    [](const testing::TestParamInfo<UploadRow>& i) { return SurfaceFormat(i.param.stored).toString(); });
+INSTANTIATE_TEST_SUITE_P(SurfaceFormat, UploadFormat,
+                         testing::Values(UploadRow{SurfaceFormat::R8G8B8, SurfaceFormat::B8G8R8},
+                                         UploadRow{SurfaceFormat::B8G8R8, SurfaceFormat::B8G8R8},
+                                         UploadRow{SurfaceFormat::X8R8G8B8, SurfaceFormat::B8G8R8},
+                                         UploadRow{SurfaceFormat::A8R8G8B8, SurfaceFormat::A8B8G8R8},
+                                         UploadRow{SurfaceFormat::A8B8G8R8, SurfaceFormat::A8B8G8R8},
+                                         UploadRow{SurfaceFormat::P4, SurfaceFormat::A8B8G8R8},
+                                         UploadRow{SurfaceFormat::P8, SurfaceFormat::A8B8G8R8},
+                                         UploadRow{SurfaceFormat::R5G5B5, SurfaceFormat::R5G6B5},
+                                         UploadRow{SurfaceFormat::R5G6B5, SurfaceFormat::R5G6B5},
+                                         UploadRow{SurfaceFormat::A1R5G5B5, SurfaceFormat::R5G5B5A1},
+                                         UploadRow{SurfaceFormat::A4R4G4B4, SurfaceFormat::R4G4B4A4},
+                                         UploadRow{SurfaceFormat::R4G4B4A4, SurfaceFormat::R4G4B4A4},
+                                         UploadRow{SurfaceFormat::R5G5B5A1, SurfaceFormat::R5G5B5A1},
+                                         UploadRow{SurfaceFormat::L8, SurfaceFormat::L8},
+                                         UploadRow{SurfaceFormat::A8L8, SurfaceFormat::A8L8},
+                                         UploadRow{SurfaceFormat::A8, SurfaceFormat::A8L8},
+                                         UploadRow{SurfaceFormat::RGB_PVRTC_GL_2BPP, SurfaceFormat::A8B8G8R8},
+                                         UploadRow{SurfaceFormat::RGBA_PVRTC_GL_4BPP, SurfaceFormat::A8B8G8R8},
+                                         UploadRow{SurfaceFormat::ETC1_RGB_4BPP, SurfaceFormat::R5G6B5},
+                                         UploadRow{SurfaceFormat::A32B32G32R32F, SurfaceFormat::A8B8G8R8}),
+                         [](const testing::TestParamInfo<UploadRow>& i) {
+                             return SurfaceFormat(i.param.stored).toString();
+                         });
 
 TEST(SurfaceFormat, compressedFormatsStayWhenTheDriverDecodesThem) {
     EXPECT_EQ(SurfaceFormat(SurfaceFormat::ETC1_RGB_4BPP).uploadFormat(true, false).type(),

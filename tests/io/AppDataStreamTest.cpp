@@ -4,14 +4,14 @@
 #include <io/PathName.h>
 
 #include "support/StreamText.h"
-#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 using io::AppDataInputStream;
 using io::AppDataOutputStream;
@@ -72,8 +72,8 @@ TEST_F(AppData, NamesThatClimbOutOfTheRootAreRefused) {
     // Normalising stops at a leading "..", so a relative root keeps the climb in its text.
     const std::string relative = "../documents";
     const std::pair<std::string, const char*> rows[] = {
-        {absolute, "../x"}, {absolute, "a/../../x"}, {absolute, "x../y"}, {absolute, "a/b/../../.."},
-        {absolute, ".."},   {relative, "a/../../x"},
+        {absolute, "../x"},         {absolute, "a/../../x"}, {absolute, "x../y"},
+        {absolute, "a/b/../../.."}, {absolute, ".."},        {relative, "a/../../x"},
     };
     for (const auto& row : rows) {
         const char* name = row.second;
@@ -110,7 +110,8 @@ TEST_F(AppData, MissingFileShowsTheJoinedPathShortenedOver128Bytes) {
         const std::string name(length - dir.path().size() - 1, 'm');
         const std::string joined = dir.path() + "/" + name;
         const std::string shown = length <= 128 ? joined : "... " + joined.substr(joined.size() - 124);
-        EXPECT_EQ("Failed to open " + shown, thrownMessage<io::IOException>([&] { AppDataInputStream in(name.c_str()); }));
+        EXPECT_EQ("Failed to open " + shown,
+                  thrownMessage<io::IOException>([&] { AppDataInputStream in(name.c_str()); }));
     }
 }
 

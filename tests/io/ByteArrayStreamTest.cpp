@@ -81,8 +81,7 @@ TEST(ByteArrayInputStream, NegativeCountsAreRejectedOrDoNothing) {
     EXPECT_EQ(0, in.read(nullptr, -1));
     EXPECT_EQ(0, in.skip(-5));
     EXPECT_EQ(10, in.available());
-    EXPECT_EQ("Invalid size -1 for ByteArrayInputStream",
-              thrownMessage<io::IOException>([&] { in.reset(TEN, -1); }));
+    EXPECT_EQ("Invalid size -1 for ByteArrayInputStream", thrownMessage<io::IOException>([&] { in.reset(TEN, -1); }));
     EXPECT_THROW(ByteArrayInputStream(nullptr, -3), io::IOException);
 }
 

@@ -89,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DataUtf,
                          testsupport::RowName());
 
 TEST(DataInputStream, ReadUtfReusesItsBufferAcrossStrings) {
-    Fixture f({0, 40, 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
-               'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 0, 2,
-               'o', 'k'});
+    Fixture f({0,   40,  'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
+               'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
+               'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 0,   2,   'o', 'k'});
     EXPECT_EQ(40, f.in.readUTF().length());
     EXPECT_STREQ("ok", f.in.readUTF().c_str());
 }
@@ -121,7 +121,10 @@ TEST(DataInputStream, ReadUtfIntoBufferCopiesRawBytes) {
     char buf[8];
     std::memset(buf, 'x', sizeof buf);
     f.in.readUTF(buf, sizeof buf);
-    EXPECT_EQ(std::string("1\xC0" "34567", 8), std::string(buf, 8));
+    EXPECT_EQ(std::string("1\xC0"
+                          "34567",
+                          8),
+              std::string(buf, 8));
 }
 
 TEST(DataInputStream, ReadCharsKeepsEachBlockUpToItsZeroByte) {

@@ -35,7 +35,9 @@ protected:
     std::string base = dir.path() + "/";
     lang::Ptr<FileBundle> bundle = new FileBundle;
 
-    void parse(const std::string& index) { bundle->parseIndex(dir.write("bundleIndex.idx", index).c_str(), base.c_str()); }
+    void parse(const std::string& index) {
+        bundle->parseIndex(dir.write("bundleIndex.idx", index).c_str(), base.c_str());
+    }
 };
 
 TEST_F(BundleFiles, ListedNameReadsExactlyItsSliceAndUnlistedTheFile) {
@@ -161,8 +163,8 @@ TEST_P(BundleIndex, YieldsEntries) {
     const IndexRow& r = GetParam();
     const std::string index = dir.write("bundleIndex.idx", r.index);
     if (r.corrupted) {
-        EXPECT_EQ("FileBundle corrupted", thrownMessage<io::DataCorruptedException>(
-                                              [&] { bundle->parseIndex(index.c_str(), base.c_str()); }));
+        EXPECT_EQ("FileBundle corrupted",
+                  thrownMessage<io::DataCorruptedException>([&] { bundle->parseIndex(index.c_str(), base.c_str()); }));
     } else {
         bundle->parseIndex(index.c_str(), base.c_str());
     }

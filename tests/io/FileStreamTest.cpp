@@ -3,8 +3,8 @@
 #include <io/FileOutputStream.h>
 
 #include "support/StreamText.h"
-#include "support/ThrownMessage.h"
 #include "support/TempDir.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,7 @@ TEST(FileInputStream, MissingFileMessageShortensNamesOver128Bytes) {
         name += std::string(length - name.size(), 'n');
         ASSERT_EQ(static_cast<size_t>(length), name.size());
         const std::string shown = length <= 128 ? name : "... " + name.substr(name.size() - 124);
-        EXPECT_EQ("Failed to open " + shown,
-                  thrownMessage<io::IOException>([&] { FileInputStream in(name.c_str()); }));
+        EXPECT_EQ("Failed to open " + shown, thrownMessage<io::IOException>([&] { FileInputStream in(name.c_str()); }));
     }
 }
 

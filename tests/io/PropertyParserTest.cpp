@@ -86,8 +86,8 @@ class PropertyMissing : public testing::TestWithParam<MissingRow> {};
 
 TEST_P(PropertyMissing, ReportsKeyLineSetAndText) {
     const MissingRow& r = GetParam();
-    EXPECT_EQ("Missing \"" + r.key + "=<value>\" on line " + std::to_string(r.line) + " of property set \"fx.prop\":\n" +
-                  r.stored,
+    EXPECT_EQ("Missing \"" + r.key + "=<value>\" on line " + std::to_string(r.line) +
+                  " of property set \"fx.prop\":\n" + r.stored,
               thrownMessage<io::IOException>([&] { PropertyParser p(r.text.c_str(), "fx.prop"); }));
 }
 

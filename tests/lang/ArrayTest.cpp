@@ -12,15 +12,9 @@
 
 // The storage-exhaustion tests need a failed allocation to return null, as the
 // plain allocator does, instead of stopping the sanitized run.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
-extern "C" const char* __tsan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
@@ -49,8 +43,7 @@ struct Bytes {
 // The capacity an array has, as its behaviour shows it: appends default
 // elements until one moves the storage and returns the size before that append.
 template <class T>
-int capacityByFilling(lang::Array<T>& a)
-{
+int capacityByFilling(lang::Array<T>& a) {
     const T* storage = a.begin();
     for (;;) {
         int size = a.size();
@@ -62,8 +55,7 @@ int capacityByFilling(lang::Array<T>& a)
 
 // The first capacities of an array filled one element at a time.
 template <class T>
-std::vector<int> capacitiesWhileAdding()
-{
+std::vector<int> capacitiesWhileAdding() {
     lang::Array<T> a;
     std::vector<int> capacities;
     for (int i = 0; i < 4; ++i)
@@ -71,21 +63,16 @@ std::vector<int> capacitiesWhileAdding()
     return capacities;
 }
 
-lang::Array<int> arrayOf(std::initializer_list<int> values)
-{
+lang::Array<int> arrayOf(std::initializer_list<int> values) {
     lang::Array<int> a;
     for (int v : values)
         a.add(v);
     return a;
 }
 
-std::vector<int> contents(const lang::Array<int>& a)
-{
-    return std::vector<int>(a.begin(), a.begin() + a.size());
-}
+std::vector<int> contents(const lang::Array<int>& a) { return std::vector<int>(a.begin(), a.begin() + a.size()); }
 
-TEST(ArrayTest, CapacityDoublesFromA32ByteFloor)
-{
+TEST(ArrayTest, CapacityDoublesFromA32ByteFloor) {
     struct Row {
         const char* type;
         std::vector<int> (*capacities)();
@@ -109,8 +96,7 @@ TEST(ArrayTest, CapacityDoublesFromA32ByteFloor)
     }
 }
 
-TEST(ArrayTest, ResizeBeyondDoublingTakesTheRequestedCount)
-{
+TEST(ArrayTest, ResizeBeyondDoublingTakesTheRequestedCount) {
     lang::Array<int> a;
     a.resize(100);
     EXPECT_EQ(a.size(), 100);
@@ -118,8 +104,7 @@ TEST(ArrayTest, ResizeBeyondDoublingTakesTheRequestedCount)
     EXPECT_EQ(capacityByFilling(a), 200);
 }
 
-TEST(ArrayTest, ResizeFillsNewSlots)
-{
+TEST(ArrayTest, ResizeFillsNewSlots) {
     lang::Array<unsigned char> bytes;
     bytes.resize(5, 0);
     ASSERT_EQ(bytes.size(), 5);
@@ -132,8 +117,7 @@ TEST(ArrayTest, ResizeFillsNewSlots)
     EXPECT_EQ(contents(a), (std::vector<int>{1, 2, 7, 7}));
 }
 
-TEST(ArrayTest, DroppedSlotsReleaseTheirReferencesAtOnce)
-{
+TEST(ArrayTest, DroppedSlotsReleaseTheirReferencesAtOnce) {
     int alive = 0;
     lang::Array<Instance> a;
     for (int i = 0; i < 3; ++i)
@@ -152,8 +136,7 @@ TEST(ArrayTest, DroppedSlotsReleaseTheirReferencesAtOnce)
     EXPECT_EQ(a.begin(), storage);
 }
 
-TEST(ArrayTest, RemoveKeepsOrderAndResetsTheVacatedSlot)
-{
+TEST(ArrayTest, RemoveKeepsOrderAndResetsTheVacatedSlot) {
     int alive = 0;
     Clip* clips[] = {new Clip(alive), new Clip(alive), new Clip(alive)};
     lang::Array<Instance> a;
@@ -176,8 +159,7 @@ TEST(ArrayTest, RemoveKeepsOrderAndResetsTheVacatedSlot)
     EXPECT_EQ(a.size(), 0);
 }
 
-TEST(ArrayTest, InsertMovesLaterElementsUp)
-{
+TEST(ArrayTest, InsertMovesLaterElementsUp) {
     struct Row {
         std::vector<int> before;
         int index;
@@ -199,8 +181,7 @@ TEST(ArrayTest, InsertMovesLaterElementsUp)
     }
 }
 
-TEST(ArrayTest, AppendHandsOutNewSlotsAfterOneCheck)
-{
+TEST(ArrayTest, AppendHandsOutNewSlotsAfterOneCheck) {
     lang::Array<int> a = arrayOf({1, 2});
     const int* storage = a.begin();
     int* slots = a.append(3);
@@ -230,8 +211,7 @@ const lang::String kEven("a text that lives on the heap, even");
 const lang::String kOdd("a text that lives on the heap, odd");
 
 // Eight texts filling their storage exactly.
-lang::Array<lang::String> fullArray()
-{
+lang::Array<lang::String> fullArray() {
     lang::Array<lang::String> a;
     a.resize(8);
     for (int i = 0; i < 8; ++i)
@@ -239,8 +219,7 @@ lang::Array<lang::String> fullArray()
     return a;
 }
 
-TEST(ArrayTest, ElementsOfTheArrayItselfSurviveGrowth)
-{
+TEST(ArrayTest, ElementsOfTheArrayItselfSurviveGrowth) {
     lang::Array<lang::String> appended = fullArray();
     const lang::String* storage = appended.begin();
     appended.add(appended[1]);
@@ -259,8 +238,7 @@ TEST(ArrayTest, ElementsOfTheArrayItselfSurviveGrowth)
         EXPECT_EQ(filled[i], kOdd);
 }
 
-TEST(ArrayTest, CopyGetsItsOwnStorageSizedByGrowth)
-{
+TEST(ArrayTest, CopyGetsItsOwnStorageSizedByGrowth) {
     lang::Array<int> empty;
     lang::Array<int> emptyCopy(empty);
     EXPECT_EQ(emptyCopy.begin(), nullptr);
@@ -273,8 +251,7 @@ TEST(ArrayTest, CopyGetsItsOwnStorageSizedByGrowth)
     EXPECT_EQ(capacityByFilling(copy), 8);
 }
 
-TEST(ArrayTest, CopiesOfNestedArraysAreDeep)
-{
+TEST(ArrayTest, CopiesOfNestedArraysAreDeep) {
     lang::Array<lang::Array<lang::String>> outer;
     lang::Array<lang::String> inner;
     inner.add("sprite");
@@ -287,8 +264,7 @@ TEST(ArrayTest, CopiesOfNestedArraysAreDeep)
     EXPECT_EQ(outer[0][0], lang::String("sprite"));
 }
 
-TEST(ArrayTest, AssigningAShorterArrayKeepsCapacityAndReleasesTheRest)
-{
+TEST(ArrayTest, AssigningAShorterArrayKeepsCapacityAndReleasesTheRest) {
     int alive = 0;
     lang::Array<Instance> five;
     for (int i = 0; i < 5; ++i)
@@ -308,8 +284,7 @@ TEST(ArrayTest, AssigningAShorterArrayKeepsCapacityAndReleasesTheRest)
     EXPECT_EQ(capacityByFilling(five), 8);
 }
 
-TEST(ArrayTest, SelfAssignmentChangesNothing)
-{
+TEST(ArrayTest, SelfAssignmentChangesNothing) {
     lang::Array<int> a = arrayOf({3, 1, 2});
     const int* storage = a.begin();
     lang::Array<int>& same = a;
@@ -318,8 +293,7 @@ TEST(ArrayTest, SelfAssignmentChangesNothing)
     EXPECT_EQ(a.begin(), storage);
 }
 
-TEST(ArrayTest, NegativeCountsAreRefused)
-{
+TEST(ArrayTest, NegativeCountsAreRefused) {
     for (int count : {-1, -7, INT_MIN}) {
         lang::Array<int> a = arrayOf({1, 2, 3});
         const int* storage = a.begin();
@@ -329,8 +303,7 @@ TEST(ArrayTest, NegativeCountsAreRefused)
     }
 }
 
-TEST(ArrayTest, ExhaustedStorageLeavesTheArrayAsItWas)
-{
+TEST(ArrayTest, ExhaustedStorageLeavesTheArrayAsItWas) {
     // INT_MAX of these exceed any address space.
     using Chunk = Bytes<128 * 1024>;
     lang::Array<Chunk> a;
@@ -353,8 +326,7 @@ struct Fragile {
     static int s_constructionsLeft;
     static int s_assignmentsLeft;
 
-    Fragile() : m_value(0)
-    {
+    Fragile() : m_value(0) {
         if (s_constructionsLeft-- == 0)
             throw lang::Exception();
         ++s_alive;
@@ -362,8 +334,7 @@ struct Fragile {
     explicit Fragile(int value) : m_value(value) { ++s_alive; }
     Fragile(const Fragile& other) : m_value(other.m_value) { ++s_alive; }
     ~Fragile() { --s_alive; }
-    Fragile& operator=(const Fragile& other)
-    {
+    Fragile& operator=(const Fragile& other) {
         if (s_assignmentsLeft-- == 0)
             throw lang::Exception();
         m_value = other.m_value;
@@ -378,20 +349,17 @@ int Fragile::s_assignmentsLeft = -1;
 
 class ArrayGrowthFailureTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (int i = 1; i <= 8; ++i)
             m_array.add(Fragile(i));
         m_storage = m_array.begin();
         m_alive = Fragile::s_alive;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Fragile::s_constructionsLeft = -1;
         Fragile::s_assignmentsLeft = -1;
     }
-    void expectUnchanged()
-    {
+    void expectUnchanged() {
         EXPECT_EQ(Fragile::s_alive, m_alive);
         EXPECT_EQ(m_array.begin(), m_storage);
         ASSERT_EQ(m_array.size(), 8);
@@ -405,15 +373,13 @@ protected:
     int m_alive = 0;
 };
 
-TEST_F(ArrayGrowthFailureTest, FailedConstructionOfNewStorage)
-{
+TEST_F(ArrayGrowthFailureTest, FailedConstructionOfNewStorage) {
     Fragile::s_constructionsLeft = 5;
     EXPECT_THROW(m_array.add(m_item), lang::Exception);
     expectUnchanged();
 }
 
-TEST_F(ArrayGrowthFailureTest, FailedCopyIntoNewStorage)
-{
+TEST_F(ArrayGrowthFailureTest, FailedCopyIntoNewStorage) {
     Fragile::s_assignmentsLeft = 3;
     EXPECT_THROW(m_array.add(m_item), lang::Exception);
     expectUnchanged();

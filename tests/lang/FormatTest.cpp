@@ -12,13 +12,9 @@ using lang::String;
 
 namespace {
 
-std::string text(const Format& f)
-{
-    return f.format().c_str();
-}
+std::string text(const Format& f) { return f.format().c_str(); }
 
-TEST(Format, Patterns)
-{
+TEST(Format, Patterns) {
     const String arg("level7.lua");
     struct Row {
         Format format;
@@ -57,8 +53,7 @@ TEST(Format, Patterns)
         EXPECT_EQ(text(r.format), r.expected);
 }
 
-TEST(Format, NumbersNeverOverflowTheirScratch)
-{
+TEST(Format, NumbersNeverOverflowTheirScratch) {
     const std::string whole = text(Format("{0,#}", 1e300));
     EXPECT_EQ(whole.size(), 301u);
     EXPECT_EQ(whole.substr(0, 20), "10000000000000000525");
@@ -69,8 +64,7 @@ TEST(Format, NumbersNeverOverflowTheirScratch)
     EXPECT_EQ(text(Format(String("{0,") + zeros.c_str() + "}", 5)), zeros.substr(1) + "5");
 }
 
-TEST(Format, CutTextCountsEverything)
-{
+TEST(Format, CutTextCountsEverything) {
     const Format f("{0}", "abcdefghijklmnopqrst");
     struct Row {
         int size;
@@ -92,8 +86,7 @@ TEST(Format, CutTextCountsEverything)
     EXPECT_STREQ(small.data(), "abc");
 }
 
-TEST(Format, LongTextsComeBackWhole)
-{
+TEST(Format, LongTextsComeBackWhole) {
     const std::string long600(600, 'q');
     EXPECT_EQ(text(Format("{0}", long600.c_str())), long600);
     const std::string exactly511(511, 'r');
@@ -101,15 +94,13 @@ TEST(Format, LongTextsComeBackWhole)
     EXPECT_EQ(text(Format("x{0}y{1}", long600.c_str(), long600.c_str())), "x" + long600 + "y" + long600);
 }
 
-TEST(Format, NulInsideATextArgumentEndsTheText)
-{
+TEST(Format, NulInsideATextArgumentEndsTheText) {
     String withNul;
     withNul.assign("ab\0cd", 5);
     EXPECT_EQ(text(Format("[{0}]", withNul)), "[ab");
 }
 
-TEST(Format, MalformedPlaceholdersThrowWithPosition)
-{
+TEST(Format, MalformedPlaceholdersThrowWithPosition) {
     struct Row {
         Format format;
         const char* message;

@@ -42,16 +42,14 @@ protected:
 };
 
 template <class K, class V, class H>
-std::vector<K> keysInOrder(const lang::Hashtable<K, V, H>& table)
-{
+std::vector<K> keysInOrder(const lang::Hashtable<K, V, H>& table) {
     std::vector<K> keys;
     for (lang::HashtableIterator<K, V> it(table); it.valid(); it.next())
         keys.push_back(it.key());
     return keys;
 }
 
-std::vector<unsigned int> keysInOrder(const CountedTable& table)
-{
+std::vector<unsigned int> keysInOrder(const CountedTable& table) {
     std::vector<unsigned int> keys;
     for (lang::HashtableIterator<CountedKey, int> it(table); it.valid(); it.next())
         keys.push_back(it.key().m_value);
@@ -65,22 +63,19 @@ struct Clip : lang::Object {
     int& m_alive;
 };
 
-TEST(HashtableTest, BucketCountsFollowThePrimeList)
-{
+TEST(HashtableTest, BucketCountsFollowThePrimeList) {
     const struct {
         int n;
         int next;
     } rows[] = {
-        {-5, 37},          {0, 37},           {36, 37},           {37, 67},
-        {66, 67},          {67, 131},         {130, 131},         {65543, 129403},
-        {129402, 129403},  {129403, 258807},  {200000, 329403},   {258807, 388211},
+        {-5, 37},   {0, 37},         {36, 37},         {37, 67},         {66, 67},         {67, 131},
+        {130, 131}, {65543, 129403}, {129402, 129403}, {129403, 258807}, {200000, 329403}, {258807, 388211},
     };
     for (const auto& row : rows)
         EXPECT_EQ(lang::Hashtable_getLargerInt(row.n), row.next) << row.n;
 }
 
-TEST_F(CountedKeyTest, NewTableHoldsNothingAndAllocatesNothing)
-{
+TEST_F(CountedKeyTest, NewTableHoldsNothingAndAllocatesNothing) {
     CountedTable table;
     EXPECT_EQ(table.get(5), 0);
     EXPECT_FALSE(table.containsKey(5));
@@ -91,8 +86,7 @@ TEST_F(CountedKeyTest, NewTableHoldsNothingAndAllocatesNothing)
     EXPECT_EQ(pairs(), 0);
 }
 
-TEST_F(CountedKeyTest, GrowsThroughThePrimesAtThreeQuartersLoad)
-{
+TEST_F(CountedKeyTest, GrowsThroughThePrimesAtThreeQuartersLoad) {
     // Keys below the bucket count never collide, so the pairs are the buckets.
     CountedTable table;
     std::vector<int> buckets;
@@ -104,14 +98,13 @@ TEST_F(CountedKeyTest, GrowsThroughThePrimesAtThreeQuartersLoad)
             entriesAtGrowth.push_back(table.size());
         }
     }
-    EXPECT_EQ(buckets, (std::vector<int>{37, 67, 131, 257, 521, 1031, 2053, 4099, 8209, 16411, 32771,
-                                         65543, 129403, 258807, 388211}));
+    EXPECT_EQ(buckets, (std::vector<int>{37, 67, 131, 257, 521, 1031, 2053, 4099, 8209, 16411, 32771, 65543, 129403,
+                                         258807, 388211}));
     entriesAtGrowth.resize(6);
     EXPECT_EQ(entriesAtGrowth, (std::vector<int>{1, 27, 50, 98, 192, 390}));
 }
 
-TEST(HashtableTest, GrowsAtTwentySixEntriesEvenForAPresentKey)
-{
+TEST(HashtableTest, GrowsAtTwentySixEntriesEvenForAPresentKey) {
     // 0 and 37 share bucket 0 of 37 buckets but not of 67.
     IntTable table;
     table[0] = 0;
@@ -136,8 +129,7 @@ TEST(HashtableTest, GrowsAtTwentySixEntriesEvenForAPresentKey)
         EXPECT_EQ(table.get(key), key == 1 ? 101 : static_cast<int>(key));
 }
 
-TEST(HashtableTest, IteratesBucketsInOrderHeadFirstThenLatestChained)
-{
+TEST(HashtableTest, IteratesBucketsInOrderHeadFirstThenLatestChained) {
     // 1, 38, 75, 112, 149, 186 and 223 all fall into bucket 1 of 37.
     IntTable table;
     for (unsigned int key : {2u, 1u, 38u, 0u, 75u})
@@ -149,8 +141,7 @@ TEST(HashtableTest, IteratesBucketsInOrderHeadFirstThenLatestChained)
     EXPECT_EQ(keysInOrder(table), (std::vector<unsigned int>{0, 112, 75, 38, 2}));
 }
 
-TEST(HashtableTest, InsertionsAfterClearReuseTheChainFromItsEnd)
-{
+TEST(HashtableTest, InsertionsAfterClearReuseTheChainFromItsEnd) {
     IntTable table;
     for (unsigned int key : {1u, 38u, 75u})
         table[key] = 1;
@@ -165,8 +156,7 @@ TEST(HashtableTest, InsertionsAfterClearReuseTheChainFromItsEnd)
     EXPECT_EQ(keysInOrder(table), (std::vector<unsigned int>{223, 186, 149}));
 }
 
-TEST(HashtableTest, PairLinkedByAMissedLookupShapesLaterInsertions)
-{
+TEST(HashtableTest, PairLinkedByAMissedLookupShapesLaterInsertions) {
     IntTable table;
     for (unsigned int key : {1u, 38u, 75u})
         table[key] = 1;
@@ -178,8 +168,7 @@ TEST(HashtableTest, PairLinkedByAMissedLookupShapesLaterInsertions)
     EXPECT_EQ(keysInOrder(table), (std::vector<unsigned int>{186, 149, 75, 38}));
 }
 
-TEST_F(CountedKeyTest, LookupOfAMissingKeyLeavesAVacantPairForReuse)
-{
+TEST_F(CountedKeyTest, LookupOfAMissingKeyLeavesAVacantPairForReuse) {
     CountedTable table;
     table[1] = 10;
     ASSERT_EQ(pairs(), 37);
@@ -201,8 +190,7 @@ TEST_F(CountedKeyTest, LookupOfAMissingKeyLeavesAVacantPairForReuse)
     EXPECT_EQ(table.get(112), 20);
 }
 
-TEST_F(CountedKeyTest, InsertCountsANewKeyOnce)
-{
+TEST_F(CountedKeyTest, InsertCountsANewKeyOnce) {
     CountedTable table;
     int& value = table[7];
     EXPECT_EQ(value, 0);
@@ -214,8 +202,7 @@ TEST_F(CountedKeyTest, InsertCountsANewKeyOnce)
     EXPECT_TRUE(table.containsKey(7));
 }
 
-TEST_F(CountedKeyTest, RemoveFreesChainedPairsAndLeavesHeadsVacant)
-{
+TEST_F(CountedKeyTest, RemoveFreesChainedPairsAndLeavesHeadsVacant) {
     CountedTable table;
     for (unsigned int key : {1u, 38u, 75u})
         table[key] = static_cast<int>(key);
@@ -234,8 +221,7 @@ TEST_F(CountedKeyTest, RemoveFreesChainedPairsAndLeavesHeadsVacant)
     EXPECT_EQ(table.get(75), 75);
 }
 
-TEST(HashtableTest, StringKeysFallIntoTheBucketOfTheirHashWithoutBit31)
-{
+TEST(HashtableTest, StringKeysFallIntoTheBucketOfTheirHashWithoutBit31) {
     // Buckets of 37: "" 0, "abc" 6, "caf\xc3\xa9" 7, "\xff" 21 (hash -1),
     // "zzzzzzzz" 27 (hash -1910022912), "ab" 34.
     lang::Hashtable<lang::String, int> table;
@@ -251,8 +237,7 @@ TEST(HashtableTest, StringKeysFallIntoTheBucketOfTheirHashWithoutBit31)
     EXPECT_FALSE(table.containsKey("a"));
 }
 
-TEST_F(CountedKeyTest, AssignmentCopiesBucketsLimitAndEntries)
-{
+TEST_F(CountedKeyTest, AssignmentCopiesBucketsLimitAndEntries) {
     CountedTable source;
     for (unsigned int key = 0; key < 27; ++key)
         source[key] = static_cast<int>(key) * 2;
@@ -289,8 +274,7 @@ TEST_F(CountedKeyTest, AssignmentCopiesBucketsLimitAndEntries)
     EXPECT_EQ(pairs(), 67);
 }
 
-TEST(HashtableTest, CountedValuesAreReleasedWhenTheyLeave)
-{
+TEST(HashtableTest, CountedValuesAreReleasedWhenTheyLeave) {
     int alive = 0;
     lang::Ptr<Clip> kept = new Clip(alive);
     {
@@ -321,8 +305,7 @@ TEST(HashtableTest, CountedValuesAreReleasedWhenTheyLeave)
     EXPECT_EQ(kept->referenceCount(), 1);
 }
 
-TEST(HashtableTest, BehavesLikeAStandardMapOverRandomOperations)
-{
+TEST(HashtableTest, BehavesLikeAStandardMapOverRandomOperations) {
     std::mt19937 random(20261214);
     std::vector<lang::String> names;
     std::vector<std::string> stdNames;

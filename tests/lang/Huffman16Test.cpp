@@ -70,9 +70,7 @@ struct BitsRow {
     std::vector<unsigned short> expected;
 };
 
-void PrintTo(const BitsRow& row, std::ostream* os) {
-    *os << row.name;
-}
+void PrintTo(const BitsRow& row, std::ostream* os) { *os << row.name; }
 
 class Huffman16Bits : public testing::TestWithParam<BitsRow> {};
 
@@ -88,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Reading order 0 | 1 0 | 1 1 | 1 1 | 1 0: 3 has the smaller level-2 code though 9 stands first.
         BitsRow{"CodesFollowSymbolValues", 9, {0xFA, 0x00}, {5, 3, 9, 9, 3}},
-        BitsRow{"EndsInsideACode", 4, {0x1A}, {5, 3}},
-        BitsRow{"ZeroBits", 0, {}, {}},
+        BitsRow{"EndsInsideACode", 4, {0x1A}, {5, 3}}, BitsRow{"ZeroBits", 0, {}, {}},
         BitsRow{"NegativeBits", -7, {}, {}}),
     [](const testing::TestParamInfo<BitsRow>& row) { return std::string(row.param.name); });
 
@@ -100,8 +97,8 @@ TEST(Huffman16, LoneLevelZeroSymbolTakesEveryZeroBit) {
 
 TEST(Huffman16, LevelNamedTwiceUsesItsLastCount) {
     // Level 1 named with 5 then 2 symbols: two are read, 4 gets code 0 and 8 code 1.
-    const Bytes block = {0x02, 0x01, 0x05, 0x00, 0x01, 0x02, 0x00, 0x08, 0x00, 0x04, 0x00,
-                         0x03, 0x00, 0x00, 0x00, 0x05};
+    const Bytes block = {0x02, 0x01, 0x05, 0x00, 0x01, 0x02, 0x00, 0x08,
+                         0x00, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00, 0x05};
     Huffman16 decoder;
     EXPECT_EQ(decoder.readTree(block.data(), static_cast<int>(block.size())), 11);
     EXPECT_EQ(decode(block, 3), (std::vector<unsigned short>{8, 4, 8}));
@@ -133,9 +130,7 @@ struct HostileRow {
     const char* message;
 };
 
-void PrintTo(const HostileRow& row, std::ostream* os) {
-    *os << row.name;
-}
+void PrintTo(const HostileRow& row, std::ostream* os) { *os << row.name; }
 
 class Huffman16Hostile : public testing::TestWithParam<HostileRow> {};
 
@@ -162,13 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"OutputTooSmall", FIXTURE, 2, "more than 2 symbols"},
         HostileRow{"NoOutput", FIXTURE, 0, "more than 0 symbols"},
         HostileRow{"EmptyTableWithBits", {0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, 4, "bit 0 leads to a missing"},
-        HostileRow{"LevelZeroMeetsOne", {0x01, 0x00, 0x01, 0x00, 0x07, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02}, 4,
+        HostileRow{"LevelZeroMeetsOne",
+                   {0x01, 0x00, 0x01, 0x00, 0x07, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02},
+                   4,
                    "bit 1 leads to a missing"},
         HostileRow{"IncompleteShortCodes",
-                   {0x01, 0x02, 0x02, 0x00, 0x07, 0x00, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01}, 4,
+                   {0x01, 0x02, 0x02, 0x00, 0x07, 0x00, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01},
+                   4,
                    "bit 0 leads to a missing"},
-        HostileRow{"IncompleteLongCodes", {0x01, 0x14, 0x02, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
-                   4, "more than 4 tree nodes"},
+        HostileRow{"IncompleteLongCodes",
+                   {0x01, 0x14, 0x02, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
+                   4,
+                   "more than 4 tree nodes"},
         // Codes of 33 bits would be shifted by 32 in 32-bit integers.
         HostileRow{"Level33", {0x01, 0x21, 0x01, 0x00, 0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, 4, "level 33"},
         HostileRow{"Level40", {0x01, 0x28, 0x01, 0x00, 0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, 4, "level 40"},

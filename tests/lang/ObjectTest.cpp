@@ -24,8 +24,7 @@ public:
     using Tracked::Tracked;
 };
 
-TEST(Object, CopyStartsUnheldAndSourceKeepsItsCount)
-{
+TEST(Object, CopyStartsUnheldAndSourceKeepsItsCount) {
     int destroyed = 0;
     lang::Ptr<Tracked> a = new Tracked(&destroyed);
     lang::Ptr<Tracked> b = a;
@@ -40,8 +39,7 @@ TEST(Object, CopyStartsUnheldAndSourceKeepsItsCount)
     EXPECT_EQ(destroyed, 1);
 }
 
-TEST(Object, AssigningTheHeldObjectToItsSoleOwnerKeepsIt)
-{
+TEST(Object, AssigningTheHeldObjectToItsSoleOwnerKeepsIt) {
     int destroyed = 0;
     lang::Ptr<Tracked> p = new Tracked(&destroyed);
     p = p.ptr();
@@ -50,8 +48,7 @@ TEST(Object, AssigningTheHeldObjectToItsSoleOwnerKeepsIt)
     EXPECT_EQ(destroyed, 0);
 }
 
-TEST(Object, LastReleaseRunsTheMostDerivedDestructor)
-{
+TEST(Object, LastReleaseRunsTheMostDerivedDestructor) {
     int destroyed = 0;
     lang::Ptr<lang::Object> base = lang::Ptr<Derived>(new Derived(&destroyed));
     lang::Ptr<Derived> other = new Derived(&destroyed);
@@ -65,8 +62,7 @@ TEST(Object, LastReleaseRunsTheMostDerivedDestructor)
     EXPECT_EQ(other.ptr(), nullptr);
 }
 
-TEST(Object, UnheldObjectsLiveLikeValues)
-{
+TEST(Object, UnheldObjectsLiveLikeValues) {
     int destroyed = 0;
     {
         Tracked local(&destroyed);
@@ -82,8 +78,7 @@ TEST(Object, UnheldObjectsLiveLikeValues)
     delete unheld;
 }
 
-TEST(Object, CountsStayExactAcrossThreads)
-{
+TEST(Object, CountsStayExactAcrossThreads) {
     int destroyed = 0;
     lang::Ptr<Tracked> owner = new Tracked(&destroyed);
     std::thread a([&owner] {
@@ -107,8 +102,7 @@ TEST(Object, CountsStayExactAcrossThreads)
 // Read before main runs, whatever the tests later set.
 const lang::GlobalStorage atStart = lang::GlobalStorage::sm_instance;
 
-TEST(GlobalStorage, SlotsStartNull)
-{
+TEST(GlobalStorage, SlotsStartNull) {
     const lang::GlobalStorage& g = atStart;
     EXPECT_EQ(g.m_hgrGlobals, nullptr);
     EXPECT_EQ(g.m_langGlobals, nullptr);

@@ -34,7 +34,10 @@ TEST_P(StringFromBytes, DecodesIntoUtf8SkippingBadBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StringFromBytes,
-    testing::Values(DecodeRow{"Utf8BadByteSkipped", UTFConverter::UTF8, "a\x80" "b", "ab"},
+    testing::Values(DecodeRow{"Utf8BadByteSkipped", UTFConverter::UTF8,
+                              "a\x80"
+                              "b",
+                              "ab"},
                     DecodeRow{"Utf8Empty", UTFConverter::UTF8, "", ""},
                     DecodeRow{"Utf8OverlongNul", UTFConverter::UTF8, std::string("\xC0\x80", 2), std::string(1, '\0')},
                     DecodeRow{"AsciiHighByte", UTFConverter::ASCII, "caf\xE9", "caf\xC3\xA9"},
@@ -52,14 +55,17 @@ TEST(StringConversion, NegativeLengthGivesEmpty) {
 }
 
 TEST(StringConversion, GetBytesReturnsTheFullLengthWhenCut) {
-    const String s("a\xE2\x82\xAC" "b"); // a, euro sign, b
+    const String s("a\xE2\x82\xAC"
+                   "b"); // a, euro sign, b
     char buf[8] = {};
     EXPECT_EQ(6, s.getBytes(buf, 5, UTFConverter(UTFConverter::UTF16_BE)));
     EXPECT_EQ(std::string("\0a\x20\xAC\0", 5), std::string(buf, 5));
     EXPECT_EQ(0, buf[5]) << "nothing beyond dstSize";
     EXPECT_EQ(0, String().getBytes(buf, 8, UTFConverter(UTFConverter::UTF8)));
     // Code points the target can't hold are dropped, bad source bytes skipped.
-    EXPECT_EQ(2, String("a\xE2\x82\xAC\x80" "b").getBytes(buf, 8, UTFConverter(UTFConverter::ASCII)));
+    EXPECT_EQ(2, String("a\xE2\x82\xAC\x80"
+                        "b")
+                     .getBytes(buf, 8, UTFConverter(UTFConverter::ASCII)));
     EXPECT_EQ("ab", std::string(buf, 2));
 }
 

@@ -11,15 +11,13 @@ namespace {
 
 const unsigned ALL = ~0u;
 
-bool isInline(const String& s)
-{
+bool isInline(const String& s) {
     const char* p = s.c_str();
     const char* self = reinterpret_cast<const char*>(&s);
     return p >= self && p < self + sizeof s;
 }
 
-TEST(String, GrowthLeavesInlineAtTwentyTwoAndNeverShrinks)
-{
+TEST(String, GrowthLeavesInlineAtTwentyTwoAndNeverShrinks) {
     String s("123456789012345");
     EXPECT_EQ(s.capacity(), 15);
     EXPECT_TRUE(isInline(s));
@@ -29,9 +27,9 @@ TEST(String, GrowthLeavesInlineAtTwentyTwoAndNeverShrinks)
     EXPECT_FALSE(isInline(s));
     EXPECT_STREQ(s.c_str(), "1234567890123456");
 
-    s += "78901234";  // 24 > 22: one and a half times
+    s += "78901234"; // 24 > 22: one and a half times
     EXPECT_EQ(s.capacity(), 33);
-    s += String(std::string(60, 'x').c_str());  // the need beats one and a half
+    s += String(std::string(60, 'x').c_str()); // the need beats one and a half
     EXPECT_EQ(s.capacity(), 84);
 
     s = "short";
@@ -44,8 +42,7 @@ TEST(String, GrowthLeavesInlineAtTwentyTwoAndNeverShrinks)
     EXPECT_EQ(fresh.length(), 40);
 }
 
-TEST(String, CopiesSizeTheirOwnStorage)
-{
+TEST(String, CopiesSizeTheirOwnStorage) {
     const String sixteen("1234567890123456");
     EXPECT_EQ(sixteen.capacity(), 22);
     EXPECT_EQ(String(sixteen).capacity(), 22);
@@ -58,8 +55,7 @@ TEST(String, CopiesSizeTheirOwnStorage)
     EXPECT_EQ(copy, "tiny");
 }
 
-TEST(String, AssignFromItselfInlineAndOnTheHeap)
-{
+TEST(String, AssignFromItselfInlineAndOnTheHeap) {
     for (const char* text : {"abcdefg", "abcdefg and a tail long enough for the heap"}) {
         SCOPED_TRACE(text);
         String a(text);
@@ -80,8 +76,7 @@ TEST(String, AssignFromItselfInlineAndOnTheHeap)
     }
 }
 
-TEST(String, NothingAssignedFromANullPointerEmpties)
-{
+TEST(String, NothingAssignedFromANullPointerEmpties) {
     // An empty file or reply body comes as a null pointer and no bytes.
     for (const char* text : {"abc", "abcdefg and a tail long enough for the heap"}) {
         String s(text);
@@ -91,8 +86,7 @@ TEST(String, NothingAssignedFromANullPointerEmpties)
     }
 }
 
-TEST(String, AppendFromItselfReadsTheGrownBlock)
-{
+TEST(String, AppendFromItselfReadsTheGrownBlock) {
     String s("123456789012345");
     s += s;
     EXPECT_STREQ(s.c_str(), "123456789012345123456789012345");
@@ -102,8 +96,7 @@ TEST(String, AppendFromItselfReadsTheGrownBlock)
     EXPECT_EQ(s.length(), 32);
 }
 
-TEST(String, HoldsNulBytes)
-{
+TEST(String, HoldsNulBytes) {
     String a;
     a.assign("a\0b", 3);
     String b;
@@ -115,11 +108,10 @@ TEST(String, HoldsNulBytes)
     EXPECT_GT(a, String("a"));
 }
 
-TEST(String, HashTakesBytesAsSigned)
-{
+TEST(String, HashTakesBytesAsSigned) {
     EXPECT_EQ(String("").hashCode(), 0);
     EXPECT_EQ(String("abc").hashCode(), 96354);
-    EXPECT_EQ(String("hello world").hashCode(), 1794106052);  // wraps past 2^31
+    EXPECT_EQ(String("hello world").hashCode(), 1794106052); // wraps past 2^31
     EXPECT_EQ(String("\xC3\xA9").hashCode(), -61 * 31 - 87);
 
     // Every length against the byte-by-byte definition, high bytes included.
@@ -133,17 +125,15 @@ TEST(String, HashTakesBytesAsSigned)
     }
 }
 
-TEST(String, ComparesBytesUnsigned)
-{
+TEST(String, ComparesBytesUnsigned) {
     struct Row {
         const char* a;
         const char* b;
         int order;
     };
     const Row rows[] = {
-        {"abc", "abc", 0},   {"ab", "abc", -1},  {"abd", "abc", 1},
-        {"\xFF", "a", 1},    {"\x80z", "\x7F", 1}, {"", "", 0},
-        {"", "a", -1},
+        {"abc", "abc", 0},    {"ab", "abc", -1}, {"abd", "abc", 1}, {"\xFF", "a", 1},
+        {"\x80z", "\x7F", 1}, {"", "", 0},       {"", "a", -1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.a) + " vs " + r.b);
@@ -157,16 +147,14 @@ TEST(String, ComparesBytesUnsigned)
     }
 }
 
-TEST(String, Concatenation)
-{
+TEST(String, Concatenation) {
     String a("left ");
     EXPECT_STREQ((a + "right").c_str(), "left right");
     EXPECT_STREQ(("<" + a + String(">")).c_str(), "<left >");
     EXPECT_STREQ(a.c_str(), "left ");
 }
 
-TEST(String, Search)
-{
+TEST(String, Search) {
     struct Row {
         const char* text;
         const char* what;
@@ -187,8 +175,7 @@ TEST(String, Search)
     }
 }
 
-TEST(String, CopiesOut)
-{
+TEST(String, CopiesOut) {
     String s("abcdef");
     char buf[8];
     std::memset(buf, 'Z', sizeof buf);
@@ -206,14 +193,17 @@ TEST(String, CopiesOut)
     EXPECT_EQ(buf[0], 'b');
 }
 
-TEST(String, UpperCaseTouchesOnlyAscii)
-{
-    EXPECT_STREQ(String("gr\xC3\xB6\xC3\x9F" "e az-Z!").toUpperCase().c_str(), "GR\xC3\xB6\xC3\x9F" "E AZ-Z!");
+TEST(String, UpperCaseTouchesOnlyAscii) {
+    EXPECT_STREQ(String("gr\xC3\xB6\xC3\x9F"
+                        "e az-Z!")
+                     .toUpperCase()
+                     .c_str(),
+                 "GR\xC3\xB6\xC3\x9F"
+                 "E AZ-Z!");
     EXPECT_EQ(String("").toUpperCase().length(), 0);
 }
 
-TEST(String, ScanStringCopiesOneWord)
-{
+TEST(String, ScanStringCopiesOneWord) {
     const char* text = "  alpha beta";
     const char* end = nullptr;
     char word[16];
@@ -231,13 +221,12 @@ TEST(String, ScanStringCopiesOneWord)
     EXPECT_EQ(String::scanString("\xA0x y", word, sizeof word, nullptr), 2);
 }
 
-TEST(String, ScanDouble)
-{
+TEST(String, ScanDouble) {
     struct Row {
         const char* text;
         double value;
         int err;
-        int end;  // offset of *end, -1 when not checked
+        int end; // offset of *end, -1 when not checked
     };
     const std::string manyNines(400, '9');
     const std::string negativeHuge = "-" + manyNines;
@@ -291,8 +280,7 @@ TEST(String, ScanDouble)
     }
 }
 
-TEST(String, ScanDoubleContinuesFromEnd)
-{
+TEST(String, ScanDoubleContinuesFromEnd) {
     const char* p = "1.5 -2 3e1";
     double sum = 0;
     for (int i = 0; i < 3; ++i)

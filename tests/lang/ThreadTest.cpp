@@ -83,9 +83,7 @@ class ThreadEndTest : public ::testing::TestWithParam<EndRow> {};
 // Whatever leaves the call, the thread ends, frees its call and the join returns.
 TEST_P(ThreadEndTest, EndsQuietlyAndJoins) {
     Worker worker;
-    {
-        lang::Thread thread(bind(worker, GetParam().method, "w"), true);
-    }
+    { lang::Thread thread(bind(worker, GetParam().method, "w"), true); }
     EXPECT_TRUE(worker.m_ran);
     EXPECT_EQ(Probe::sm_live, 0);
 }
@@ -133,9 +131,7 @@ typedef lang::Func1<void, void (LockProbe::*)(), LockProbe*> ProbeCall;
 
 bool tryFromOtherThread(lang::Mutex& mutex) {
     LockProbe probe(mutex);
-    {
-        lang::Thread thread(lang::Functor(new ProbeCall(&LockProbe::tryOnce, &probe)), true);
-    }
+    { lang::Thread thread(lang::Functor(new ProbeCall(&LockProbe::tryOnce, &probe)), true); }
     return probe.m_took;
 }
 

@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeRow{"Utf16BigEndianCutPair", UTFConverter::UTF16_BE, {0xD8, 0x3D}, false, 2, 0},
                     DecodeRow{"Utf16BigEndianLoneLowSurrogate", UTFConverter::UTF16_BE, {0xDC, 0x00}, true, 2, 0xDC00},
                     DecodeRow{"Utf16BigEndianOddByte", UTFConverter::UTF16_BE, {0x00}, false, 0, 0},
-                    DecodeRow{"Utf16LittleEndianPair", UTFConverter::UTF16_LE, {0x3D, 0xD8, 0x00, 0xDE}, true, 4,
-                              0x1F600},
+                    DecodeRow{
+                        "Utf16LittleEndianPair", UTFConverter::UTF16_LE, {0x3D, 0xD8, 0x00, 0xDE}, true, 4, 0x1F600},
                     DecodeRow{"Utf32BigEndian", UTFConverter::UTF32_BE, {0, 1, 0xF6, 0}, true, 4, 0x1F600},
                     DecodeRow{"Utf32LittleEndian", UTFConverter::UTF32_LE, {0, 0xF6, 1, 0}, true, 4, 0x1F600},
                     DecodeRow{"Utf32LittleEndianCut", UTFConverter::UTF32_LE, {0, 0xF6, 1}, false, 0, 0},

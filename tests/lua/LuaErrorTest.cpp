@@ -105,9 +105,7 @@ TEST_F(LuaErrorTest, CallStackListsTenLevels) {
     EXPECT_EQ(expected + "(end)\n", message);
 }
 
-TEST_F(LuaErrorTest, LongErrorTextIsCut) {
-    EXPECT_EQ(std::string(1999, 'x'), failure("error(string.rep('x', 3000))"));
-}
+TEST_F(LuaErrorTest, LongErrorTextIsCut) { EXPECT_EQ(std::string(1999, 'x'), failure("error(string.rep('x', 3000))")); }
 
 TEST_F(LuaErrorTest, CheckTypeOutsideScripts) {
     lua::LuaStackRestore guard(state());
@@ -116,7 +114,8 @@ TEST_F(LuaErrorTest, CheckTypeOutsideScripts) {
         state()->checkType(-1, lua::LuaState::TYPE_NUMBER);
         FAIL() << "no exception";
     } catch (const LuaException& e) {
-        EXPECT_EQ("Excepted type NUMBER at stack position -1 but found STRING (call stack not available)", messageOf(e));
+        EXPECT_EQ("Excepted type NUMBER at stack position -1 but found STRING (call stack not available)",
+                  messageOf(e));
     }
 }
 

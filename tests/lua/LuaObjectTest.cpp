@@ -112,16 +112,14 @@ std::vector<std::pair<void*, std::string>> g_dispatched;
 
 TEST_F(LuaObjectTest, DispatchObserverHearsEachCallThatRunsByName) {
     g_dispatched.clear();
-    lua::LuaState::setDispatchObserver(
-        [](void* object, const char* name) { g_dispatched.emplace_back(object, name); });
+    lua::LuaState::setDispatchObserver([](void* object, const char* name) { g_dispatched.emplace_back(object, name); });
     auto gone = std::make_unique<Probe>(state());
     state()->globals().setTable("gone", *gone);
     gone.reset();
     run("tick() two(1, 'x') pcall(half, 'wrong') _G.gone.tick()", &probe);
     lua::LuaState::setDispatchObserver(nullptr);
     run("tick()", &probe);
-    const std::vector<std::pair<void*, std::string>> expected = {
-        {&probe, "tick"}, {&probe, "two"}, {&probe, "half"}};
+    const std::vector<std::pair<void*, std::string>> expected = {{&probe, "tick"}, {&probe, "two"}, {&probe, "half"}};
     EXPECT_EQ(expected, g_dispatched);
 }
 
@@ -169,7 +167,8 @@ TEST_F(LuaObjectTest, CallByNamePassesArgumentsAndDropsResults) {
 }
 
 TEST_F(LuaObjectTest, CallByNameFailures) {
-    run("function broken() _G.error('no') end setmetatable(this, {__index = {hidden = function() end}})", &probe, "game");
+    run("function broken() _G.error('no') end setmetatable(this, {__index = {hidden = function() end}})", &probe,
+        "game");
     int top = state()->top();
     try {
         probe.call("hidden");

@@ -77,7 +77,8 @@ TEST_F(LuaStateTest, StackGuardRestoresTheTop) {
 }
 
 TEST(LuaTypeNames, NamesEveryKindAndInvalidOtherwise) {
-    const char* names[] = {"NIL", "BOOLEAN", "LIGHTUSERDATA", "NUMBER", "STRING", "TABLE", "FUNCTION", "USERDATA", "THREAD"};
+    const char* names[] = {"NIL",   "BOOLEAN",  "LIGHTUSERDATA", "NUMBER", "STRING",
+                           "TABLE", "FUNCTION", "USERDATA",      "THREAD"};
     for (int type = 0; type <= 8; ++type)
         EXPECT_STREQ(names[type], LuaState::toString(static_cast<LuaState::Type>(type)));
     EXPECT_STREQ("INVALID", LuaState::toString(LuaState::TYPE_NONE));
@@ -107,9 +108,7 @@ TEST_F(LuaStateTest, DispatchDataNamesTheStateAndTheBoundMethod) {
     EXPECT_TRUE(object.getBoolean("found"));
 }
 
-TEST_F(LuaStateTest, EmptyChunkRunsNothing) {
-    state()->compile("", 0, "empty", nullptr);
-}
+TEST_F(LuaStateTest, EmptyChunkRunsNothing) { state()->compile("", 0, "empty", nullptr); }
 
 TEST_F(LuaStateTest, ChunkAssignsIntoItsEnvironment) {
     LuaTable env(state());
@@ -264,8 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberRow{"PowerOfTwo", "2^30", 0x1p30f, "1073741800"},
                       NumberRow{"SmallestNormal", "2^-126", 0x1p-126f, "1.1754944e-38"},
                       NumberRow{"SmallestSubnormal", "2^-149", 0x1p-149f, "1e-45"},
-                      NumberRow{"TenToThe22", "1e22", 1e22f, "1e22"},
-                      NumberRow{"TenToThe23", "1e23", 1e23f, "1e23"},
+                      NumberRow{"TenToThe22", "1e22", 1e22f, "1e22"}, NumberRow{"TenToThe23", "1e23", 1e23f, "1e23"},
                       NumberRow{"FloatMax", "3.4028234663852886e38", std::numeric_limits<float>::max(), "3.4028235e38"},
                       NumberRow{"OverflowToInfinity", "1e39", INF, nullptr},
                       NumberRow{"NegativeOverflow", "-1e39", -INF, nullptr},

@@ -27,8 +27,10 @@ TEST_F(LuaTableTest, GettersRefuseEveryOtherKind) {
         {[&] { t.getNumber("s"); }, "Tried to get value s from table, but type was STRING instead of NUMBER"},
         {[&] { t.getString("n"); }, "Tried to get value n from table, but type was NUMBER instead of STRING"},
         {[&] { t.getBoolean("n"); }, "Tried to get value n from table, but type was NUMBER instead of BOOLEAN"},
-        {[&] { t.getTable(lang::String("s")); }, "Tried to get value s from table, but type was STRING instead of TABLE"},
-        {[&] { t.getTable("list").getNumber(3); }, "Tried to get value 3 from table, but type was TABLE instead of NUMBER"},
+        {[&] { t.getTable(lang::String("s")); },
+         "Tried to get value s from table, but type was STRING instead of TABLE"},
+        {[&] { t.getTable("list").getNumber(3); },
+         "Tried to get value 3 from table, but type was TABLE instead of NUMBER"},
         {[&] { t.getString(4); }, "Tried to get value 4 from table, but type was NIL instead of STRING"},
     });
 }

@@ -70,23 +70,19 @@ TEST_P(LuaTableNumberTest, NumberTextReadsBackAsTheSameNumber) {
     EXPECT_TRUE(back.getBoolean("same"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LuaTableNumberTest,
-                         ::testing::Values(NumberRow{"Half", "0.5", "0.5"}, NumberRow{"Hundred", "100", "100"},
-                                           NumberRow{"Negative", "-3.25", "-3.25"},
-                                           NumberRow{"TenBillion", "1e10", "1e+10"},
-                                           NumberRow{"TenThousandth", "0.0001", "0.0001"},
-                                           NumberRow{"HundredThousandth", "0.00001", "1e-05"},
-                                           NumberRow{"SevenDigits", "1234567", "1234567"},
-                                           NumberRow{"PastFloatPrecision", "16777217", "16777217"},
-                                           NumberRow{"SevenDigitsWithFraction", "123456.7", "123456.7"},
-                                           NumberRow{"NegativeZero", "-(0 + 0)", "-1/(1/0)"}, NumberRow{"Tenth", "0.1", "0.1"},
-                                           NumberRow{"Third", "1/3", "0.3333333333333333"},
-                                           NumberRow{"SumWithError", "0.1 + 0.2", "0.30000000000000004"},
-                                           NumberRow{"PastFloatRange", "1e39", "1e+39"},
-                                           NumberRow{"Infinity", "1/0", "1/0"},
-                                           NumberRow{"NegativeInfinity", "-1/0", "-1/0"},
-                                           NumberRow{"NotANumber", "0/0", "0/0"}),
-                         testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LuaTableNumberTest,
+    ::testing::Values(
+        NumberRow{"Half", "0.5", "0.5"}, NumberRow{"Hundred", "100", "100"}, NumberRow{"Negative", "-3.25", "-3.25"},
+        NumberRow{"TenBillion", "1e10", "1e+10"}, NumberRow{"TenThousandth", "0.0001", "0.0001"},
+        NumberRow{"HundredThousandth", "0.00001", "1e-05"}, NumberRow{"SevenDigits", "1234567", "1234567"},
+        NumberRow{"PastFloatPrecision", "16777217", "16777217"},
+        NumberRow{"SevenDigitsWithFraction", "123456.7", "123456.7"}, NumberRow{"NegativeZero", "-(0 + 0)", "-1/(1/0)"},
+        NumberRow{"Tenth", "0.1", "0.1"}, NumberRow{"Third", "1/3", "0.3333333333333333"},
+        NumberRow{"SumWithError", "0.1 + 0.2", "0.30000000000000004"}, NumberRow{"PastFloatRange", "1e39", "1e+39"},
+        NumberRow{"Infinity", "1/0", "1/0"}, NumberRow{"NegativeInfinity", "-1/0", "-1/0"},
+        NumberRow{"NotANumber", "0/0", "0/0"}),
+    testsupport::RowName());
 
 TEST_F(LuaTableWriteTest, NativeFloatsComeBackAsTheSameFloats) {
     const float values[] = {0.1f, 1234567.0f, 16777216.0f, 123456792.0f, 3.4028235e38f, 1e-30f};
@@ -154,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         SavedRow{"LargeTablesAsKeysAndValues",
                  "local big = {} for i = 1, 140000 do big[i .. ''] = i end t = {[big] = {big}, nested = {big}}"},
         // More list values waiting in registers than one function holds.
-        SavedRow{"ListsNestedWithTheirLastValue",
-                 "t = {} local l = t for d = 1, 30 do local n = {} for i = 1, 49 do n[i] = i end l[#l + 1] = n l = n end"}),
+        SavedRow{
+            "ListsNestedWithTheirLastValue",
+            "t = {} local l = t for d = 1, 30 do local n = {} for i = 1, 49 do n[i] = i end l[#l + 1] = n l = n end"}),
     testsupport::RowName());
 
 // Their addresses order them differently in every run: what orders keys
@@ -228,8 +225,7 @@ TEST_F(LuaTableWriteTest, MixedTablesKeepEveryValue) {
               write(env));
 
     inheritGlobals(env);
-    run("m = {1, 2, 3, x = 5, ['not a name'] = 1, ['end'] = 2} m[10] = 'a' m[true] = 't' m[2.5] = {y = 1}",
-        &env);
+    run("m = {1, 2, 3, x = 5, ['not a name'] = 1, ['end'] = 2} m[10] = 'a' m[true] = 't' m[2.5] = {y = 1}", &env);
     std::string text = write(env);
     LuaTable back = readBack(text);
     inheritGlobals(back);

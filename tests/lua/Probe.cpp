@@ -18,8 +18,8 @@ Probe::Probe(lua::LuaState* state) : lua::LuaObject(state) {
     registerLuaMethod("assign", this, &Probe::assign);
 }
 
-void Probe::twelve(lang::String a, lang::String b, float c, float d, float e, float f, float g, float h, float i, bool j,
-                   bool k, float l) {
+void Probe::twelve(lang::String a, lang::String b, float c, float d, float e, float f, float g, float h, float i,
+                   bool j, bool k, float l) {
     log += std::string(a.c_str()) + b.c_str() + std::to_string(int(c + d + e + f + g + h + i + l)) + (j ? "T" : "F") +
            (k ? "T" : "F") + ";";
 }

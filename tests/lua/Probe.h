@@ -25,8 +25,8 @@ public:
     bool yes() { return true; }
     float half(float x) { return x / 2; }
     lang::String twice(lang::String s) { return s + s; }
-    void twelve(lang::String a, lang::String b, float c, float d, float e, float f, float g, float h, float i, bool j, bool k,
-                float l);
+    void twelve(lang::String a, lang::String b, float c, float d, float e, float f, float g, float h, float i, bool j,
+                bool k, float l);
     void fail(lang::String text);
     // Throws what is neither a lang::Throwable nor a std::exception.
     void odd() { throw 7; }

@@ -48,11 +48,10 @@ struct TypeRow {
 };
 
 const TypeRow TYPE_ROWS[] = {
-    {"NONE", 0, 0},      {"CONSTANT", 1, 0},  {"RANGE", 2, 1},        {"POINT", 3, 0},
-    {"SPHERE", 5, 3},    {"LINE", 6, 1},      {"BOX", 6, 3},          {"CYLINDER", 8, 3},
-    {"DISK", 8, 2},      {"RECTANGLE", 9, 2}, {"TRIANGLE", 9, 2},     {"POINT_2D", 2, 0},
-    {"CIRCLE_2D", 4, 2}, {"LINE_2D", 4, 1},   {"BOX_2D", 4, 2},       {"RECTANGLE_2D", 6, 2},
-    {"TRIANGLE_2D", 6, 2},
+    {"NONE", 0, 0},         {"CONSTANT", 1, 0},    {"RANGE", 2, 1},     {"POINT", 3, 0},   {"SPHERE", 5, 3},
+    {"LINE", 6, 1},         {"BOX", 6, 3},         {"CYLINDER", 8, 3},  {"DISK", 8, 2},    {"RECTANGLE", 9, 2},
+    {"TRIANGLE", 9, 2},     {"POINT_2D", 2, 0},    {"CIRCLE_2D", 4, 2}, {"LINE_2D", 4, 1}, {"BOX_2D", 4, 2},
+    {"RECTANGLE_2D", 6, 2}, {"TRIANGLE_2D", 6, 2},
 };
 
 class DomainTypes : public testing::TestWithParam<int> {};

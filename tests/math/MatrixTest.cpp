@@ -48,7 +48,7 @@ TEST(Vector, SwizzleSharesStorage) {
 }
 
 TEST(Rotation, QuarterTurnAboutZ) {
-    float3x3 r(float3(0, 0, 2), PI / 2);  // the axis need not have unit length
+    float3x3 r(float3(0, 0, 2), PI / 2); // the axis need not have unit length
     expectNear(apply(r, float3(1, 0, 0)), float3(0, 1, 0));
     expectNear(apply(r, float3(0, 1, 0)), float3(-1, 0, 0));
     expectNear(apply(r, float3(0, 0, 1)), float3(0, 0, 1));

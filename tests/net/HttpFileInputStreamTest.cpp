@@ -49,9 +49,7 @@ struct UrlRow {
     unsigned short port;
 };
 
-void PrintTo(const UrlRow& row, std::ostream* out) {
-    *out << row.url;
-}
+void PrintTo(const UrlRow& row, std::ostream* out) { *out << row.url; }
 
 class UrlTest : public ::testing::TestWithParam<UrlRow> {};
 
@@ -113,9 +111,7 @@ struct ReplyRow {
     std::string body;
 };
 
-std::string header(const std::string& fields) {
-    return "HTTP/1.1 200 OK\r\n" + fields + "\r\n";
-}
+std::string header(const std::string& fields) { return "HTTP/1.1 200 OK\r\n" + fields + "\r\n"; }
 
 // A header of exactly size bytes, blank line included, and a body of "ok".
 std::string headerOfSize(size_t size) {
@@ -126,9 +122,7 @@ std::string headerOfSize(size_t size) {
 
 const int MAX_HEADER = 64 * 1024;
 
-void PrintTo(const ReplyRow& row, std::ostream* out) {
-    *out << row.name;
-}
+void PrintTo(const ReplyRow& row, std::ostream* out) { *out << row.name; }
 
 class GoodReplyTest : public HttpTest, public ::testing::WithParamInterface<ReplyRow> {};
 
@@ -145,13 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplyRow{"OneBytePerSegment",
                  LoopbackHttpServer::bytewise(header("Server: t\r\nContent-Length: 5\r\n") + "hello"), 5, "hello"},
-        ReplyRow{"LowerCaseFields", LoopbackHttpServer::whole(header("content-length:  5 \r\n") + "hello"), 5,
-                 "hello"},
-        ReplyRow{"NoLengthReadsToTheClose", LoopbackHttpServer::whole(header("") + "to the end"), 0,
-                 "to the end"},
+        ReplyRow{"LowerCaseFields", LoopbackHttpServer::whole(header("content-length:  5 \r\n") + "hello"), 5, "hello"},
+        ReplyRow{"NoLengthReadsToTheClose", LoopbackHttpServer::whole(header("") + "to the end"), 0, "to the end"},
         ReplyRow{"SameLengthTwice",
-                 LoopbackHttpServer::whole(header("Content-Length: 5\r\ncontent-length: 5\r\n") + "hello"), 5,
-                 "hello"},
+                 LoopbackHttpServer::whole(header("Content-Length: 5\r\ncontent-length: 5\r\n") + "hello"), 5, "hello"},
         ReplyRow{"BytesBeyondTheLengthAreLeft", LoopbackHttpServer::whole(header("Content-Length: 3\r\n") + "abcdef"),
                  3, "abc"},
         ReplyRow{"Chunked",
@@ -176,9 +167,7 @@ struct BadReplyRow {
     std::string message;
 };
 
-void PrintTo(const BadReplyRow& row, std::ostream* out) {
-    *out << row.name;
-}
+void PrintTo(const BadReplyRow& row, std::ostream* out) { *out << row.name; }
 
 class BadReplyTest : public HttpTest, public ::testing::WithParamInterface<BadReplyRow> {};
 
@@ -200,21 +189,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid Content-Length -5 from {url}"},
         BadReplyRow{"HugeLength", LoopbackHttpServer::whole(header("Content-Length: 2147483648\r\n")),
                     "Invalid Content-Length 2147483648 from {url}"},
-        BadReplyRow{"ConflictingLengths",
-                    LoopbackHttpServer::whole(header("Content-Length: 1200\r\nContent-Length: 5\r\n") +
-                                              std::string(1200, 'x')),
-                    "Conflicting Content-Length from {url}"},
+        BadReplyRow{
+            "ConflictingLengths",
+            LoopbackHttpServer::whole(header("Content-Length: 1200\r\nContent-Length: 5\r\n") + std::string(1200, 'x')),
+            "Conflicting Content-Length from {url}"},
         BadReplyRow{"LengthNotANumber", LoopbackHttpServer::whole(header("Content-Length: 12ab\r\n")),
                     "Invalid Content-Length 12ab from {url}"},
         BadReplyRow{"HeaderOneByteOverTheCap", LoopbackHttpServer::whole(headerOfSize(MAX_HEADER + 1)),
                     "Reply header too long from {url}"},
-        BadReplyRow{"HugeHeader",
-                    LoopbackHttpServer::whole(header("X-Filler: " + std::string(1 << 20, 'a') + "\r\n")),
+        BadReplyRow{"HugeHeader", LoopbackHttpServer::whole(header("X-Filler: " + std::string(1 << 20, 'a') + "\r\n")),
                     "Reply header too long from {url}"},
         BadReplyRow{"ClosedInTheHeader", LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Len"),
                     "Unexpected end of reply from {url}"},
-        BadReplyRow{"ControlBytesInTheStatusLine",
-                    LoopbackHttpServer::whole("HTTP/1.1 \x1b[2J200\x7f OK\r\n\r\n"),
+        BadReplyRow{"ControlBytesInTheStatusLine", LoopbackHttpServer::whole("HTTP/1.1 \x1b[2J200\x7f OK\r\n\r\n"),
                     "Malformed status line HTTP/1.1 \\x1B[2J200\\x7F OK from {url}"},
         BadReplyRow{"NoStatusLine", LoopbackHttpServer::whole("Content-Length: 5\r\n\r\nhello"),
                     "Malformed status line Content-Length: 5 from {url}"},
@@ -326,9 +313,7 @@ struct LimitRow {
     std::string message;
 };
 
-void PrintTo(const LimitRow& row, std::ostream* out) {
-    *out << row.name;
-}
+void PrintTo(const LimitRow& row, std::ostream* out) { *out << row.name; }
 
 class BodyLimitTest : public HttpTest, public ::testing::WithParamInterface<LimitRow> {
 protected:

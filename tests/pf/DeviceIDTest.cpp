@@ -133,9 +133,9 @@ TEST(DeviceIDImpl, CorruptStoredIdThrowsAndStaysAsItWas) {
     testsupport::TempDir dir;
     const std::string machine = dir.file("machine-id");
     const std::string stored = dir.write("device-id", "0123456789abcdef");
-    EXPECT_EQ(thrownMessage<io::IOException>(
-                  [&] { DeviceIDImpl::applicationIdentifier(machine.c_str(), stored.c_str()); }),
-              "The device identifier in " + stored + " is corrupt");
+    EXPECT_EQ(
+        thrownMessage<io::IOException>([&] { DeviceIDImpl::applicationIdentifier(machine.c_str(), stored.c_str()); }),
+        "The device identifier in " + stored + " is corrupt");
     EXPECT_EQ(testsupport::TempDir::read(stored), "0123456789abcdef");
     EXPECT_EQ(thrownMessage<io::IOException>([&] { DeviceIDImpl::applicationIdentifier(machine.c_str(), ""); }),
               "No user folder to keep the device identifier in");

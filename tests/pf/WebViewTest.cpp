@@ -109,7 +109,7 @@ TEST_F(WebViewTest, PanelIsTurnedToCoverTheAskedRectangleUprightInEveryOrientati
         EXPECT_EQ(frame.height, 300);
         const pf::AffineTransform& t = panel().transform();
         const float got[6] = {t.a, t.b, t.c, t.d, t.tx, t.ty};
-        const float want[6] = {row.transform.a, row.transform.b, row.transform.c,
+        const float want[6] = {row.transform.a, row.transform.b,  row.transform.c,
                                row.transform.d, row.transform.tx, row.transform.ty};
         for (int i = 0; i < 6; ++i)
             EXPECT_NEAR(got[i], want[i], 1e-3f) << "element " << i;
@@ -178,27 +178,42 @@ TEST_F(WebViewTest, LoadReportsThePagesTitleOrFailure) {
         std::string url;
         Load want;
     } rows[] = {
-        {"page", LoopbackHttpServer::ok("<html><title> Kivo News </title>"), server.url("/news.html"),
+        {"page",
+         LoopbackHttpServer::ok("<html><title> Kivo News </title>"),
+         server.url("/news.html"),
          {true, "Kivo News", nullptr}},
         {"page without title", LoopbackHttpServer::ok("<p>news</p>"), server.url("/news.html"), {true, "", nullptr}},
-        {"not found", LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
-         server.url("/news.html"), {false, "", nullptr}},
+        {"not found",
+         LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
+         server.url("/news.html"),
+         {false, "", nullptr}},
         {"refused connection", {}, refused, {false, "", nullptr}},
         {"https", {}, "https://127.0.0.1/news.html", {false, "", nullptr}},
         {"other scheme", {}, "ftp://127.0.0.1/news.html", {false, "", nullptr}},
-        {"body cut short", LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<title>Cut"),
-         server.url("/news.html"), {false, "", nullptr}},
-        {"HTML by its type", LoopbackHttpServer::ok("Text/HTML; charset=utf-8", "<title>Typed</title>"), server.url("/news.html"),
-         {true, "Typed", nullptr}},
-        {"a picture by its type", LoopbackHttpServer::ok("image/png", "<title>Not a page</title>"), server.url("/news.html"),
+        {"body cut short",
+         LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<title>Cut"),
+         server.url("/news.html"),
          {false, "", nullptr}},
-        {"a picture by its bytes", LoopbackHttpServer::ok(testsupport::rgbaPng(2, 2, [](int, int) { return 0u; })),
-         server.url("/news.png"), {false, "", nullptr}},
+        {"HTML by its type",
+         LoopbackHttpServer::ok("Text/HTML; charset=utf-8", "<title>Typed</title>"),
+         server.url("/news.html"),
+         {true, "Typed", nullptr}},
+        {"a picture by its type",
+         LoopbackHttpServer::ok("image/png", "<title>Not a page</title>"),
+         server.url("/news.html"),
+         {false, "", nullptr}},
+        {"a picture by its bytes",
+         LoopbackHttpServer::ok(testsupport::rgbaPng(2, 2, [](int, int) { return 0u; })),
+         server.url("/news.png"),
+         {false, "", nullptr}},
         {"longer than a page may be",
          LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n<title>Long</title>"),
-         server.url("/news.html"), {false, "", nullptr}},
-        {"hostile page", LoopbackHttpServer::ok("<title>Deep</title>" + deepPage(200)),
-         server.url("/news.html"), {false, "", nullptr}},
+         server.url("/news.html"),
+         {false, "", nullptr}},
+        {"hostile page",
+         LoopbackHttpServer::ok("<title>Deep</title>" + deepPage(200)),
+         server.url("/news.html"),
+         {false, "", nullptr}},
     };
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
     Observer observer;
@@ -401,8 +416,8 @@ TEST_F(WebViewTest, ATappedLinkAsksTheObserverAndOpensThroughTheLauncherUnlessTh
         m_host.micros += 1000000;
         EXPECT_TRUE(WebPanel::touch(1, WebPanel::TOUCH_BEGAN, tap));
         EXPECT_TRUE(WebPanel::touch(1, WebPanel::TOUCH_ENDED, tap + math::float2(3, -3)));
-        EXPECT_EQ(observer.links, row.observed ? std::vector<std::string>{"http://example.com/news"}
-                                               : std::vector<std::string>{});
+        EXPECT_EQ(observer.links,
+                  row.observed ? std::vector<std::string>{"http://example.com/news"} : std::vector<std::string>{});
         EXPECT_EQ(xdgOpen.runs(row.opened.size()), row.opened);
         EXPECT_EQ(WebPanel::loadsRunning(), 0) << "the panel never loads a tapped link";
     }

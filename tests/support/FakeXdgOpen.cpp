@@ -28,10 +28,11 @@ std::vector<std::string> runFiles(const std::string& folder) {
 } // namespace
 
 FakeXdgOpen::FakeXdgOpen() {
-    const std::string program = m_dir.write("xdg-open", "#!/bin/sh\n"
-                                                        "out=\"$(dirname \"$0\")/run.$$\"\n"
-                                                        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
-                                                        "mv \"$out.tmp\" \"$out\"\n");
+    const std::string program =
+        m_dir.write("xdg-open", "#!/bin/sh\n"
+                                "out=\"$(dirname \"$0\")/run.$$\"\n"
+                                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                                "mv \"$out.tmp\" \"$out\"\n");
     ::chmod(program.c_str(), 0700);
     const char* path = std::getenv("PATH");
     m_path = std::make_unique<ScopedEnv>("PATH", (m_dir.path() + ":" + (path ? path : "")).c_str());

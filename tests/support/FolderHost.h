@@ -15,9 +15,7 @@ class FolderHost : public GameHost {
 public:
     explicit FolderHost(const std::string& folder) : m_folder(folder) {}
 
-    lang::String path(const lang::String& name) const override {
-        return io::PathName(m_folder.c_str(), name).m_path;
-    }
+    lang::String path(const lang::String& name) const override { return io::PathName(m_folder.c_str(), name).m_path; }
     void quit() override {}
     void allowSleep(bool) override {}
     void setZoom(float) override {}

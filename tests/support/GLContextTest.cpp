@@ -29,8 +29,7 @@ void GLContextTest::drawQuad(gr::Shader* shader, float x0, float y0, float x1, f
         format.addTextureCoordinate(gr::VertexFormat::FLOAT2);
     if (colour)
         format.addDiffuse(gr::VertexFormat::BYTE4);
-    lang::Ptr<gr::Primitive> quad =
-        m_context->createPrimitive(gr::Primitive::PRIM_TRIANGLE_STRIP, format, 4, 0, usage);
+    lang::Ptr<gr::Primitive> quad = m_context->createPrimitive(gr::Primitive::PRIM_TRIANGLE_STRIP, format, 4, 0, usage);
     {
         gr::ContextObject::Lock lock(quad, gr::ContextObject::LOCK_WRITE);
         const math::float4 corners[4] = {{x0, y1, z, 1}, {x1, y1, z, 1}, {x0, y0, z, 1}, {x1, y0, z, 1}};

@@ -35,8 +35,8 @@ protected:
     // orthographic projection: with a colour (0 to 255 per channel) on every
     // vertex when colour is given, with texture coordinates (0, 0) top left to
     // (1, 1) bottom right when textured.
-    void drawQuad(gr::Shader* shader, float x0, float y0, float x1, float y1, const math::float4* colour,
-                  bool textured, float z = 0, int usage = 0);
+    void drawQuad(gr::Shader* shader, float x0, float y0, float x1, float y1, const math::float4* colour, bool textured,
+                  float z = 0, int usage = 0);
 
     // Starts recording GL calls (until the test ends or stopRecording).
     GLRecorder& record();

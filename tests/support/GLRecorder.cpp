@@ -44,11 +44,11 @@ GLRecorder::GLRecorder() : m_saved(gr::gl()) {
     sm_active = true;
     sm_calls.clear();
     sm_forward = m_saved;
-#define GR_RECORD(result, name, params)                                                              \
-    {                                                                                                \
-        using Rec = Recording<decltype(&gr::EGL_GL::name), &gr::EGL_GL::name>;                       \
-        Rec::sm_name = #name;                                                                        \
-        gr::gl().name = &Rec::call;                                                                  \
+#define GR_RECORD(result, name, params) \
+    { \
+        using Rec = Recording<decltype(&gr::EGL_GL::name), &gr::EGL_GL::name>; \
+        Rec::sm_name = #name; \
+        gr::gl().name = &Rec::call; \
     }
     GR_EGL_GL_FUNCTIONS(GR_RECORD)
 #undef GR_RECORD

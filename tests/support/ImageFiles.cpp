@@ -31,8 +31,8 @@ std::string makeBmp(const BmpImage& image) {
                 le16(unsigned(image.bits));
     } else {
         info += le32(unsigned(image.width)) + le32(unsigned(image.height)) + le16(unsigned(image.planes)) +
-                le16(unsigned(image.bits)) + le32(image.compression) + le32(unsigned(image.rows.size())) +
-                le32(2835) + le32(2835) + le32(image.colorsUsed) + le32(0);
+                le16(unsigned(image.bits)) + le32(image.compression) + le32(unsigned(image.rows.size())) + le32(2835) +
+                le32(2835) + le32(image.colorsUsed) + le32(0);
     }
     info.resize(size_t(image.infoSize), '\0');
     const unsigned offset = unsigned(14 + info.size() + image.palette.size()) + unsigned(image.offsetAdjust);
@@ -70,9 +70,9 @@ int writePng(png_structp png, png_infop info, const PngImage* image, png_bytepp 
              int paletteEntries) {
     if (setjmp(png_jmpbuf(png)))
         return 1;
-    png_set_IHDR(png, info, png_uint_32(image->width), png_uint_32(image->height), image->bitDepth,
-                 image->colorType, image->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(image->width), png_uint_32(image->height), image->bitDepth, image->colorType,
+                 image->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (paletteEntries)
         png_set_PLTE(png, info, palette, paletteEntries);
     if (!image->trns.empty())

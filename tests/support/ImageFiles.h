@@ -26,8 +26,8 @@ struct BmpImage {
     int planes = 1;
     unsigned compression = 0;
     unsigned colorsUsed = 0;
-    std::string palette; // entries as stored: B, G, R (, reserved)
-    std::string rows;    // stored rows, last image row first, padded to 4 bytes
+    std::string palette;  // entries as stored: B, G, R (, reserved)
+    std::string rows;     // stored rows, last image row first, padded to 4 bytes
     int offsetAdjust = 0; // added to the pixel data offset
 };
 std::string makeBmp(const BmpImage& image);

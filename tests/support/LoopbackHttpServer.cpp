@@ -43,8 +43,8 @@ LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& body) {
 }
 
 LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& contentType, const std::string& body) {
-    return whole("HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\n\r\n" + body);
+    return whole("HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
+                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 LoopbackHttpServer::LoopbackHttpServer() {
@@ -53,9 +53,8 @@ LoopbackHttpServer::LoopbackHttpServer() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(m_listen, 16) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-        pipe2(m_wake, O_CLOEXEC) != 0)
+    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listen, 16) != 0 ||
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0 || pipe2(m_wake, O_CLOEXEC) != 0)
         throw std::runtime_error("loopback server: cannot listen on 127.0.0.1");
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });

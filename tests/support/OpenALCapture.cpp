@@ -11,39 +11,38 @@ namespace testsupport {
 
 namespace {
 
-uint32_t le32(const std::string& b, size_t at)
-{
+uint32_t le32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
            uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
-int le16(const std::string& b, size_t at)
-{
-    return int(uint8_t(b[at])) | int(uint8_t(b[at + 1])) << 8;
-}
+int le16(const std::string& b, size_t at) { return int(uint8_t(b[at])) | int(uint8_t(b[at + 1])) << 8; }
 
 } // namespace
 
-OpenALCapture::OpenALCapture(int channels, int rate) : m_file(m_dir.file("capture.wav"))
-{
+OpenALCapture::OpenALCapture(int channels, int rate) : m_file(m_dir.file("capture.wav")) {
     // Same rate and channels as the output, 16-bit, no dither and no limiter:
     // the capture of a 16-bit stream is then bit-exact.
     const std::string config = "[general]\n"
                                "drivers = wave\n"
-                               "channels = " + std::string(channels == 1 ? "mono" : "stereo") + "\n"
-                               "frequency = " + std::to_string(rate) + "\n"
+                               "channels = " +
+                               std::string(channels == 1 ? "mono" : "stereo") +
+                               "\n"
+                               "frequency = " +
+                               std::to_string(rate) +
+                               "\n"
                                "sample-type = int16\n"
                                "dither = false\n"
                                "output-limiter = false\n"
                                "[wave]\n"
-                               "file = " + m_file + "\n";
+                               "file = " +
+                               m_file + "\n";
     const std::string path = m_dir.write("alsoft.conf", config);
     setenv("ALSOFT_CONF", path.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
 }
 
-OpenALCapture::Capture OpenALCapture::read() const
-{
+OpenALCapture::Capture OpenALCapture::read() const {
     Capture capture;
     const std::string b = TempDir::read(m_file);
     if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
@@ -81,8 +80,7 @@ OpenALCapture::Capture OpenALCapture::read() const
     return capture;
 }
 
-void OpenALCapture::block(bool blocked) const
-{
+void OpenALCapture::block(bool blocked) const {
     if (blocked) {
         unlink(m_file.c_str());
         mkdir(m_file.c_str(), 0700);

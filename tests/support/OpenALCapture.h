@@ -25,7 +25,7 @@ public:
         int channels = 0;
         int rate = 0;
         int bits = 0;
-        std::vector<int16_t> samples;  // channels interleaved
+        std::vector<int16_t> samples; // channels interleaved
     };
 
     // The capture of the device closed last, parsed; fails the test when the

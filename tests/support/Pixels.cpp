@@ -53,11 +53,12 @@ Pixels readPng(const std::string& path) {
         return ::testing::AssertionSuccess() << "wrote " << golden;
     }
     if (!std::filesystem::exists(golden))
-        return ::testing::AssertionFailure() << "no golden image " << golden << " (run with UPDATE_GOLDEN=1 to make it)";
+        return ::testing::AssertionFailure()
+               << "no golden image " << golden << " (run with UPDATE_GOLDEN=1 to make it)";
     const Pixels want = readPng(golden);
     if (want.width != p.width || want.height != p.height)
-        return ::testing::AssertionFailure() << name << ": size " << p.width << "x" << p.height << ", golden "
-                                             << want.width << "x" << want.height;
+        return ::testing::AssertionFailure()
+               << name << ": size " << p.width << "x" << p.height << ", golden " << want.width << "x" << want.height;
     Pixels diff(p.width, p.height);
     int bad = 0;
     int firstX = -1, firstY = -1;

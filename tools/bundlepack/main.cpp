@@ -40,8 +40,8 @@ void readAll(const lang::String& path, lang::Array<unsigned char>& bytes) {
 // The index is comma-separated lines: a name there holds neither.
 void checkIndexName(const char* name) {
     if (std::strpbrk(name, ",\n"))
-        lang::throwError(lang::Exception(lang::Format("{0}: a listed name holds no comma or line break",
-                                                      lang::String(name))));
+        lang::throwError(
+            lang::Exception(lang::Format("{0}: a listed name holds no comma or line break", lang::String(name))));
 }
 
 void pack(const char* sourceDir, const char* dataDir, const char* bundleName, const char* indexName, char** files,

@@ -67,8 +67,8 @@ void font(game::VexoFile& file, std::ostream& out) {
     }
     out << "image " << font.image.c_str() << "\nleading " << font.leading << "\ntracking " << font.tracking << '\n';
     for (const game::FontFile::Glyph& g : font.glyphs)
-        out << "glyph " << g.code << ' ' << g.x << ' ' << g.y << ' ' << g.width << ' ' << g.height << ' '
-            << g.baseline << '\n';
+        out << "glyph " << g.code << ' ' << g.x << ' ' << g.y << ' ' << g.width << ' ' << g.height << ' ' << g.baseline
+            << '\n';
 }
 
 void composites(game::VexoFile& file, std::ostream& out) {
@@ -120,8 +120,8 @@ std::string dump(const std::string& fileName, Kind kind) {
         texts(file, out);
         break;
     case KIND_GUESS:
-        lang::throwError(lang::Exception(
-            lang::Format("Cannot tell what {0} holds: name its kind with --as", fileName.c_str())));
+        lang::throwError(
+            lang::Exception(lang::Format("Cannot tell what {0} holds: name its kind with --as", fileName.c_str())));
     }
     return out.str();
 }

@@ -76,8 +76,7 @@ std::vector<std::string> words(const Line& line, const std::string& text) {
 int number(const Line& line, const std::string& word, long min, long max) {
     int v;
     if (!parseNumber(word, min, max, &v))
-        fail(line, "\"" + word + "\" is not a whole number from " + std::to_string(min) + " to " +
-                       std::to_string(max));
+        fail(line, "\"" + word + "\" is not a whole number from " + std::to_string(min) + " to " + std::to_string(max));
     return v;
 }
 

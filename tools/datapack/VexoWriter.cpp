@@ -185,8 +185,7 @@ std::string writeSheet(const game::SheetFile& sheet, const WriteOptions& options
 
 std::string writeFont(const game::FontFile& font, const WriteOptions& options) {
     const std::string contents = fontContents(font);
-    return file(font.found ? dataChunk(game::VexoFile::TAG_FONT, contents, options) : std::string(), contents,
-                options);
+    return file(font.found ? dataChunk(game::VexoFile::TAG_FONT, contents, options) : std::string(), contents, options);
 }
 
 std::string writeComposites(const game::CompoFile& compos, const WriteOptions& options) {

@@ -68,8 +68,7 @@ public:
             return;
         const double src[3] = {color.r, color.g, color.b};
         for (int c = 0; c < 3; ++c)
-            p[c] = static_cast<unsigned char>(
-                std::lround((src[c] * a + p[c] / 255.0 * below * (1 - a)) / out * 255.0));
+            p[c] = static_cast<unsigned char>(std::lround((src[c] * a + p[c] / 255.0 * below * (1 - a)) / out * 255.0));
         p[3] = static_cast<unsigned char>(std::lround(out * 255.0));
     }
 
@@ -123,8 +122,7 @@ void draw(Canvas& canvas, const std::string& command, std::istringstream& in) {
         });
     } else if (command == "line") {
         const double x0 = number(in), y0 = number(in), x1 = number(in), y1 = number(in), t = number(in) / 2;
-        canvas.paint(std::min(x0, x1) - t, std::min(y0, y1) - t, std::max(x0, x1) + t, std::max(y0, y1) + t,
-                     color(in),
+        canvas.paint(std::min(x0, x1) - t, std::min(y0, y1) - t, std::max(x0, x1) + t, std::max(y0, y1) + t, color(in),
                      [=](double px, double py) { return distanceToSegment(px, py, x0, y0, x1, y1) <= t; });
     } else if (command == "poly") {
         const Color c = color(in);

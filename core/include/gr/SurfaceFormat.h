@@ -89,8 +89,8 @@ public:
     // destination widens by repeating its bits (5-bit 31 becomes 8-bit 255);
     // a wider one loses its low bits.
     void copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat, const void* dstPalette,
-                    const SurfaceFormat& srcFormat, const void* src,
-                    const SurfaceFormat& srcPaletteFormat, const void* srcPalette, int count) const;
+                    const SurfaceFormat& srcFormat, const void* src, const SurfaceFormat& srcPaletteFormat,
+                    const void* srcPalette, int count) const;
 
     // Converts a width x height rectangle, decoding DXT, ETC1 and PVRTC sources
     // (which must hold getMemoryUsage(width, height) bytes; for DXT, srcPitch is
@@ -98,8 +98,7 @@ public:
     // destination receives nothing.
     void copyPixels(void* dst, int dstPitch, const SurfaceFormat& dstPaletteFormat, const void* dstPalette,
                     const SurfaceFormat& srcFormat, const void* src, int srcPitch,
-                    const SurfaceFormat& srcPaletteFormat, const void* srcPalette,
-                    int width, int height) const;
+                    const SurfaceFormat& srcPaletteFormat, const void* srcPalette, int width, int height) const;
 
 private:
     SurfaceFormatType m_type;

@@ -11,8 +11,7 @@
 namespace lang {
 
 template <class T>
-Array<T>::Storage::~Storage()
-{
+Array<T>::Storage::~Storage() {
     if (!m_a)
         return;
     while (m_built > 0)
@@ -21,33 +20,27 @@ Array<T>::Storage::~Storage()
 }
 
 template <class T>
-T* Array<T>::Storage::release()
-{
+T* Array<T>::Storage::release() {
     T* a = m_a;
     m_a = nullptr;
     return a;
 }
 
 template <class T>
-Array<T>::Array() : m_a(nullptr), m_size(0), m_cap(0)
-{
-}
+Array<T>::Array() : m_a(nullptr), m_size(0), m_cap(0) {}
 
 template <class T>
-Array<T>::Array(const Array& other) : Array()
-{
+Array<T>::Array(const Array& other) : Array() {
     *this = other;
 }
 
 template <class T>
-Array<T>::~Array()
-{
+Array<T>::~Array() {
     Storage old{m_a, m_cap};
 }
 
 template <class T>
-Array<T>& Array<T>::operator=(const Array& other)
-{
+Array<T>& Array<T>::operator=(const Array& other) {
     resize(other.m_size);
     for (int i = 0; i < m_size; ++i)
         m_a[i] = other.m_a[i];
@@ -55,8 +48,7 @@ Array<T>& Array<T>::operator=(const Array& other)
 }
 
 template <class T>
-void Array<T>::resize(int size, const T& fill)
-{
+void Array<T>::resize(int size, const T& fill) {
     if (size < 0)
         throw_OutOfMemoryException();
     T item(fill);
@@ -69,8 +61,7 @@ void Array<T>::resize(int size, const T& fill)
 }
 
 template <class T>
-void Array<T>::add(const T& item)
-{
+void Array<T>::add(const T& item) {
     if (m_size >= m_cap) {
         T copy(item);
         setNewCapacity(m_size + 1LL);
@@ -82,8 +73,7 @@ void Array<T>::add(const T& item)
 }
 
 template <class T>
-T* Array<T>::append(int count)
-{
+T* Array<T>::append(int count) {
     if (count < 0)
         throw_OutOfMemoryException();
     if (m_cap - m_size < count)
@@ -94,8 +84,7 @@ T* Array<T>::append(int count)
 }
 
 template <class T>
-void Array<T>::add(int index, const T& item)
-{
+void Array<T>::add(int index, const T& item) {
     LANG_ASSERT(index >= 0 && index <= m_size);
     T copy(item);
     if (m_size >= m_cap)
@@ -107,8 +96,7 @@ void Array<T>::add(int index, const T& item)
 }
 
 template <class T>
-void Array<T>::remove(int index)
-{
+void Array<T>::remove(int index) {
     LANG_ASSERT(index >= 0 && index < m_size);
     for (int i = index; i < m_size - 1; ++i)
         m_a[i] = m_a[i + 1];
@@ -117,14 +105,12 @@ void Array<T>::remove(int index)
 }
 
 template <class T>
-void Array<T>::clear()
-{
+void Array<T>::clear() {
     resize(0);
 }
 
 template <class T>
-void Array<T>::drop(int from, int to)
-{
+void Array<T>::drop(int from, int to) {
     // Plain data holds nothing to release and nothing reads a slot beyond the
     // count, so its slots are left as they are: emptying a vertex stream every
     // frame then costs nothing.
@@ -135,16 +121,14 @@ void Array<T>::drop(int from, int to)
 }
 
 template <class T>
-void Array<T>::setNewCapacity(long long n)
-{
+void Array<T>::setNewCapacity(long long n) {
     int cap = grownCapacity(m_cap, n);
     m_a = reallocate(m_a, m_size, m_cap, cap);
     m_cap = cap;
 }
 
 template <class T>
-int Array<T>::grownCapacity(int cap, long long n)
-{
+int Array<T>::grownCapacity(int cap, long long n) {
     long long c = 2LL * cap;
     // At least 32 bytes of elements, so small types get several slots at once.
     if (c <= 31 / static_cast<long long>(sizeof(T)))
@@ -160,8 +144,7 @@ int Array<T>::grownCapacity(int cap, long long n)
 }
 
 template <class T>
-T* Array<T>::reallocate(T* a, int size, int cap, int newCap)
-{
+T* Array<T>::reallocate(T* a, int size, int cap, int newCap) {
     // The old elements are copied, not moved: a copy that throws leaves them intact.
     Storage fresh{newArray(newCap), newCap};
     for (int i = 0; i < size; ++i)
@@ -171,8 +154,7 @@ T* Array<T>::reallocate(T* a, int size, int cap, int newCap)
 }
 
 template <class T>
-T* Array<T>::newArray(int count)
-{
+T* Array<T>::newArray(int count) {
     if (static_cast<std::size_t>(count) > PTRDIFF_MAX / sizeof(T))
         throw_OutOfMemoryException();
     void* block = ::operator new(sizeof(T) * static_cast<std::size_t>(count), std::nothrow);

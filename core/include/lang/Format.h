@@ -15,23 +15,19 @@ public:
     Format() : m_argc(0) {}
     Format(const String& pattern) : m_pattern(pattern), m_argc(0) {}
     Format(const String& pattern, const Formattable& a0) : m_pattern(pattern), m_argc(1) { m_args[0] = a0; }
-    Format(const String& pattern, const Formattable& a0, const Formattable& a1)
-        : m_pattern(pattern), m_argc(2)
-    {
+    Format(const String& pattern, const Formattable& a0, const Formattable& a1) : m_pattern(pattern), m_argc(2) {
         m_args[0] = a0;
         m_args[1] = a1;
     }
     Format(const String& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2)
-        : m_pattern(pattern), m_argc(3)
-    {
+        : m_pattern(pattern), m_argc(3) {
         m_args[0] = a0;
         m_args[1] = a1;
         m_args[2] = a2;
     }
     Format(const String& pattern, const Formattable& a0, const Formattable& a1, const Formattable& a2,
            const Formattable& a3)
-        : m_pattern(pattern), m_argc(4)
-    {
+        : m_pattern(pattern), m_argc(4) {
         m_args[0] = a0;
         m_args[1] = a1;
         m_args[2] = a2;

@@ -101,8 +101,7 @@ class HashtableIterator {
 public:
     template <class H>
     explicit HashtableIterator(const Hashtable<K, V, H>& table)
-        : m_table(table.m_table), m_last(table.m_cap - 1), m_index(-1), m_pair(nullptr)
-    {
+        : m_table(table.m_table), m_last(table.m_cap - 1), m_index(-1), m_pair(nullptr) {
         next();
     }
 

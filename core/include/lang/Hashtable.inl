@@ -3,8 +3,7 @@
 namespace lang {
 
 template <class K, class V, class H>
-Hashtable<K, V, H>::Table::~Table()
-{
+Hashtable<K, V, H>::Table::~Table() {
     if (!m_table)
         return;
     for (int i = 0; i < m_cap; ++i) {
@@ -19,35 +18,28 @@ Hashtable<K, V, H>::Table::~Table()
 }
 
 template <class K, class V, class H>
-HashtablePair<K, V>* Hashtable<K, V, H>::Table::release()
-{
+HashtablePair<K, V>* Hashtable<K, V, H>::Table::release() {
     Pair* table = m_table;
     m_table = nullptr;
     return table;
 }
 
 template <class K, class V, class H>
-Hashtable<K, V, H>::Hashtable() : m_defaultValue()
-{
+Hashtable<K, V, H>::Hashtable() : m_defaultValue() {
     defaults();
 }
 
 template <class K, class V, class H>
-Hashtable<K, V, H>::~Hashtable()
-{
+Hashtable<K, V, H>::~Hashtable() {
     Table old{m_table, m_cap};
 }
 
 template <class K, class V, class H>
-Hashtable<K, V, H>& Hashtable<K, V, H>::operator=(const Hashtable& other)
-{
+Hashtable<K, V, H>& Hashtable<K, V, H>::operator=(const Hashtable& other) {
     if (&other == this)
         return *this;
-    Table copy{other.m_count > 0 ? copyEntries(other.m_table, other.m_cap, other.m_cap) : nullptr,
-               other.m_cap};
-    {
-        Table old{m_table, m_cap};
-    }
+    Table copy{other.m_count > 0 ? copyEntries(other.m_table, other.m_cap, other.m_cap) : nullptr, other.m_cap};
+    { Table old{m_table, m_cap}; }
     defaults();
     if (copy.m_table) {
         m_cap = other.m_cap;
@@ -61,8 +53,7 @@ Hashtable<K, V, H>& Hashtable<K, V, H>::operator=(const Hashtable& other)
 }
 
 template <class K, class V, class H>
-V& Hashtable<K, V, H>::operator[](const K& key)
-{
+V& Hashtable<K, V, H>::operator[](const K& key) {
     // Tested before the lookup, so a present key at the threshold grows too.
     if (m_count + 1 >= m_limit)
         grow();
@@ -75,8 +66,7 @@ V& Hashtable<K, V, H>::operator[](const K& key)
 }
 
 template <class K, class V, class H>
-const V& Hashtable<K, V, H>::get(const K& key) const
-{
+const V& Hashtable<K, V, H>::get(const K& key) const {
     if (m_cap > 0) {
         // The vacant pair is linked as an insertion would link it, since later
         // insertions reuse it, but nothing is copied into it: vacant pairs are
@@ -89,8 +79,7 @@ const V& Hashtable<K, V, H>::get(const K& key) const
 }
 
 template <class K, class V, class H>
-bool Hashtable<K, V, H>::containsKey(const K& key) const
-{
+bool Hashtable<K, V, H>::containsKey(const K& key) const {
     if (m_count <= 0)
         return false;
     for (const Pair* pair = head(m_table, m_cap, key); pair; pair = pair->next) {
@@ -101,8 +90,7 @@ bool Hashtable<K, V, H>::containsKey(const K& key) const
 }
 
 template <class K, class V, class H>
-void Hashtable<K, V, H>::remove(const K& key)
-{
+void Hashtable<K, V, H>::remove(const K& key) {
     if (!m_table)
         return;
     Pair* previous = nullptr;
@@ -120,8 +108,7 @@ void Hashtable<K, V, H>::remove(const K& key)
 }
 
 template <class K, class V, class H>
-void Hashtable<K, V, H>::clear()
-{
+void Hashtable<K, V, H>::clear() {
     for (int i = 0; i < m_cap; ++i) {
         for (Pair* pair = &m_table[i]; pair; pair = pair->next) {
             if (pair->used)
@@ -131,8 +118,7 @@ void Hashtable<K, V, H>::clear()
 }
 
 template <class K, class V, class H>
-void Hashtable<K, V, H>::defaults()
-{
+void Hashtable<K, V, H>::defaults() {
     m_loadFactor = 0.75f;
     m_cap = 0;
     m_table = nullptr;
@@ -142,23 +128,19 @@ void Hashtable<K, V, H>::defaults()
 }
 
 template <class K, class V, class H>
-void Hashtable<K, V, H>::grow()
-{
+void Hashtable<K, V, H>::grow() {
     int cap = Hashtable_getLargerInt(m_cap);
     // The old array stays whole until the new one is complete, so a failed
     // allocation or copy leaves the table unchanged.
     Pair* table = copyEntries(m_table, m_cap, cap);
-    {
-        Table old{m_table, m_cap};
-    }
+    { Table old{m_table, m_cap}; }
     m_table = table;
     m_cap = cap;
     m_limit = static_cast<int>(static_cast<float>(cap) * m_loadFactor);
 }
 
 template <class K, class V, class H>
-void Hashtable<K, V, H>::vacate(Pair* pair)
-{
+void Hashtable<K, V, H>::vacate(Pair* pair) {
     pair->used = false;
     pair->value = V();
     pair->key = K();
@@ -166,8 +148,7 @@ void Hashtable<K, V, H>::vacate(Pair* pair)
 }
 
 template <class K, class V, class H>
-HashtablePair<K, V>* Hashtable<K, V, H>::getPair(Pair* table, int cap, const K& key) const
-{
+HashtablePair<K, V>* Hashtable<K, V, H>::getPair(Pair* table, int cap, const K& key) const {
     Pair* pair = findPair(table, cap, key);
     if (!pair->used) {
         pair->key = key;
@@ -177,8 +158,7 @@ HashtablePair<K, V>* Hashtable<K, V, H>::getPair(Pair* table, int cap, const K& 
 }
 
 template <class K, class V, class H>
-HashtablePair<K, V>* Hashtable<K, V, H>::findPair(Pair* table, int cap, const K& key)
-{
+HashtablePair<K, V>* Hashtable<K, V, H>::findPair(Pair* table, int cap, const K& key) {
     Pair* first = head(table, cap, key);
     Pair* vacant = nullptr;
     for (Pair* pair = first; pair; pair = pair->next) {
@@ -196,8 +176,7 @@ HashtablePair<K, V>* Hashtable<K, V, H>::findPair(Pair* table, int cap, const K&
 }
 
 template <class K, class V, class H>
-HashtablePair<K, V>* Hashtable<K, V, H>::copyEntries(const Pair* table, int cap, int newCap) const
-{
+HashtablePair<K, V>* Hashtable<K, V, H>::copyEntries(const Pair* table, int cap, int newCap) const {
     Table fresh{new Pair[newCap], newCap};
     for (int i = 0; i < cap; ++i) {
         for (const Pair* pair = &table[i]; pair; pair = pair->next) {
@@ -212,14 +191,12 @@ HashtablePair<K, V>* Hashtable<K, V, H>::copyEntries(const Pair* table, int cap,
 }
 
 template <class K, class V, class H>
-HashtablePair<K, V>* Hashtable<K, V, H>::head(Pair* table, int cap, const K& key)
-{
+HashtablePair<K, V>* Hashtable<K, V, H>::head(Pair* table, int cap, const K& key) {
     return &table[(H()(key) & 0x7FFFFFFF) % cap];
 }
 
 template <class K, class V>
-void HashtableIterator<K, V>::next()
-{
+void HashtableIterator<K, V>::next() {
     do {
         if (m_pair && m_pair->next)
             m_pair = m_pair->next;

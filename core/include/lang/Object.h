@@ -24,8 +24,7 @@ public:
     void addReference() { m_refs.fetch_add(1, std::memory_order_relaxed); }
 
     // Deletes the object when the count was 1; a count of 0 or less is only decremented.
-    void release()
-    {
+    void release() {
         if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }

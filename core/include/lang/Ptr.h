@@ -9,8 +9,7 @@ class Ptr {
 public:
     Ptr() : m_o(nullptr) {}
 
-    Ptr(T* o) : m_o(o)
-    {
+    Ptr(T* o) : m_o(o) {
         if (m_o)
             m_o->addReference();
     }
@@ -18,20 +17,16 @@ public:
     Ptr(const Ptr& other) : Ptr(other.m_o) {}
 
     template <class U>
-    Ptr(const Ptr<U>& other) : Ptr(other.ptr())
-    {
-    }
+    Ptr(const Ptr<U>& other) : Ptr(other.ptr()) {}
 
-    ~Ptr()
-    {
+    ~Ptr() {
         if (m_o)
             m_o->release();
     }
 
     // The new object is taken before the old one is let go, so assigning the
     // object a pointer already holds never deletes it.
-    Ptr& operator=(T* o)
-    {
+    Ptr& operator=(T* o) {
         if (o)
             o->addReference();
         if (m_o)
@@ -43,8 +38,7 @@ public:
     Ptr& operator=(const Ptr& other) { return *this = other.m_o; }
 
     template <class U>
-    Ptr& operator=(const Ptr<U>& other)
-    {
+    Ptr& operator=(const Ptr<U>& other) {
         return *this = other.ptr();
     }
 

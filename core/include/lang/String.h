@@ -22,8 +22,7 @@ public:
 
     // Both end as assign() into an empty string would leave them.
     String(const char* text) { init(text, static_cast<int>(std::strlen(text))); }
-    String(const String& other)
-    {
+    String(const String& other) {
         if (other.isHeap()) {
             init(other.m_data.m_ptr, other.m_size);
         } else {
@@ -33,8 +32,7 @@ public:
         }
     }
 
-    ~String()
-    {
+    ~String() {
         if (isHeap())
             delete[] m_data.m_ptr;
     }
@@ -56,8 +54,7 @@ public:
     }
 
     // h = h * 31 + byte over the bytes taken as signed, wrapping at 32 bits.
-    int hashCode() const
-    {
+    int hashCode() const {
         const signed char* s = reinterpret_cast<const signed char*>(c_str());
         unsigned h = 0;
         int i = 0;
@@ -132,8 +129,7 @@ public:
     // Needs <lang/Array.h>.
     Array<String> split(const String& sep) const;
 
-    friend bool operator==(const String& a, const String& b)
-    {
+    friend bool operator==(const String& a, const String& b) {
         return a.m_size == b.m_size && std::memcmp(a.c_str(), b.c_str(), a.m_size) == 0;
     }
     friend bool operator!=(const String& a, const String& b) { return !(a == b); }
@@ -142,8 +138,7 @@ public:
     friend bool operator<=(const String& a, const String& b) { return compare(a, b) <= 0; }
     friend bool operator>=(const String& a, const String& b) { return compare(a, b) >= 0; }
 
-    friend String operator+(const String& a, const String& b)
-    {
+    friend String operator+(const String& a, const String& b) {
         String s(a);
         s += b;
         return s;
@@ -165,15 +160,13 @@ private:
     char* data() { return isHeap() ? m_data.m_ptr : m_data.m_buf; }
 
     // Makes room for n bytes of text (and the terminator).
-    void reserve(int n)
-    {
+    void reserve(int n) {
         if (n > m_capacity)
             grow(n);
     }
     void grow(int n);
     // Fills a string under construction with n bytes of text.
-    void init(const char* text, int n)
-    {
+    void init(const char* text, int n) {
         m_size = n;
         m_capacity = INLINE_CAPACITY;
         char* d = n > INLINE_CAPACITY ? allocate(n) : m_data.m_buf;
@@ -184,8 +177,7 @@ private:
     char* allocate(int n);
 
     // Unsigned bytes over the common length, then the shorter first.
-    static int compare(const String& a, const String& b)
-    {
+    static int compare(const String& a, const String& b) {
         int n = a.m_size < b.m_size ? a.m_size : b.m_size;
         int c = std::memcmp(a.c_str(), b.c_str(), n);
         if (c != 0)

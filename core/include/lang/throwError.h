@@ -4,8 +4,7 @@ namespace lang {
 
 // The one way the system throws: a copy of e, by value.
 template <class T>
-[[noreturn]] void throwError(T e)
-{
+[[noreturn]] void throwError(T e) {
     throw e;
 }
 

@@ -67,12 +67,50 @@ const FormatDesc FORMATDESC[SurfaceFormat::SURFACEFORMAT_COUNT] = {
 };
 
 const char* const FORMAT_NAMES[SurfaceFormat::SURFACEFORMAT_COUNT] = {
-    "UNKNOWN", "R8G8B8", "B8G8R8", "A8R8G8B8", "X8R8G8B8", "X8B8G8R8", "A8B8G8R8",
-    "R5G6B5", "R5G5B5", "R6G6B6", "P4", "P8", "L8", "A8L8", "A1R5G5B5", "X4R4G4B4",
-    "A4R4G4B4", "A4B4G4R4", "R4G4B4A4", "A1B5G5R5", "R5G5B5A1", "R3G3B2", "R3G2B3", "A8",
-    "A8R3G3B2", "A8R3G2B3", "DXT1", "DXT3", "DXT5", "RGB_PVRTC_GL_2BPP", "RGBA_PVRTC_GL_2BPP",
-    "RGB_PVRTC_GL_4BPP", "RGBA_PVRTC_GL_4BPP", "ETC1_RGB_4BPP", "R16F", "G16R16F",
-    "A16B16G16R16F", "R32F", "G32R32F", "A32B32G32R32F", "D32", "D24", "D16", "D24S8",
+    "UNKNOWN",
+    "R8G8B8",
+    "B8G8R8",
+    "A8R8G8B8",
+    "X8R8G8B8",
+    "X8B8G8R8",
+    "A8B8G8R8",
+    "R5G6B5",
+    "R5G5B5",
+    "R6G6B6",
+    "P4",
+    "P8",
+    "L8",
+    "A8L8",
+    "A1R5G5B5",
+    "X4R4G4B4",
+    "A4R4G4B4",
+    "A4B4G4R4",
+    "R4G4B4A4",
+    "A1B5G5R5",
+    "R5G5B5A1",
+    "R3G3B2",
+    "R3G2B3",
+    "A8",
+    "A8R3G3B2",
+    "A8R3G2B3",
+    "DXT1",
+    "DXT3",
+    "DXT5",
+    "RGB_PVRTC_GL_2BPP",
+    "RGBA_PVRTC_GL_2BPP",
+    "RGB_PVRTC_GL_4BPP",
+    "RGBA_PVRTC_GL_4BPP",
+    "ETC1_RGB_4BPP",
+    "R16F",
+    "G16R16F",
+    "A16B16G16R16F",
+    "R32F",
+    "G32R32F",
+    "A32B32G32R32F",
+    "D32",
+    "D24",
+    "D16",
+    "D24S8",
 };
 
 // Float formats: bits per channel and the element index of red, green, blue
@@ -212,8 +250,8 @@ void writeColour(uint8_t* d, uint32_t value, int bits) {
 // Integer pixels of whole bytes on both sides without palettes, the common case
 // of the readers and texture uploads: the channel rules of the general loop
 // folded into one mask-shift-shift step per channel, worked out once per call.
-void convertPacked(uint8_t* d, int dstBits, const Channels& dstCh, const uint8_t* s, int srcBits,
-                   const Channels& srcCh, int count) {
+void convertPacked(uint8_t* d, int dstBits, const Channels& dstCh, const uint8_t* s, int srcBits, const Channels& srcCh,
+                   int count) {
     struct Move {
         uint32_t mask;
         int right;
@@ -345,8 +383,8 @@ SurfaceFormat SurfaceFormat::uploadFormat(bool etc1Supported, bool pvrtcSupporte
 }
 
 void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat, const void* dstPalette,
-                               const SurfaceFormat& srcFormat, const void* src,
-                               const SurfaceFormat& srcPaletteFormat, const void* srcPalette, int count) const {
+                               const SurfaceFormat& srcFormat, const void* src, const SurfaceFormat& srcPaletteFormat,
+                               const void* srcPalette, int count) const {
     if (count <= 0)
         return;
     if (m_type == srcFormat.m_type) {
@@ -373,8 +411,8 @@ void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat,
     uint8_t* d = static_cast<uint8_t*>(dst);
     const int srcBits = srcFormat.bitsPerPixel();
     const int dstBits = bitsPerPixel();
-    if (!srcPaletted && !dstPaletted && !srcFloat && !dstFloat && srcBits >= 8 && srcBits <= 32 &&
-        srcBits % 8 == 0 && dstBits >= 8 && dstBits <= 32 && dstBits % 8 == 0) {
+    if (!srcPaletted && !dstPaletted && !srcFloat && !dstFloat && srcBits >= 8 && srcBits <= 32 && srcBits % 8 == 0 &&
+        dstBits >= 8 && dstBits <= 32 && dstBits % 8 == 0) {
         convertPacked(d, dstBits, dstCh, s, srcBits, srcCh, count);
         return;
     }

@@ -142,8 +142,8 @@ void SurfaceFormat::copyPixels(void* dst, int dstPitch, const SurfaceFormat& dst
             uint32_t colour;
             switch (type) {
             case DXT1:
-                colour = dxtColour(reinterpret_cast<const DXTColBlock*>(s + (y / 4) * srcPitch + (x / 4) * 8), x % 4,
-                                   y % 4);
+                colour =
+                    dxtColour(reinterpret_cast<const DXTColBlock*>(s + (y / 4) * srcPitch + (x / 4) * 8), x % 4, y % 4);
                 break;
             case DXT3:
                 colour = dxt3Pixel(s + (y / 4) * srcPitch + (x / 4) * 16, x % 4, y % 4);

@@ -18,11 +18,10 @@ struct FormatInfo {
 };
 
 const FormatInfo FORMAT_INFO[] = {
-    {STORAGE_NONE, 0, 0},  {STORAGE_FLOAT, 1, 4},  {STORAGE_SHORT, 1, 2}, {STORAGE_BYTE, 1, 1},
-    {STORAGE_FLOAT, 2, 8}, {STORAGE_SHORT, 2, 4},  {STORAGE_BYTE, 2, 2},  {STORAGE_FLOAT, 3, 12},
-    {STORAGE_SHORT, 3, 6}, {STORAGE_BYTE, 3, 3},   {STORAGE_FLOAT, 4, 16}, {STORAGE_SHORT, 4, 8},
-    {STORAGE_BYTE, 4, 4},  {STORAGE_5551, 4, 2},   {STORAGE_HALF, 2, 4},  {STORAGE_HALF, 3, 6},
-    {STORAGE_HALF, 4, 8},
+    {STORAGE_NONE, 0, 0},   {STORAGE_FLOAT, 1, 4}, {STORAGE_SHORT, 1, 2},  {STORAGE_BYTE, 1, 1},  {STORAGE_FLOAT, 2, 8},
+    {STORAGE_SHORT, 2, 4},  {STORAGE_BYTE, 2, 2},  {STORAGE_FLOAT, 3, 12}, {STORAGE_SHORT, 3, 6}, {STORAGE_BYTE, 3, 3},
+    {STORAGE_FLOAT, 4, 16}, {STORAGE_SHORT, 4, 8}, {STORAGE_BYTE, 4, 4},   {STORAGE_5551, 4, 2},  {STORAGE_HALF, 2, 4},
+    {STORAGE_HALF, 3, 6},   {STORAGE_HALF, 4, 8},
 };
 
 const FormatInfo& info(VertexFormat::DataFormat format) {

@@ -13,20 +13,9 @@
 namespace img {
 
 ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat)
-    : m_in(nullptr),
-      m_width(0),
-      m_height(0),
-      m_bitsPerPixel(0),
-      m_bytesPerScanline(0),
-      m_mipLevels(1),
-      m_surfaceCount(0),
-      m_surfaceIndex(0),
-      m_colorMap(),
-      m_format(gr::SurfaceFormat::UNKNOWN),
-      m_paletteFormat(gr::SurfaceFormat::UNKNOWN),
-      m_fileFormat(fileFormat),
-      m_bottomUp(false),
-      m_rle(false) {
+    : m_in(nullptr), m_width(0), m_height(0), m_bitsPerPixel(0), m_bytesPerScanline(0), m_mipLevels(1),
+      m_surfaceCount(0), m_surfaceIndex(0), m_colorMap(), m_format(gr::SurfaceFormat::UNKNOWN),
+      m_paletteFormat(gr::SurfaceFormat::UNKNOWN), m_fileFormat(fileFormat), m_bottomUp(false), m_rle(false) {
     reset(in, fileFormat);
 }
 
@@ -115,8 +104,8 @@ void* ImageReader::Block::release() {
 
 void ImageReader::checkInput(int64_t needed) const {
     if (m_in->available() < needed)
-        lang::throwError(io::IOException(
-            lang::Format("Failed to read {0,#} bytes from {1}", double(needed), m_in->toString())));
+        lang::throwError(
+            io::IOException(lang::Format("Failed to read {0,#} bytes from {1}", double(needed), m_in->toString())));
 }
 
 ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
@@ -137,8 +126,7 @@ ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
         if (!level.data)
             lang::throw_OutOfMemoryException();
     }
-    readSurface(level.data.get(), level.pitch, level.width, level.height, format, nullptr,
-                gr::SurfaceFormat::UNKNOWN);
+    readSurface(level.data.get(), level.pitch, level.width, level.height, format, nullptr, gr::SurfaceFormat::UNKNOWN);
     return level;
 }
 
@@ -155,8 +143,8 @@ void ImageReader::readScanlines(void* dst, int dstPitch, int width, int height, 
     unsigned char* out = static_cast<unsigned char*>(dst);
     const int bytesPerPixel = m_format.bitsPerPixel() / 8;
 
-    if (m_fileFormat == io::FILEFORMAT_NTX && dstFormat == m_format &&
-        dstPaletteFormat == gr::SurfaceFormat::UNKNOWN && dstPitch == width * bytesPerPixel) {
+    if (m_fileFormat == io::FILEFORMAT_NTX && dstFormat == m_format && dstPaletteFormat == gr::SurfaceFormat::UNKNOWN &&
+        dstPitch == width * bytesPerPixel) {
         readFully(m_in, out, width * height * bytesPerPixel);
         return;
     }
@@ -191,8 +179,8 @@ void ImageReader::readScanlines(void* dst, int dstPitch, int width, int height, 
         if (dstFormat.type() == m_format.type())
             std::memcpy(target, row.m_buf, size_t((m_width * m_bitsPerPixel + 7) / 8));
         else
-            dstFormat.copyPixels(target, dstPaletteFormat, dstPalette, m_format, row.m_buf, m_paletteFormat,
-                                 m_colorMap, m_width);
+            dstFormat.copyPixels(target, dstPaletteFormat, dstPalette, m_format, row.m_buf, m_paletteFormat, m_colorMap,
+                                 m_width);
     }
 }
 

@@ -31,19 +31,20 @@ void ImageReader::readHeader_ntx() {
     readFully(m_in, header, sizeof(header));
     const unsigned version = getUInt16LE(header, 0);
     if (version < NTX_VERSION_FIRST || version > NTX_VERSION_LAST)
-        lang::throwError(io::IOException(lang::Format("NTX file {0} has incorrect version ({1}, expected to be from {2} to {3}",
-                                                      m_in->toString(), version, NTX_VERSION_FIRST, NTX_VERSION_LAST)));
+        lang::throwError(
+            io::IOException(lang::Format("NTX file {0} has incorrect version ({1}, expected to be from {2} to {3}",
+                                         m_in->toString(), version, NTX_VERSION_FIRST, NTX_VERSION_LAST)));
     const unsigned formatCode = getUInt16LE(header, 6);
     const int paletteEntries = int(getUInt16LE(header, 8));
     const unsigned flags = getUInt16LE(header, 10);
 
-    const gr::SurfaceFormat stored =
-        formatCode < gr::SurfaceFormat::SURFACEFORMAT_COUNT ? gr::SurfaceFormat::SurfaceFormatType(formatCode)
-                                                            : gr::SurfaceFormat::UNKNOWN;
+    const gr::SurfaceFormat stored = formatCode < gr::SurfaceFormat::SURFACEFORMAT_COUNT
+                                         ? gr::SurfaceFormat::SurfaceFormatType(formatCode)
+                                         : gr::SurfaceFormat::UNKNOWN;
     // A palette entry must fit the 4 bytes of a colour-map entry.
     if (!isTextureFormat(stored) || (paletteEntries != 0 && stored.bitsPerPixel() > 32))
-        lang::throwError(io::IOException(
-            lang::Format("NTX file {0} has unsupported format ({1})", m_in->toString(), formatCode)));
+        lang::throwError(
+            io::IOException(lang::Format("NTX file {0} has unsupported format ({1})", m_in->toString(), formatCode)));
     if (paletteEntries > COLORMAP_ENTRIES)
         lang::throwError(io::IOException(
             lang::Format("NTX file {0} has too many palette entries ({1})", m_in->toString(), paletteEntries)));
@@ -74,8 +75,8 @@ void ImageReader::readHeader_ntx() {
             throw;
         } catch (const lang::Exception&) {
             // The decoder's own faults are a corrupt file to the reader's callers.
-            lang::throwError(io::IOException(
-                lang::Format("NTX file {0} has corrupt compressed data", m_in->toString())));
+            lang::throwError(
+                io::IOException(lang::Format("NTX file {0} has corrupt compressed data", m_in->toString())));
         }
         m_in = m_decompressed.ptr();
     }

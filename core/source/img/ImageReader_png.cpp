@@ -132,12 +132,12 @@ void ImageReader::readHeader_png() {
     PngReadStructs s;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, errorhandler, warninghandler);
     if (!s.png)
-        lang::throwError(io::IOException(
-            lang::Format("png_create_read_struct failed while loading \"{0}\"", m_in->toString())));
+        lang::throwError(
+            io::IOException(lang::Format("png_create_read_struct failed while loading \"{0}\"", m_in->toString())));
     s.info = png_create_info_struct(s.png);
     if (!s.info)
-        lang::throwError(io::IOException(
-            lang::Format("png_create_info_struct failed while loading \"{0}\"", m_in->toString())));
+        lang::throwError(
+            io::IOException(lang::Format("png_create_info_struct failed while loading \"{0}\"", m_in->toString())));
     png_set_read_fn(s.png, &ctx, readfunc);
 
     PngHeader h = {};

@@ -83,14 +83,14 @@ void ImageReader::readHeader_pvr() {
 
     checkSize(width, height, m_format, m_format.getMemoryUsage(m_width, m_height));
     if (width > MAX_SIDE || height > MAX_SIDE)
-        lang::throwError(io::IOException(lang::Format("Invalid size {0,#}x{1,#} while reading PVR texture: {2}", width,
-                                                      height, m_in->toString())));
+        lang::throwError(io::IOException(
+            lang::Format("Invalid size {0,#}x{1,#} while reading PVR texture: {2}", width, height, m_in->toString())));
     if (mipMapCount >= unsigned(levelsOfFullChain(width > height ? width : height)))
-        lang::throwError(io::IOException(lang::Format("Invalid mip map count {0,#} while reading PVR texture: {1}",
-                                                      mipMapCount, m_in->toString())));
+        lang::throwError(io::IOException(
+            lang::Format("Invalid mip map count {0,#} while reading PVR texture: {1}", mipMapCount, m_in->toString())));
     if (faces < 1 || faces > 6)
-        lang::throwError(io::IOException(lang::Format("Invalid surface count {0,#} while reading PVR texture: {1}",
-                                                      faces, m_in->toString())));
+        lang::throwError(io::IOException(
+            lang::Format("Invalid surface count {0,#} while reading PVR texture: {1}", faces, m_in->toString())));
 
     m_surfaces.assign(size_t(m_surfaceCount), Surface());
     for (int f = 0; f < int(faces); ++f) {

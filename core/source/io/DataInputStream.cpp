@@ -71,8 +71,8 @@ lang::String DataInputStream::readUTF() {
 void DataInputStream::readUTF(char* buffer, int bufferSize) {
     const int n = readLength();
     if (n >= bufferSize)
-        lang::throwError(IOException(
-            lang::Format("Too small buffer ({0,#}) for UTF-8 data in {1}.", bufferSize, toString())));
+        lang::throwError(
+            IOException(lang::Format("Too small buffer ({0,#}) for UTF-8 data in {1}.", bufferSize, toString())));
     readFully(buffer, n);
     buffer[n] = 0;
 }

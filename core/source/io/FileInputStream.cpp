@@ -79,7 +79,10 @@ bool FileInputStream::seek(int offset, SeekMode mode) {
     if (mode != SEEKMODE_BEGIN && mode != SEEKMODE_CURRENT && mode != SEEKMODE_END)
         return false;
     if (!bounded())
-        return std::fseek(m_file, offset, mode == SEEKMODE_BEGIN ? SEEK_SET : mode == SEEKMODE_CURRENT ? SEEK_CUR : SEEK_END) == 0;
+        return std::fseek(m_file, offset,
+                          mode == SEEKMODE_BEGIN     ? SEEK_SET
+                          : mode == SEEKMODE_CURRENT ? SEEK_CUR
+                                                     : SEEK_END) == 0;
 
     // Within a slice every target is checked, so nothing can reach the
     // neighbouring files of the bundle.

@@ -106,8 +106,8 @@ char* PathName::allocate(int n) {
     if (m_alloc + n > BUFFER_SIZE) {
         // Before the path is stored it still points at the empty text, or is unset.
         const char* path = m_alloc > 0 ? m_path : "";
-        lang::throwError(IOException(lang::Format(
-            "Path name buffer overflow, {0,#} bytes. Initial path name was \"{1}\".", m_alloc + n, path)));
+        lang::throwError(IOException(
+            lang::Format("Path name buffer overflow, {0,#} bytes. Initial path name was \"{1}\".", m_alloc + n, path)));
     }
     char* p = m_buf + m_alloc;
     std::memset(p, 0, n);

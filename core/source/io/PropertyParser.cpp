@@ -113,9 +113,8 @@ bool PropertyParser::get(const char* key, lang::Array<char>& out) const {
     const int keyLen = static_cast<int>(std::strlen(key));
     const Pair* first = m_pairs.begin();
     const Pair* last = first + m_pairs.size();
-    const Pair* it = std::lower_bound(first, last, key, [keyLen](const Pair& p, const char* k) {
-        return compareKey(p.key, k, keyLen) < 0;
-    });
+    const Pair* it = std::lower_bound(
+        first, last, key, [keyLen](const Pair& p, const char* k) { return compareKey(p.key, k, keyLen) < 0; });
     if (it == last || compareKey(it->key, key, keyLen) != 0)
         return false;
     const int n = it->value.length();
@@ -163,8 +162,8 @@ int PropertyParser::getInt(const char* key) const {
         lang::throwError(IOException(lang::Format("Failed to parse integer {0} from \"{1}\"", key, m_name)));
     // The range is tested first: converting an out-of-range double is undefined.
     if (!(d >= INT_MIN && d <= INT_MAX) || static_cast<int>(d) != d)
-        lang::throwError(IOException(
-            lang::Format("Failed to parse integer {0} from \"{1}\" (number is not integer)", key, m_name)));
+        lang::throwError(
+            IOException(lang::Format("Failed to parse integer {0} from \"{1}\" (number is not integer)", key, m_name)));
     return static_cast<int>(d);
 }
 

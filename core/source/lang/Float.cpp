@@ -8,8 +8,7 @@
 
 namespace lang {
 
-float Float::parse(const char* text, const char** end, int* err)
-{
+float Float::parse(const char* text, const char** end, int* err) {
     int errLocal = 0;
     double value = String::scanDouble(text, end, err ? err : &errLocal);
     if (errLocal != 0)

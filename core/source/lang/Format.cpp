@@ -11,15 +11,13 @@ namespace lang {
 
 namespace {
 
-[[noreturn]] void fail(const char* message, const String& pattern, int position)
-{
+[[noreturn]] void fail(const char* message, const String& pattern, int position) {
     throwError(FormatException(Format(message, pattern, static_cast<double>(position))));
 }
 
 } // namespace
 
-int Format::format(char* buf, int size) const
-{
+int Format::format(char* buf, int size) const {
     const char* p = m_pattern.c_str();
     const int len = m_pattern.length();
     int n = 0;
@@ -71,8 +69,7 @@ int Format::format(char* buf, int size) const
     return n + 1;
 }
 
-String Format::format() const
-{
+String Format::format() const {
     char buf[512];
     const int needed = format(buf, sizeof buf);
     if (needed < static_cast<int>(sizeof buf))

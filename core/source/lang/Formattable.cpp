@@ -5,8 +5,7 @@
 
 namespace lang {
 
-int Formattable::format(char* dst, int dstSize, const String& pattern, int specStart) const
-{
+int Formattable::format(char* dst, int dstSize, const String& pattern, int specStart) const {
     switch (m_type) {
     case TYPE_NUMBER:
         return formatNumber(dst, dstSize, pattern, specStart);
@@ -28,8 +27,7 @@ int Formattable::format(char* dst, int dstSize, const String& pattern, int specS
     }
 }
 
-int Formattable::formatNumber(char* dst, int dstSize, const String& pattern, int specStart) const
-{
+int Formattable::formatNumber(char* dst, int dstSize, const String& pattern, int specStart) const {
     const char* p = pattern.c_str();
     const int len = pattern.length();
     int width = 0;

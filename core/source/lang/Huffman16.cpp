@@ -18,13 +18,11 @@ const int MAX_LEVEL = 32;
 const int MAX_SYMBOLS = 65536;
 
 [[noreturn]] void throwTruncated(int size, long long needed) {
-    throwError(Exception(Format("Huffman block truncated: {0,#} bytes where {1,#} are needed", double(size),
-                                double(needed))));
+    throwError(
+        Exception(Format("Huffman block truncated: {0,#} bytes where {1,#} are needed", double(size), double(needed))));
 }
 
-int readU16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
+int readU16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
 } // namespace
 
@@ -52,8 +50,8 @@ int Huffman16::readTree(const unsigned char* data, int size) {
         const int level = data[pos];
         const int count = readU16(data + pos + 1);
         if (level > MAX_LEVEL)
-            throwError(Exception(Format("Huffman code table names level {0,#}; codes have at most 32 bits",
-                                        double(level))));
+            throwError(
+                Exception(Format("Huffman code table names level {0,#}; codes have at most 32 bits", double(level))));
         if (m_levelCounts.size() <= level)
             m_levelCounts.resize(level + 1, 0);
         m_levelCounts[level] = count;
@@ -125,8 +123,8 @@ int Huffman16::readTree(const unsigned char* data, int size) {
             } else {
                 // Only incomplete code sets with long codes get here.
                 if (nextFree == poolSize)
-                    throwError(Exception(Format("Huffman code table needs more than {0,#} tree nodes",
-                                                double(poolSize))));
+                    throwError(
+                        Exception(Format("Huffman code table needs more than {0,#} tree nodes", double(poolSize))));
                 HuffmanNode16* inner = &m_nodes[nextFree++];
                 inner->depth = -1;
                 slot = inner;
@@ -207,8 +205,9 @@ void Huffman16::decompress(const unsigned char* data, int size, unsigned short* 
     if (size - headerSize < 4)
         throwTruncated(size, headerSize + 4LL);
     const unsigned char* p = data + headerSize;
-    const int32_t bitCount = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    const int32_t bitCount =
+        static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                             static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
     if (bitCount <= 0)
         return;
     const long long needed = headerSize + 4LL + (bitCount + 7LL) / 8;

@@ -5,8 +5,7 @@
 
 namespace lang {
 
-int Integer::parse(const char* text, const char** end, int*)
-{
+int Integer::parse(const char* text, const char** end, int*) {
     char* stop;
     long value = std::strtol(text, &stop, 10);
     if (end)

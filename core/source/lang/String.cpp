@@ -8,27 +8,19 @@ namespace lang {
 
 // 10^-1 .. 10^-18 for the fraction digits of scanDouble.
 const double FRAC_TABLE[18] = {
-    1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9,
-    1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18,
+    1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18,
 };
 
 namespace {
 
 // White space of the POSIX locale; no byte above 127 counts.
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool isDigitByte(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-void String::grow(int n)
-{
+void String::grow(int n) {
     int cap = m_capacity + m_capacity / 2;
     if (n > cap)
         cap = n;
@@ -41,16 +33,14 @@ void String::grow(int n)
     m_capacity = cap;
 }
 
-char* String::allocate(int n)
-{
+char* String::allocate(int n) {
     const int grown = INLINE_CAPACITY + INLINE_CAPACITY / 2;
     m_capacity = n > grown ? n : grown;
     m_data.m_ptr = new char[m_capacity + 1];
     return m_data.m_ptr;
 }
 
-int String::indexOf(const String& s, int from) const
-{
+int String::indexOf(const String& s, int from) const {
     if (m_size == 0 || s.m_size == 0)
         return -1;
     const char* text = c_str();
@@ -62,8 +52,7 @@ int String::indexOf(const String& s, int from) const
     return -1;
 }
 
-int String::lastIndexOf(const String& s, int from) const
-{
+int String::lastIndexOf(const String& s, int from) const {
     long long start = from;
     if (start + s.m_size > m_size)
         start = m_size - s.m_size;
@@ -75,14 +64,12 @@ int String::lastIndexOf(const String& s, int from) const
     return -1;
 }
 
-void String::getChars(int begin, int end, char* dst) const
-{
+void String::getChars(int begin, int end, char* dst) const {
     if (begin < end)
         std::memcpy(dst, c_str() + begin, end - begin);
 }
 
-void String::get(char* dst, int dstSize) const
-{
+void String::get(char* dst, int dstSize) const {
     if (dstSize < 1)
         return;
     int n = m_size < dstSize ? m_size : dstSize - 1;
@@ -90,8 +77,7 @@ void String::get(char* dst, int dstSize) const
     dst[n] = 0;
 }
 
-String& String::assign(const String& s, int start, unsigned count)
-{
+String& String::assign(const String& s, int start, unsigned count) {
     unsigned avail = static_cast<unsigned>(s.m_size - start);
     if (count > avail)
         count = avail;
@@ -111,8 +97,7 @@ String& String::assign(const String& s, int start, unsigned count)
     return *this;
 }
 
-String& String::assign(const char* text, unsigned count)
-{
+String& String::assign(const char* text, unsigned count) {
     uintptr_t t = reinterpret_cast<uintptr_t>(text);
     uintptr_t own = reinterpret_cast<uintptr_t>(c_str());
     if (text && t >= own && t < own + m_size)
@@ -128,8 +113,7 @@ String& String::assign(const char* text, unsigned count)
     return *this;
 }
 
-String& String::append(const String& s, int start, unsigned count)
-{
+String& String::append(const String& s, int start, unsigned count) {
     unsigned avail = static_cast<unsigned>(s.m_size - start);
     if (count > avail)
         count = avail;
@@ -145,8 +129,7 @@ String& String::append(const String& s, int start, unsigned count)
     return *this;
 }
 
-String String::toUpperCase() const
-{
+String String::toUpperCase() const {
     String r;
     r.reserve(m_size);
     const char* s = c_str();
@@ -160,8 +143,7 @@ String String::toUpperCase() const
     return r;
 }
 
-int String::scanString(const char* src, char* dst, int dstSize, const char** end)
-{
+int String::scanString(const char* src, char* dst, int dstSize, const char** end) {
     while (*src && isSpace(*src))
         ++src;
     const char* w = src;
@@ -177,8 +159,7 @@ int String::scanString(const char* src, char* dst, int dstSize, const char** end
     return n;
 }
 
-double String::scanDouble(const char* text, const char** end, int* err)
-{
+double String::scanDouble(const char* text, const char** end, int* err) {
     int errLocal;
     const char* endLocal;
     if (!err)

@@ -10,8 +10,7 @@ namespace {
 // Calls sink(codepoint) for each code point that dec reads from [p, end),
 // skipping one byte wherever decoding fails.
 template <class Sink>
-void decodeAll(const char* p, const char* end, const Converter& dec, Sink sink)
-{
+void decodeAll(const char* p, const char* end, const Converter& dec, Sink sink) {
     while (p < end) {
         int consumed = 0;
         int cp = 0;
@@ -26,8 +25,7 @@ void decodeAll(const char* p, const char* end, const Converter& dec, Sink sink)
 
 } // namespace
 
-String::String(const void* bytes, int len, const Converter& dec) : String()
-{
+String::String(const void* bytes, int len, const Converter& dec) : String() {
     if (len <= 0)
         return;
     const UTFConverter utf8(UTFConverter::UTF8);
@@ -54,8 +52,7 @@ String::String(const void* bytes, int len, const Converter& dec) : String()
     data()[m_size] = 0;
 }
 
-int String::getBytes(void* dst, int dstSize, const Converter& enc) const
-{
+int String::getBytes(void* dst, int dstSize, const Converter& enc) const {
     const UTFConverter utf8(UTFConverter::UTF8);
     char* out = static_cast<char*>(dst);
     int pos = 0;
@@ -72,8 +69,7 @@ int String::getBytes(void* dst, int dstSize, const Converter& enc) const
     return pos;
 }
 
-int String::getUTF16(short* dst, int dstChars) const
-{
+int String::getUTF16(short* dst, int dstChars) const {
     if (dstChars < 1)
         return 0;
     int n = getBytes(dst, 2 * dstChars, UTFConverter(UTFConverter::UTF16)) / 2;
@@ -83,16 +79,14 @@ int String::getUTF16(short* dst, int dstChars) const
     return n;
 }
 
-String String::fromUTF16(const short* text)
-{
+String String::fromUTF16(const short* text) {
     int units = 0;
     while (text[units] != 0)
         ++units;
     return String(text, 2 * units, UTFConverter(UTFConverter::UTF16));
 }
 
-Array<String> String::split(const String& sep) const
-{
+Array<String> String::split(const String& sep) const {
     Array<String> pieces;
     if (m_size == 0 || sep.m_size == 0) {
         pieces.add(*this);

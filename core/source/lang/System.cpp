@@ -4,8 +4,7 @@
 
 namespace lang {
 
-int64_t System::currentTimeMicros()
-{
+int64_t System::currentTimeMicros() {
     timeval tv;
     gettimeofday(&tv, nullptr);
     return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;

@@ -76,8 +76,6 @@ void Thread::sleep(unsigned int ms) {
     }
 }
 
-void Thread::yield() {
-    sched_yield();
-}
+void Thread::yield() { sched_yield(); }
 
 } // namespace lang

@@ -125,7 +125,9 @@ int encodeUTF32(uint8_t* d, int n, int cp, bool bigEndian) {
 } // namespace
 
 UTFConverter::UTFConverter(EncodingType type)
-    : m_encoding(type == UTF16 ? UTF16_LE : type == UTF32 ? UTF32_LE : type) {}
+    : m_encoding(type == UTF16   ? UTF16_LE
+                 : type == UTF32 ? UTF32_LE
+                                 : type) {}
 
 bool UTFConverter::decode(const void* src, const void* srcEnd, int* consumed, int* codepoint) const {
     const auto* s = static_cast<const uint8_t*>(src);

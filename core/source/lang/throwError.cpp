@@ -4,9 +4,6 @@
 
 namespace lang {
 
-void throw_OutOfMemoryException()
-{
-    throwError(OutOfMemoryException());
-}
+void throw_OutOfMemoryException() { throwError(OutOfMemoryException()); }
 
 } // namespace lang

@@ -14,10 +14,9 @@ struct TypeInfo {
 };
 
 const TypeInfo TYPES[Domain::DOMAINTYPE_UNKNOWN] = {
-    {"NONE", 0},      {"CONSTANT", 1},  {"RANGE", 2},        {"POINT", 3},        {"SPHERE", 5},
-    {"LINE", 6},      {"BOX", 6},       {"CYLINDER", 8},     {"DISK", 8},         {"RECTANGLE", 9},
-    {"TRIANGLE", 9},  {"POINT_2D", 2},  {"CIRCLE_2D", 4},    {"LINE_2D", 4},      {"BOX_2D", 4},
-    {"RECTANGLE_2D", 6}, {"TRIANGLE_2D", 6},
+    {"NONE", 0},      {"CONSTANT", 1}, {"RANGE", 2},  {"POINT", 3},        {"SPHERE", 5},      {"LINE", 6},
+    {"BOX", 6},       {"CYLINDER", 8}, {"DISK", 8},   {"RECTANGLE", 9},    {"TRIANGLE", 9},    {"POINT_2D", 2},
+    {"CIRCLE_2D", 4}, {"LINE_2D", 4},  {"BOX_2D", 4}, {"RECTANGLE_2D", 6}, {"TRIANGLE_2D", 6},
 };
 
 } // namespace

@@ -11,27 +11,17 @@ namespace {
 
 const float TWO_PI = 6.2831855f;
 
-float3 column(const float3x3& m, int c) {
-    return float3(m.m[0][c], m.m[1][c], m.m[2][c]);
-}
+float3 column(const float3x3& m, int c) { return float3(m.m[0][c], m.m[1][c], m.m[2][c]); }
 
 } // namespace
 
-float RandomUtil::random() {
-    return static_cast<float>(static_cast<double>(std::rand()) * 4.656612873077393e-10);
-}
+float RandomUtil::random() { return static_cast<float>(static_cast<double>(std::rand()) * 4.656612873077393e-10); }
 
-float RandomUtil::getRandom(float a, float b) {
-    return a + (b - a) * random();
-}
+float RandomUtil::getRandom(float a, float b) { return a + (b - a) * random(); }
 
-float3 RandomUtil::getPointOnLine(const float3& a, const float3& b) {
-    return a + (b - a) * random();
-}
+float3 RandomUtil::getPointOnLine(const float3& a, const float3& b) { return a + (b - a) * random(); }
 
-float2 RandomUtil::getPointOnLine(const float2& a, const float2& b) {
-    return a + (b - a) * random();
-}
+float2 RandomUtil::getPointOnLine(const float2& a, const float2& b) { return a + (b - a) * random(); }
 
 float3 RandomUtil::getPointInBox(const float3& low, const float3& high) {
     float x = getRandom(low.x, high.x);

@@ -16,8 +16,7 @@ void float3x4::transform(const float3& v, float3* out) const {
 }
 
 float3 float3x4::rotate(const float3& v) const {
-    return float3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
-                  m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+    return float3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
                   m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
 }
 

@@ -16,9 +16,7 @@ Cancellation::Cancellation() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_c
         lang::throwError(lang::Exception(lang::Format("Creating a cancellation failed")));
 }
 
-Cancellation::~Cancellation() {
-    close(m_fd);
-}
+Cancellation::~Cancellation() { close(m_fd); }
 
 void Cancellation::cancel() {
     m_cancelled = true;

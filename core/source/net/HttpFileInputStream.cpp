@@ -48,13 +48,9 @@ int checkedBodyLimit(int bytes) {
 
 } // namespace
 
-void HttpFileInputStream::setBodyLimit(int bytes) {
-    s_bodyLimit = checkedBodyLimit(bytes);
-}
+void HttpFileInputStream::setBodyLimit(int bytes) { s_bodyLimit = checkedBodyLimit(bytes); }
 
-int HttpFileInputStream::bodyLimit() {
-    return s_bodyLimit;
-}
+int HttpFileInputStream::bodyLimit() { return s_bodyLimit; }
 
 // The URL comes from a server's reply.
 void HttpFileInputStream::checkUrl(const lang::String& url) {
@@ -125,22 +121,14 @@ HttpFileInputStream::HttpFileInputStream(const lang::String& url, int limit, Can
 
 HttpFileInputStream::~HttpFileInputStream() {}
 
-int HttpFileInputStream::read(void* data, int size) {
-    return m_reply->read(data, size);
-}
+int HttpFileInputStream::read(void* data, int size) { return m_reply->read(data, size); }
 
-bool HttpFileInputStream::seek(int, io::InputStream::SeekMode) {
-    return false;
-}
+bool HttpFileInputStream::seek(int, io::InputStream::SeekMode) { return false; }
 
-int HttpFileInputStream::available() const {
-    return m_reply->available();
-}
+int HttpFileInputStream::available() const { return m_reply->available(); }
 
 const lang::String& HttpFileInputStream::contentType() const { return m_reply->contentType(); }
 
-lang::String HttpFileInputStream::toString() const {
-    return lang::String();
-}
+lang::String HttpFileInputStream::toString() const { return lang::String(); }
 
 } // namespace net

@@ -13,13 +13,9 @@ namespace net {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c) {
     if (isDigit(c))
@@ -64,9 +60,7 @@ HttpReply::HttpReply(const Receive& receive, const lang::String& url, int bodyLi
         readChunkedBody();
 }
 
-void HttpReply::fail(const char* pattern) const {
-    lang::throwError(lang::Exception(lang::Format(pattern, m_url)));
-}
+void HttpReply::fail(const char* pattern) const { lang::throwError(lang::Exception(lang::Format(pattern, m_url))); }
 
 void HttpReply::fail(const char* pattern, const std::string& detail) const {
     lang::throwError(

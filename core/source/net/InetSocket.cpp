@@ -27,8 +27,7 @@ std::atomic<int> s_timeout(10000);
 std::atomic<int> s_deadline(60000);
 
 long long nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -54,9 +53,7 @@ bool connectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
 InetSocket::InetSocket()
     : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_connected(false), m_deadline(0), m_deadlineMs(0) {}
 
-InetSocket::~InetSocket() {
-    closeSocket();
-}
+InetSocket::~InetSocket() { closeSocket(); }
 
 void InetSocket::closeSocket() {
     if (m_socket >= 0)
@@ -71,9 +68,7 @@ void InetSocket::setTimeout(int milliseconds) {
     s_timeout = milliseconds;
 }
 
-int InetSocket::timeout() {
-    return s_timeout;
-}
+int InetSocket::timeout() { return s_timeout; }
 
 void InetSocket::setDeadline(int milliseconds) {
     if (milliseconds < 1)
@@ -81,9 +76,7 @@ void InetSocket::setDeadline(int milliseconds) {
     s_deadline = milliseconds;
 }
 
-int InetSocket::deadline() {
-    return s_deadline;
-}
+int InetSocket::deadline() { return s_deadline; }
 
 void InetSocket::connect(const lang::String& host, unsigned short port, const lang::String& name,
                          Cancellation* cancellation) {
@@ -131,9 +124,7 @@ void InetSocket::checkCancelled() const {
         lang::throwError(lang::ThreadInterruptedException(lang::Format("Connection to {0} cancelled", m_name)));
 }
 
-int InetSocket::cancelDescriptor() const {
-    return m_cancellation ? m_cancellation->descriptor() : -1;
-}
+int InetSocket::cancelDescriptor() const { return m_cancellation ? m_cancellation->descriptor() : -1; }
 
 // The time-out, cut to what is left of the deadline; throws once it has passed.
 int InetSocket::waitLimit(int timeoutMs) const {
@@ -163,9 +154,7 @@ void InetSocket::failTransfer(const char* pattern, int error) const {
     lang::throwError(lang::Exception(lang::Format(pattern, m_name, lang::String(reason))));
 }
 
-bool InetSocket::wouldBlock(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-}
+bool InetSocket::wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 // Both transfers try first and wait with poll only when nothing can move, so
 // the time-out and the deadline hold alike and the platform's own socket

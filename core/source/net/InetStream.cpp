@@ -27,8 +27,6 @@ int InetStream::recv(char* buf, int len) {
     return total;
 }
 
-int InetStream::recvSome(char* buf, int len) {
-    return m_socket.recv(buf, len);
-}
+int InetStream::recvSome(char* buf, int len) { return m_socket.recv(buf, len); }
 
 } // namespace net

@@ -24,8 +24,7 @@ struct AudioConfiguration {
     // The first field, tested in this order, that outputs and inputs refuse:
     // channels other than 1 or 2, bits other than 8 or 16, a rate other than
     // one of the twelve from 8000 to 96000.
-    Field unsupportedField() const
-    {
+    Field unsupportedField() const {
         static const int rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
         if (channels != 1 && channels != 2)
             return FIELD_CHANNELS;

@@ -15,8 +15,7 @@ namespace game {
 class IFont : public lang::Object {
 public:
     // The whole text at (x, y) in screen pixels.
-    virtual void drawString(gr::Context* context, const lang::String& text, float x, float y,
-                            Anchor anchor) const = 0;
+    virtual void drawString(gr::Context* context, const lang::String& text, float x, float y, Anchor anchor) const = 0;
     virtual void drawString(gr::Context* context, const lang::String& text, int begin, int count, float x, float y,
                             Anchor anchor) const = 0;
     // The text without the characters the font cannot draw.

@@ -14,7 +14,7 @@ class AudioClip;
 class AudioInput;
 class AudioOutput;
 struct AudioConfiguration;
-}
+} // namespace audio
 
 namespace gr {
 class Context;

@@ -17,8 +17,8 @@ public:
 
     // Draws the source rectangle (srcX, srcY, srcWidth, srcHeight) at (x, y) in
     // screen pixels with the size (width, height).
-    virtual void draw(Context* context, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight,
-                      float width, float height) = 0;
+    virtual void draw(Context* context, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight, float width,
+                      float height) = 0;
     // Draws at (x, y) with the size (width, height) and four texture coordinates.
     virtual void draw(Context* context, float x, float y, float width, float height, const math::float2* uv) = 0;
     virtual void blt(int x, int y, const void* data, int pitch, int level, int width, int height,

@@ -38,8 +38,8 @@ public:
     virtual void setVertexBoneIndices(int first, const math::float4* values, int count) = 0;
     virtual void setVertexTextureCoordinates(int set, int first, const math::float4* values, int count) = 0;
     virtual void setVertexTextureCoordinateScaleBias(const math::float4& scaleBias) = 0;
-    virtual void setVertexData(VertexFormat::DataType type, int first, const void* data, VertexFormat::DataFormat format,
-                               int count) = 0;
+    virtual void setVertexData(VertexFormat::DataType type, int first, const void* data,
+                               VertexFormat::DataFormat format, int count) = 0;
     // size is the bytes of one given index: 1, 2 or 4.
     virtual void setIndexData(int first, const void* data, int size, int count) = 0;
     virtual void setIndices(int first, const int* indices, int count) = 0;

@@ -17,7 +17,9 @@ public:
     }
 
     template <class T>
-    T* object() const { return static_cast<T*>(m_object); }
+    T* object() const {
+        return static_cast<T*>(m_object);
+    }
 
     template <class M>
     M method() const {

@@ -7,7 +7,7 @@
 namespace io {
 class InputStream;
 class OutputStream;
-}
+} // namespace io
 
 namespace lua {
 

@@ -12,8 +12,7 @@ namespace audio {
 
 AudioBuffer::AudioBuffer(AudioClip* clip, int capacity)
     : m_capacity(capacity), m_filled(0), m_storage(nullptr), m_read(nullptr), m_write(nullptr), m_endOfData(false),
-      m_clip(clip)
-{
+      m_clip(clip) {
     if (capacity < 1)
         lang::throwError(lang::Exception(lang::Format("Invalid audio buffer capacity {0,#}", double(capacity))));
     m_storage = new unsigned char[size_t(capacity)];
@@ -21,21 +20,16 @@ AudioBuffer::AudioBuffer(AudioClip* clip, int capacity)
     m_write = m_storage;
 }
 
-AudioBuffer::~AudioBuffer()
-{
-    delete[] m_storage;
-}
+AudioBuffer::~AudioBuffer() { delete[] m_storage; }
 
-unsigned char* AudioBuffer::advance(unsigned char* position, int count) const
-{
+unsigned char* AudioBuffer::advance(unsigned char* position, int count) const {
     int offset = int(position - m_storage) + count;
     if (offset >= m_capacity)
         offset -= m_capacity;
     return m_storage + offset;
 }
 
-void AudioBuffer::fillBuffer()
-{
+void AudioBuffer::fillBuffer() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     const int free = m_capacity - m_filled;
     if (free <= 0 || m_endOfData)
@@ -51,8 +45,7 @@ void AudioBuffer::fillBuffer()
         m_endOfData = true;
 }
 
-int AudioBuffer::get(void* dst, int count)
-{
+int AudioBuffer::get(void* dst, int count) {
     // Unlocked peeks: the values are checked again under the lock below. A
     // full ring cannot take more, whatever count asks for.
     while (m_filled < count && m_filled < m_capacity && !m_endOfData)
@@ -71,8 +64,7 @@ int AudioBuffer::get(void* dst, int count)
     return n;
 }
 
-int AudioBuffer::getData(void* dst, int count)
-{
+int AudioBuffer::getData(void* dst, int count) {
     unsigned char* out = static_cast<unsigned char*>(dst);
     int total = 0;
     while (total < count) {

@@ -8,45 +8,37 @@ namespace audio {
 
 AudioBufferPump::AudioBufferPump() {}
 
-AudioBufferPump::~AudioBufferPump()
-{
-    stop();
-}
+AudioBufferPump::~AudioBufferPump() { stop(); }
 
-void AudioBufferPump::addBuffer(AudioBuffer* buffer)
-{
+void AudioBufferPump::addBuffer(AudioBuffer* buffer) {
     std::lock_guard<lang::Mutex> lock(m_listMutex);
     m_buffers.add(buffer);
 }
 
-void AudioBufferPump::removeBuffer(AudioBuffer* buffer)
-{
+void AudioBufferPump::removeBuffer(AudioBuffer* buffer) {
     std::lock_guard<lang::Mutex> lock(m_listMutex);
     for (int i = m_buffers.size() - 1; i >= 0; --i)
         if (m_buffers[i].ptr() == buffer)
             m_buffers.remove(i);
 }
 
-void AudioBufferPump::start()
-{
+void AudioBufferPump::start() {
     if (m_thread)
         return;
     m_runMutex.lock();
-    lang::Functor func(new lang::Func1<void, void (AudioBufferPump::*)(), AudioBufferPump*>(
-        &AudioBufferPump::pumpThreadFunc, this));
+    lang::Functor func(
+        new lang::Func1<void, void (AudioBufferPump::*)(), AudioBufferPump*>(&AudioBufferPump::pumpThreadFunc, this));
     m_thread = new lang::Thread(func, true);
 }
 
-void AudioBufferPump::stop()
-{
+void AudioBufferPump::stop() {
     if (!m_thread)
         return;
     m_runMutex.unlock();
     m_thread = nullptr;
 }
 
-void AudioBufferPump::pumpThreadFunc()
-{
+void AudioBufferPump::pumpThreadFunc() {
     for (;;) {
         if (m_runMutex.tryLock()) {
             m_runMutex.unlock();

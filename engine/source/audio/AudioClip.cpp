@@ -12,14 +12,12 @@
 
 namespace audio {
 
-AudioClip::AudioClip(AudioOutput*, const lang::String& name)
-{
+AudioClip::AudioClip(AudioOutput*, const lang::String& name) {
     m_stream = new io::FileInputStream(name);
     m_reader = new AudioReader(m_stream, io::guessFileFormat(name));
 }
 
-AudioClip::AudioClip(AudioOutput*, const void* data, int size, const AudioConfiguration& config)
-{
+AudioClip::AudioClip(AudioOutput*, const void* data, int size, const AudioConfiguration& config) {
     io::ByteArrayInputStream* in = new io::ByteArrayInputStream(nullptr, size);
     m_stream = in;
     if (size > 0)
@@ -29,21 +27,18 @@ AudioClip::AudioClip(AudioOutput*, const void* data, int size, const AudioConfig
     m_memorySize = size;
 }
 
-AudioClip::~AudioClip()
-{
+AudioClip::~AudioClip() {
     m_reader = nullptr;
     m_stream = nullptr;
 }
 
-int AudioClip::getData(void* dst, int count, AudioClipCursor* cursor)
-{
+int AudioClip::getData(void* dst, int count, AudioClipCursor* cursor) {
     const int n = m_reader->readData(dst, cursor->position, count);
     cursor->position += n;
     return n;
 }
 
-const unsigned char* AudioClip::peekData(int position, int count, int* n) const
-{
+const unsigned char* AudioClip::peekData(int position, int count, int* n) const {
     *n = 0;
     if (!m_memory || typeid(*this) != typeid(AudioClip) || position < 0 || count <= 0 || position >= m_memorySize)
         return nullptr;

@@ -10,14 +10,11 @@ AudioClipInstance::AudioClipInstance() : volume(0), id(-1), track(0), loop(false
 
 AudioClipInstance::AudioClipInstance(const AudioClipInstance& other)
     : clip(other.clip), cursor(other.cursor), buffer(other.buffer), volume(other.volume.load()), id(other.id),
-      track(other.track), loop(other.loop), ended(other.ended.load())
-{
-}
+      track(other.track), loop(other.loop), ended(other.ended.load()) {}
 
 AudioClipInstance::~AudioClipInstance() {}
 
-AudioClipInstance& AudioClipInstance::operator=(const AudioClipInstance& other)
-{
+AudioClipInstance& AudioClipInstance::operator=(const AudioClipInstance& other) {
     clip = other.clip;
     cursor = other.cursor;
     buffer = other.buffer;
@@ -29,14 +26,13 @@ AudioClipInstance& AudioClipInstance::operator=(const AudioClipInstance& other)
     return *this;
 }
 
-int AudioClipInstance::fetchData(void* dst, int count)
-{
+int AudioClipInstance::fetchData(void* dst, int count) {
     unsigned char* out = static_cast<unsigned char*>(dst);
     int total = 0;
     bool restarted = false;
     for (;;) {
-        const int n = buffer ? buffer->getData(out + total, count - total)
-                             : clip->getData(out + total, count - total, cursor);
+        const int n =
+            buffer ? buffer->getData(out + total, count - total) : clip->getData(out + total, count - total, cursor);
         total += n;
         if (n > 0) {
             restarted = false;

@@ -8,8 +8,7 @@
 
 namespace audio {
 
-AudioInputImpl::AudioInputImpl(const AudioConfiguration& config) : m_config(config)
-{
+AudioInputImpl::AudioInputImpl(const AudioConfiguration& config) : m_config(config) {
     static const char* const messages[] = {nullptr, "Unsupported count of channels while creating AudioInput",
                                            "Unsupported bits per sample while creating AudioInput",
                                            "Unsupported samples per second while creating AudioInput"};
@@ -21,10 +20,7 @@ AudioInput::AudioInput(const AudioConfiguration& config) : m_impl(new AudioInput
 
 AudioInput::~AudioInput() {}
 
-bool AudioInput::startInput()
-{
-    return true;
-}
+bool AudioInput::startInput() { return true; }
 
 void AudioInput::stopInput() {}
 

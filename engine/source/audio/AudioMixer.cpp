@@ -23,8 +23,7 @@ const int MAX_GAIN_8 = (1 << 24) - 1;
 
 // (volume * scale) * track in single precision, truncated; saturates instead
 // of overflowing, and a NaN volume gives 0.
-int gainOf(float volume, float scale, float trackVolume, int maxGain)
-{
+int gainOf(float volume, float scale, float trackVolume, int maxGain) {
     const float g = (volume * scale) * trackVolume;
     if (!(g > 0.0f))
         return 0;
@@ -33,8 +32,7 @@ int gainOf(float volume, float scale, float trackVolume, int maxGain)
     return int(g);
 }
 
-int sample16(const unsigned char* src, int index)
-{
+int sample16(const unsigned char* src, int index) {
     int16_t s;
     memcpy(&s, src + 2 * index, 2);
     return s;
@@ -43,32 +41,28 @@ int sample16(const unsigned char* src, int index)
 // acc[k] += (sample k * gain) >> 12 for a gain that fits 16 bits: products of
 // two 16-bit values, which vector units form in one step. Kept out of line so
 // that the compiler, knowing the gain's range, does not widen it back to int.
-[[gnu::noinline]] void addScaled16(int* acc, const unsigned char* src, int count, int16_t gain)
-{
+[[gnu::noinline]] void addScaled16(int* acc, const unsigned char* src, int count, int16_t gain) {
     for (int k = 0; k < count; ++k)
         acc[k] += (sample16(src, k) * gain) >> 12;
 }
 
 } // namespace
 
-AudioMixer::AudioMixer() : m_nextId(0), m_started(false)
-{
+AudioMixer::AudioMixer() : m_nextId(0), m_started(false) {
     for (int i = 0; i < TRACK_COUNT; ++i) {
         m_trackVolumes[i] = 1.0f;
         m_clipCountLimits[i] = -1;
     }
 }
 
-AudioMixer::~AudioMixer()
-{
+AudioMixer::~AudioMixer() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     m_started = false;
     if (m_pump)
         m_pump->stop();
 }
 
-void AudioMixer::setBufferPump(AudioBufferPump* pump)
-{
+void AudioMixer::setBufferPump(AudioBufferPump* pump) {
     if (m_pump && m_started)
         m_pump->stop();
     m_pump = pump;
@@ -76,29 +70,25 @@ void AudioMixer::setBufferPump(AudioBufferPump* pump)
         m_pump->start();
 }
 
-void AudioMixer::start()
-{
+void AudioMixer::start() {
     m_started = true;
     if (m_pump)
         m_pump->start();
 }
 
-void AudioMixer::stop()
-{
+void AudioMixer::stop() {
     m_started = false;
     if (m_pump)
         m_pump->stop();
 }
 
-void AudioMixer::checkTrack(int track)
-{
+void AudioMixer::checkTrack(int track) {
     if (track < 0 || track >= TRACK_COUNT)
-        lang::throwError(lang::Exception(lang::Format("Track {0,#} out of bounds! Range [0-{1,#}]", double(track),
-                                                      double(TRACK_COUNT - 1))));
+        lang::throwError(lang::Exception(
+            lang::Format("Track {0,#} out of bounds! Range [0-{1,#}]", double(track), double(TRACK_COUNT - 1))));
 }
 
-int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
-{
+int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track) {
     if (!m_started)
         return -1;
     const unsigned count = unsigned(getPlayingClipCount(track));
@@ -119,8 +109,7 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track)
     return instance.id;
 }
 
-void AudioMixer::stopClip(AudioClip* clip)
-{
+void AudioMixer::stopClip(AudioClip* clip) {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
         for (int i = 0; i < list->size(); ++i)
@@ -128,16 +117,14 @@ void AudioMixer::stopClip(AudioClip* clip)
                 (*list)[i].ended = true;
 }
 
-void AudioMixer::stopClips()
-{
+void AudioMixer::stopClips() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
         for (int i = 0; i < list->size(); ++i)
             (*list)[i].ended = true;
 }
 
-bool AudioMixer::isClipPlaying(int id)
-{
+bool AudioMixer::isClipPlaying(int id) {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
         for (int i = 0; i < list->size(); ++i)
@@ -146,8 +133,7 @@ bool AudioMixer::isClipPlaying(int id)
     return false;
 }
 
-bool AudioMixer::isClipPlaying(AudioClip* clip)
-{
+bool AudioMixer::isClipPlaying(AudioClip* clip) {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
         for (int i = 0; i < list->size(); ++i)
@@ -156,8 +142,7 @@ bool AudioMixer::isClipPlaying(AudioClip* clip)
     return false;
 }
 
-void AudioMixer::setClipVolume(int id, float volume)
-{
+void AudioMixer::setClipVolume(int id, float volume) {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
         for (int i = 0; i < list->size(); ++i)
@@ -165,8 +150,7 @@ void AudioMixer::setClipVolume(int id, float volume)
                 (*list)[i].volume = volume;
 }
 
-int AudioMixer::getPlayingClipCount(int track)
-{
+int AudioMixer::getPlayingClipCount(int track) {
     checkTrack(track);
     std::lock_guard<lang::Mutex> lock(m_mutex);
     int count = 0;
@@ -177,14 +161,12 @@ int AudioMixer::getPlayingClipCount(int track)
     return count;
 }
 
-float AudioMixer::getTrackVolume(int track) const
-{
+float AudioMixer::getTrackVolume(int track) const {
     checkTrack(track);
     return m_trackVolumes[track];
 }
 
-void AudioMixer::setTrackVolume(float volume, int track)
-{
+void AudioMixer::setTrackVolume(float volume, int track) {
     checkTrack(track);
     if (volume > 1.0f)
         volume = 1.0f;
@@ -193,22 +175,19 @@ void AudioMixer::setTrackVolume(float volume, int track)
     m_trackVolumes[track] = volume;
 }
 
-void AudioMixer::setClipCountLimit(int track, int limit)
-{
+void AudioMixer::setClipCountLimit(int track, int limit) {
     checkTrack(track);
     m_clipCountLimits[track] = limit;
 }
 
-bool AudioMixer::plays(const AudioConfiguration& output, const AudioConfiguration& clip)
-{
+bool AudioMixer::plays(const AudioConfiguration& output, const AudioConfiguration& clip) {
     if (clip.bitsPerSample != output.bitsPerSample || clip.samplesPerSec != output.samplesPerSec)
         return false;
     return clip.channels == output.channels ||
            (clip.channels == 1 && output.channels == 2 && output.bitsPerSample == 16);
 }
 
-void AudioMixer::flushQueueAndRemoveEndedClips()
-{
+void AudioMixer::flushQueueAndRemoveEndedClips() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     for (int i = 0; i < m_pending.size(); ++i)
         m_playing.add(m_pending[i]);
@@ -218,8 +197,7 @@ void AudioMixer::flushQueueAndRemoveEndedClips()
     m_pending.clear();
 }
 
-void AudioMixer::beginMix(int bytes, int samples)
-{
+void AudioMixer::beginMix(int bytes, int samples) {
     if (m_samples.size() < bytes)
         m_samples.resize(bytes);
     if (m_accumulator.size() < samples)
@@ -228,8 +206,7 @@ void AudioMixer::beginMix(int bytes, int samples)
     flushQueueAndRemoveEndedClips();
 }
 
-const unsigned char* AudioMixer::fetch(AudioClipInstance& instance, int count, int* got)
-{
+const unsigned char* AudioMixer::fetch(AudioClipInstance& instance, int count, int* got) {
     try {
         // Bytes that lie in one piece in a clip's memory are read where they
         // are, as fetchData would deliver them: all that was asked, or for a
@@ -250,8 +227,7 @@ const unsigned char* AudioMixer::fetch(AudioClipInstance& instance, int count, i
     return m_samples.begin();
 }
 
-void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* dst, int bytes)
-{
+void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* dst, int bytes) {
     const int samples = bytes / 2;
     beginMix(bytes, samples);
     int* acc = m_accumulator.begin();
@@ -287,8 +263,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* dst, int
     }
 }
 
-void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* dst, int bytes)
-{
+void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* dst, int bytes) {
     beginMix(bytes, bytes);
     int* acc = m_accumulator.begin();
     for (int i = 0; i < m_playing.size(); ++i) {

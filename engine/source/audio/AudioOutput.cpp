@@ -5,9 +5,7 @@
 namespace audio {
 
 AudioOutput::AudioOutput(const AudioConfiguration& config, AudioDevice* device)
-    : m_impl(new AudioOutputImpl(config, device))
-{
-}
+    : m_impl(new AudioOutputImpl(config, device)) {}
 
 AudioOutput::~AudioOutput() {}
 
@@ -16,8 +14,7 @@ void AudioOutput::stopOutput() { m_impl->stopOutput(); }
 bool AudioOutput::isStarted() const { return m_impl->isStarted(); }
 const AudioConfiguration& AudioOutput::getConfiguration() const { return m_impl->configuration(); }
 
-int AudioOutput::playClip(AudioClip* clip, float volume, bool loop, int track)
-{
+int AudioOutput::playClip(AudioClip* clip, float volume, bool loop, int track) {
     return m_impl->mixer().playClip(clip, volume, loop, track);
 }
 

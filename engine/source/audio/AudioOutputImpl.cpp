@@ -13,8 +13,7 @@ namespace audio {
 int AudioOutputImpl::s_outputStartedCount = 0;
 
 AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& config, AudioDevice* device)
-    : m_config(config), m_device(device), m_masterVolume(-1.0f), m_maxGain(1.0f), m_bufferSize(0), m_started(false)
-{
+    : m_config(config), m_device(device), m_masterVolume(-1.0f), m_maxGain(1.0f), m_bufferSize(0), m_started(false) {
     static const char* const messages[] = {nullptr, "Unsupported count of channels while creating AudioOutput",
                                            "Unsupported bits per sample while creating AudioOutput",
                                            "Unsupported samples per second while creating AudioOutput"};
@@ -25,15 +24,13 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& config, AudioDevice* 
     m_mixBuffer.resize(m_bufferSize, 0);
 }
 
-AudioOutputImpl::~AudioOutputImpl()
-{
+AudioOutputImpl::~AudioOutputImpl() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     if (m_started)
         stopLocked();
 }
 
-int AudioOutputImpl::bufferSizeFor(const AudioConfiguration& config)
-{
+int AudioOutputImpl::bufferSizeFor(const AudioConfiguration& config) {
     const int frame = config.channels * (config.bitsPerSample / 8);
     int size = frame * config.samplesPerSec / 40;
     if (size % frame != 0)
@@ -44,8 +41,7 @@ int AudioOutputImpl::bufferSizeFor(const AudioConfiguration& config)
     return power;
 }
 
-void AudioOutputImpl::mixAndQueue()
-{
+void AudioOutputImpl::mixAndQueue() {
     if (m_config.bitsPerSample == 8)
         m_mixer.mixUnlimited8(m_config, m_mixBuffer.begin(), m_bufferSize);
     else
@@ -53,8 +49,7 @@ void AudioOutputImpl::mixAndQueue()
     m_device->queue(m_mixBuffer.begin(), m_bufferSize);
 }
 
-bool AudioOutputImpl::startOutput()
-{
+bool AudioOutputImpl::startOutput() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     if (m_started)
         return true;
@@ -63,8 +58,7 @@ bool AudioOutputImpl::startOutput()
     // Undoes a start that fails half-way, so that isStarted() never lies.
     struct Rollback {
         AudioOutputImpl* output;
-        ~Rollback()
-        {
+        ~Rollback() {
             if (output)
                 output->stopLocked();
         }
@@ -83,23 +77,21 @@ bool AudioOutputImpl::startOutput()
         mixAndQueue();
     m_device->play();
 
-    lang::Functor func(new lang::Func1<void, void (AudioOutputImpl::*)(), AudioOutputImpl*>(
-        &AudioOutputImpl::threadFunc, this));
+    lang::Functor func(
+        new lang::Func1<void, void (AudioOutputImpl::*)(), AudioOutputImpl*>(&AudioOutputImpl::threadFunc, this));
     m_feeder = new lang::Thread(func, true);
     m_feeder->setPriority(m_feeder->priority() + 5);
     rollback.output = nullptr;
     return true;
 }
 
-void AudioOutputImpl::stopOutput()
-{
+void AudioOutputImpl::stopOutput() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
     if (m_started)
         stopLocked();
 }
 
-void AudioOutputImpl::stopLocked()
-{
+void AudioOutputImpl::stopLocked() {
     m_started = false;
     --s_outputStartedCount;
     // Joins the feeder, so nothing refills the buffers deleted below.
@@ -110,15 +102,13 @@ void AudioOutputImpl::stopLocked()
         AudioSession::setActive(false);
 }
 
-void AudioOutputImpl::setMasterVolume(float volume)
-{
+void AudioOutputImpl::setMasterVolume(float volume) {
     if (m_started)
         m_device->setGain(volume);
     m_masterVolume = volume;
 }
 
-void AudioOutputImpl::threadFunc()
-{
+void AudioOutputImpl::threadFunc() {
     while (m_started) {
         lang::Thread::sleep(10);
         const int processed = m_device->processed();

@@ -59,8 +59,8 @@ bool playable(int channels, int bits, int rate) {
 lang::String guidText(const unsigned char* g) {
     char text[37];
     std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", uint32LE(g),
-                  unsigned(g[4] | g[5] << 8), unsigned(g[6] | g[7] << 8), g[8], g[9], g[10], g[11], g[12], g[13],
-                  g[14], g[15]);
+                  unsigned(g[4] | g[5] << 8), unsigned(g[6] | g[7] << 8), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
+                  g[15]);
     return lang::String(text);
 }
 
@@ -74,9 +74,7 @@ lang::String guidText(const unsigned char* g) {
 
 } // namespace
 
-AudioReader::AudioReader(io::InputStream* in, io::FileFormat format) {
-    reset(in, format, AudioConfiguration());
-}
+AudioReader::AudioReader(io::InputStream* in, io::FileFormat format) { reset(in, format, AudioConfiguration()); }
 
 AudioReader::AudioReader(io::InputStream* in, const AudioConfiguration& config) {
     reset(in, io::FILEFORMAT_NONE, config);

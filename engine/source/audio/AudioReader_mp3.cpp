@@ -63,13 +63,13 @@ struct AudioReader::Mp3Decoders {
         std::vector<unsigned char> feed;
         int feedAt = 0;
         int feedEnd = 0;
-        int fed = 0;  // stream bytes handed to the decoder
+        int fed = 0; // stream bytes handed to the decoder
         // Output bytes delivered: the position reads are matched by, since
         // libmpg123's own (mpg123_tell) runs ahead of its output in the trimmed
         // last frame of a gapless stream.
         int produced = 0;
         unsigned lastUse = 0;
-        bool finished = false;  // gave less than asked: the sound (or the stream) ended
+        bool finished = false; // gave less than asked: the sound (or the stream) ended
     };
 
     io::InputStream* in;
@@ -77,7 +77,7 @@ struct AudioReader::Mp3Decoders {
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    int streamAt = 0;  // where the shared stream stands; -1 after a failed seek
+    int streamAt = 0; // where the shared stream stands; -1 after a failed seek
     unsigned uses = 0;
 
     explicit Mp3Decoders(io::InputStream* stream) : in(stream) {
@@ -124,9 +124,10 @@ struct AudioReader::Mp3Decoders {
                 mpg123_delete(mh);
             }
         }
-        Decoder& restart = finished ? *finished
-                                    : *std::min_element(decoders.begin(), decoders.end(),
-                                          [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
+        Decoder& restart =
+            finished ? *finished
+                     : *std::min_element(decoders.begin(), decoders.end(),
+                                         [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
         if (mpg123_open_feed(restart.handle) != MPG123_OK)
             return nullptr;
         restart.feedAt = restart.feedEnd = restart.fed = restart.produced = 0;

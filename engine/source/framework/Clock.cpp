@@ -29,6 +29,8 @@ private:
 
 std::unique_ptr<Clock> Clock::monotonic() { return std::make_unique<MonotonicClock>(); }
 
-std::unique_ptr<Clock> Clock::fixedStep(std::int64_t stepMicros) { return std::make_unique<FixedStepClock>(stepMicros); }
+std::unique_ptr<Clock> Clock::fixedStep(std::int64_t stepMicros) {
+    return std::make_unique<FixedStepClock>(stepMicros);
+}
 
 } // namespace framework

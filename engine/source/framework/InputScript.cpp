@@ -137,8 +137,7 @@ void InputScript::Line::fail(const char* message) const {
     std::string text;
     for (const std::string& w : words)
         text += (text.empty() ? "" : " ") + w;
-    lang::throwError(
-        lang::Exception(lang::Format("Input script line {0,#}: {1}: {2}", number, message, text.c_str())));
+    lang::throwError(lang::Exception(lang::Format("Input script line {0,#}: {1}: {2}", number, message, text.c_str())));
 }
 
 InputScript::InputScript() {

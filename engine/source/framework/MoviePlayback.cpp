@@ -12,7 +12,6 @@
 #include <lang/Throwable.h>
 #include <pf/Movie.h>
 
-
 namespace framework {
 
 MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path)

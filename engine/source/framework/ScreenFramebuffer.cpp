@@ -9,11 +9,9 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-
 namespace framework {
 
-ScreenFramebuffer::ScreenFramebuffer(int width, int height, int bits, bool depth)
-    : m_width(width), m_height(height) {
+ScreenFramebuffer::ScreenFramebuffer(int width, int height, int bits, bool depth) : m_width(width), m_height(height) {
     gr::EGL_GL& gl = gr::gl();
     gl.glGenFramebuffersOES(1, &m_frameBuffer);
     gl.glGenTextures(1, &m_colourTexture);

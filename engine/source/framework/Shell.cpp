@@ -228,15 +228,14 @@ void Shell::touches(TouchController::Phase phase, const TouchPoint* screenPoints
     std::vector<TouchPoint> game;
     for (int i = 0; i < count; ++i) {
         const TouchPoint& p = screenPoints[i];
-        const math::float2 v = screenToView(m_context->orientation(), m_context->width(), m_context->height(),
-                                            math::float2(p.x, p.y));
+        const math::float2 v =
+            screenToView(m_context->orientation(), m_context->width(), m_context->height(), math::float2(p.x, p.y));
         if (!pf::WebPanel::touch(p.id, panelPhases[phase], v))
             game.push_back(TouchPoint{p.id, v.x, v.y});
     }
     if (!game.empty())
         m_viewController.touches(phase, game.data(), static_cast<int>(game.size()));
 }
-
 
 void Shell::key(App::KeyType key, bool down) {
     if (key < App::KEY_NONE || key >= App::KEY_COUNT)
@@ -250,9 +249,9 @@ void Shell::key(App::KeyType key, bool down) {
 void Shell::wheel(int delta) { AppCalls::mouseWheel(delta); }
 
 void Shell::wheel(int delta, const math::float2& screenPoint) {
-    if (m_context && pf::WebPanel::wheel(screenToView(m_context->orientation(), m_context->width(),
-                                                      m_context->height(), screenPoint),
-                                         static_cast<float>(delta))) {
+    if (m_context && pf::WebPanel::wheel(
+                         screenToView(m_context->orientation(), m_context->width(), m_context->height(), screenPoint),
+                         static_cast<float>(delta))) {
         Trace::line("shell wheel %d on a web panel", delta);
         return;
     }
@@ -312,8 +311,7 @@ void Shell::answerAlert(int button) {
     m_alertAnswers.push_back(button);
 }
 
-int Shell::runAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
-                    int count) {
+int Shell::runAlert(const lang::String& title, const lang::String& message, const char* const* buttons, int count) {
     Trace::line("shell alert \"%s\" with %d button(s)", title.c_str(), count);
     int pressed = m_screen.showAlert(title, message, buttons, count);
     if (pressed < 0) {
@@ -347,8 +345,8 @@ bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& 
 
 void Shell::dismissMovie(pf::VideoPlayerDelegate* delegate) {
     Trace::line("shell movie dismissed");
-    const auto movie = std::find_if(m_movies.begin(), m_movies.end(),
-                                    [delegate](const Movie& m) { return m.delegate == delegate; });
+    const auto movie =
+        std::find_if(m_movies.begin(), m_movies.end(), [delegate](const Movie& m) { return m.delegate == delegate; });
     if (movie != m_movies.end())
         m_movies.erase(movie);
 }

@@ -31,8 +31,8 @@ void makeFolders(const std::string& path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            lang::throwError(lang::Exception(lang::Format("Cannot make the folder {0}: {1}", folder.c_str(),
-                                                          std::strerror(errno))));
+            lang::throwError(
+                lang::Exception(lang::Format("Cannot make the folder {0}: {1}", folder.c_str(), std::strerror(errno))));
         if (slash == std::string::npos)
             break;
     }
@@ -64,8 +64,8 @@ int run(const ShellOptions& options, ScreenFactory createScreen) {
     const lang::String documents = documentsFolder(options);
     const lang::String data = options.dataPath.length() > 0 ? options.dataPath : defaultDataFolder();
     std::unique_ptr<Screen> screen = createScreen(options);
-    std::unique_ptr<Clock> clock = options.fixedDt > 0 ? Clock::fixedStep(std::llround(options.fixedDt * 1e6))
-                                                       : Clock::monotonic();
+    std::unique_ptr<Clock> clock =
+        options.fixedDt > 0 ? Clock::fixedStep(std::llround(options.fixedDt * 1e6)) : Clock::monotonic();
     Shell shell(*screen, *clock, data, documents);
     shell.setVideoSeconds(options.videoSeconds);
     for (int i = 0; i < options.dumps.size(); ++i)

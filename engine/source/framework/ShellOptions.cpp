@@ -37,7 +37,18 @@ int wholeNumber(const char* option, const char* text, char stop = 0) {
 
 ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
     enum {
-        HELP, VERSION, VERBOSE, HEADLESS, TRACE, FRAMES, FIXED_DT, VIDEO_SECONDS, DATA, DOCUMENTS, INPUT, DUMP_FRAME
+        HELP,
+        VERSION,
+        VERBOSE,
+        HEADLESS,
+        TRACE,
+        FRAMES,
+        FIXED_DT,
+        VIDEO_SECONDS,
+        DATA,
+        DOCUMENTS,
+        INPUT,
+        DUMP_FRAME
     };
     static const option options[] = {
         {"help", no_argument, nullptr, HELP},
@@ -136,16 +147,16 @@ ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
 }
 
 const char* ShellOptions::usage() {
-    static const std::string text = std::string(
-        "Options:\n"
-        "  --headless             draw without a window or display (EGL surfaceless)\n"
-        "  --frames N             terminate after N frames (the game's and the films')\n"
-        "  --fixed-dt S           give every frame S seconds (0 < S <= 1) of a virtual clock;\n"
-        "                         headless runs then go as fast as they can\n"
-        "  --video-seconds S      end every film after S seconds at most (0 <= S <= 3600;\n"
-        "                         0 ends it at the next tick; default: it plays to its end)\n"
-        "  --data DIR             the game data (default: the folder data beside the program)\n"
-        "  --documents DIR        the user's folder (default: $XDG_DATA_HOME/") +
+    static const std::string text =
+        std::string("Options:\n"
+                    "  --headless             draw without a window or display (EGL surfaceless)\n"
+                    "  --frames N             terminate after N frames (the game's and the films')\n"
+                    "  --fixed-dt S           give every frame S seconds (0 < S <= 1) of a virtual clock;\n"
+                    "                         headless runs then go as fast as they can\n"
+                    "  --video-seconds S      end every film after S seconds at most (0 <= S <= 3600;\n"
+                    "                         0 ends it at the next tick; default: it plays to its end)\n"
+                    "  --data DIR             the game data (default: the folder data beside the program)\n"
+                    "  --documents DIR        the user's folder (default: $XDG_DATA_HOME/") +
         lang::Application::NAME +
         ", made 0700)\n"
         "  --input FILE           play a script of timed touches, tilts, keys and activation changes\n"

@@ -96,8 +96,8 @@ void BitmapFont::drawString(gr::Context* context, const unsigned short* units, i
     for (int i = begin; i < end; ++i) {
         const Sprite* glyph = m_glyphs.get(units[i]);
         if (!glyph)
-            lang::throwError(lang::Exception(lang::Format("Trying to draw character not present in font: {0}",
-                                                          static_cast<double>(units[i]))));
+            lang::throwError(lang::Exception(
+                lang::Format("Trying to draw character not present in font: {0}", static_cast<double>(units[i]))));
         glyph->draw(context, x, y, atPen);
         if (i < end - 1)
             x += static_cast<float>(glyph->getWidth() + m_tracking);

@@ -16,8 +16,8 @@ CompoSpriteSet::CompoSpriteSet(const lang::String& fileName, SpriteProvider* pro
         for (const CompoFile::Part& p : c.parts) {
             Sprite* sprite = provider->getSprite(p.sprite);
             if (!sprite)
-                lang::throwError(lang::Exception(
-                    lang::Format("Sprite \"{0}\" not loaded while loading {1}", p.sprite, fileName)));
+                lang::throwError(
+                    lang::Exception(lang::Format("Sprite \"{0}\" not loaded while loading {1}", p.sprite, fileName)));
             compo->addSprite(compo->getSpriteCount(), p.sprite, static_cast<float>(p.x), static_cast<float>(p.y),
                              sprite);
         }

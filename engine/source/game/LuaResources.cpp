@@ -16,8 +16,7 @@ namespace {
 using lang::Math;
 
 audio::AudioConfiguration configurationOf(float channels, float bits, float rate) {
-    return audio::AudioConfiguration(Math::saturatedInt(channels), Math::saturatedInt(bits),
-                                     Math::saturatedInt(rate));
+    return audio::AudioConfiguration(Math::saturatedInt(channels), Math::saturatedInt(bits), Math::saturatedInt(rate));
 }
 
 // The anchor words at positions first and first + 1, as far as the stack reaches.
@@ -133,9 +132,7 @@ int LuaResources::create(lua::LuaState* state, R (Resources::*load)(const lang::
 
 int LuaResources::createSpriteSheet(lua::LuaState* state) { return create(state, &Resources::createSpriteSheet); }
 
-int LuaResources::createCompoSpriteSet(lua::LuaState* state) {
-    return create(state, &Resources::createCompoSpriteSet);
-}
+int LuaResources::createCompoSpriteSet(lua::LuaState* state) { return create(state, &Resources::createCompoSpriteSet); }
 
 int LuaResources::createBitmapFont(lua::LuaState* state) { return create(state, &Resources::createBitmapFont); }
 
@@ -167,9 +164,7 @@ void LuaResources::releaseFont(const lang::String& name) { m_resources.releaseFo
 
 void LuaResources::releaseTextGroupSet(const lang::String& name) { m_resources.releaseTextGroupSet(name); }
 
-void LuaResources::loadLocale(const lang::String& set, const lang::String& code) {
-    m_resources.loadLocale(set, code);
-}
+void LuaResources::loadLocale(const lang::String& set, const lang::String& code) { m_resources.loadLocale(set, code); }
 
 void LuaResources::useLocale(const lang::String& code) { m_resources.useLocale(code); }
 
@@ -208,8 +203,8 @@ int LuaResources::drawString(lua::LuaState* state) {
 void LuaResources::setClipRect(float x, float y, float width, float height) {
     const float right = x + width;
     const float bottom = y + height;
-    m_resources.setClipRect(gr::Rect(Math::saturatedInt(x), Math::saturatedInt(y), Math::saturatedInt(right),
-                                     Math::saturatedInt(bottom)));
+    m_resources.setClipRect(
+        gr::Rect(Math::saturatedInt(x), Math::saturatedInt(y), Math::saturatedInt(right), Math::saturatedInt(bottom)));
 }
 
 lang::String LuaResources::getString(const lang::String& set, const lang::String& id) const {

@@ -39,8 +39,7 @@ void removeNames(lang::Hashtable<lang::String, Resources::SpriteEntry>& registry
 // What a release takes out of its table: the object stored under the name's
 // key, or null; the diagnostic line names it as the caller did.
 template <class T>
-lang::Ptr<T> takeOut(lang::Hashtable<lang::String, lang::Ptr<T>>& table, const lang::String& name,
-                     const char* line) {
+lang::Ptr<T> takeOut(lang::Hashtable<lang::String, lang::Ptr<T>>& table, const lang::String& name, const char* line) {
     const lang::String key = keyOf(name);
     lang::Ptr<T> object = table.get(key);
     if (object) {
@@ -191,8 +190,7 @@ void Resources::drawSprite(const lang::String& name, float x, float y, Anchor an
         static_cast<const CompoSprite*>(entry.object)->draw(m_context, x, y, anchor);
 }
 
-void Resources::drawSprite(const lang::String& name, float x, float y, float width, float height,
-                           Anchor anchor) const {
+void Resources::drawSprite(const lang::String& name, float x, float y, float width, float height, Anchor anchor) const {
     const SpriteEntry& entry = entryOf(name);
     if (entry.kind == SpriteEntry::KIND_SPRITE)
         static_cast<const Sprite*>(entry.object)->draw(m_context, x, y, width, height, anchor);

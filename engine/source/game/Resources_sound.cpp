@@ -15,7 +15,6 @@
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 
-
 namespace game {
 
 namespace {
@@ -116,9 +115,9 @@ audio::AudioClip* Resources::createAudio(const lang::String& file, const lang::S
     // The mixer neither resamples nor converts.
     const audio::AudioConfiguration layout(clip->channels(), clip->bitsPerSample(), clip->sampleRate());
     if (!audio::AudioMixer::plays(output->getConfiguration(), layout))
-        lang::throwError(lang::Exception(lang::Format("Cannot play {0} as it is: the clip has {1}, the audio output {2}",
-                                                      path, layoutText(layout),
-                                                      layoutText(output->getConfiguration()))));
+        lang::throwError(
+            lang::Exception(lang::Format("Cannot play {0} as it is: the clip has {1}, the audio output {2}", path,
+                                         layoutText(layout), layoutText(output->getConfiguration()))));
     if (audio::AudioClip* old = m_audioClips.get(key))
         output->stopClip(old);
     m_audioClips[key] = clip;

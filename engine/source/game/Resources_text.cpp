@@ -38,8 +38,7 @@ IFont* Resources::fontOr(const char* message) const {
     return m_font;
 }
 
-void Resources::drawString(const lang::String& setKey, const lang::String& id, float x, float y,
-                           Anchor anchor) const {
+void Resources::drawString(const lang::String& setKey, const lang::String& id, float x, float y, Anchor anchor) const {
     const IFont* font = fontOr("No font is set while trying to draw string");
     font->drawString(m_context, getString(setKey, id), x, y, anchor);
 }

@@ -6,9 +6,9 @@
 namespace game {
 
 Sprite::Sprite(SpriteSheet* sheet, int x, int y, int width, int height, int pivotX, int pivotY)
-    : m_sheet(sheet), m_x(static_cast<int16_t>(x)), m_y(static_cast<int16_t>(y)),
-      m_width(static_cast<int16_t>(width)), m_height(static_cast<int16_t>(height)),
-      m_pivotX(static_cast<int16_t>(pivotX)), m_pivotY(static_cast<int16_t>(pivotY)) {
+    : m_sheet(sheet), m_x(static_cast<int16_t>(x)), m_y(static_cast<int16_t>(y)), m_width(static_cast<int16_t>(width)),
+      m_height(static_cast<int16_t>(height)), m_pivotX(static_cast<int16_t>(pivotX)),
+      m_pivotY(static_cast<int16_t>(pivotY)) {
     const gr::Texture* texture = sheet && sheet->getImage() ? sheet->getImage()->getTexture() : nullptr;
     if (!texture)
         return;

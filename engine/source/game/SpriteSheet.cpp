@@ -27,8 +27,8 @@ Sprite* SpriteSheet::createSprite(const lang::String& name, int x, int y, int wi
 
 Sprite* SpriteSheet::getSprite(const lang::String& name) const { return m_sprites.get(name); }
 
-void SpriteSheet::drawSprite(gr::Context* context, const Sprite* sprite, float x, float y, float width,
-                             float height, Anchor anchor) const {
+void SpriteSheet::drawSprite(gr::Context* context, const Sprite* sprite, float x, float y, float width, float height,
+                             Anchor anchor) const {
     const int sw = sprite->getWidth();
     const int sh = sprite->getHeight();
     switch (anchor.vertical) {

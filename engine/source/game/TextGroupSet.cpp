@@ -76,8 +76,8 @@ lang::Ptr<TextGroup> TextGroupSet::readTextGroup(VexoFile& file, int languageInd
                 ids = readStrings(in, in.readShort());
             } else if (tag == VexoFile::TAG_TXGP) {
                 if (ids.size() == 0)
-                    lang::throwError(io::IOException(
-                        lang::Format("Missing LIDS chunk before TXGP chunk in file {0}", file.name())));
+                    lang::throwError(
+                        io::IOException(lang::Format("Missing LIDS chunk before TXGP chunk in file {0}", file.name())));
                 if (index++ == languageIndex) {
                     group = readTexts(in, ids);
                     return false;

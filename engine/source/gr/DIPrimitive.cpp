@@ -5,9 +5,9 @@
 #include <lang/throwError.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace gr {
 

@@ -50,8 +50,7 @@ gr::CubeTexture* DefaultResourceManager::getCubeTexture(const lang::String& name
     return entry;
 }
 
-ParticleSystem* DefaultResourceManager::getParticleSystem(const lang::String& name,
-                                                          const lang::String& textureFolder,
+ParticleSystem* DefaultResourceManager::getParticleSystem(const lang::String& name, const lang::String& textureFolder,
                                                           const lang::String& shaderFolder) {
     lang::Ptr<ParticleSystem>& entry = m_particleSystems[baseName(name)];
     if (entry)

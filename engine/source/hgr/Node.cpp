@@ -7,8 +7,7 @@
 
 namespace hgr {
 
-Node::Node()
-    : m_transform(1), m_flags(1), m_parent(nullptr), m_previous(nullptr) {}
+Node::Node() : m_transform(1), m_flags(1), m_parent(nullptr), m_previous(nullptr) {}
 
 Node::Node(const Node& other)
     : lang::Object(other), m_transform(other.m_transform), m_flags(other.m_flags), m_parent(nullptr),

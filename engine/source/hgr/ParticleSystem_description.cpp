@@ -213,8 +213,8 @@ void ParticleSystem::Description::check(const lang::String& fileName) const {
     if (systemLimitKill == KILLTYPE_UNSET)
         invalid("Invalid value  in \"{0}\": systemLimitKill invalid", fileName);
     if (emissionMaxParticles < 1 || emissionMaxParticles > MAX_COUNT)
-        invalid("Invalid value in \"{0}\": MaxParticles={1} (out-of-range, max is {2})", fileName,
-                emissionMaxParticles, MAX_COUNT);
+        invalid("Invalid value in \"{0}\": MaxParticles={1} (out-of-range, max is {2})", fileName, emissionMaxParticles,
+                MAX_COUNT);
     if (emissionLimitKill == KILLTYPE_UNSET)
         invalid("Invalid value  in \"{0}\": emissionLimitKill invalid", fileName);
     if (!isConstantZero(particleSpriteElasticity)) {

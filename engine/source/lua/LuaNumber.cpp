@@ -139,8 +139,8 @@ lua_Number toLuaNumber(float value) {
     uint64_t digits;
     int exponent;
     if (shortestDecimal(std::fabs(value), digits, exponent)) {
-        const double magnitude = exponent >= 0 ? double(digits) * POWERS_OF_TEN[exponent]
-                                               : double(digits) / POWERS_OF_TEN[-exponent];
+        const double magnitude =
+            exponent >= 0 ? double(digits) * POWERS_OF_TEN[exponent] : double(digits) / POWERS_OF_TEN[-exponent];
         return value < 0 ? -magnitude : magnitude;
     }
     char text[32];

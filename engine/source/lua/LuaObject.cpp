@@ -54,8 +54,8 @@ void LuaObject::registerClosure(char const* name, LuaFunctor const* functor, int
 }
 
 void LuaObject::foreignMethod(char const* name) {
-    lang::throwError(LuaException(
-        lang::Format("Method {0} must belong to the object that publishes it", lang::String(name))));
+    lang::throwError(
+        LuaException(lang::Format("Method {0} must belong to the object that publishes it", lang::String(name))));
 }
 
 void LuaObject::call(char const* name) {

@@ -162,9 +162,8 @@ void refuseNonData(lua_State* lua, int table, lang::String const& name) {
                         lua_rawseti(lua, queue, ++queued);
                     }
                 } else if (type != LUA_TBOOLEAN && type != LUA_TNUMBER && type != LUA_TSTRING) {
-                    lang::throwError(LuaException(
-                        lang::Format("Data text {0} holds a {1}, which is no data", name,
-                                     lang::String(lua_typename(lua, type)))));
+                    lang::throwError(LuaException(lang::Format("Data text {0} holds a {1}, which is no data", name,
+                                                               lang::String(lua_typename(lua, type)))));
                 }
             }
             lua_pop(lua, 1);
@@ -354,7 +353,6 @@ void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* fun
     readFunctor(lua, functor);
 }
 
-
 LuaState::DispatchObserver LuaState::sm_dispatchObserver = nullptr;
 
 int LuaState::dispatch(lua_State* lua, int (*method)(LuaState*, LuaFunctor const&)) {
@@ -441,7 +439,7 @@ void* LuaState::allocate(void* self, void* block, size_t oldSize, size_t newSize
         const Usage::Passed passed = usage.memory >= usage.memoryCap || growth > usage.memoryCap - usage.memory
                                          ? Usage::PASSED_MEMORY
                                      : growth > usage.allocationLeft ? Usage::PASSED_ALLOCATION
-                                                                      : Usage::PASSED_NONE;
+                                                                     : Usage::PASSED_NONE;
         if (passed != Usage::PASSED_NONE) {
             if (usage.passed == Usage::PASSED_NONE)
                 usage.passed = passed;
@@ -664,14 +662,14 @@ void LuaState::checkType(int index, Type expected) {
 void LuaState::typeMismatch(int index, Type expected, Type found) {
     char stack[TYPE_STACK_SIZE] = "";
     appendStackTrace(stack, sizeof(stack), m_lua);
-    lang::throwError(LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
-                                               toString(expected), static_cast<double>(index),
-                                               toString(found), stack)));
+    lang::throwError(
+        LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}", toString(expected),
+                                  static_cast<double>(index), toString(found), stack)));
 }
 
 char const* LuaState::toString(Type type) {
-    static char const* const names[] = {"NIL",    "BOOLEAN",  "LIGHTUSERDATA", "NUMBER", "STRING",
-                                        "TABLE",  "FUNCTION", "USERDATA",      "THREAD"};
+    static char const* const names[] = {"NIL",   "BOOLEAN",  "LIGHTUSERDATA", "NUMBER", "STRING",
+                                        "TABLE", "FUNCTION", "USERDATA",      "THREAD"};
     if (type < TYPE_NIL || type > TYPE_THREAD)
         return "INVALID";
     return names[type];

@@ -65,8 +65,8 @@ int const GROUP_LEVELS = 2;
 
 bool isReserved(char const* word) {
     static char const* const reserved[] = {
-        "and", "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",   "in",
-        "local", "nil", "not", "or",   "repeat", "return", "then",  "true", "until",    "while",
+        "and",   "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",    "in",
+        "local", "nil",   "not", "or",   "repeat", "return", "then",  "true", "until",    "while",
     };
     for (char const* r : reserved)
         if (r[0] == word[0] && std::strcmp(word, r) == 0)
@@ -263,8 +263,8 @@ public:
     // MAX_WRITE_DEPTH and text of more than MAX_WRITE_VALUES values.
     void survey(int index) {
         if (itemShape(absoluteIndex(m_lua, index), 0).values > MAX_WRITE_VALUES)
-            lang::throwError(LuaException(lang::Format("Cannot write more than {0,d} values of a table",
-                                                       static_cast<double>(MAX_WRITE_VALUES))));
+            lang::throwError(LuaException(
+                lang::Format("Cannot write more than {0,d} values of a table", static_cast<double>(MAX_WRITE_VALUES))));
     }
 
     // The table's fields as the statements of a chunk, where only names have a place.
@@ -521,9 +521,9 @@ private:
             key = "(a table)";
         else
             return;
-        lang::throwError(LuaException(lang::Format(
-            "Cannot write the key {0} at the top level of a saved table, where only names can stand",
-            lang::String(key.c_str()))));
+        lang::throwError(LuaException(
+            lang::Format("Cannot write the key {0} at the top level of a saved table, where only names can stand",
+                         lang::String(key.c_str()))));
     }
 
     // Pushes each entry of the table in the order of the text, its key below
@@ -759,9 +759,10 @@ inline void LuaTable::checkField(Key key, int expected) const {
 }
 
 void LuaTable::fieldMismatch(Key key, int found, int expected) {
-    lang::Formattable keyText = key.name ? lang::Formattable(key.name) : lang::Formattable(static_cast<double>(key.index));
-    lang::throwError(LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}", keyText,
-                                               LuaState::toString(static_cast<LuaState::Type>(found)),
+    lang::Formattable keyText =
+        key.name ? lang::Formattable(key.name) : lang::Formattable(static_cast<double>(key.index));
+    lang::throwError(LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}",
+                                               keyText, LuaState::toString(static_cast<LuaState::Type>(found)),
                                                LuaState::toString(static_cast<LuaState::Type>(expected)))));
 }
 

@@ -34,8 +34,7 @@ AlertBox::AlertBox() : m_impl(new AlertBoxImpl) {}
 
 AlertBox::~AlertBox() = default;
 
-int AlertBox::show(const lang::String& title, const lang::String& message, int buttons,
-                   AlertBoxListener* listener) {
+int AlertBox::show(const lang::String& title, const lang::String& message, int buttons, AlertBoxListener* listener) {
     return m_impl->show(this, title, message, buttons, listener);
 }
 
@@ -46,8 +45,8 @@ int AlertBoxImpl::show(AlertBox* box, const lang::String& title, const lang::Str
         lang::throwError(lang::Exception(lang::Format("No alert button set {0}", buttons)));
     const Buttons& set = sg_sets[buttons];
     const int pressed = PlatformHost::get().runAlert(title, message, set.names, set.count);
-    const int code =
-        pressed < 0 ? static_cast<int>(AlertBox::RESULT_NOT_SHOWN) : set.codes[pressed < set.count ? pressed : set.count - 1];
+    const int code = pressed < 0 ? static_cast<int>(AlertBox::RESULT_NOT_SHOWN)
+                                 : set.codes[pressed < set.count ? pressed : set.count - 1];
     if (listener)
         listener->result(box, code);
     return code;

@@ -13,8 +13,7 @@ namespace pf {
 MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
                        std::int64_t stallMicros)
     : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),
-      m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_stallMicros(stallMicros),
-      m_tailLeft(tailBytes) {}
+      m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_stallMicros(stallMicros), m_tailLeft(tailBytes) {}
 
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);

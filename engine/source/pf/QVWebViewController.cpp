@@ -49,8 +49,8 @@ void QVWebViewController::orientationChanged(int orientation) {
                    .rotated(-HALF_PI)
                    .translated(x + w / 2, y + h / 2);
     else if (orientation == 2)
-        turn = AffineTransform::translation(host.screenWidth() - 2 * x - w, host.screenHeight() - 2 * y - h)
-                   .rotated(PI);
+        turn =
+            AffineTransform::translation(host.screenWidth() - 2 * x - w, host.screenHeight() - 2 * y - h).rotated(PI);
     else if (orientation != 0)
         return;
     view()->setTransform(turn);

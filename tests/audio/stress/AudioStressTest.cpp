@@ -17,8 +17,7 @@ using audio::AudioConfiguration;
 
 namespace {
 
-TEST(Stress, MainThreadPlaysStopsAndReleasesWhileTheFeederMixes)
-{
+TEST(Stress, MainThreadPlaysStopsAndReleasesWhileTheFeederMixes) {
     audio::AudioOutput output(AudioConfiguration(2, 16, 44100));
     output.startOutput();
     output.setClipCountLimit(1, 3);
@@ -35,7 +34,7 @@ TEST(Stress, MainThreadPlaysStopsAndReleasesWhileTheFeederMixes)
         if (round % 5 == 0)
             output.stopClip(clips[size_t(round) / 2]);
         if (round % 7 == 0)
-            clips.erase(clips.begin());  // the mixer may hold the last reference now
+            clips.erase(clips.begin()); // the mixer may hold the last reference now
         if (round % 50 == 49) {
             output.stopOutput();
             output.setMasterVolume(float(round % 3) / 2.0f);
@@ -49,8 +48,7 @@ TEST(Stress, MainThreadPlaysStopsAndReleasesWhileTheFeederMixes)
     EXPECT_GT(played, 200);
 }
 
-TEST(Stress, PumpFillsWhileTheConsumerTakes)
-{
+TEST(Stress, PumpFillsWhileTheConsumerTakes) {
     lang::Ptr<audio::AudioClip> clip = audiotest::clip16(2, audiotest::rampFrames(400000));
     lang::Ptr<audio::AudioBuffer> buffer = new audio::AudioBuffer(clip, 8192);
     lang::Ptr<audio::AudioBufferPump> pump = new audio::AudioBufferPump;

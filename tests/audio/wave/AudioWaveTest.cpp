@@ -38,8 +38,7 @@ struct Frame {
 };
 
 // The ramp index a frame carries, or -1 for a frame that is no ramp frame.
-long long indexOf(const Frame& f)
-{
+long long indexOf(const Frame& f) {
     if (f.left < 1 || f.left > 16384 || f.right > -1)
         return -1;
     return (long long)(f.left - 1) + 16384LL * (-f.right - 1);
@@ -48,16 +47,14 @@ long long indexOf(const Frame& f)
 class WaveOutput : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_capture = new testsupport::OpenALCapture(2, RATE); }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete s_capture;
         s_capture = nullptr;
     }
 
     // The frames heard, from the first sound to the last; the whole capture is
     // kept in the test output folder.
-    static std::vector<Frame> heard(const char* name)
-    {
+    static std::vector<Frame> heard(const char* name) {
         const testsupport::OpenALCapture::Capture capture = s_capture->read();
         EXPECT_EQ(2, capture.channels);
         EXPECT_EQ(RATE, capture.rate);
@@ -80,13 +77,9 @@ protected:
 
 testsupport::OpenALCapture* WaveOutput::s_capture = nullptr;
 
-lang::Ptr<audio::AudioClip> rampClip(int frames)
-{
-    return audiotest::clip16(2, audiotest::rampFrames(frames), RATE);
-}
+lang::Ptr<audio::AudioClip> rampClip(int frames) { return audiotest::clip16(2, audiotest::rampFrames(frames), RATE); }
 
-TEST_F(WaveOutput, LoopingRampComesOutInOrderWithoutGaps)
-{
+TEST_F(WaveOutput, LoopingRampComesOutInOrderWithoutGaps) {
     const int frames = 10000;
     {
         AudioOutput output(STEREO16);
@@ -104,8 +97,7 @@ TEST_F(WaveOutput, LoopingRampComesOutInOrderWithoutGaps)
     }
 }
 
-TEST_F(WaveOutput, MonoClipGoesToBothChannels)
-{
+TEST_F(WaveOutput, MonoClipGoesToBothChannels) {
     std::vector<int16_t> mono;
     for (int i = 0; i < 3000; ++i)
         mono.push_back(int16_t((i * 37) % 20000 - 9999));
@@ -124,8 +116,7 @@ TEST_F(WaveOutput, MonoClipGoesToBothChannels)
     }
 }
 
-TEST_F(WaveOutput, MasterVolumeHalvesTheSamples)
-{
+TEST_F(WaveOutput, MasterVolumeHalvesTheSamples) {
     {
         AudioOutput output(STEREO16);
         output.startOutput();
@@ -154,11 +145,10 @@ TEST_F(WaveOutput, MasterVolumeHalvesTheSamples)
 struct Stretch {
     long long first;
     long long last;
-    int silenceBefore;  // frames
+    int silenceBefore; // frames
 };
 
-std::vector<Stretch> stretchesOf(const std::vector<Frame>& out)
-{
+std::vector<Stretch> stretchesOf(const std::vector<Frame>& out) {
     std::vector<Stretch> stretches;
     int silence = 0;
     for (const Frame& f : out) {
@@ -177,8 +167,7 @@ std::vector<Stretch> stretchesOf(const std::vector<Frame>& out)
     return stretches;
 }
 
-TEST_F(WaveOutput, StopThenStartResumesWithoutRepeating)
-{
+TEST_F(WaveOutput, StopThenStartResumesWithoutRepeating) {
     {
         AudioOutput output(STEREO16);
         output.startOutput();
@@ -202,11 +191,8 @@ TEST_F(WaveOutput, StopThenStartResumesWithoutRepeating)
 class StallingClip : public audio::AudioClip {
 public:
     explicit StallingClip(const std::vector<int16_t>& s)
-        : audio::AudioClip(nullptr, s.data(), int(s.size() * 2), STEREO16)
-    {
-    }
-    int getData(void* dst, int count, audio::AudioClipCursor* cursor) override
-    {
+        : audio::AudioClip(nullptr, s.data(), int(s.size() * 2), STEREO16) {}
+    int getData(void* dst, int count, audio::AudioClipCursor* cursor) override {
         if (const int ms = stallMs.exchange(0))
             lang::Thread::sleep(unsigned(ms));
         return audio::AudioClip::getData(dst, count, cursor);
@@ -214,8 +200,7 @@ public:
     std::atomic<int> stallMs{0};
 };
 
-TEST_F(WaveOutput, UnderrunRecoversWhereItStopped)
-{
+TEST_F(WaveOutput, UnderrunRecoversWhereItStopped) {
     {
         AudioOutput output(STEREO16);
         output.startOutput();
@@ -236,8 +221,7 @@ TEST_F(WaveOutput, UnderrunRecoversWhereItStopped)
     EXPECT_GT(stretches[1].last - stretches[1].first, RATE / 10);
 }
 
-TEST_F(WaveOutput, DeviceThatCannotOpen)
-{
+TEST_F(WaveOutput, DeviceThatCannotOpen) {
     s_capture->block(true);
     try {
         AudioOutput output(STEREO16);

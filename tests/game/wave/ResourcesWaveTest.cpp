@@ -26,10 +26,9 @@ protected:
         gamewave::capture();
         m_res->setPath(m_dir.path().c_str());
         // A fifth of a second of a tone at 12000.
-        m_dir.write("sounds/tone.wav", testsupport::WavBuilder()
-                                           .fmt(2, 16, RATE)
-                                           .data(testsupport::tonePcm16(RATE / 5, 2, RATE, 440))
-                                           .bytes());
+        m_dir.write(
+            "sounds/tone.wav",
+            testsupport::WavBuilder().fmt(2, 16, RATE).data(testsupport::tonePcm16(RATE / 5, 2, RATE, 440)).bytes());
     }
 
     testsupport::TempDir m_dir;

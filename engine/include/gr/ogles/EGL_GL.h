@@ -16,7 +16,9 @@
     X(void, glClientActiveTexture, (unsigned texture)) \
     X(void, glColor4f, (float red, float green, float blue, float alpha)) \
     X(void, glColorPointer, (int size, unsigned type, int stride, const void* pointer)) \
-    X(void, glCompressedTexImage2D, (unsigned target, int level, unsigned internalformat, int width, int height, int border, int imageSize, const void* data)) \
+    X(void, glCompressedTexImage2D, \
+      (unsigned target, int level, unsigned internalformat, int width, int height, int border, int imageSize, \
+       const void* data)) \
     X(void, glDeleteBuffers, (int n, const unsigned* buffers)) \
     X(void, glDeleteTextures, (int n, const unsigned* textures)) \
     X(void, glDepthFunc, (unsigned func)) \
@@ -44,9 +46,13 @@
     X(void, glScissor, (int x, int y, int width, int height)) \
     X(void, glTexCoordPointer, (int size, unsigned type, int stride, const void* pointer)) \
     X(void, glTexEnvi, (unsigned target, unsigned pname, int param)) \
-    X(void, glTexImage2D, (unsigned target, int level, int internalformat, int width, int height, int border, unsigned format, unsigned type, const void* pixels)) \
+    X(void, glTexImage2D, \
+      (unsigned target, int level, int internalformat, int width, int height, int border, unsigned format, \
+       unsigned type, const void* pixels)) \
     X(void, glTexParameteri, (unsigned target, unsigned pname, int param)) \
-    X(void, glTexSubImage2D, (unsigned target, int level, int xoffset, int yoffset, int width, int height, unsigned format, unsigned type, const void* pixels)) \
+    X(void, glTexSubImage2D, \
+      (unsigned target, int level, int xoffset, int yoffset, int width, int height, unsigned format, unsigned type, \
+       const void* pixels)) \
     X(void, glVertexPointer, (int size, unsigned type, int stride, const void* pointer)) \
     X(void, glViewport, (int x, int y, int width, int height))
 
@@ -58,8 +64,10 @@
     X(unsigned, glCheckFramebufferStatusOES, (unsigned target)) \
     X(void, glDeleteFramebuffersOES, (int n, const unsigned* framebuffers)) \
     X(void, glDeleteRenderbuffersOES, (int n, const unsigned* renderbuffers)) \
-    X(void, glFramebufferRenderbufferOES, (unsigned target, unsigned attachment, unsigned renderbuffertarget, unsigned renderbuffer)) \
-    X(void, glFramebufferTexture2DOES, (unsigned target, unsigned attachment, unsigned textarget, unsigned texture, int level)) \
+    X(void, glFramebufferRenderbufferOES, \
+      (unsigned target, unsigned attachment, unsigned renderbuffertarget, unsigned renderbuffer)) \
+    X(void, glFramebufferTexture2DOES, \
+      (unsigned target, unsigned attachment, unsigned textarget, unsigned texture, int level)) \
     X(void, glGenFramebuffersOES, (int n, unsigned* framebuffers)) \
     X(void, glGenRenderbuffersOES, (int n, unsigned* renderbuffers)) \
     X(void, glRenderbufferStorageOES, (unsigned target, unsigned internalformat, int width, int height))

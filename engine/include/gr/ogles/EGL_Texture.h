@@ -23,8 +23,8 @@ public:
 
     // Throws GraphicsException when the size exceeds the GL maximum, when the
     // format has no GL equivalent, or when a render target's frame buffer is incomplete.
-    EGL_Texture(EGL_Context* context, int width, int height, int mipLevels, SurfaceFormat format,
-                EGL_Palette* palette, int usage);
+    EGL_Texture(EGL_Context* context, int width, int height, int mipLevels, SurfaceFormat format, EGL_Palette* palette,
+                int usage);
     ~EGL_Texture() override;
 
     int width() const override { return m_width; }

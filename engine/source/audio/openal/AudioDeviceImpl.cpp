@@ -17,12 +17,9 @@ const int STOP_POLLS = 100;
 
 AudioDeviceImpl::AudioDeviceImpl()
     : m_device(nullptr), m_context(nullptr), m_format(AL_FORMAT_STEREO16), m_rate(0), m_buffers(), m_source(0),
-      m_free(), m_freeCount(0), m_nextFree(0)
-{
-}
+      m_free(), m_freeCount(0), m_nextFree(0) {}
 
-AudioDeviceImpl::~AudioDeviceImpl()
-{
+AudioDeviceImpl::~AudioDeviceImpl() {
     if (m_context) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(m_context);
@@ -31,8 +28,7 @@ AudioDeviceImpl::~AudioDeviceImpl()
         alcCloseDevice(m_device);
 }
 
-void AudioDeviceImpl::open(const AudioConfiguration& config)
-{
+void AudioDeviceImpl::open(const AudioConfiguration& config) {
     m_device = alcOpenDevice(nullptr);
     if (!m_device)
         lang::throwError(lang::Exception(lang::Format("Failed to open audio device")));
@@ -46,8 +42,7 @@ void AudioDeviceImpl::open(const AudioConfiguration& config)
     m_rate = config.samplesPerSec;
 }
 
-float AudioDeviceImpl::start()
-{
+float AudioDeviceImpl::start() {
     alcMakeContextCurrent(m_context);
     alcProcessContext(m_context);
     alGenBuffers(BUFFER_COUNT, m_buffers);
@@ -68,13 +63,9 @@ float AudioDeviceImpl::start()
     return maxGain;
 }
 
-void AudioDeviceImpl::setGain(float gain)
-{
-    alSourcef(m_source, AL_GAIN, gain);
-}
+void AudioDeviceImpl::setGain(float gain) { alSourcef(m_source, AL_GAIN, gain); }
 
-void AudioDeviceImpl::queue(const void* data, int bytes)
-{
+void AudioDeviceImpl::queue(const void* data, int bytes) {
     if (m_nextFree >= m_freeCount)
         return;
     const ALuint buffer = m_free[m_nextFree++];
@@ -82,8 +73,7 @@ void AudioDeviceImpl::queue(const void* data, int bytes)
     alSourceQueueBuffers(m_source, 1, &buffer);
 }
 
-int AudioDeviceImpl::processed()
-{
+int AudioDeviceImpl::processed() {
     ALint count = 0;
     alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &count);
     if (count < 0)
@@ -91,8 +81,7 @@ int AudioDeviceImpl::processed()
     return count > BUFFER_COUNT ? BUFFER_COUNT : count;
 }
 
-void AudioDeviceImpl::unqueue(int count)
-{
+void AudioDeviceImpl::unqueue(int count) {
     ALuint buffers[BUFFER_COUNT] = {};
     alSourceUnqueueBuffers(m_source, count, buffers);
     for (int i = 0; i < count; ++i)
@@ -101,25 +90,17 @@ void AudioDeviceImpl::unqueue(int count)
     m_nextFree = 0;
 }
 
-void AudioDeviceImpl::play()
-{
-    alSourcePlay(m_source);
-}
+void AudioDeviceImpl::play() { alSourcePlay(m_source); }
 
-ALint AudioDeviceImpl::sourceState()
-{
+ALint AudioDeviceImpl::sourceState() {
     ALint state = AL_STOPPED;
     alGetSourcei(m_source, AL_SOURCE_STATE, &state);
     return state;
 }
 
-bool AudioDeviceImpl::isStopped()
-{
-    return sourceState() == AL_STOPPED;
-}
+bool AudioDeviceImpl::isStopped() { return sourceState() == AL_STOPPED; }
 
-void AudioDeviceImpl::stop()
-{
+void AudioDeviceImpl::stop() {
     alSourceStop(m_source);
     for (int i = 0; i < STOP_POLLS && sourceState() == AL_PLAYING; ++i)
         lang::Thread::sleep(1);

@@ -116,8 +116,7 @@ void HeadlessScreen::beginCapture(int width, int height) {
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         gl.glGenFramebuffersOES(1, &m_capture->frameBuffer);
         gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, m_capture->frameBuffer);
-        gl.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D,
-                                     m_capture->colour, 0);
+        gl.glFramebufferTexture2DOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_capture->colour, 0);
         if (gl.glCheckFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)
             fail("Cannot make the frame buffer that captures frames");
         m_capture->width = width;

@@ -44,23 +44,40 @@ App::KeyType keyType(SDL_Keycode key) {
         SDL_Keycode sdl;
         App::KeyType key;
     } keys[] = {
-        {SDLK_PAGEDOWN, App::KEY_PAGEDOWN}, {SDLK_PAGEUP, App::KEY_PAGEUP},
-        {SDLK_HOME, App::KEY_HOME},         {SDLK_END, App::KEY_END},
-        {SDLK_INSERT, App::KEY_INSERT},     {SDLK_DELETE, App::KEY_DELETE},
-        {SDLK_RETURN, App::KEY_RETURN},     {SDLK_KP_ENTER, App::KEY_RETURN},
-        {SDLK_LSHIFT, App::KEY_SHIFT},      {SDLK_RSHIFT, App::KEY_SHIFT},
-        {SDLK_LCTRL, App::KEY_CONTROL},     {SDLK_RCTRL, App::KEY_CONTROL},
-        {SDLK_TAB, App::KEY_TAB},           {SDLK_SPACE, App::KEY_SPACE},
-        {SDLK_BACKSPACE, App::KEY_BACKSPACE}, {SDLK_PAUSE, App::KEY_PAUSE},
-        {SDLK_ESCAPE, App::KEY_ESCAPE},     {SDLK_LEFT, App::KEY_LEFT},
-        {SDLK_RIGHT, App::KEY_RIGHT},       {SDLK_UP, App::KEY_UP},
-        {SDLK_DOWN, App::KEY_DOWN},         {SDLK_KP_MULTIPLY, App::KEY_MULTIPLY},
-        {SDLK_KP_PLUS, App::KEY_ADD},       {SDLK_KP_MINUS, App::KEY_SUBTRACT},
-        {SDLK_KP_DIVIDE, App::KEY_DIVIDE},  {SDLK_ASTERISK, App::KEY_ASTERISK},
-        {SDLK_HASH, App::KEY_HASH},         {SDLK_CLEAR, App::KEY_CLEAR},
-        {SDLK_VOLUMEUP, App::KEY_VOLUME_UP}, {SDLK_VOLUMEDOWN, App::KEY_VOLUME_DOWN},
-        {SDLK_AC_BACK, App::KEY_BACK},      {SDLK_MENU, App::KEY_MENU},
-        {SDLK_LALT, App::KEY_ALT},          {SDLK_RALT, App::KEY_ALT},
+        {SDLK_PAGEDOWN, App::KEY_PAGEDOWN},
+        {SDLK_PAGEUP, App::KEY_PAGEUP},
+        {SDLK_HOME, App::KEY_HOME},
+        {SDLK_END, App::KEY_END},
+        {SDLK_INSERT, App::KEY_INSERT},
+        {SDLK_DELETE, App::KEY_DELETE},
+        {SDLK_RETURN, App::KEY_RETURN},
+        {SDLK_KP_ENTER, App::KEY_RETURN},
+        {SDLK_LSHIFT, App::KEY_SHIFT},
+        {SDLK_RSHIFT, App::KEY_SHIFT},
+        {SDLK_LCTRL, App::KEY_CONTROL},
+        {SDLK_RCTRL, App::KEY_CONTROL},
+        {SDLK_TAB, App::KEY_TAB},
+        {SDLK_SPACE, App::KEY_SPACE},
+        {SDLK_BACKSPACE, App::KEY_BACKSPACE},
+        {SDLK_PAUSE, App::KEY_PAUSE},
+        {SDLK_ESCAPE, App::KEY_ESCAPE},
+        {SDLK_LEFT, App::KEY_LEFT},
+        {SDLK_RIGHT, App::KEY_RIGHT},
+        {SDLK_UP, App::KEY_UP},
+        {SDLK_DOWN, App::KEY_DOWN},
+        {SDLK_KP_MULTIPLY, App::KEY_MULTIPLY},
+        {SDLK_KP_PLUS, App::KEY_ADD},
+        {SDLK_KP_MINUS, App::KEY_SUBTRACT},
+        {SDLK_KP_DIVIDE, App::KEY_DIVIDE},
+        {SDLK_ASTERISK, App::KEY_ASTERISK},
+        {SDLK_HASH, App::KEY_HASH},
+        {SDLK_CLEAR, App::KEY_CLEAR},
+        {SDLK_VOLUMEUP, App::KEY_VOLUME_UP},
+        {SDLK_VOLUMEDOWN, App::KEY_VOLUME_DOWN},
+        {SDLK_AC_BACK, App::KEY_BACK},
+        {SDLK_MENU, App::KEY_MENU},
+        {SDLK_LALT, App::KEY_ALT},
+        {SDLK_RALT, App::KEY_ALT},
     };
     for (const auto& k : keys)
         if (k.sdl == key)
@@ -69,9 +86,7 @@ App::KeyType keyType(SDL_Keycode key) {
 }
 
 // The name of the program, with the icon's badge when it has one.
-std::string windowTitle(int badge) {
-    return badge > 0 ? "Kivo (" + std::to_string(badge) + ")" : "Kivo";
-}
+std::string windowTitle(int badge) { return badge > 0 ? "Kivo (" + std::to_string(badge) + ")" : "Kivo"; }
 
 math::float3 tilted(const math::float3& raw, float dx, float dy) {
     return math::float3(std::clamp(raw.x + dx, -1.f, 1.f), std::clamp(raw.y + dy, -1.f, 1.f), raw.z);
@@ -113,8 +128,8 @@ void SdlScreen::createWindow(int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    m_window = SDL_CreateWindow(windowTitle(m_badge).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    m_window = SDL_CreateWindow(windowTitle(m_badge).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!m_window)
         sdlFailed("Cannot make the window");
 }
@@ -318,7 +333,7 @@ void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
         toScreen(shell, event.tfinger.x * windowWidth, event.tfinger.y * windowHeight, &point);
         const TouchPoint touch = {FIRST_SCREEN_FINGER + static_cast<std::uintptr_t>(event.tfinger.fingerId), point.x,
                                   point.y};
-        const TouchController::Phase phase = event.type == SDL_FINGERDOWN   ? TouchController::PHASE_BEGAN
+        const TouchController::Phase phase = event.type == SDL_FINGERDOWN ? TouchController::PHASE_BEGAN
                                              : event.type == SDL_FINGERUP ? TouchController::PHASE_ENDED
                                                                           : TouchController::PHASE_MOVED;
         shell.touches(phase, &touch, 1);

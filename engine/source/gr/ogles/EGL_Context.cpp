@@ -313,7 +313,7 @@ void EGL_Context::addShaderTemplate(Shader* shader) { m_templates.add(static_cas
 Palette* EGL_Context::createPalette(int entries) { return new EGL_Palette(entries); }
 
 Texture* EGL_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette,
-                                   UsageFlags usage) {
+                                    UsageFlags usage) {
     const SurfaceFormat f = convertToCompatibleSurfaceFormat(format);
     auto* t = new EGL_Texture(this, width, height, mipLevels, f, static_cast<EGL_Palette*>(palette), usage);
     statistics.allocatedTextures += 1;
@@ -332,8 +332,8 @@ CubeTexture* EGL_Context::createCubeTexture(const lang::String&) {
     lang::throwError(GraphicsException(lang::Format("Cube textures not supported")));
 }
 
-Primitive* EGL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
-                                        int indices, UsageFlags usage) {
+Primitive* EGL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
+                                        UsageFlags usage) {
     return new EGL_Primitive(this, type, format, vertices, indices, usage);
 }
 

@@ -39,9 +39,9 @@ Shader* EGL_Context::plainShader(bool alpha) {
 void EGL_Context::fillRect2D(unsigned color, int x, int y, int width, int height) {
     const RenderState2D& s = m_renderState2D;
     const place2D::Frame frame(s, pixelToDevice());
-    const place2D::Points p = frame.device(frame.screen(static_cast<float>(x), static_cast<float>(y),
-                                                        QUAD_X * static_cast<float>(width),
-                                                        QUAD_Y * static_cast<float>(height)));
+    const place2D::Points p =
+        frame.device(frame.screen(static_cast<float>(x), static_cast<float>(y), QUAD_X * static_cast<float>(width),
+                                  QUAD_Y * static_cast<float>(height)));
     if (place2D::offScreen(p))
         return;
     const math::float3 pos[4] = {p.device(0), p.device(1), p.device(2), p.device(3)};
@@ -65,8 +65,8 @@ void EGL_Context::drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int
     const float fy = static_cast<float>(y0);
     const float fex = static_cast<float>(ex);
     const float fey = static_cast<float>(ey);
-    const place2D::Points p = frame.device(frame.screen(fx, fy, place2D::Lanes{0, fex, 0, fex},
-                                                        place2D::Lanes{0, fey, 0, fey}));
+    const place2D::Points p =
+        frame.device(frame.screen(fx, fy, place2D::Lanes{0, fex, 0, fex}, place2D::Lanes{0, fey, 0, fey}));
     if (place2D::offScreen(p))
         return;
     const math::float3 pos[2] = {p.device(0), p.device(1)};
@@ -89,9 +89,9 @@ void EGL_Context::drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int
 
 void EGL_Context::texturizeRect2D(Image* image, const math::float4& mapping, int x, int y, int width, int height) {
     const place2D::Frame frame(m_renderState2D, pixelToDevice());
-    const place2D::Points screenPos = frame.screen(static_cast<float>(x), static_cast<float>(y),
-                                                   QUAD_X * static_cast<float>(width),
-                                                   QUAD_Y * static_cast<float>(height));
+    const place2D::Points screenPos =
+        frame.screen(static_cast<float>(x), static_cast<float>(y), QUAD_X * static_cast<float>(width),
+                     QUAD_Y * static_cast<float>(height));
     const place2D::Points p = frame.device(screenPos);
     if (place2D::offScreen(p))
         return;

@@ -21,11 +21,10 @@ int EGL_Image::roundUpToPowerOfTwo(int n) {
     return static_cast<int>(v + 1);
 }
 
-EGL_Image::EGL_Image(EGL_Context* context, int width, int height, int mipLevels, SurfaceFormat format,
-                     Palette* palette)
+EGL_Image::EGL_Image(EGL_Context* context, int width, int height, int mipLevels, SurfaceFormat format, Palette* palette)
     : m_context(context), m_width(width), m_height(height) {
-    m_texture = context->createTexture(roundUpToPowerOfTwo(width), roundUpToPowerOfTwo(height), mipLevels, format,
-                                       palette, 0);
+    m_texture =
+        context->createTexture(roundUpToPowerOfTwo(width), roundUpToPowerOfTwo(height), mipLevels, format, palette, 0);
     m_texelWidth = 1 / static_cast<float>(m_texture->width());
     m_texelHeight = 1 / static_cast<float>(m_texture->height());
     m_hasAlpha = m_texture->format().hasAlpha();

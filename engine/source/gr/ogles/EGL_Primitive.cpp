@@ -16,8 +16,7 @@ namespace gr {
 
 namespace {
 
-constexpr unsigned GL_MODES[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
-                                 GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+constexpr unsigned GL_MODES[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
 
 unsigned arrayOf(VertexFormat::DataType type) {
     switch (type) {
@@ -68,8 +67,8 @@ void disableClientState(VertexFormat::DataType type) {
         EGL_State::sm_current.setClientState(arrayOf(type), false);
 }
 
-EGL_Primitive::EGL_Primitive(EGL_Context* context, PrimType type, const VertexFormat& format, int vertices,
-                             int indices, int usage)
+EGL_Primitive::EGL_Primitive(EGL_Context* context, PrimType type, const VertexFormat& format, int vertices, int indices,
+                             int usage)
     : m_context(context), m_type(type), m_usage(usage) {
     VertexFormat f = format;
     f.setAlignEach(4);
@@ -150,7 +149,8 @@ void EGL_Primitive::render() {
     for (int t = 0; t < DATA_TYPES; ++t) {
         const auto f = format.getDataFormat(VertexFormat::DataType(t));
         if (f != VertexFormat::NONE && !componentType(VertexFormat::DataType(t), f))
-            lang::throwError(GraphicsException(lang::Format("Vertex data type {0} in format {1} cannot be drawn", t, f)));
+            lang::throwError(
+                GraphicsException(lang::Format("Vertex data type {0} in format {1} cannot be drawn", t, f)));
     }
     EGL_State& state = EGL_State::sm_current;
     const bool clientMemory = m_usage == USAGE_CLIENT_MEMORY;

@@ -47,9 +47,8 @@ void EGL_RenderBatcher::takeArraysBack() {
     }
 }
 
-void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
-                               const math::float2* texCoords, const math::float4* colors, Image* image,
-                               int lineWidth) {
+void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
+                               const math::float4* colors, Image* image, int lineWidth) {
     // Nothing is queued while a flush is drawing: empty() would drop it.
     LANG_ASSERT(shader && m_ready);
     if (type == TYPE_TEXTURED_QUAD)

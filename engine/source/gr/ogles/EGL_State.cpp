@@ -16,13 +16,32 @@ EGL_State::EGL_State() { reset(); }
 void EGL_State::reset() {
     capabilities.clear();
     // Every capability of a new GL context is off except dithering and multisampling.
-    const unsigned off[] = {GL_NORMALIZE,         GL_RESCALE_NORMAL,  GL_CLIP_PLANE0,     GL_CLIP_PLANE1,
-                            GL_CLIP_PLANE2,       GL_CLIP_PLANE3,     GL_CLIP_PLANE4,     GL_CLIP_PLANE5,
-                            GL_FOG,               GL_LIGHTING,        GL_COLOR_MATERIAL,  GL_LIGHT0,
-                            GL_POINT_SMOOTH,      GL_POINT_SPRITE_OES, GL_LINE_SMOOTH,    GL_CULL_FACE,
-                            GL_POLYGON_OFFSET_FILL, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_ONE,
-                            GL_SAMPLE_COVERAGE,   GL_SCISSOR_TEST,    GL_ALPHA_TEST,      GL_STENCIL_TEST,
-                            GL_DEPTH_TEST,        GL_BLEND,           GL_COLOR_LOGIC_OP};
+    const unsigned off[] = {GL_NORMALIZE,
+                            GL_RESCALE_NORMAL,
+                            GL_CLIP_PLANE0,
+                            GL_CLIP_PLANE1,
+                            GL_CLIP_PLANE2,
+                            GL_CLIP_PLANE3,
+                            GL_CLIP_PLANE4,
+                            GL_CLIP_PLANE5,
+                            GL_FOG,
+                            GL_LIGHTING,
+                            GL_COLOR_MATERIAL,
+                            GL_LIGHT0,
+                            GL_POINT_SMOOTH,
+                            GL_POINT_SPRITE_OES,
+                            GL_LINE_SMOOTH,
+                            GL_CULL_FACE,
+                            GL_POLYGON_OFFSET_FILL,
+                            GL_SAMPLE_ALPHA_TO_COVERAGE,
+                            GL_SAMPLE_ALPHA_TO_ONE,
+                            GL_SAMPLE_COVERAGE,
+                            GL_SCISSOR_TEST,
+                            GL_ALPHA_TEST,
+                            GL_STENCIL_TEST,
+                            GL_DEPTH_TEST,
+                            GL_BLEND,
+                            GL_COLOR_LOGIC_OP};
     for (unsigned cap : off)
         capabilities[cap] = false;
     for (unsigned unit = 0; unit < TEXTURE_UNITS; ++unit)

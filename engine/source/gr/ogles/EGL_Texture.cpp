@@ -89,8 +89,8 @@ int fullChainLength(int width, int height) {
 
 } // namespace
 
-EGL_Texture::EGL_Texture(EGL_Context* context, int width, int height, int mipLevels, SurfaceFormat format,
-                         EGL_Palette*, int usage)
+EGL_Texture::EGL_Texture(EGL_Context* context, int width, int height, int mipLevels, SurfaceFormat format, EGL_Palette*,
+                         int usage)
     : m_width(width), m_height(height), m_format(format), m_alloc{context, width, height, mipLevels, usage} {
     allocate(width, height, mipLevels, usage);
 }
@@ -133,15 +133,16 @@ void EGL_Texture::allocate(int width, int height, int mipLevels, int usage) {
     int maxSize = 0;
     gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize < width || maxSize < height)
-        lang::throwError(GraphicsException(lang::Format(
-            "Texture is too large: {0,#}x{1,#}, maximum supported size: {2,#}x{3,#}", width, height, maxSize, maxSize)));
+        lang::throwError(
+            GraphicsException(lang::Format("Texture is too large: {0,#}x{1,#}, maximum supported size: {2,#}x{3,#}",
+                                           width, height, maxSize, maxSize)));
     m_storageFormat = storageFormatOf(m_format);
     // blt and GL take a level's pixels in ints, in either format.
     for (const SurfaceFormat& f : {m_format, m_storageFormat})
         if (f.getMemoryUsage(width, height) > INT_MAX)
-            lang::throwError(GraphicsException(lang::Format(
-                "Texture is too large: {0,#}x{1,#} {2} takes more than 2147483647 bytes", width, height,
-                f.toString())));
+            lang::throwError(
+                GraphicsException(lang::Format("Texture is too large: {0,#}x{1,#} {2} takes more than 2147483647 bytes",
+                                               width, height, f.toString())));
 
     gl().glGenTextures(1, &m_tex);
     state.setActiveTexture(GL_TEXTURE0);
@@ -180,9 +181,9 @@ void EGL_Texture::allocate(int width, int height, int mipLevels, int usage) {
         gl().glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
         if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
             deleteGLObjects();
-            lang::throwError(GraphicsException(lang::Format(
-                "Render target {0,#}x{1,#} {2} is incomplete: status 0x{3,x}", width, height, m_format.toString(),
-                status)));
+            lang::throwError(
+                GraphicsException(lang::Format("Render target {0,#}x{1,#} {2} is incomplete: status 0x{3,x}", width,
+                                               height, m_format.toString(), status)));
         }
     }
     unbindFromActiveUnit();
@@ -232,8 +233,8 @@ void EGL_Texture::blt(int x, int y, const void* data, int pitch, int level, int 
     // Other formats are converted into the stored one first.
     std::vector<unsigned char> converted(static_cast<size_t>(m_storageFormat.getMemoryUsage(width, height)) + 4);
     const int dstPitch = int(m_storageFormat.getMemoryUsage(width, 1));
-    m_storageFormat.copyPixels(converted.data(), dstPitch, SurfaceFormat(), nullptr, format, data, pitch,
-                                   paletteFormat, palette, width, height);
+    m_storageFormat.copyPixels(converted.data(), dstPitch, SurfaceFormat(), nullptr, format, data, pitch, paletteFormat,
+                               palette, width, height);
     upload(x, y, converted.data(), level, width, height, m_storageFormat);
 }
 

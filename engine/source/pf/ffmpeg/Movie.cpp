@@ -265,8 +265,8 @@ void Movie::Decoder::open() {
         outChannels = channels == 1 ? 1 : 2;
         av_channel_layout_default(&outLayout, outChannels);
         const audio::AudioConfiguration asIs(outChannels, 16, sounds->sample_rate);
-        outRate = asIs.unsupportedField() == audio::AudioConfiguration::FIELD_NONE ? sounds->sample_rate
-                                                                                    : FALLBACK_RATE;
+        outRate =
+            asIs.unsupportedField() == audio::AudioConfiguration::FIELD_NONE ? sounds->sample_rate : FALLBACK_RATE;
     }
 
     frame = av_frame_alloc();
@@ -351,8 +351,8 @@ bool Movie::Decoder::decodePacket(AVCodecContext* codec, const AVPacket* p) {
 }
 
 bool Movie::Decoder::takePicture() {
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                  width, height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                                  height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler) {
         failure = "a picture cannot be converted";
         return false;

@@ -98,8 +98,7 @@ lang::String DeviceIDImpl::uniqueIdentifier() const {
                                  userFolder ? io::AppDataOutputStream::path(STORED_ID_NAME) : lang::String());
 }
 
-lang::String DeviceIDImpl::applicationIdentifier(const lang::String& machineIdPath,
-                                                 const lang::String& storedIdPath) {
+lang::String DeviceIDImpl::applicationIdentifier(const lang::String& machineIdPath, const lang::String& storedIdPath) {
     std::string machineId;
     if (!readStart(machineIdPath, &machineId) || !isHexLine(machineId, MACHINE_ID_DIGITS))
         return storedIdentifier(storedIdPath);

@@ -1,8 +1,8 @@
 #include "../LauncherImpl.h"
 
-#include <sys/wait.h>
 #include <spawn.h>
 #include <strings.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>

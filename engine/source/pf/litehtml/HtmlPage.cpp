@@ -124,7 +124,8 @@ HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width,
 
     std::lock_guard<std::mutex> lock(pageLayoutLock());
     PageContainer container(url, width, height, images);
-    const litehtml::document::ptr document = litehtml::document::createFromUTF8(text.c_str(), &container, &browserStyle());
+    const litehtml::document::ptr document =
+        litehtml::document::createFromUTF8(text.c_str(), &container, &browserStyle());
     if (container.styleBudget().spent())
         lang::throwError(lang::Exception(
             lang::Format("Page takes more than {0,d} selector tests to style", HtmlPage::MAX_STYLE_WORK)));
@@ -142,7 +143,8 @@ HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width,
     page.height = std::clamp(document->height(), height, HtmlPage::MAX_HEIGHT);
     container.draw(*document, page);
     if (container.paintBudget().spent())
-        lang::throwError(lang::Exception(lang::Format("Page takes more than {0,d} pixels to draw", HtmlPage::MAX_PAINT)));
+        lang::throwError(
+            lang::Exception(lang::Format("Page takes more than {0,d} pixels to draw", HtmlPage::MAX_PAINT)));
     collectLinks(document->root(), container, page);
     return page;
 }

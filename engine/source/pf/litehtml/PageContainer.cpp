@@ -207,8 +207,8 @@ void PageContainer::draw(litehtml::document& document, HtmlPage& page) {
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page.width, page.height), cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        lang::throwError(lang::Exception(lang::Format("Cannot draw a page of {0,d} x {1,d} pixels", page.width,
-                                                      page.height)));
+        lang::throwError(
+            lang::Exception(lang::Format("Cannot draw a page of {0,d} x {1,d} pixels", page.width, page.height)));
     cairo_t* cairo = cairo_create(surface.get());
     m_page = litehtml::position(0, 0, page.width, page.height);
     document.draw(reinterpret_cast<litehtml::uint_ptr>(cairo), 0, 0, &m_page);
@@ -570,7 +570,7 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml:
                                                                  const litehtml::string_map&,
                                                                  const std::shared_ptr<litehtml::document>& document) {
     typedef std::shared_ptr<litehtml::element> (*Make)(const std::shared_ptr<litehtml::document>&, WorkBudget&,
-                                                        WorkBudget&);
+                                                       WorkBudget&);
     // The classes litehtml gives these tags. Null leaves an element to
     // litehtml: scripts and styles lay nothing out, and a list item's class
     // is not public; its children keep to the budgets.
@@ -578,14 +578,22 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml:
         const char* tag;
         Make make;
     } ELEMENTS[] = {
-        {"a", budgeted<litehtml::el_anchor>}, {"base", budgeted<litehtml::el_base>},
-        {"body", budgeted<litehtml::el_body>}, {"br", budgeted<litehtml::el_break>},
-        {"div", budgeted<litehtml::el_div>},   {"font", budgeted<litehtml::el_font>},
-        {"img", budgeted<litehtml::el_image>}, {"link", budgeted<litehtml::el_link>},
-        {"p", budgeted<litehtml::el_para>},    {"table", budgeted<litehtml::el_table>},
-        {"td", budgeted<litehtml::el_td>},     {"th", budgeted<litehtml::el_td>},
-        {"title", budgeted<litehtml::el_title>}, {"tr", budgeted<litehtml::el_tr>},
-        {"li", nullptr},                       {"script", nullptr},
+        {"a", budgeted<litehtml::el_anchor>},
+        {"base", budgeted<litehtml::el_base>},
+        {"body", budgeted<litehtml::el_body>},
+        {"br", budgeted<litehtml::el_break>},
+        {"div", budgeted<litehtml::el_div>},
+        {"font", budgeted<litehtml::el_font>},
+        {"img", budgeted<litehtml::el_image>},
+        {"link", budgeted<litehtml::el_link>},
+        {"p", budgeted<litehtml::el_para>},
+        {"table", budgeted<litehtml::el_table>},
+        {"td", budgeted<litehtml::el_td>},
+        {"th", budgeted<litehtml::el_td>},
+        {"title", budgeted<litehtml::el_title>},
+        {"tr", budgeted<litehtml::el_tr>},
+        {"li", nullptr},
+        {"script", nullptr},
         {"style", nullptr},
     };
     for (const auto& element : ELEMENTS)

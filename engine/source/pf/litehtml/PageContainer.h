@@ -42,9 +42,8 @@ public:
     // Draws the laid out document into page.rgba, page.width x page.height.
     void draw(litehtml::document& document, HtmlPage& page);
 
-    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
-                                   litehtml::font_style italic, unsigned int decoration,
-                                   litehtml::font_metrics* metrics) override;
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+                                   unsigned int decoration, litehtml::font_metrics* metrics) override;
     void delete_font(litehtml::uint_ptr font) override;
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) override;
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
@@ -54,8 +53,7 @@ public:
     const litehtml::tchar_t* get_default_font_name() const override;
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
     void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redrawOnReady) override;
-    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
-                        litehtml::size& size) override;
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& size) override;
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background) override;
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& box,
                       bool root) override;

@@ -11,8 +11,8 @@ namespace pf {
 namespace {
 
 const char* const FONT_FOLDER = "/usr/share/fonts/truetype/dejavu/";
-const char* const FONT_FILES[] = {"DejaVuSans.ttf",      "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",
-                                   "DejaVuSerif-Bold.ttf", "DejaVuSansMono.ttf",  "DejaVuSansMono-Bold.ttf"};
+const char* const FONT_FILES[] = {"DejaVuSans.ttf",       "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",
+                                  "DejaVuSerif-Bold.ttf", "DejaVuSansMono.ttf",  "DejaVuSansMono-Bold.ttf"};
 
 // The generic families, and an italic asked of a face that has none drawn
 // slanted, as the system's configuration would do it.
