@@ -12,26 +12,27 @@ namespace {
 
 // Sixteen 4 x 4 sprites side by side, each with its pivot at (2, 2): s1 to
 // s12, then the three trail sprites and the puff.
+const char* const SPRITE_NAMES[] = {"s1",
+                                    "s2",
+                                    "s3",
+                                    "s4",
+                                    "s5",
+                                    "s6",
+                                    "s7",
+                                    "s8",
+                                    "s9",
+                                    "s10",
+                                    "s11",
+                                    "s12",
+                                    "TRAIL_WHITE_1",
+                                    "TRAIL_WHITE_2",
+                                    "TRAIL_WHITE_3",
+                                    "KIVO_SPECIAL"};
+
 std::string sheetManifest() {
-    static const char* const names[] = {"s1",
-                                        "s2",
-                                        "s3",
-                                        "s4",
-                                        "s5",
-                                        "s6",
-                                        "s7",
-                                        "s8",
-                                        "s9",
-                                        "s10",
-                                        "s11",
-                                        "s12",
-                                        "TRAIL_WHITE_1",
-                                        "TRAIL_WHITE_2",
-                                        "TRAIL_WHITE_3",
-                                        "KIVO_SPECIAL"};
     std::string m = "sheet images/world.dat world.png\n";
     for (int i = 0; i < 16; ++i)
-        m += "sprite " + std::string(names[i]) + " " + std::to_string(4 * i) + " 0 4 4 2 2\n";
+        m += "sprite " + std::string(SPRITE_NAMES[i]) + " " + std::to_string(4 * i) + " 0 4 4 2 2\n";
     return m + "sheet images/mask.dat mask.png\nsprite m 0 0 4 4 0 0\n";
 }
 
@@ -58,27 +59,11 @@ protected:
 
     // The names of the sprites drawn by drawGameNative, in order.
     std::vector<std::string> spritesDrawn() {
-        static const char* const names[] = {"s1",
-                                            "s2",
-                                            "s3",
-                                            "s4",
-                                            "s5",
-                                            "s6",
-                                            "s7",
-                                            "s8",
-                                            "s9",
-                                            "s10",
-                                            "s11",
-                                            "s12",
-                                            "TRAIL_WHITE_1",
-                                            "TRAIL_WHITE_2",
-                                            "TRAIL_WHITE_3",
-                                            "KIVO_SPECIAL"};
         drawing->draws.clear();
         run("drawGameNative()");
         std::vector<std::string> drawn;
         for (const testsupport::ImageDraw& d : drawing->draws)
-            drawn.push_back(names[static_cast<int>(d.uv[0].x * 64 + 0.5f) / 4]);
+            drawn.push_back(SPRITE_NAMES[static_cast<int>(d.uv[0].x * 64 + 0.5f) / 4]);
         return drawn;
     }
 
