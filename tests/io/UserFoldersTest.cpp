@@ -19,14 +19,14 @@ struct FolderRow {
     const char* config;
 };
 
-// The base directory specification ignores relative values.
+// XDG's base directory rules ignore relative values.
 const FolderRow FOLDER_ROWS[] = {
     {"variables", "/d", "/c", "/home/p", "/d/kivo", "/c/kivo"},
     {"home", nullptr, nullptr, "/home/p", "/home/p/.local/share/kivo", "/home/p/.config/kivo"},
     {"relative variables", "d", "", "/home/p", "/home/p/.local/share/kivo", "/home/p/.config/kivo"},
 };
 
-TEST(UserFolders, FollowTheBaseDirectorySpecification) {
+TEST(UserFolders, FollowXdgBaseDirectoryRules) {
     for (const FolderRow& row : FOLDER_ROWS) {
         ScopedEnv data("XDG_DATA_HOME", row.dataHome);
         ScopedEnv config("XDG_CONFIG_HOME", row.configHome);

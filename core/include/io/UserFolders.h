@@ -4,8 +4,8 @@
 
 namespace io {
 
-// The program's own folders in the user's home, after the XDG base
-// directory specification: relative values of the variables are ignored.
+// The program's own folders in the user's home, where XDG's base directory
+// rules put them: relative values of the variables are ignored.
 // Neither is made. Both throw io::IOException when neither the variable nor
 // HOME names an absolute folder.
 class UserFolders {
