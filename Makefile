@@ -33,11 +33,14 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
-# Release build; every benchmark prints beside its baseline.
+# Release build; every benchmark prints beside its baseline. Each runs three
+# times, the runs of a program's benchmarks shuffled together, so that a
+# pair's medians share the machine's load alike.
+BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 bench: deps
 	cmake --preset release
 	cmake --build build-release -j $(JOBS)
-	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;
