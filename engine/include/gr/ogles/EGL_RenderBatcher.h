@@ -88,24 +88,35 @@ private:
     void queueTexturedQuad(Shader* shader, Corners x, Corners y, Corners u, Corners v, Image* image);
     // Appends the quad's six vertices, c0, c1, c2, c2, c1, c3, a vector at a time.
     void storeTexturedQuad(Corners x, Corners y, Corners u, Corners v) {
-        // Corner k's (x, y) and (u, v) pairs.
+        static_assert(sizeof(math::float3) == 3 * sizeof(float) && sizeof(math::float2) == 2 * sizeof(float),
+                      "vertices are stored as runs of floats");
+        // Both arrays grow before either is written: a store through the new
+        // slots could otherwise alias the second array's size and capacity.
+        char* p = reinterpret_cast<char*>(m_positions.append(6));
+        char* t = reinterpret_cast<char*>(m_texCoords.append(6));
+        // The six positions run as x0 y0 d x1 | y1 d x2 y2 | d x2 y2 d | x1 y1 d x3
+        // | y3 d, d the depth: each vector one shuffle of two interleavings.
+        const Corners d = {DEPTH, DEPTH, DEPTH, DEPTH};
         const Corners xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-        const Corners xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-        const Pair xy[4] = {__builtin_shufflevector(xy01, xy01, 0, 1), __builtin_shufflevector(xy01, xy01, 2, 3),
-                            __builtin_shufflevector(xy23, xy23, 0, 1), __builtin_shufflevector(xy23, xy23, 2, 3)};
-        math::float3* p = m_positions.append(6);
-        for (int i = 0; i < 6; ++i) {
-            std::memcpy(&p[i], &xy[QUAD[i]], sizeof(Pair));
-            p[i].z = DEPTH;
-        }
+        const Corners xd01 = __builtin_shufflevector(x, d, 0, 4, 1, 5);
+        const Corners xd23 = __builtin_shufflevector(x, d, 2, 6, 3, 7);
+        const Corners yd01 = __builtin_shufflevector(y, d, 0, 4, 1, 5);
+        const Corners yd23 = __builtin_shufflevector(y, d, 2, 6, 3, 7);
+        store(p, __builtin_shufflevector(xy01, xd01, 0, 1, 5, 6));
+        store(p + 16, __builtin_shufflevector(yd01, __builtin_shufflevector(x, y, 2, 6, 3, 7), 2, 1, 4, 5));
+        store(p + 32, __builtin_shufflevector(xd23, yd23, 1, 0, 4, 5));
+        store(p + 48, __builtin_shufflevector(xy01, xd23, 2, 3, 5, 6));
+        store(p + 64, __builtin_shufflevector(yd23, yd23, 2, 3));
         const Corners uv01 = __builtin_shufflevector(u, v, 0, 4, 1, 5);
         const Corners uv23 = __builtin_shufflevector(u, v, 2, 6, 3, 7);
-        math::float2* t = m_texCoords.append(6);
-        std::memcpy(t, &uv01, sizeof uv01);
-        const Corners uv22 = __builtin_shufflevector(uv23, uv23, 0, 1, 0, 1);
-        std::memcpy(t + 2, &uv22, sizeof uv22);
-        const Corners uv13 = __builtin_shufflevector(uv01, uv23, 2, 3, 6, 7);
-        std::memcpy(t + 4, &uv13, sizeof uv13);
+        store(t, uv01);
+        store(t + 16, __builtin_shufflevector(uv23, uv23, 0, 1, 0, 1));
+        store(t + 32, __builtin_shufflevector(uv01, uv23, 2, 3, 6, 7));
+    }
+    // Writes a vector's bytes at an address of any alignment.
+    template <class V>
+    static void store(char* at, V v) {
+        std::memcpy(at, &v, sizeof v);
     }
 
     // Appends an item without testing whether it joins the batch.
@@ -118,7 +129,6 @@ private:
     // Empties the batch, the arrays keeping their storage and contents.
     void empty();
 
-    typedef float Pair __attribute__((vector_size(8)));
     // A quad's corners c0..c3 as the triangles (c0, c1, c2) and (c2, c1, c3).
     static constexpr int QUAD[] = {0, 1, 2, 2, 1, 3};
 
