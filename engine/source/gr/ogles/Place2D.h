@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 // Corner placement shared by the context's 2D shapes and the images.
 namespace gr {
 namespace place2D {
@@ -54,16 +56,13 @@ struct Frame {
 // screen; a point on the right or top edge counts as outside.
 inline bool offScreen(const Points& p) {
     typedef int Masks __attribute__((vector_size(16)));
-    // Neighbouring lanes of a, then of b, ANDed: two lanes from each.
-    const auto pairs = [](Masks a, Masks b) {
-        return __builtin_shufflevector(a, b, 0, 2, 4, 6) & __builtin_shufflevector(a, b, 1, 3, 5, 7);
-    };
+    const auto bits = [](Masks m) { return reinterpret_cast<__m128i>(m); };
     const Masks left = p.x < -1, below = p.y < -1, right = p.x >= 1, above = p.y >= 1;
-    // The four tests a lane each, every lane the AND of its test's four lanes.
-    const Masks all = pairs(pairs(left, below), pairs(right, above));
-    typedef long long Halves __attribute__((vector_size(16)));
-    const Halves halves = reinterpret_cast<Halves>(all);
-    return (halves[0] | halves[1]) != 0;
+    // Saturating packs keep 0 and -1: a test's four lanes become the four
+    // bytes of one 32-bit lane, all ones when the test holds for every point.
+    const __m128i tests =
+        _mm_packs_epi16(_mm_packs_epi32(bits(left), bits(below)), _mm_packs_epi32(bits(right), bits(above)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(tests, _mm_set1_epi32(-1))) != 0;
 }
 
 } // namespace place2D
