@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 namespace gr {
 
 // An integer rectangle; width = right - left, height = bottom - top.
@@ -21,9 +23,9 @@ public:
     void setRight(int v) { m_right = v; }
     void setBottom(int v) { m_bottom = v; }
 
-    bool operator==(const Rect& o) const {
-        return m_left == o.m_left && m_top == o.m_top && m_right == o.m_right && m_bottom == o.m_bottom;
-    }
+    // Four ints without padding: equal rectangles are equal bytes, and one
+    // comparison of the block is cheaper than four branches.
+    bool operator==(const Rect& o) const { return std::memcmp(this, &o, sizeof(Rect)) == 0; }
     bool operator!=(const Rect& o) const { return !(*this == o); }
 
 private:
