@@ -147,8 +147,18 @@ void BM_RawDrawArraysSprites(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_SpritesThroughContext)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HandWrittenSprites)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpritesThroughContext)
+    ->Args({10000, 16})
+    ->Args({10000, 0})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_HandWrittenSprites)
+    ->Args({10000, 16})
+    ->Args({10000, 0})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RawDrawArraysSprites)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
