@@ -147,9 +147,11 @@ public:
 private:
     // Maps a logical rectangle to GL's (x, y, width, height) on the current target.
     void toGLRect(const Rect& r, int* x, int* y, int* w, int* h) const;
-    Shader* sharedShader(lang::Ptr<Shader>& slot, const char* name);
+    // Cold, like updatePixelToDevice: the inline paths that may call them
+    // then keep their values in registers instead of the stack.
+    [[gnu::cold]] Shader* sharedShader(lang::Ptr<Shader>& slot, const char* name);
     // Makes m_pixelToDevice from the current scale and size.
-    void updatePixelToDevice();
+    [[gnu::cold]] void updatePixelToDevice();
 
     lang::Array<math::float4x4> m_boneMatrices;
     math::float4 m_cameraPosition = math::float4(0, 0, 0, 1);
