@@ -147,18 +147,13 @@ void BM_RawDrawArraysSprites(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_SpritesThroughContext)
-    ->Args({10000, 16})
-    ->Args({10000, 0})
-    ->Args({1000, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_HandWrittenSprites)
-    ->Args({10000, 16})
-    ->Args({10000, 0})
-    ->Args({1000, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// The 1,000-sprite case gives per-sprite costs by difference from the 10,000.
+void spriteArgs(benchmark::internal::Benchmark* b) {
+    b->Args({10000, 16})->Args({10000, 0})->Args({1000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_SpritesThroughContext)->Apply(spriteArgs);
+BENCHMARK(BM_HandWrittenSprites)->Apply(spriteArgs);
 BENCHMARK(BM_RawDrawArraysSprites)->Args({10000, 16})->Args({10000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
