@@ -254,12 +254,20 @@ TEST_F(LuaTableWriteTest, TableThatContainsItselfIsRefused) {
 }
 
 TEST_F(LuaTableWriteTest, SharingThatWouldWriteWithoutEndIsRefused) {
-    run("shared = {} for i = 1, 40 do shared = {shared, shared} end", &env);
-    try {
-        write(env);
-        FAIL() << "no exception";
-    } catch (const LuaException& e) {
-        EXPECT_EQ("Cannot write more than 4194304 values of a table", messageOf(e));
+    const char* sharings[] = {"shared = {} for i = 1, 40 do shared = {shared, shared} end",
+                              // A large table of no tables, met a million times.
+                              "shared = {} for i = 1, 100000 do shared[i] = i end\n"
+                              "t = {} for i = 1, 1000000 do t[i] = shared end"};
+    for (const char* sharing : sharings) {
+        LuaTable table(state());
+        inheritGlobals(table);
+        run(sharing, &table);
+        try {
+            write(table);
+            ADD_FAILURE() << "no exception for " << sharing;
+        } catch (const LuaException& e) {
+            EXPECT_EQ("Cannot write more than 4194304 values of a table", messageOf(e)) << sharing;
+        }
     }
 }
 

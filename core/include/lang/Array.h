@@ -2,13 +2,16 @@
 
 #include <lang/Assert.h>
 
+#include <type_traits>
+
 namespace lang {
 
 // Growable array that owns its elements by value.
 // Every slot up to the capacity holds a constructed element: elements enter
 // and leave the used range by assignment, and a slot that leaves it is reset
 // to a default-constructed value at once, so a dropped reference is released
-// immediately (plain data keeps its bytes). The capacity never shrinks;
+// immediately. Plain data (trivial types) is the exception: its slots hold
+// unset bytes until assigned and keep their bytes when they leave. The capacity never shrinks;
 // storage is freed only by the destructor. Indices are checked in debug
 // builds only (LANG_ASSERT). Growth throws OutOfMemoryException when the
 // storage cannot be had or the count is negative or too large, and then
@@ -81,6 +84,11 @@ private:
     static int grownCapacity(int cap, long long n);
     [[gnu::noinline]] static T* reallocate(T* a, int size, int cap, int newCap);
     static T* newArray(int count);
+    static void checkCount(int count);
+    // Plain data lives in malloc's blocks, unconstructed, so that growing a
+    // large array neither fills nor copies it.
+    static constexpr bool PLAIN = std::is_trivially_default_constructible<T>::value &&
+                                  std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value;
 };
 
 } // namespace lang

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <type_traits>
 
@@ -14,6 +15,10 @@ template <class T>
 Array<T>::Storage::~Storage() {
     if (!m_a)
         return;
+    if constexpr (PLAIN) {
+        std::free(m_a);
+        return;
+    }
     while (m_built > 0)
         m_a[--m_built].~T();
     ::operator delete(m_a);
@@ -145,6 +150,15 @@ int Array<T>::grownCapacity(int cap, long long n) {
 
 template <class T>
 T* Array<T>::reallocate(T* a, int size, int cap, int newCap) {
+    if constexpr (PLAIN) {
+        // realloc can grow the block where it stands, or move its pages
+        // without copying them; on failure the old block stays as it was.
+        checkCount(newCap);
+        void* block = std::realloc(a, sizeof(T) * static_cast<std::size_t>(newCap));
+        if (!block)
+            throw_OutOfMemoryException();
+        return static_cast<T*>(block);
+    }
     // The old elements are copied, not moved: a copy that throws leaves them intact.
     Storage fresh{newArray(newCap), newCap};
     for (int i = 0; i < size; ++i)
@@ -154,9 +168,20 @@ T* Array<T>::reallocate(T* a, int size, int cap, int newCap) {
 }
 
 template <class T>
-T* Array<T>::newArray(int count) {
+void Array<T>::checkCount(int count) {
     if (static_cast<std::size_t>(count) > PTRDIFF_MAX / sizeof(T))
         throw_OutOfMemoryException();
+}
+
+template <class T>
+T* Array<T>::newArray(int count) {
+    checkCount(count);
+    if constexpr (PLAIN) {
+        void* block = std::malloc(sizeof(T) * static_cast<std::size_t>(count));
+        if (!block)
+            throw_OutOfMemoryException();
+        return static_cast<T*>(block);
+    }
     void* block = ::operator new(sizeof(T) * static_cast<std::size_t>(count), std::nothrow);
     if (!block)
         throw_OutOfMemoryException();

@@ -188,22 +188,27 @@ struct Shape {
 };
 
 // A string key by its bytes in the interpreter, which the slots keep alive,
-// ordered by its bytes; the first eight, packed, settle most comparisons.
+// ordered by its bytes; the first sixteen, packed, settle most comparisons
+// without reaching the text.
 struct StringKey {
-    uint64_t first;
+    uint64_t first[2];
     char const* text;
     size_t length;
     int slot;
 
-    StringKey(char const* key, size_t size, int slotNumber) : first(0), text(key), length(size), slot(slotNumber) {
-        for (size_t i = 0; i < 8; ++i)
-            first = first << 8 | (i < size ? static_cast<unsigned char>(key[i]) : 0);
+    StringKey(char const* key, size_t size, int slotNumber) : first{0, 0}, text(key), length(size), slot(slotNumber) {
+        for (size_t i = 0; i < 16; ++i)
+            first[i / 8] = first[i / 8] << 8 | (i < size ? static_cast<unsigned char>(key[i]) : 0);
     }
 
     bool operator<(const StringKey& other) const {
-        if (first != other.first)
-            return first < other.first;
-        int order = std::memcmp(text, other.text, std::min(length, other.length));
+        if (first[0] != other.first[0])
+            return first[0] < other.first[0];
+        if (first[1] != other.first[1])
+            return first[1] < other.first[1];
+        if (length <= 16 || other.length <= 16)
+            return length < other.length;
+        int order = std::memcmp(text + 16, other.text + 16, std::min(length, other.length) - 16);
         return order < 0 || (order == 0 && length < other.length);
     }
 };
@@ -233,6 +238,8 @@ struct Writing {
         globalsKey = lua_gettop(lua);
     }
 
+    // Tables holding tables; one holding none is measured again where needed,
+    // since it cannot contain itself and the writing visits it then anyway.
     std::unordered_map<void const*, Shape> shapes;
     int slots = 0;
     int slotsUsed = 0;
@@ -348,20 +355,19 @@ private:
 
     // A table's own shape counts its keys and values, not itself.
     Shape tableShape(int table, int depth) {
-        std::pair<std::unordered_map<void const*, Shape>::iterator, bool> known =
-            m_writing.shapes.try_emplace(lua_topointer(m_lua, table));
-        // Stays valid while the map grows.
-        Shape& shape = known.first->second;
-        if (!known.second) {
-            if (shape.values < 0)
+        void const* address = lua_topointer(m_lua, table);
+        std::unordered_map<void const*, Shape>::iterator known = m_writing.shapes.find(address);
+        if (known != m_writing.shapes.end()) {
+            if (known->second.values < 0)
                 lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
-            return shape;
+            return known->second;
         }
         if (depth > MAX_WRITE_DEPTH || !lua_checkstack(m_lua, 8))
             lang::throwError(LuaException(lang::Format("Cannot write tables nested deeper than {0} levels",
                                                        static_cast<double>(MAX_WRITE_DEPTH))));
-        // Until it is known, a table met again contains itself.
-        shape.values = -1;
+        // Entered before the first table within: until it is known, a table
+        // met again contains itself. Stays valid while the map grows.
+        Shape* entered = nullptr;
         int listLength = savableRun(table);
         long long values = 0;
         long long constants = 0;
@@ -370,6 +376,10 @@ private:
         lua_pushnil(m_lua);
         while (lua_next(m_lua, table)) {
             if (isEntry()) {
+                if (!entered && (lua_type(m_lua, -2) == LUA_TTABLE || lua_type(m_lua, -1) == LUA_TTABLE)) {
+                    entered = &m_writing.shapes[address];
+                    entered->values = -1;
+                }
                 Shape key = itemShape(absoluteIndex(m_lua, -2), depth);
                 Shape value = itemShape(absoluteIndex(m_lua, -1), depth);
                 int list = listPosition(listLength);
@@ -382,10 +392,18 @@ private:
                 registers = std::min(std::max(registers, 1 + waiting + held), FUNCTION_REGISTERS + 1);
                 constants += (list > 0 ? 0 : key.constants) + value.constants;
                 constants = std::min(constants, FUNCTION_CONSTANTS + 1);
+                // Refused whatever follows: stopping here bounds the work of
+                // measuring a large table met many times.
+                if (values > MAX_WRITE_VALUES) {
+                    lua_pop(m_lua, 2);
+                    break;
+                }
             }
             lua_pop(m_lua, 1);
         }
-        shape = Shape{values, constants, registers, nested};
+        Shape shape{values, constants, registers, nested};
+        if (entered)
+            *entered = shape;
         return shape;
     }
 
