@@ -10,6 +10,7 @@
 #include <math/float3.h>
 #include <math/float4.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace gr {
@@ -78,10 +79,17 @@ private:
     bool joins(Type type, Shader* shader, Image* image, int lineWidth) const {
         const RenderState2D& s = m_current;
         return type == m_type && (type != TYPE_LINE || lineWidth == m_lineWidth) && image == m_image &&
-               shader == m_shader && s.clipRect == m_state.clipRect && s.batchFlagA == m_state.batchFlagA &&
-               s.batchIntA == m_state.batchIntA && s.batchIntB == m_state.batchIntB &&
-               s.batchFlagB == m_state.batchFlagB && s.batchIntC == m_state.batchIntC &&
+               shader == m_shader && std::memcmp(blockOf(s), blockOf(m_state), BLOCK_BYTES) == 0 &&
                s.batchFloat == m_state.batchFloat && s.alphaFactor == m_state.alphaFactor;
+    }
+
+    // The state's clip rectangle and the batch's integers and flags: plain
+    // bytes, equal exactly when the fields are.
+    static constexpr size_t BLOCK_BYTES =
+        offsetof(RenderState2D, batchFlagB) + sizeof(bool) - offsetof(RenderState2D, clipRect);
+    static_assert(BLOCK_BYTES == sizeof(Rect) + 3 * sizeof(int) + 2 * sizeof(bool), "the block has no padding");
+    static const char* blockOf(const RenderState2D& s) {
+        return reinterpret_cast<const char*>(&s) + offsetof(RenderState2D, clipRect);
     }
 
     // renderTexturedQuad when the quad starts a batch or the arrays grow.
