@@ -263,8 +263,9 @@ TEST_F(GameLuaFiles, AMissingOrBrokenKeyKeepsTheSavesAsideAndMakesANewOne) {
         const std::vector<std::string> aside = user.filesStartingWith("highscores.lua.unreadable-");
         ASSERT_EQ(1u, aside.size()) << reported;
         EXPECT_EQ(saved, TempDir::read(aside[0]));
-        EXPECT_NE(std::string::npos, reported.find(user.file("highscores.lua") + " cannot be read (Failed to decrypt"))
-            << reported;
+        // Under a new random key the text decrypts to noise (about one time in
+        // 256 the padding even passes and the noise fails to compile instead).
+        EXPECT_NE(std::string::npos, reported.find(user.file("highscores.lua") + " cannot be read (")) << reported;
 
         run("highscores.level2 = 10 saveLuaFile('highscores.lua', 'highscores', true)");
         lang::Array<unsigned char> plain;

@@ -6,6 +6,9 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 
+#include <initializer_list>
+#include <string>
+
 using lua::LuaException;
 using lua::LuaState;
 using lua::LuaTable;
@@ -23,6 +26,21 @@ protected:
         io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
         table.read(&in);
         return table;
+    }
+
+    // Each script run into a table of its own, whose writing must fail with message.
+    void expectRefused(std::initializer_list<const char*> scripts, const std::string& message) {
+        for (const char* script : scripts) {
+            LuaTable table(state());
+            inheritGlobals(table);
+            run(script, &table);
+            try {
+                write(table);
+                ADD_FAILURE() << "no exception for " << script;
+            } catch (const LuaException& e) {
+                EXPECT_EQ(message, messageOf(e)) << script;
+            }
+        }
     }
 
     LuaTable env;
@@ -236,39 +254,19 @@ TEST_F(LuaTableWriteTest, MixedTablesKeepEveryValue) {
 }
 
 TEST_F(LuaTableWriteTest, TableThatContainsItselfIsRefused) {
+    expectRefused({"t = {} t.self = t", "t = {a = {}} t.a.b = {c = t}", "t = {x = 1} t[t] = 1"},
+                  "Cannot write a table that contains itself");
     inheritGlobals(env);
-    const char* cycles[] = {"t = {} t.self = t", "t = {a = {}} t.a.b = {c = t}", "t = {x = 1} t[t] = 1"};
-    for (const char* cycle : cycles) {
-        LuaTable table(state());
-        inheritGlobals(table);
-        run(cycle, &table);
-        try {
-            write(table);
-            ADD_FAILURE() << "no exception for " << cycle;
-        } catch (const LuaException& e) {
-            EXPECT_EQ("Cannot write a table that contains itself", messageOf(e)) << cycle;
-        }
-    }
     run("shared = {v = 1} t = {a = shared, b = shared}", &env);
     EXPECT_NO_THROW(write(env.getTable("t")));
 }
 
 TEST_F(LuaTableWriteTest, SharingThatWouldWriteWithoutEndIsRefused) {
-    const char* sharings[] = {"shared = {} for i = 1, 40 do shared = {shared, shared} end",
-                              // A large table of no tables, met a million times.
-                              "shared = {} for i = 1, 100000 do shared[i] = i end\n"
-                              "t = {} for i = 1, 1000000 do t[i] = shared end"};
-    for (const char* sharing : sharings) {
-        LuaTable table(state());
-        inheritGlobals(table);
-        run(sharing, &table);
-        try {
-            write(table);
-            ADD_FAILURE() << "no exception for " << sharing;
-        } catch (const LuaException& e) {
-            EXPECT_EQ("Cannot write more than 4194304 values of a table", messageOf(e)) << sharing;
-        }
-    }
+    expectRefused({"shared = {} for i = 1, 40 do shared = {shared, shared} end",
+                   // A large table of no tables, met a million times.
+                   "shared = {} for i = 1, 100000 do shared[i] = i end\n"
+                   "t = {} for i = 1, 1000000 do t[i] = shared end"},
+                  "Cannot write more than 4194304 values of a table");
 }
 
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {
