@@ -148,16 +148,18 @@ TEST_F(HostileLevelTest, FromTheUserFolderOrTheLevelServerAreRefusedAndTheGamePl
         const std::string kept = std::string("kept") + row.name;
         const std::string file = keepLevel(kept, BASE + std::string("\n") + row.change + "\n");
         ASSERT_TRUE(refused(kept)) << "the game is not back at its menu";
-        if (!row.title.empty())
+        if (!row.title.empty()) {
             EXPECT_EQ(row.title, run.value("popup.title"));
+        }
         expectNothingOfTheLevel();
 
         // The level server's level of the day.
         server.push(LoopbackHttpServer::ok("url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0"));
         server.push(LoopbackHttpServer::ok(file));
         ASSERT_TRUE(refused(std::string("served") + row.name)) << "the game is not back at its menu";
-        if (!row.title.empty())
+        if (!row.title.empty()) {
             EXPECT_EQ(row.title, run.value("popup.title"));
+        }
         expectNothingOfTheLevel();
     }
 

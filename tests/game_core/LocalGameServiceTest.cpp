@@ -177,8 +177,9 @@ TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
     }
     const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
     ASSERT_EQ(GetParam().unreadable ? 1u : 0u, aside.size());
-    if (GetParam().unreadable)
+    if (GetParam().unreadable) {
         EXPECT_EQ(GetParam().text, testsupport::TempDir::read(aside[0]));
+    }
     std::unique_ptr<LocalGameService> service = open();
     signIn(*service);
     EXPECT_EQ("| 1:1:42", scores(*service, "A", 2, 1));

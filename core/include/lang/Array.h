@@ -11,11 +11,11 @@ namespace lang {
 // and leave the used range by assignment, and a slot that leaves it is reset
 // to a default-constructed value at once, so a dropped reference is released
 // immediately. Plain data (trivial types) is the exception: its slots hold
-// unset bytes until assigned and keep their bytes when they leave. The capacity never shrinks;
-// storage is freed only by the destructor. Indices are checked in debug
-// builds only (LANG_ASSERT). Growth throws OutOfMemoryException when the
-// storage cannot be had or the count is negative or too large, and then
-// leaves the array as it was.
+// unset bytes until assigned and keep their bytes when they leave. The
+// capacity never shrinks; storage is freed only by the destructor. Indices
+// are checked in debug builds only (LANG_ASSERT). Growth throws
+// OutOfMemoryException when the storage cannot be had or the count is
+// negative or too large, and then leaves the array as it was.
 template <class T>
 class Array {
 public:
@@ -85,8 +85,8 @@ private:
     [[gnu::noinline]] static T* reallocate(T* a, int size, int cap, int newCap);
     static T* newArray(int count);
     static void checkCount(int count);
-    // Plain data lives in malloc's blocks, unconstructed, so that growing a
-    // large array neither fills nor copies it.
+    // Plain data lives in malloc's blocks, unconstructed, and grows by
+    // realloc, so that growing a large array neither fills nor copies it.
     static constexpr bool PLAIN = std::is_trivially_default_constructible<T>::value &&
                                   std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value;
 };

@@ -176,12 +176,6 @@ void Array<T>::checkCount(int count) {
 template <class T>
 T* Array<T>::newArray(int count) {
     checkCount(count);
-    if constexpr (PLAIN) {
-        void* block = std::malloc(sizeof(T) * static_cast<std::size_t>(count));
-        if (!block)
-            throw_OutOfMemoryException();
-        return static_cast<T*>(block);
-    }
     void* block = ::operator new(sizeof(T) * static_cast<std::size_t>(count), std::nothrow);
     if (!block)
         throw_OutOfMemoryException();

@@ -33,6 +33,15 @@ int wholeNumber(const char* option, const char* text, char stop = 0) {
     return static_cast<int>(n);
 }
 
+// A decimal number within [low, high], or above low when low is left open.
+double decimal(const char* option, const char* text, double low, bool lowOpen, double high) {
+    char* end = nullptr;
+    const double x = std::strtod(text, &end);
+    if (end == text || *end || !((lowOpen ? x > low : x >= low) && x <= high))
+        refuse(option, text);
+    return x;
+}
+
 } // namespace
 
 ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
@@ -104,22 +113,14 @@ ShellOptions ShellOptions::parse(int argc, const char* const* argv) {
         case FRAMES:
             o.frames = wholeNumber(arg, text);
             break;
-        case FIXED_DT: {
-            char* end = nullptr;
-            o.fixedDt = std::strtod(text, &end);
+        case FIXED_DT:
             // Positive and at most a second: the game never sees more than 0.1 s anyway.
-            if (end == text || *end || !(o.fixedDt > 0 && o.fixedDt <= 1))
-                refuse(arg, text);
+            o.fixedDt = decimal(arg, text, 0, true, 1);
             break;
-        }
-        case VIDEO_SECONDS: {
-            char* end = nullptr;
-            o.videoSeconds = std::strtod(text, &end);
+        case VIDEO_SECONDS:
             // An hour is longer than any movie the game brings.
-            if (end == text || *end || !(o.videoSeconds >= 0 && o.videoSeconds <= 3600))
-                refuse(arg, text);
+            o.videoSeconds = decimal(arg, text, 0, false, 3600);
             break;
-        }
         case DATA:
             o.dataPath = text;
             break;
