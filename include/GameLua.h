@@ -285,6 +285,9 @@ private:
     // (made, moved or turned by a script method, mirrored by the frame step,
     // given strength 0 by a destroy timer).
     lua::LuaTable m_changedObjects;
+    // The objects the last frame mirrored: the next step's table is made
+    // with room for as many, instead of growing through every size.
+    int m_mirroredObjects = 0;
     lua::LuaTable m_clippedText;
     float m_physicsSimulationScale = 1.0f;
     bool m_physicsEnabled = false;

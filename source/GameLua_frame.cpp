@@ -101,7 +101,7 @@ void GameLua::stepPhysics(float dt) {
         m_stepAccumulator -= STEP;
         // What changes from here on is for the next call.
         const lua::LuaTable changed = m_changedObjects;
-        m_changedObjects = lua::LuaTable(m_state);
+        m_changedObjects = lua::LuaTable::withRoom(m_state, m_mirroredObjects);
         call("removeBlocks", changed);
 
         // Only the last two steps of a frame are kept for drawing.
@@ -140,6 +140,7 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
     lua::LuaStackRestore restore(m_state);
     const lua::LuaStackName x(m_state, "x"), y(m_state, "y"), frozen(m_state, "frozen");
     lua::LuaStackTable changed(m_state, m_changedObjects);
+    m_mirroredObjects = 0;
     // One pass over the objects, in the world's list (every body is an
     // object's): what is done to one touches no other.
     for (b2Body* body = m_physics->world.GetBodyList(); body; body = body->GetNext()) {
@@ -167,6 +168,7 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
         if (!awakeNow && !record.wasAwake)
             continue;
         changed.setBoolean(record.name, true);
+        ++m_mirroredObjects;
         lua::LuaStackRestore restoreEntry(m_state);
         lua::LuaStackTable entry(m_state, record.worldEntry);
         entry.setNumber(x, record.renderX);

@@ -24,6 +24,8 @@ public:
     LuaTable();
     // A new empty table; a null state gives an empty handle.
     explicit LuaTable(LuaState* state);
+    // A new empty table with room for that many keys other than 1..n.
+    static LuaTable withRoom(LuaState* state, int keys);
     LuaTable(LuaTable const& other);
     ~LuaTable();
     LuaTable& operator=(LuaTable const& other);

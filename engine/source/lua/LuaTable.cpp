@@ -723,6 +723,11 @@ LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1) {
     }
 }
 
+LuaTable LuaTable::withRoom(LuaState* state, int keys) {
+    lua_createtable(state->lua(), 0, std::max(keys, 0));
+    return LuaTable(state, luaL_ref(state->lua(), LUA_REGISTRYINDEX));
+}
+
 LuaTable::LuaTable(LuaTable const& other) : lang::Object(other), m_state(nullptr), m_ref(-1) { *this = other; }
 
 LuaTable::~LuaTable() { dropReference(); }
