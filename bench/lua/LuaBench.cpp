@@ -193,12 +193,24 @@ BENCHMARK(BM_ReadSavedTable1MBData)->Unit(benchmark::kMillisecond);
 
 // Writing costs the same per byte whatever the table's size: a table of 100
 // levels (about 12 KB of text) is the baseline of one of 9000 (about 1 MB).
-void writeSavedTable(benchmark::State& bench, int levels) {
+// Written again and again, the small table and its text stay in the first
+// cache while the large one is read from memory, so each pair is also timed
+// as a game writes its save, after a frame has filled the caches with other
+// data: both tables then start from memory.
+void writeSavedTable(benchmark::State& bench, int levels, bool cold) {
     lua::LuaState state;
     lua::LuaTable saved(&state);
     fillScores(state, saved, levels);
     int64_t size = static_cast<int64_t>(writtenText(saved).size());
+    std::vector<char> other(cold ? 64 << 20 : 0);
     for (auto _ : bench) {
+        if (cold) {
+            bench.PauseTiming();
+            for (size_t i = 0; i < other.size(); i += 64)
+                ++other[i];
+            benchmark::ClobberMemory();
+            bench.ResumeTiming();
+        }
         io::ByteArrayOutputStream out(0);
         saved.write(&out, 0, false);
         benchmark::DoNotOptimize(out.buffer().begin());
@@ -206,11 +218,17 @@ void writeSavedTable(benchmark::State& bench, int levels) {
     bench.SetBytesProcessed(bench.iterations() * size);
 }
 
-void BM_WriteSavedTable12KB(benchmark::State& bench) { writeSavedTable(bench, 100); }
+void BM_WriteSavedTable12KB(benchmark::State& bench) { writeSavedTable(bench, 100, false); }
 BENCHMARK(BM_WriteSavedTable12KB)->Unit(benchmark::kMicrosecond);
 
-void BM_WriteSavedTable1MB(benchmark::State& bench) { writeSavedTable(bench, 9000); }
+void BM_WriteSavedTable1MB(benchmark::State& bench) { writeSavedTable(bench, 9000, false); }
 BENCHMARK(BM_WriteSavedTable1MB)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSavedTable12KBCold(benchmark::State& bench) { writeSavedTable(bench, 100, true); }
+BENCHMARK(BM_WriteSavedTable12KBCold)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteSavedTable1MBCold(benchmark::State& bench) { writeSavedTable(bench, 9000, true); }
+BENCHMARK(BM_WriteSavedTable1MBCold)->Unit(benchmark::kMillisecond);
 
 // A hostile data text that copies a growing string at every step, holding
 // little at any time: the allocation limit stops it once it has copied about
