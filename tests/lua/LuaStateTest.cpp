@@ -257,6 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberRow{"RoundedLarge", "123456789", 123456792.0f, "123456790"},
                       NumberRow{"TenBillion", "1e10", 1e10f, "1e10"},
                       NumberRow{"OneThird", "1/3", 1.0f / 3.0f, "0.33333334"},
+                      NumberRow{"FractionOfEightDigits", "1.0000001", 1.0000001f, "1.0000001"},
+                      NumberRow{"SmallFraction", "1e-5", 1e-5f, "1e-5"},
+                      NumberRow{"FractionPowerOfTwo", "0.125", 0.125f, "0.125"},
                       // Two shortest forms, 537783930 and 537783940: the nearer one.
                       NumberRow{"NearerOfTwoShortest", "537783936", 537783936.0f, "537783940"},
                       // A power of two, whose lower neighbour is nearer than its upper one.

@@ -1,5 +1,6 @@
 #include "LuaNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +129,46 @@ bool shortestDecimal(float value, uint64_t& digits, int& exponent) {
     return exponent >= -EXACT_POWERS && exponent <= EXACT_POWERS;
 }
 
+// The same double as shortestDecimal's for the common float, found with exact
+// double arithmetic: a positive float below 2^24 with a fraction, not a power
+// of two, so that its neighbours lie equally far on either side. Such a float
+// is no integer's, so its shortest decimal has digits after the point; it is
+// the first rounding of value x 10^k, k = 1, 2, ..., that reads back as the
+// float, nearest the float at that length. False beyond the exact powers.
+bool widenCommon(float value, double& widened) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int storedExponent = int(bits >> 23);
+    const uint32_t storedMantissa = bits & 0x7FFFFF;
+    if (storedExponent == 0 || storedMantissa == 0 || value >= 16777216.0f)
+        return false;
+    // Half the gap to the neighbours, and whether a decimal exactly there reads
+    // back as this float: ties go to the even mantissa.
+    const uint64_t halfGapBits = uint64_t(storedExponent - 127 - 24 + 1023) << 52;
+    double halfGap;
+    std::memcpy(&halfGap, &halfGapBits, sizeof halfGap);
+    const bool acceptBounds = storedMantissa % 2 == 0;
+    // floor(log10(value)) or one more: below it no decimal of one digit can be
+    // near, and from it the scaled value is at least 0.1.
+    const int binaryExponent = storedExponent - 127 + 1;
+    const int decimalExponent =
+        binaryExponent >= 0 ? (binaryExponent * 78913) >> 18 : -((-binaryExponent * 78913 + (1 << 18) - 1) >> 18);
+    // M x 5^k takes at most 24 + 28 bits up to k = 12: scaled exactly.
+    constexpr int EXACT_SCALE = 12;
+    for (int k = std::max(1, -decimalExponent); k <= EXACT_SCALE; ++k) {
+        const double scaled = double(value) * POWERS_OF_TEN[k];
+        // Rounded to the nearest integer, ties to even: exact below 2^52.
+        const double rounded = (scaled + 0x1p52) - 0x1p52;
+        const double distance = std::fabs(rounded - scaled);
+        const double bound = halfGap * POWERS_OF_TEN[k];
+        if (distance < bound || (acceptBounds && distance == bound)) {
+            widened = rounded / POWERS_OF_TEN[k];
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 lua_Number toLuaNumber(float value) {
@@ -136,6 +177,9 @@ lua_Number toLuaNumber(float value) {
         return value;
     if (!std::isfinite(value))
         return value;
+    double common;
+    if (widenCommon(std::fabs(value), common))
+        return value < 0 ? -common : common;
     uint64_t digits;
     int exponent;
     if (shortestDecimal(std::fabs(value), digits, exponent)) {
