@@ -40,15 +40,16 @@ struct Bytes {
     char m_b[N];
 };
 
-// The capacity an array has, as its behaviour shows it: appends default
-// elements until one moves the storage and returns the size before that append.
+// The capacity an array has, as its growth shows it: appends default elements
+// until one grows the storage and returns the size before that append. Plain
+// data may grow where it stands, so the capacity tells growth, not the address.
 template <class T>
 int capacityByFilling(lang::Array<T>& a) {
-    const T* storage = a.begin();
+    const int capacity = a.capacity();
     for (;;) {
         int size = a.size();
         a.add(T());
-        if (a.begin() != storage)
+        if (a.capacity() != capacity)
             return size;
     }
 }
