@@ -252,25 +252,23 @@ const float INF = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LuaNumberTest,
-    ::testing::Values(NumberRow{"OneTenth", "0.1", 0.1f, "0.1"}, NumberRow{"NegativeExact", "-3.25", -3.25f, "-3.25"},
-                      NumberRow{"PastTheMantissa", "16777217", 16777216.0f, "16777216"},
-                      NumberRow{"RoundedLarge", "123456789", 123456792.0f, "123456790"},
-                      NumberRow{"TenBillion", "1e10", 1e10f, "1e10"},
-                      NumberRow{"OneThird", "1/3", 1.0f / 3.0f, "0.33333334"},
-                      NumberRow{"FractionOfEightDigits", "1.0000001", 1.0000001f, "1.0000001"},
-                      NumberRow{"SmallFraction", "1e-5", 1e-5f, "1e-5"},
-                      NumberRow{"FractionPowerOfTwo", "0.125", 0.125f, "0.125"},
-                      // Two shortest forms, 537783930 and 537783940: the nearer one.
-                      NumberRow{"NearerOfTwoShortest", "537783936", 537783936.0f, "537783940"},
-                      // A power of two, whose lower neighbour is nearer than its upper one.
-                      NumberRow{"PowerOfTwo", "2^30", 0x1p30f, "1073741800"},
-                      NumberRow{"SmallestNormal", "2^-126", 0x1p-126f, "1.1754944e-38"},
-                      NumberRow{"SmallestSubnormal", "2^-149", 0x1p-149f, "1e-45"},
-                      NumberRow{"TenToThe22", "1e22", 1e22f, "1e22"}, NumberRow{"TenToThe23", "1e23", 1e23f, "1e23"},
-                      NumberRow{"FloatMax", "3.4028234663852886e38", std::numeric_limits<float>::max(), "3.4028235e38"},
-                      NumberRow{"OverflowToInfinity", "1e39", INF, nullptr},
-                      NumberRow{"NegativeOverflow", "-1e39", -INF, nullptr},
-                      NumberRow{"NegativeInfinity", "-1/0", -INF, "-1/0"}),
+    ::testing::Values(
+        NumberRow{"OneTenth", "0.1", 0.1f, "0.1"}, NumberRow{"NegativeExact", "-3.25", -3.25f, "-3.25"},
+        NumberRow{"PastTheMantissa", "16777217", 16777216.0f, "16777216"},
+        NumberRow{"RoundedLarge", "123456789", 123456792.0f, "123456790"},
+        NumberRow{"TenBillion", "1e10", 1e10f, "1e10"}, NumberRow{"OneThird", "1/3", 1.0f / 3.0f, "0.33333334"},
+        NumberRow{"FractionOfEightDigits", "1.0000001", 1.0000001f, "1.0000001"},
+        NumberRow{"SmallFraction", "1e-5", 1e-5f, "1e-5"}, NumberRow{"FractionPowerOfTwo", "0.125", 0.125f, "0.125"},
+        // Two shortest forms, 537783930 and 537783940: the nearer one.
+        NumberRow{"NearerOfTwoShortest", "537783936", 537783936.0f, "537783940"},
+        // A power of two, whose lower neighbour is nearer than its upper one.
+        NumberRow{"PowerOfTwo", "2^30", 0x1p30f, "1073741800"},
+        NumberRow{"SmallestNormal", "2^-126", 0x1p-126f, "1.1754944e-38"},
+        NumberRow{"SmallestSubnormal", "2^-149", 0x1p-149f, "1e-45"}, NumberRow{"TenToThe22", "1e22", 1e22f, "1e22"},
+        NumberRow{"TenToThe23", "1e23", 1e23f, "1e23"},
+        NumberRow{"FloatMax", "3.4028234663852886e38", std::numeric_limits<float>::max(), "3.4028235e38"},
+        NumberRow{"OverflowToInfinity", "1e39", INF, nullptr}, NumberRow{"NegativeOverflow", "-1e39", -INF, nullptr},
+        NumberRow{"NegativeInfinity", "-1/0", -INF, "-1/0"}),
     testsupport::RowName());
 
 } // namespace
