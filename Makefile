@@ -41,6 +41,9 @@ bench: deps
 	cmake --preset release
 	cmake --build build-release -j $(JOBS)
 	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
+	@echo "== instructions: the physics frame beside Box2D's step alone"
+	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/game_core/bench_game_core \
+	    BM_GameFrame/$$n '*GameLua::update(*' BM_Box2DStep/$$n 'b2World::Step(*' || exit 1; done
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;
