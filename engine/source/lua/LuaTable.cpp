@@ -716,17 +716,19 @@ private:
 
 LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
 
-LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1) {
-    if (state) {
-        lua_newtable(state->lua());
-        m_ref = luaL_ref(state->lua(), LUA_REGISTRYINDEX);
-    }
+namespace {
+
+// A new table with room for that many keys other than 1..n, held by the registry.
+int newTableReference(LuaState* state, int keys) {
+    lua_createtable(state->lua(), 0, std::max(keys, 0));
+    return luaL_ref(state->lua(), LUA_REGISTRYINDEX);
 }
 
-LuaTable LuaTable::withRoom(LuaState* state, int keys) {
-    lua_createtable(state->lua(), 0, std::max(keys, 0));
-    return LuaTable(state, luaL_ref(state->lua(), LUA_REGISTRYINDEX));
-}
+} // namespace
+
+LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(state ? newTableReference(state, 0) : -1) {}
+
+LuaTable LuaTable::withRoom(LuaState* state, int keys) { return LuaTable(state, newTableReference(state, keys)); }
 
 LuaTable::LuaTable(LuaTable const& other) : lang::Object(other), m_state(nullptr), m_ref(-1) { *this = other; }
 
