@@ -3,6 +3,7 @@
 #include <io/InputStream.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <net/InetSocket.h>
 
 #include <memory>
 
@@ -26,6 +27,12 @@ public:
     // than 0), and, when cancellation is given, waits that end once it is
     // cancelled (lang::ThreadInterruptedException, see net::Cancellation).
     HttpFileInputStream(const lang::String& url, int limit, Cancellation* cancellation);
+    // The same, connecting only to the addresses check allows (see
+    // net::InetSocket::connect), and with takeRedirect handing a redirect
+    // back through redirect() instead of failing. Following it is the
+    // caller's choice.
+    HttpFileInputStream(const lang::String& url, int limit, Cancellation* cancellation,
+                        const InetSocket::AddressCheck& check, bool takeRedirect);
     ~HttpFileInputStream() override;
 
     // Waits for size body bytes; returns fewer only at the end of the body.
@@ -41,6 +48,9 @@ public:
     lang::String toString() const override;
     // The reply's Content-Type field as given, empty without one.
     const lang::String& contentType() const;
+    // The Location field of a redirect taken, as given (perhaps relative);
+    // empty when the reply is none. Its body reads as empty.
+    const lang::String& redirect() const;
 
     // The largest body a stream accepts, in bytes: 4 MiB unless set; throws
     // for less than 0. A Content-Length or chunk sizes above it fail in the

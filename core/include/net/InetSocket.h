@@ -5,6 +5,8 @@
 #include <lang/String.h>
 #include <net/Cancellation.h>
 
+#include <functional>
+
 namespace net {
 
 // A blocking TCP client socket. Every failure is a lang::Exception.
@@ -13,6 +15,11 @@ class InetSocket : public lang::Object {
 public:
     InetSocket();
     ~InetSocket() override;
+
+    // Asked with each resolved address (numeric, as "127.0.0.1" or "::1")
+    // just before the socket connects to it; false skips the address. The
+    // address checked is the one connected to.
+    typedef std::function<bool(const lang::String& address)> AddressCheck;
 
     InetSocket(const InetSocket&) = delete;
     InetSocket& operator=(const InetSocket&) = delete;
@@ -23,9 +30,11 @@ public:
     // empty. Throws "Failed to resolve address for {0}", "Failed to create
     // sockey to {0}" or "Could not connect to host {0}". With a cancellation,
     // connecting and every transfer end once it is cancelled (see
-    // net::Cancellation); the socket holds it until it goes.
+    // net::Cancellation); the socket holds it until it goes. With a check,
+    // only the addresses it allows are tried; throws "No allowed address for
+    // {0}" when it allows none.
     void connect(const lang::String& host, unsigned short port, const lang::String& name = lang::String(),
-                 Cancellation* cancellation = nullptr);
+                 Cancellation* cancellation = nullptr, const AddressCheck& check = AddressCheck());
 
     // One transfer each, of at least one byte unless the peer has closed
     // (recv returns 0). Throws when nothing moves within timeout(), when the

@@ -13,7 +13,8 @@ public:
     // name: what transfer failures call the connection ("host:port" when
     // empty); cancellation, when given, ends its waits (net::InetSocket::connect).
     InetStream(const lang::String& host, unsigned short port, const lang::String& name = lang::String(),
-               Cancellation* cancellation = nullptr);
+               Cancellation* cancellation = nullptr,
+               const InetSocket::AddressCheck& check = InetSocket::AddressCheck());
 
     // Sends all len bytes; returns the count sent.
     int send(const char* data, int len);

@@ -96,12 +96,16 @@ unsigned short HttpFileInputStream::parsePort(const lang::String& url) {
 
 HttpFileInputStream::HttpFileInputStream(const lang::String& url) : HttpFileInputStream(url, bodyLimit(), nullptr) {}
 
-HttpFileInputStream::HttpFileInputStream(const lang::String& url, int limit, Cancellation* cancellation) {
+HttpFileInputStream::HttpFileInputStream(const lang::String& url, int limit, Cancellation* cancellation)
+    : HttpFileInputStream(url, limit, cancellation, InetSocket::AddressCheck(), false) {}
+
+HttpFileInputStream::HttpFileInputStream(const lang::String& url, int limit, Cancellation* cancellation,
+                                         const InetSocket::AddressCheck& check, bool takeRedirect) {
     checkedBodyLimit(limit);
     checkUrl(url);
     lang::String host = parseHost(url);
     unsigned short port = parsePort(url);
-    m_connection = new InetStream(host, port, url, cancellation);
+    m_connection = new InetStream(host, port, url, cancellation, check);
     lang::String path = parsePath(url);
 
     lang::String hostField = host;
@@ -115,8 +119,8 @@ HttpFileInputStream::HttpFileInputStream(const lang::String& url, int limit, Can
     m_connection->send(request.c_str(), request.length());
 
     InetStream* connection = m_connection;
-    m_reply.reset(
-        new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url, limit));
+    m_reply.reset(new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url,
+                                limit, takeRedirect));
 }
 
 HttpFileInputStream::~HttpFileInputStream() {}
@@ -128,6 +132,8 @@ bool HttpFileInputStream::seek(int, io::InputStream::SeekMode) { return false; }
 int HttpFileInputStream::available() const { return m_reply->available(); }
 
 const lang::String& HttpFileInputStream::contentType() const { return m_reply->contentType(); }
+
+const lang::String& HttpFileInputStream::redirect() const { return m_reply->location(); }
 
 lang::String HttpFileInputStream::toString() const { return lang::String(); }
 

@@ -52,9 +52,9 @@ std::string trimmed(const std::string& text, size_t from) {
 
 } // namespace
 
-HttpReply::HttpReply(const Receive& receive, const lang::String& url, int bodyLimit)
+HttpReply::HttpReply(const Receive& receive, const lang::String& url, int bodyLimit, bool takeRedirect)
     : m_receive(receive), m_url(url), m_pos(0), m_end(0), m_length(0), m_limit(bodyLimit), m_left(-1),
-      m_unframedRead(0), m_chunked(false), m_decodedPos(0) {
+      m_unframedRead(0), m_chunked(false), m_decodedPos(0), m_takeRedirect(takeRedirect) {
     readHeader();
     if (m_chunked)
         readChunkedBody();
@@ -125,7 +125,10 @@ void HttpReply::readHeader() {
         (line.size() > space + 4 && line[space + 4] != ' '))
         fail("Malformed status line {1} from {0}", line);
     int status = std::stoi(line.substr(space + 1, 3));
-    if (status < 200 || status > 299)
+    const bool redirect = m_takeRedirect && (status == 301 || status == 302 || status == 303 || status == 307 ||
+                                             status == 308);
+    std::string location;
+    if ((status < 200 || status > 299) && !redirect)
         lang::throwError(lang::Exception(lang::Format("HTTP status {0} from {1}", status, m_url)));
 
     bool lengthGiven = false;
@@ -151,6 +154,8 @@ void HttpReply::readHeader() {
                 fail("Conflicting Content-Length from {0}");
             m_length = static_cast<int>(length);
             lengthGiven = true;
+        } else if (equalsIgnoreCase(name, "location")) {
+            location = value;
         } else if (equalsIgnoreCase(name, "content-type")) {
             m_contentType = lang::String().assign(value.data(), static_cast<unsigned>(value.size()));
         } else if (equalsIgnoreCase(name, "transfer-encoding")) {
@@ -159,6 +164,15 @@ void HttpReply::readHeader() {
             else if (!equalsIgnoreCase(value, "identity"))
                 fail("Unsupported transfer coding {1} from {0}", value);
         }
+    }
+    if (redirect) {
+        if (location.empty())
+            lang::throwError(lang::Exception(lang::Format("HTTP status {0} without Location from {1}", status, m_url)));
+        m_location = lang::String().assign(location.data(), static_cast<unsigned>(location.size()));
+        m_chunked = false;
+        m_length = 0;
+        m_left = 0;
+        return;
     }
     // A chunked body's own framing wins over any length field.
     if (m_chunked) {

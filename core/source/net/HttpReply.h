@@ -23,7 +23,10 @@ public:
     // Reads up to the body; throws for a malformed or truncated header, a
     // status outside 2xx, a bad Content-Length, a bad chunked body, or a body
     // that would pass bodyLimit bytes (known from the header or the chunk sizes).
-    HttpReply(const Receive& receive, const lang::String& url, int bodyLimit);
+    // With takeRedirect, a redirect (301, 302, 303, 307 or 308) with a
+    // Location field is no failure: location() gives it, and its body is
+    // left unread (empty).
+    HttpReply(const Receive& receive, const lang::String& url, int bodyLimit, bool takeRedirect = false);
 
     HttpReply(const HttpReply&) = delete;
     HttpReply& operator=(const HttpReply&) = delete;
@@ -39,6 +42,8 @@ public:
     int available() const { return m_length; }
     // The Content-Type field as given (the last one), empty without one.
     const lang::String& contentType() const { return m_contentType; }
+    // A redirect's Location field as given; empty for a reply that is none.
+    const lang::String& location() const { return m_location; }
 
     // Outside text for a message: bytes outside printable ASCII as "\xNN".
     static lang::String printable(const char* text, int length);
@@ -61,6 +66,8 @@ private:
     std::string m_decoded;
     int m_decodedPos;
     lang::String m_contentType;
+    bool m_takeRedirect;
+    lang::String m_location;
 
     bool fill();
     void readLine(std::string& line, int& budget);

@@ -79,7 +79,7 @@ void InetSocket::setDeadline(int milliseconds) {
 int InetSocket::deadline() { return s_deadline; }
 
 void InetSocket::connect(const lang::String& host, unsigned short port, const lang::String& name,
-                         Cancellation* cancellation) {
+                         Cancellation* cancellation, const AddressCheck& check) {
     char service[16];
     std::snprintf(service, sizeof service, "%d", port);
     m_name = name.length() > 0 ? name : host + ":" + service;
@@ -100,7 +100,16 @@ void InetSocket::connect(const lang::String& host, unsigned short port, const la
     closeSocket();
     const int timeoutMs = timeout();
     bool created = false;
+    bool allowed = !check;
     for (addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
+        if (check) {
+            char numeric[NI_MAXHOST];
+            if (getnameinfo(entry->ai_addr, entry->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST) !=
+                    0 ||
+                !check(lang::String(numeric)))
+                continue;
+            allowed = true;
+        }
         // A socket whose connect failed need not accept a second attempt,
         // and the next entry may be of another family.
         m_socket = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
@@ -114,6 +123,8 @@ void InetSocket::connect(const lang::String& host, unsigned short port, const la
         closeSocket();
         checkCancelled();
     }
+    if (!allowed)
+        lang::throwError(lang::Exception(lang::Format("No allowed address for {0}", host)));
     if (!created)
         lang::throwError(lang::Exception(lang::Format("Failed to create sockey to {0}", host)));
     lang::throwError(lang::Exception(lang::Format("Could not connect to host {0}", host)));

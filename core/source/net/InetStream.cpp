@@ -3,8 +3,8 @@
 namespace net {
 
 InetStream::InetStream(const lang::String& host, unsigned short port, const lang::String& name,
-                       Cancellation* cancellation) {
-    m_socket.connect(host, port, name, cancellation);
+                       Cancellation* cancellation, const InetSocket::AddressCheck& check) {
+    m_socket.connect(host, port, name, cancellation, check);
 }
 
 int InetStream::send(const char* data, int len) {

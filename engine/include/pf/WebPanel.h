@@ -111,6 +111,14 @@ public:
     // for positive steps); true when there is one.
     static bool wheel(const math::float2& viewPoint, float steps);
 
+    // How long a page's pictures may take in all, in milliseconds:
+    // HtmlPage::MAX_IMAGE_WAIT_MS unless set (tests make it short). Any thread.
+    static void setPictureWait(int milliseconds);
+    // An address taken as a public one, for tests that have only the
+    // loopback range (pages and pictures from it are held to the public
+    // rule); empty for none. Any thread.
+    static void setPublicTestAddress(const lang::String& address);
+
 private:
     struct PageLoad;
 

@@ -34,11 +34,20 @@ struct HtmlPage {
     // Pixels painted in all, backgrounds, borders and text counted by their
     // boxes on the page: sixteen times the largest page.
     static constexpr long MAX_PAINT = 16L * 2048 * 4096;
+    // Spans of a table cell, as HTML caps them; larger values count as these.
+    static constexpr int MAX_COLSPAN = 1000;
+    static constexpr int MAX_ROWSPAN = 65534;
+    // Cells of the grids of a page's tables in all, spans filled out (rows
+    // times columns of each): litehtml keeps and walks every one of them.
+    static constexpr long MAX_TABLE_CELLS = 262144;
     // Images of a page (distinct addresses; more show as missing), each PNG
     // file at most this large and this wide and high.
     static constexpr int MAX_IMAGES = 16;
     static constexpr int MAX_IMAGE_BYTES = 1024 * 1024;
     static constexpr int MAX_IMAGE_SIDE = 2048;
+    // How long a page's pictures may take in all, in milliseconds; those not
+    // there by then show as missing.
+    static constexpr int MAX_IMAGE_WAIT_MS = 5000;
     // Faces (family, size, weight and slant) of a page, each costing Pango a
     // few milliseconds to set up; fonts are drawn no larger than this.
     static constexpr int MAX_FACES = 32;
@@ -74,16 +83,27 @@ struct HtmlImage {
     std::vector<std::uint8_t> rgba;
 };
 
-// Fills the image with the picture at an absolute address; false when it
-// cannot be had (the page then shows none). Called on the layout's thread.
-typedef std::function<bool(const lang::String& url, HtmlImage& image)> HtmlImageSource;
+// The pictures at the absolute addresses urls, one for each in the same
+// order; one left empty (0 x 0) cannot be had, and the page shows none there.
+// Called once per page, on the layout's thread, outside pageLayoutLock().
+typedef std::function<std::vector<HtmlImage>(const std::vector<lang::String>& urls)> HtmlImageSource;
 
-// Parses the page (UTF-8; it ends at a NUL byte) as the one at url, fetches
-// its images, lays it out for a panel of width x height pixels (each kept
+// The work a page may cause before it is refused: HtmlPage's limits unless
+// made smaller (a fuzzer's inputs get less, to be fast).
+struct HtmlBudgets {
+    long styleWork = HtmlPage::MAX_STYLE_WORK;
+    long layoutWork = HtmlPage::MAX_LAYOUT_WORK;
+    long paint = HtmlPage::MAX_PAINT;
+    long tableCells = HtmlPage::MAX_TABLE_CELLS;
+};
+
+// Parses the page (UTF-8; it ends at a NUL byte) as the one at url, asks for
+// its pictures, lays it out for a panel of width x height pixels (each kept
 // within 1 to MAX_WIDTH or MAX_HEIGHT) and draws it, at least as high as the
-// panel and at most MAX_HEIGHT. Throws lang::Exception naming
-// the limit a page passes. Any thread; one layout runs at a time.
+// panel and at most MAX_HEIGHT. Throws lang::Exception naming the limit a
+// page passes. Any thread; the layout itself runs one at a time, the
+// pictures are asked for before it.
 HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width, int height,
-                    const HtmlImageSource& images);
+                    const HtmlImageSource& images, const HtmlBudgets& budgets = HtmlBudgets());
 
 } // namespace pf

@@ -13,9 +13,14 @@
 #include <net/HttpFileInputStream.h>
 #include <pf/PlatformHost.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -69,16 +74,123 @@ std::map<std::uintptr_t, PanelTouch>& touches() {
 // Below this opacity a view takes no touches, as on the platform.
 const float TOUCHABLE_ALPHA = 0.01f;
 
-// The body at url, at most limit bytes, and its Content-Type when asked for.
-std::string httpGet(const lang::String& url, int limit, net::Cancellation* cancellation, lang::String* type) {
-    net::HttpFileInputStream in(url, limit, cancellation);
-    if (type)
-        *type = in.contentType();
-    std::string body;
-    char buffer[16384];
-    for (int n; (n = in.read(buffer, sizeof buffer)) > 0;)
-        body.append(buffer, static_cast<size_t>(n));
-    return body;
+// Where an address lies, from the internet inwards. A page reaches no
+// address further in than its own, as browsers keep public pages off the
+// private network; each redirect no further in than the hop before it.
+enum AddressScope { ADDRESSSCOPE_PUBLIC, ADDRESSSCOPE_PRIVATE, ADDRESSSCOPE_LOCAL };
+
+const int MAX_REDIRECTS = 5;
+
+std::atomic<int> sg_pictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
+
+std::mutex& publicTestAddressLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+lang::String& publicTestAddress() {
+    static lang::String address;
+    return address;
+}
+
+AddressScope scopeOf4(const std::uint8_t* a) {
+    if (a[0] == 127 || a[0] == 0)
+        return ADDRESSSCOPE_LOCAL;
+    if (a[0] == 10 || (a[0] == 172 && (a[1] & 0xf0) == 16) || (a[0] == 192 && a[1] == 168) ||
+        (a[0] == 169 && a[1] == 254) || (a[0] == 100 && (a[1] & 0xc0) == 64) || a[0] >= 224)
+        return ADDRESSSCOPE_PRIVATE;
+    return ADDRESSSCOPE_PUBLIC;
+}
+
+// Loopback (and the unspecified address) is local; private, shared,
+// link-local, unique-local, multicast and reserved ranges are private.
+AddressScope scopeOf(const lang::String& address) {
+    {
+        std::lock_guard<std::mutex> lock(publicTestAddressLock());
+        if (publicTestAddress().length() > 0 && address == publicTestAddress())
+            return ADDRESSSCOPE_PUBLIC;
+    }
+    std::uint8_t bytes[16];
+    if (inet_pton(AF_INET, address.c_str(), bytes) == 1)
+        return scopeOf4(bytes);
+    if (inet_pton(AF_INET6, address.c_str(), bytes) != 1)
+        return ADDRESSSCOPE_LOCAL;
+    static const std::uint8_t MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(bytes, MAPPED, 12) == 0)
+        return scopeOf4(bytes + 12);
+    static const std::uint8_t ZERO[15] = {};
+    if (std::memcmp(bytes, ZERO, 15) == 0 && bytes[15] <= 1)
+        return ADDRESSSCOPE_LOCAL;
+    if ((bytes[0] & 0xfe) == 0xfc || (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) || bytes[0] == 0xff)
+        return ADDRESSSCOPE_PRIVATE;
+    return ADDRESSSCOPE_PUBLIC;
+}
+
+bool startsWithHttp(const std::string& url) {
+    static const char HTTP[] = "http://";
+    if (url.size() < sizeof HTTP - 1)
+        return false;
+    for (size_t i = 0; i < sizeof HTTP - 1; ++i)
+        if ((url[i] >= 'A' && url[i] <= 'Z' ? url[i] + 32 : url[i]) != HTTP[i])
+            return false;
+    return true;
+}
+
+// A redirect's Location made absolute against the address it came from.
+std::string joinedUrl(const std::string& base, const std::string& location) {
+    const size_t schemeEnd = location.find("://");
+    if (schemeEnd != std::string::npos && location.find_first_of("/?#") > schemeEnd)
+        return location;
+    const size_t hostStart = base.find("://") + 3;
+    const size_t pathStart = std::min(base.find_first_of("/?#", hostStart), base.size());
+    if (location.compare(0, 2, "//") == 0)
+        return base.substr(0, hostStart - 2) + location;
+    if (!location.empty() && location[0] == '/')
+        return base.substr(0, pathStart) + location;
+    const size_t queryStart = std::min(base.find_first_of("?#", pathStart), base.size());
+    if (!location.empty() && location[0] == '?')
+        return base.substr(0, queryStart) + location;
+    const size_t slash = base.rfind('/', queryStart - 1);
+    const std::string folder =
+        slash == std::string::npos || slash < pathStart ? base.substr(0, pathStart) + "/" : base.substr(0, slash + 1);
+    return folder + location;
+}
+
+// The body at url, at most limit bytes, and its Content-Type when asked for,
+// following up to MAX_REDIRECTS redirects to http addresses. Connects only
+// to addresses no further in than scope, which becomes the scope of the
+// address the body came from; landed, when given, becomes that address.
+std::string httpGet(const lang::String& url, int limit, net::Cancellation* cancellation, lang::String* type,
+                    AddressScope& scope, lang::String* landed = nullptr) {
+    std::string at = url.c_str();
+    for (int hop = 0;; ++hop) {
+        const AddressScope allowed = scope;
+        AddressScope connected = allowed;
+        const auto check = [allowed, &connected](const lang::String& address) {
+            connected = scopeOf(address);
+            return connected <= allowed;
+        };
+        net::HttpFileInputStream in(lang::String(at.c_str()), limit, cancellation, check, true);
+        scope = connected;
+        if (in.redirect().length() > 0) {
+            if (hop == MAX_REDIRECTS)
+                lang::throwError(lang::Exception(lang::Format("More than {0,d} redirects from {1}", MAX_REDIRECTS, url)));
+            const std::string next = joinedUrl(at, in.redirect().c_str());
+            if (!startsWithHttp(next))
+                lang::throwError(lang::Exception(lang::Format("Redirect to {0} not followed", in.redirect())));
+            at = next;
+            continue;
+        }
+        if (type)
+            *type = in.contentType();
+        if (landed)
+            *landed = lang::String(at.c_str());
+        std::string body;
+        char buffer[16384];
+        for (int n; (n = in.read(buffer, sizeof buffer)) > 0;)
+            body.append(buffer, static_cast<size_t>(n));
+        return body;
+    }
 }
 
 // HTML by its Content-Type, or, without one, when it holds none of the
@@ -108,10 +220,10 @@ unsigned bigEndian32(const std::string& bytes, size_t at) {
 // A picture of a page: PNG files only, read by the engine's reader once
 // their header shows a size within the limit (its compression could hide
 // any size).
-bool fetchImage(const lang::String& url, HtmlImage& image, net::Cancellation* cancellation) {
-    // At the page's loader: a picture that cannot be had is left out.
+bool fetchImage(const lang::String& url, HtmlImage& image, net::Cancellation* cancellation, AddressScope scope) {
+    // At a picture thread's entry: a picture that cannot be had is left out.
     try {
-        const std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, cancellation, nullptr);
+        const std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, cancellation, nullptr, scope);
         static const char SIGNATURE[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
         if (png.size() < 24 || png.compare(0, sizeof SIGNATURE - 1, SIGNATURE, sizeof SIGNATURE - 1) != 0)
             return false;
@@ -132,7 +244,56 @@ bool fetchImage(const lang::String& url, HtmlImage& image, net::Cancellation* ca
     return false;
 }
 
+// The pictures of a page, fetched side by side, as far as they come within
+// the picture wait; they stop at once when the page's load is cancelled.
+std::vector<HtmlImage> fetchImages(const std::vector<lang::String>& urls, net::Cancellation* load,
+                                   AddressScope scope) {
+    // Shared with the picture threads, which may outlast the wait.
+    struct Fetch {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t left = 0;
+        bool over = false;
+        std::vector<HtmlImage> images;
+        const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
+    };
+    const std::shared_ptr<Fetch> fetch = std::make_shared<Fetch>();
+    fetch->images.resize(urls.size());
+    fetch->left = urls.size();
+    for (size_t i = 0; i < urls.size(); ++i) {
+        try {
+            std::thread([fetch, url = urls[i], i, scope] {
+                HtmlImage image;
+                const bool got = fetchImage(url, image, fetch->cancellation, scope);
+                std::lock_guard<std::mutex> lock(fetch->mutex);
+                if (got && !fetch->over)
+                    fetch->images[i] = std::move(image);
+                --fetch->left;
+                fetch->changed.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(fetch->mutex);
+            --fetch->left;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
+    std::unique_lock<std::mutex> lock(fetch->mutex);
+    while (fetch->left > 0 && std::chrono::steady_clock::now() < deadline && !load->cancelled())
+        fetch->changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                               std::chrono::milliseconds(20)));
+    fetch->over = true;
+    fetch->cancellation->cancel();
+    return std::move(fetch->images);
+}
+
 } // namespace
+
+void WebPanel::setPictureWait(int milliseconds) { sg_pictureWait = std::max(0, milliseconds); }
+
+void WebPanel::setPublicTestAddress(const lang::String& address) {
+    std::lock_guard<std::mutex> lock(publicTestAddressLock());
+    publicTestAddress() = address;
+}
 
 WebPanel::WebPanel(const Rect& frame) : m_frame(frame) { registry().push_back(this); }
 
@@ -264,13 +425,17 @@ void WebPanel::fetch(std::shared_ptr<PageLoad> load, lang::String url, int width
     // At the thread's entry: whatever goes wrong is the page's failure.
     try {
         lang::String type;
-        const std::string html = httpGet(url, HtmlPage::MAX_BYTES, load->cancellation, &type);
+        // The address the game asks for may be anywhere; what the page asks
+        // for, no further in than where it came from.
+        AddressScope scope = ADDRESSSCOPE_LOCAL;
+        lang::String landed;
+        const std::string html = httpGet(url, HtmlPage::MAX_BYTES, load->cancellation, &type, scope, &landed);
         if (!isHtml(type, html))
             lang::throwError(lang::Exception(lang::Format("Not an HTML page: {0}", url)));
         net::Cancellation* cancellation = load->cancellation;
         page = std::make_shared<const HtmlPage>(
-            layoutHtml(html, url, width, height, [cancellation](const lang::String& src, HtmlImage& image) {
-                return fetchImage(src, image, cancellation);
+            layoutHtml(html, landed, width, height, [cancellation, scope](const std::vector<lang::String>& urls) {
+                return fetchImages(urls, cancellation, scope);
             }));
     } catch (const lang::Throwable& e) {
         if (!load->cancellation->cancelled())

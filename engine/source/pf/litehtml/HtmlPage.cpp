@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace pf {
 
@@ -92,47 +95,88 @@ void collectLinks(const litehtml::element::ptr& root, const PageContainer& conta
                 if (block)
                     origin = block->get_placement();
             } else {
-                litehtml::position box = element->get_placement();
-                box.x -= element->padding_left() + element->border_left();
-                box.y -= element->padding_top() + element->border_top();
-                box.width += element->padding_left() + element->border_left() + element->padding_right() +
-                             element->border_right();
-                box.height += element->padding_top() + element->border_top() + element->padding_bottom() +
-                              element->border_bottom();
-                boxes.push_back(box);
+                const litehtml::position placed = element->get_placement();
+                const long long left = static_cast<long long>(element->padding_left()) + element->border_left();
+                const long long top = static_cast<long long>(element->padding_top()) + element->border_top();
+                const long long width = left + placed.width + element->padding_right() + element->border_right();
+                const long long height = top + placed.height + element->padding_bottom() + element->border_bottom();
+                const long long most = std::numeric_limits<int>::max() / 4;
+                const auto bounded = [most](long long v) { return static_cast<int>(std::clamp(v, -most, most)); };
+                boxes.push_back(litehtml::position(bounded(placed.x - left), bounded(placed.y - top),
+                                                   bounded(width), bounded(height)));
             }
             const lang::String url(container.absolute(href).c_str());
-            for (const litehtml::position& box : boxes)
-                if (box.width > 0 && box.height > 0)
-                    page.links.push_back(
-                        HtmlPage::Link{origin.x + box.x, origin.y + box.y, box.width, box.height, url});
+            for (const litehtml::position& box : boxes) {
+                // A page's sizes may be anything an int holds: summed wider and
+                // kept to the page.
+                const long long left = std::clamp<long long>(
+                    static_cast<long long>(origin.x) + box.x, 0, page.width);
+                const long long top = std::clamp<long long>(
+                    static_cast<long long>(origin.y) + box.y, 0, page.height);
+                const long long right = std::clamp<long long>(
+                    static_cast<long long>(origin.x) + box.x + box.width, 0, page.width);
+                const long long bottom = std::clamp<long long>(
+                    static_cast<long long>(origin.y) + box.y + box.height, 0, page.height);
+                if (right > left && bottom > top)
+                    page.links.push_back(HtmlPage::Link{static_cast<int>(left), static_cast<int>(top),
+                                                        static_cast<int>(right - left),
+                                                        static_cast<int>(bottom - top), url});
+            }
         }
         for (size_t i = element->get_children_count(); i-- > 0;)
             stack.push_back(element->get_child(static_cast<int>(i)));
     }
 }
 
+// Refuses a page whose styling or tables ran past their budgets.
+void checkStyled(const PageContainer& container) {
+    if (container.budgets().style.spent())
+        lang::throwError(lang::Exception(
+            lang::Format("Page takes more than {0,d} selector tests to style", HtmlPage::MAX_STYLE_WORK)));
+    if (container.budgets().tableCells.spent())
+        lang::throwError(lang::Exception(
+            lang::Format("Page with more than {0,d} table cells", static_cast<int>(HtmlPage::MAX_TABLE_CELLS))));
+    if (container.budgets().layout.spent())
+        lang::throwError(
+            lang::Exception(lang::Format("Page takes more than {0,d} steps to lay out", HtmlPage::MAX_LAYOUT_WORK)));
+}
+
 } // namespace
 
 HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width, int height,
-                    const HtmlImageSource& images) {
+                    const HtmlImageSource& images, const HtmlBudgets& budgets) {
     // litehtml reads up to the first NUL: the scan sees no more than it.
     const std::string text = html.substr(0, html.find('\0'));
     const HtmlScan scan = scanHtml(text);
     width = std::clamp(width, 1, HtmlPage::MAX_WIDTH);
     height = std::clamp(height, 1, HtmlPage::MAX_HEIGHT);
 
+    // The pictures are found without fonts, and fetched, before the lock:
+    // a slow picture holds no other page.
+    std::map<std::string, HtmlImage> pictures;
+    {
+        PageContainer finder(url, budgets);
+        litehtml::document::createFromUTF8(text.c_str(), &finder, &browserStyle());
+        checkStyled(finder);
+        std::vector<lang::String> urls;
+        for (const std::string& asked : finder.picturesAsked())
+            urls.push_back(lang::String(asked.c_str()));
+        std::vector<HtmlImage> got;
+        if (images && !urls.empty())
+            got = images(urls);
+        for (size_t i = 0; i < urls.size(); ++i)
+            pictures[finder.picturesAsked()[i]] = i < got.size() ? std::move(got[i]) : HtmlImage();
+    }
+
     std::lock_guard<std::mutex> lock(pageLayoutLock());
-    PageContainer container(url, width, height, images);
+    PageContainer container(url, width, height, budgets, pictures);
     const litehtml::document::ptr document =
         litehtml::document::createFromUTF8(text.c_str(), &container, &browserStyle());
-    if (container.styleBudget().spent())
-        lang::throwError(lang::Exception(
-            lang::Format("Page takes more than {0,d} selector tests to style", HtmlPage::MAX_STYLE_WORK)));
+    checkStyled(container);
     if (container.tooManyFaces())
         lang::throwError(lang::Exception(lang::Format("Page with more than {0,d} faces", HtmlPage::MAX_FACES)));
     document->render(width);
-    if (container.layoutBudget().spent())
+    if (container.budgets().layout.spent())
         lang::throwError(
             lang::Exception(lang::Format("Page takes more than {0,d} steps to lay out", HtmlPage::MAX_LAYOUT_WORK)));
 
@@ -142,7 +186,7 @@ HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width,
     // At least the panel's height, so that the root's background fills it.
     page.height = std::clamp(document->height(), height, HtmlPage::MAX_HEIGHT);
     container.draw(*document, page);
-    if (container.paintBudget().spent())
+    if (container.budgets().paint.spent())
         lang::throwError(
             lang::Exception(lang::Format("Page takes more than {0,d} pixels to draw", HtmlPage::MAX_PAINT)));
     collectLinks(document->root(), container, page);

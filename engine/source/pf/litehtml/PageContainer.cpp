@@ -141,9 +141,9 @@ cairo_surface_t* imageSurface(const HtmlImage& image) {
 }
 
 template <class Element>
-std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& document, WorkBudget& style,
-                                            WorkBudget& layout) {
-    return std::make_shared<BudgetedElement<Element>>(document, style, layout);
+std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& document,
+                                            PageBudgets& budgets) {
+    return std::make_shared<BudgetedElement<Element>>(document, budgets);
 }
 
 } // namespace
@@ -178,24 +178,54 @@ struct PageContainer::Font {
     unsigned decoration;
 };
 
-PageContainer::PageContainer(const lang::String& url, int width, int height, const HtmlImageSource& images)
-    : m_url(url.c_str()), m_base(m_url), m_width(width), m_height(height), m_source(images),
-      m_pango(pango_font_map_create_context(pageFontMap())), m_styleBudget(HtmlPage::MAX_STYLE_WORK),
-      m_layoutBudget(HtmlPage::MAX_LAYOUT_WORK), m_paintBudget(HtmlPage::MAX_PAINT) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(m_pango, options);
-    cairo_font_options_destroy(options);
+namespace {
+
+// Faces are costly to set up and the same from page to page: they are kept
+// for every page (under the lock) in a context of their own, up to a bound.
+const size_t MAX_KEPT_FACES = 256;
+// Widths of texts each face keeps between pages.
+const size_t MAX_KEPT_WIDTHS = 16384;
+
+PangoContext* facesContext() {
+    static PangoContext* const context = [] {
+        PangoContext* c = pango_font_map_create_context(pageFontMap());
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(c, options);
+        cairo_font_options_destroy(options);
+        return c;
+    }();
+    return context;
 }
+
+} // namespace
+
+std::map<std::string, std::unique_ptr<PageContainer::Face>>& PageContainer::keptFaces() {
+    static std::map<std::string, std::unique_ptr<Face>> faces;
+    return faces;
+}
+
+PageContainer::PageContainer(const lang::String& url, int width, int height, const HtmlBudgets& budgets,
+                             const std::map<std::string, HtmlImage>& pictures)
+    : m_url(url.c_str()), m_base(m_url), m_width(width), m_height(height), m_pictures(&pictures),
+      m_budgets{WorkBudget(budgets.styleWork), WorkBudget(budgets.layoutWork), WorkBudget(budgets.paint),
+                WorkBudget(budgets.tableCells)} {
+    // No page holds a face now.
+    if (keptFaces().size() > MAX_KEPT_FACES)
+        keptFaces().clear();
+}
+
+PageContainer::PageContainer(const lang::String& url, const HtmlBudgets& budgets)
+    : m_url(url.c_str()), m_base(m_url), m_width(HtmlPage::MAX_WIDTH), m_height(HtmlPage::MAX_HEIGHT),
+      m_pictures(nullptr), m_budgets{WorkBudget(budgets.styleWork), WorkBudget(budgets.layoutWork),
+                                     WorkBudget(budgets.paint), WorkBudget(budgets.tableCells)} {}
 
 PageContainer::~PageContainer() {
     for (auto& image : m_images)
         if (image.second)
             cairo_surface_destroy(image.second);
-    m_faces.clear();
-    g_object_unref(m_pango);
 }
 
 std::string PageContainer::absolute(const std::string& href, const std::string& base) const {
@@ -240,36 +270,51 @@ PageContainer::Face& PageContainer::face(const std::string& family, int pixels, 
         m_tooManyFaces = true;
         return *m_faces.begin()->second;
     }
-    std::unique_ptr<Face>& slot = m_faces[key];
-    slot = std::make_unique<Face>();
-    Face& f = *slot;
-    f.description = pango_font_description_new();
-    pango_font_description_set_family(f.description, family.c_str());
-    pango_font_description_set_absolute_size(f.description, pixels * PANGO_SCALE);
-    pango_font_description_set_weight(f.description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(f.description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    f.layout = pango_layout_new(m_pango);
-    pango_layout_set_font_description(f.layout, f.description);
-    PangoFontMetrics* metrics = pango_context_get_metrics(m_pango, f.description, pango_language_from_string("en"));
-    f.ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics));
-    f.descent = PANGO_PIXELS(pango_font_metrics_get_descent(metrics));
-    f.underlinePosition = double(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
-    f.underlineThickness = std::max(1.0, double(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE);
-    f.strikethroughPosition = double(pango_font_metrics_get_strikethrough_position(metrics)) / PANGO_SCALE;
-    f.strikethroughThickness =
-        std::max(1.0, double(pango_font_metrics_get_strikethrough_thickness(metrics)) / PANGO_SCALE);
-    pango_font_metrics_unref(metrics);
-    pango_layout_set_text(f.layout, "x", -1);
-    PangoRectangle ink;
-    pango_layout_get_pixel_extents(f.layout, &ink, nullptr);
-    f.xHeight = ink.height;
-    return f;
+    std::unique_ptr<Face>& slot = keptFaces()[key];
+    if (!slot) {
+        slot = std::make_unique<Face>();
+        Face& f = *slot;
+        PangoContext* pango = facesContext();
+        f.description = pango_font_description_new();
+        pango_font_description_set_family(f.description, family.c_str());
+        pango_font_description_set_absolute_size(f.description, pixels * PANGO_SCALE);
+        pango_font_description_set_weight(f.description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(f.description, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        f.layout = pango_layout_new(pango);
+        pango_layout_set_font_description(f.layout, f.description);
+        PangoFontMetrics* metrics = pango_context_get_metrics(pango, f.description, pango_language_from_string("en"));
+        f.ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics));
+        f.descent = PANGO_PIXELS(pango_font_metrics_get_descent(metrics));
+        f.underlinePosition = double(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
+        f.underlineThickness =
+            std::max(1.0, double(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE);
+        f.strikethroughPosition = double(pango_font_metrics_get_strikethrough_position(metrics)) / PANGO_SCALE;
+        f.strikethroughThickness =
+            std::max(1.0, double(pango_font_metrics_get_strikethrough_thickness(metrics)) / PANGO_SCALE);
+        pango_font_metrics_unref(metrics);
+        pango_layout_set_text(f.layout, "x", -1);
+        PangoRectangle ink;
+        pango_layout_get_pixel_extents(f.layout, &ink, nullptr);
+        f.xHeight = ink.height;
+    }
+    if (slot->widths.size() > MAX_KEPT_WIDTHS)
+        slot->widths.clear();
+    m_faces[key] = slot.get();
+    return *slot;
 }
 
 litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                               litehtml::font_style italic, unsigned int decoration,
                                               litehtml::font_metrics* metrics) {
     const int pixels = std::clamp(size, 1, HtmlPage::MAX_FONT_PIXELS);
+    if (!m_pictures) {
+        // Only finding pictures: no face, and nothing is measured.
+        if (metrics) {
+            *metrics = litehtml::font_metrics();
+            metrics->ascent = metrics->height = metrics->x_height = pixels;
+        }
+        return reinterpret_cast<litehtml::uint_ptr>(new Font{nullptr, decoration});
+    }
     Face& f = face(pageFamily(faceName), pixels, weight >= 600, italic == litehtml::fontStyleItalic);
     if (metrics) {
         metrics->ascent = f.ascent;
@@ -285,6 +330,8 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* faceName,
 void PageContainer::delete_font(litehtml::uint_ptr font) { delete reinterpret_cast<Font*>(font); }
 
 int PageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) {
+    if (!reinterpret_cast<Font*>(font)->face)
+        return 0;
     Face& f = *reinterpret_cast<Font*>(font)->face;
     const auto known = f.widths.find(text);
     if (known != f.widths.end())
@@ -386,11 +433,18 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
     if (m_images.count(url))
         return;
     cairo_surface_t* surface = nullptr;
-    HtmlImage picture;
-    if (m_imagesAsked++ < HtmlPage::MAX_IMAGES && m_source && m_source(lang::String(url.c_str()), picture) &&
-        picture.width > 0 && picture.height > 0 &&
-        picture.rgba.size() == static_cast<size_t>(picture.width) * picture.height * 4)
-        surface = imageSurface(picture);
+    if (!m_pictures) {
+        if (m_asked.size() < static_cast<size_t>(HtmlPage::MAX_IMAGES))
+            m_asked.push_back(url);
+    } else {
+        const auto found = m_pictures->find(url);
+        if (found != m_pictures->end()) {
+            const HtmlImage& picture = found->second;
+            if (picture.width > 0 && picture.height > 0 &&
+                picture.rgba.size() == static_cast<size_t>(picture.width) * picture.height * 4)
+                surface = imageSurface(picture);
+        }
+    }
     m_images[url] = surface;
 }
 
@@ -540,7 +594,7 @@ void PageContainer::del_clip() {
 bool PageContainer::paint(const litehtml::position& box) {
     const long width = std::max(0L, std::min<long>(box.right(), m_page.right()) - std::max(box.x, m_page.x));
     const long height = std::max(0L, std::min<long>(box.bottom(), m_page.bottom()) - std::max(box.y, m_page.y));
-    return m_paintBudget.spend(width * height) && width > 0 && height > 0;
+    return m_budgets.paint.spend(width * height) && width > 0 && height > 0;
 }
 
 void PageContainer::beginDraw(cairo_t* cairo) const {
@@ -569,8 +623,7 @@ void PageContainer::get_client_rect(litehtml::position& client) const {
 std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml::tchar_t* tagName,
                                                                  const litehtml::string_map&,
                                                                  const std::shared_ptr<litehtml::document>& document) {
-    typedef std::shared_ptr<litehtml::element> (*Make)(const std::shared_ptr<litehtml::document>&, WorkBudget&,
-                                                       WorkBudget&);
+    typedef std::shared_ptr<litehtml::element> (*Make)(const std::shared_ptr<litehtml::document>&, PageBudgets&);
     // The classes litehtml gives these tags. Null leaves an element to
     // litehtml: scripts and styles lay nothing out, and a list item's class
     // is not public; its children keep to the budgets.
@@ -598,8 +651,8 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml:
     };
     for (const auto& element : ELEMENTS)
         if (std::strcmp(tagName, element.tag) == 0)
-            return element.make ? element.make(document, m_styleBudget, m_layoutBudget) : nullptr;
-    return budgeted<litehtml::html_tag>(document, m_styleBudget, m_layoutBudget);
+            return element.make ? element.make(document, m_budgets) : nullptr;
+    return budgeted<litehtml::html_tag>(document, m_budgets);
 }
 
 void PageContainer::get_media_features(litehtml::media_features& media) const {

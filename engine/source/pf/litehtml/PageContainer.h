@@ -17,20 +17,25 @@ typedef struct _PangoContext PangoContext;
 namespace pf {
 
 // litehtml's window onto one page: text through Pango in the page fonts,
-// everything drawn with cairo, images from the page's image source, and
-// elements that keep to the page's budgets. Only under pageLayoutLock(); the
-// documents made with it must go first.
+// everything drawn with cairo, pictures given up front, and elements that
+// keep to the page's budgets. The documents made with it must go first.
 class PageContainer final : public litehtml::document_container {
 public:
-    // The page at url, laid out for width x height pixels.
-    PageContainer(const lang::String& url, int width, int height, const HtmlImageSource& images);
+    // The page at url, laid out for width x height pixels, with the pictures
+    // by absolute address (missing ones empty). Only under pageLayoutLock().
+    PageContainer(const lang::String& url, int width, int height, const HtmlBudgets& budgets,
+                  const std::map<std::string, HtmlImage>& pictures);
+    // A container that only finds the pictures a document asks for, without
+    // fonts (its text has no size) and so without the lock.
+    PageContainer(const lang::String& url, const HtmlBudgets& budgets);
     ~PageContainer();
     PageContainer(const PageContainer&) = delete;
     PageContainer& operator=(const PageContainer&) = delete;
 
-    WorkBudget& styleBudget() { return m_styleBudget; }
-    WorkBudget& layoutBudget() { return m_layoutBudget; }
-    WorkBudget& paintBudget() { return m_paintBudget; }
+    const PageBudgets& budgets() const { return m_budgets; }
+    // The distinct absolute addresses of the pictures asked for, in order,
+    // at most HtmlPage::MAX_IMAGES of them.
+    const std::vector<std::string>& picturesAsked() const { return m_asked; }
     // The page asked for more than HtmlPage::MAX_FACES faces; the rest were
     // given the first one.
     bool tooManyFaces() const { return m_tooManyFaces; }
@@ -86,6 +91,7 @@ private:
         bool validY;
     };
 
+    static std::map<std::string, std::unique_ptr<Face>>& keptFaces();
     Face& face(const std::string& family, int pixels, bool bold, bool italic);
     cairo_surface_t* image(const std::string& src, const std::string& base) const;
     // Spends the paint budget on the part of the box on the page; false,
@@ -98,16 +104,15 @@ private:
     std::string m_base;
     int m_width;
     int m_height;
-    HtmlImageSource m_source;
-    int m_imagesAsked = 0;
+    // Null while only finding pictures.
+    const std::map<std::string, HtmlImage>* m_pictures;
+    std::vector<std::string> m_asked;
     std::map<std::string, cairo_surface_t*> m_images;
-    PangoContext* m_pango;
-    std::map<std::string, std::unique_ptr<Face>> m_faces;
+    // The faces of this page, kept between pages by the font cache.
+    std::map<std::string, Face*> m_faces;
     bool m_tooManyFaces = false;
     std::vector<Clip> m_clips;
-    WorkBudget m_styleBudget;
-    WorkBudget m_layoutBudget;
-    WorkBudget m_paintBudget;
+    PageBudgets m_budgets;
     // The page being drawn.
     litehtml::position m_page;
 };
