@@ -1,4 +1,5 @@
 #include "HtmlPage.h"
+#include "litehtml/PageFonts.h"
 
 #include "support/RowName.h"
 #include "support/ThrownMessage.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -145,9 +147,21 @@ TEST(HtmlPage, TheBaseElementSetsWhereAddressesStart) {
     EXPECT_STREQ(page.links[0].url.c_str(), "http://example.com/news/today.html");
 }
 
+// The source of a page's pictures, asked once for all of them: a picture
+// for each address, made by picture (false for none).
+pf::HtmlImageSource eachPicture(const std::function<bool(const lang::String&, HtmlImage&)>& picture) {
+    return [picture](const std::vector<lang::String>& urls) {
+        std::vector<HtmlImage> images(urls.size());
+        for (size_t i = 0; i < urls.size(); ++i)
+            if (!picture(urls[i], images[i]))
+                images[i] = HtmlImage();
+        return images;
+    };
+}
+
 TEST(HtmlPage, ImagesComeFromTheSourceOnceEachAndAreDrawnScaled) {
     std::map<std::string, int> asked;
-    const auto source = [&asked](const lang::String& url, HtmlImage& image) {
+    const auto source = eachPicture([&asked](const lang::String& url, HtmlImage& image) {
         ++asked[url.c_str()];
         if (std::string(url.c_str()).find("missing") != std::string::npos)
             return false;
@@ -156,7 +170,7 @@ TEST(HtmlPage, ImagesComeFromTheSourceOnceEachAndAreDrawnScaled) {
         image.height = 1;
         image.rgba = {255, 0, 0, 255, 0, 0, 255, 255};
         return true;
-    };
+    });
     const HtmlPage page = layout("<body style='margin:0'>"
                                  "<img src='pic.png' width='20' height='10' style='display:block'>"
                                  "<img src='pic.png' width='20' height='10' style='display:block'>"
@@ -179,8 +193,39 @@ TEST(HtmlPage, OnlySoManyImagesAreAskedFor) {
     std::string html;
     for (int i = 0; i < HtmlPage::MAX_IMAGES + 5; ++i)
         html += "<img src='" + std::to_string(i) + ".png'>";
-    layout(html, 200, 100, [&asked](const lang::String&, HtmlImage&) { return ++asked, false; });
+    layout(html, 200, 100, eachPicture([&asked](const lang::String&, HtmlImage&) { return ++asked, false; }));
     EXPECT_EQ(asked, HtmlPage::MAX_IMAGES);
+}
+
+TEST(HtmlPage, LinkBoxesOfAnySizeAreKeptToThePage) {
+    // Paddings and borders whose sums pass what an int holds.
+    const HtmlPage page = layout("<a href='a' style='display:block; padding-right:2000000000px; border-right:"
+                                 "2000000000px solid; padding-bottom:2000000000px; border-bottom:2000000000px solid'>x</a>");
+    ASSERT_FALSE(page.links.empty());
+    for (const HtmlPage::Link& link : page.links) {
+        EXPECT_GE(link.x, 0);
+        EXPECT_GE(link.y, 0);
+        EXPECT_GT(link.width, 0);
+        EXPECT_GT(link.height, 0);
+        EXPECT_LE(link.x + link.width, page.width);
+        EXPECT_LE(link.y + link.height, page.height);
+    }
+}
+
+TEST(HtmlPage, PicturesAreAskedForOnceBeforeTheLayoutWithoutItsLock) {
+    int calls = 0;
+    bool lockFree = false;
+    layout("<img src='a.png'><div style='background:url(b.png)'>x</div>", 200, 100,
+           [&](const std::vector<lang::String>& urls) {
+               ++calls;
+               lockFree = pf::pageLayoutLock().try_lock();
+               if (lockFree)
+                   pf::pageLayoutLock().unlock();
+               EXPECT_EQ(urls.size(), 2u);
+               return std::vector<HtmlImage>(urls.size());
+           });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(lockFree);
 }
 
 TEST(HtmlPage, ThePanelsSizeIsKeptWithinItsLimits) {
@@ -259,6 +304,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 200),
                    "pixels to draw"},
         HostileRow{"HugeTable", "<table>" + repeated("<tr>" + repeated("<td>a", 60), 60) + "</table>", ""},
+        HostileRow{"SpansOfEveryCellAtMost",
+                   "<table>" + repeated("<tr>" + repeated("<td colspan=65535 rowspan=65535>x", 20), 20) + "</table>",
+                   "more than 262144 table cells"},
+        HostileRow{"SpansCountedAsAThousandColumns",
+                   "<table>" + repeated("<tr><td colspan=99999999999999999999>x", 262) + "</table>", ""},
+        HostileRow{"OneRowPastTheCells", "<table>" + repeated("<tr><td colspan=1000>x", 263) + "</table>",
+                   "more than 262144 table cells"},
+        HostileRow{"CellsOfStyledBoxes",
+                   repeated("<div style='display:table-row'><div style='display:table-cell' colspan=1000>x</div></div>",
+                            263),
+                   "more than 262144 table cells"},
+        HostileRow{"SpannedRowsPlacedUnderASpan",
+                   "<table><tr><td rowspan=65534 colspan=60>x" + repeated("<tr><td>y", 4000) + "</table>",
+                   "steps to lay out"},
         HostileRow{"BrokenMarkup", "<p><b><i>x</p></b><table><td><tr><div></table></i><<a href='>x</a", ""},
         HostileRow{"StrayEndTagsAndBytes", repeated("</div></p></table>", 500) + "\xff\xfe\x01\x02<\x80>", ""},
         HostileRow{"HugeFontsAndBoxes",

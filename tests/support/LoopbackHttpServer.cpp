@@ -47,15 +47,16 @@ LoopbackHttpServer::Reply LoopbackHttpServer::ok(const std::string& contentType,
                  "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
-LoopbackHttpServer::LoopbackHttpServer() {
+LoopbackHttpServer::LoopbackHttpServer(const std::string& host) : m_host(host) {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 || (ntohl(address.sin_addr.s_addr) >> 24) != 127)
+        throw std::runtime_error("loopback server: not a loopback address: " + host);
     socklen_t size = sizeof address;
     if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listen, 16) != 0 ||
         getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0 || pipe2(m_wake, O_CLOEXEC) != 0)
-        throw std::runtime_error("loopback server: cannot listen on 127.0.0.1");
+        throw std::runtime_error("loopback server: cannot listen on " + host);
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
 }
@@ -70,7 +71,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 std::string LoopbackHttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return "http://" + m_host + ":" + std::to_string(m_port) + path;
 }
 
 void LoopbackHttpServer::push(const Reply& reply) {

@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-// An HTTP server on 127.0.0.1 and a free port, for tests and benchmarks. One
+// An HTTP server on 127.0.0.1 (or another address of 127.0.0.0/8) and a free port, for tests and benchmarks. One
 // thread answers the connections in turn with scripted replies and records
 // the bytes of each request.
 class LoopbackHttpServer {
@@ -36,13 +36,13 @@ public:
     // The same with a Content-Type field.
     static Reply ok(const std::string& contentType, const std::string& body);
 
-    LoopbackHttpServer();
+    explicit LoopbackHttpServer(const std::string& host = "127.0.0.1");
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     unsigned short port() const { return m_port; }
-    // "http://127.0.0.1:<port>" followed by path.
+    // "http://<host>:<port>" followed by path.
     std::string url(const std::string& path) const;
 
     // Replies go to the next connections in order. With none queued, a
@@ -59,6 +59,7 @@ public:
     bool waitClosed(std::size_t count);
 
 private:
+    std::string m_host;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
     unsigned short m_port = 0;
