@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     budgets.paint /= 20;
     budgets.tableCells /= 20;
     try {
-        const pf::HtmlPage page =
-            pf::layoutHtml(html, "http://127.0.0.1/news.html", 320, 200, pictures, budgets);
+        const pf::HtmlPage page = pf::layoutHtml(html, "http://127.0.0.1/news.html", 320, 200, pictures, budgets);
         if (page.rgba.size() != static_cast<size_t>(page.width) * page.height * 4)
             __builtin_trap();
     } catch (const lang::Exception&) {

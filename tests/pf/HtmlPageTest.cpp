@@ -199,8 +199,9 @@ TEST(HtmlPage, OnlySoManyImagesAreAskedFor) {
 
 TEST(HtmlPage, LinkBoxesOfAnySizeAreKeptToThePage) {
     // Paddings and borders whose sums pass what an int holds.
-    const HtmlPage page = layout("<a href='a' style='display:block; padding-right:2000000000px; border-right:"
-                                 "2000000000px solid; padding-bottom:2000000000px; border-bottom:2000000000px solid'>x</a>");
+    const HtmlPage page =
+        layout("<a href='a' style='display:block; padding-right:2000000000px; border-right:"
+               "2000000000px solid; padding-bottom:2000000000px; border-bottom:2000000000px solid'>x</a>");
     ASSERT_FALSE(page.links.empty());
     for (const HtmlPage::Link& link : page.links) {
         EXPECT_GE(link.x, 0);
@@ -311,10 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "<table>" + repeated("<tr><td colspan=99999999999999999999>x", 262) + "</table>", ""},
         HostileRow{"OneRowPastTheCells", "<table>" + repeated("<tr><td colspan=1000>x", 263) + "</table>",
                    "more than 262144 table cells"},
-        HostileRow{"CellsOfStyledBoxes",
-                   repeated("<div style='display:table-row'><div style='display:table-cell' colspan=1000>x</div></div>",
-                            263),
-                   "more than 262144 table cells"},
+        HostileRow{
+            "CellsOfStyledBoxes",
+            repeated("<div style='display:table-row'><div style='display:table-cell' colspan=1000>x</div></div>", 263),
+            "more than 262144 table cells"},
         HostileRow{"SpannedRowsPlacedUnderASpan",
                    "<table><tr><td rowspan=65534 colspan=60>x" + repeated("<tr><td>y", 4000) + "</table>",
                    "steps to lay out"},

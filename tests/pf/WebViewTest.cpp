@@ -459,4 +459,120 @@ TEST_F(WebViewTest, TouchesOnAShownPanelScrollItsPageAndTheOthersAreTheGames) {
     EXPECT_FALSE(WebPanel::wheel({99, 60}, -1));
 }
 
+// The page's pixel at (x, y) as 0xRRGGBBAA; 0 without a page.
+std::uint32_t pixelAt(const WebPanel& panel, int x, int y) {
+    const std::uint8_t* p = panel.pagePixels();
+    if (!p)
+        return 0;
+    p += (static_cast<size_t>(y) * panel.pageWidth() + x) * 4;
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::string redirectTo(int status, const std::string& location) {
+    return "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+TEST_F(WebViewTest, RedirectsToHttpAddressesAreFollowedFiveTimesAtMost) {
+    const struct {
+        const char* name;
+        int hops;
+        // Where the last redirect goes; empty for the next hop on the server.
+        std::string last;
+        bool shown;
+    } rows[] = {
+        {"one", 1, "", true},
+        {"five", 5, "", true},
+        {"six", 6, "", false},
+        {"relative", 1, "landed.html", true},
+        {"https", 1, "https://127.0.0.1/news.html", false},
+        {"other scheme", 1, "file:///etc/passwd", false},
+    };
+    const int statuses[] = {301, 302, 303, 307, 308};
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackHttpServer server;
+        for (int i = 0; i < row.hops; ++i) {
+            const bool last = i == row.hops - 1;
+            server.push(LoopbackHttpServer::whole(
+                redirectTo(statuses[i % 5], last && !row.last.empty() ? row.last : "/hop" + std::to_string(i + 1))));
+        }
+        if (row.shown)
+            server.push(LoopbackHttpServer::ok("<title>Landed</title>"));
+        observer.loads.clear();
+        view->loadUrl(server.url("/news/page.html").c_str());
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+        EXPECT_EQ(observer.loads[0].ok, row.shown);
+        if (row.shown) {
+            EXPECT_EQ(observer.loads[0].title, "Landed");
+            const std::string path = row.last.empty() ? "/hop" + std::to_string(row.hops) : "/news/" + row.last;
+            EXPECT_EQ(server.request(row.hops).rfind("GET " + path + " ", 0), 0u) << server.request(row.hops);
+        }
+    }
+}
+
+TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOut) {
+    WebPanel::setPictureWait(300);
+    const std::string red = testsupport::rgbaPng(4, 4, [](int, int) { return 0xFF0000FFu; });
+    LoopbackHttpServer pages;
+    LoopbackHttpServer slow;
+    LoopbackHttpServer quick;
+    // The slow picture's bytes trickle in over more than a second.
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(red.size()) + "\r\n\r\n" + red;
+    LoopbackHttpServer::Reply trickled;
+    for (size_t i = 0; i < reply.size(); i += reply.size() / 6 + 1)
+        trickled.parts.push_back(reply.substr(i, reply.size() / 6 + 1));
+    trickled.pauseMs = 250;
+    slow.push(trickled);
+    quick.push(LoopbackHttpServer::ok(red));
+    pages.push(LoopbackHttpServer::ok("<body style='margin:0'><img src='" + slow.url("/slow.png") +
+                                      "' width='10' height='10' style='display:block'><img src='" +
+                                      quick.url("/quick.png") + "' width='10' height='10' style='display:block'>"));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    view->loadUrl(pages.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    WebPanel::setPictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(pixelAt(panel(), 5, 5), 0u) << "the slow picture is left out";
+    EXPECT_EQ(pixelAt(panel(), 5, 15), 0xFF0000FFu);
+}
+
+// 127.0.0.2 stands for a public address: its pages reach no loopback
+// address, by a picture or a redirect.
+TEST_F(WebViewTest, APublicPageMakesNoRequestFurtherIn) {
+    WebPanel::setPublicTestAddress("127.0.0.2");
+    LoopbackHttpServer outside("127.0.0.2");
+    LoopbackHttpServer local;
+    const std::string red = testsupport::rgbaPng(4, 4, [](int, int) { return 0xFF0000FFu; });
+    const std::string picturePage =
+        "<body style='margin:0'><img src='" + local.url("/pic.png") + "' width='10' height='10' style='display:block'>";
+    outside.push(LoopbackHttpServer::ok(picturePage));
+    outside.push(LoopbackHttpServer::whole(redirectTo(302, local.url("/inside.html"))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    view->loadUrl(outside.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() == 1; }));
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(pixelAt(panel(), 5, 5), 0u);
+    view->loadUrl(outside.url("/moved.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() == 2; }));
+    EXPECT_FALSE(observer.loads[1].ok) << "redirected inwards";
+
+    // The same page from the player's own machine shows its picture; the
+    // loopback server's first request is this one.
+    local.push(LoopbackHttpServer::ok(picturePage));
+    local.push(LoopbackHttpServer::ok(red));
+    view->loadUrl(local.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() == 3; }));
+    WebPanel::setPublicTestAddress("");
+    EXPECT_TRUE(observer.loads[2].ok);
+    EXPECT_EQ(local.request(0).rfind("GET /news.html ", 0), 0u);
+    EXPECT_EQ(pixelAt(panel(), 5, 5), 0xFF0000FFu);
+}
+
 } // namespace

@@ -119,8 +119,8 @@ HttpFileInputStream::HttpFileInputStream(const lang::String& url, int limit, Can
     m_connection->send(request.c_str(), request.length());
 
     InetStream* connection = m_connection;
-    m_reply.reset(new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url,
-                                limit, takeRedirect));
+    m_reply.reset(new HttpReply([connection](char* buf, int len) { return connection->recvSome(buf, len); }, url, limit,
+                                takeRedirect));
 }
 
 HttpFileInputStream::~HttpFileInputStream() {}

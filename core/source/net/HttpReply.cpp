@@ -125,8 +125,8 @@ void HttpReply::readHeader() {
         (line.size() > space + 4 && line[space + 4] != ' '))
         fail("Malformed status line {1} from {0}", line);
     int status = std::stoi(line.substr(space + 1, 3));
-    const bool redirect = m_takeRedirect && (status == 301 || status == 302 || status == 303 || status == 307 ||
-                                             status == 308);
+    const bool redirect =
+        m_takeRedirect && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
     std::string location;
     if ((status < 200 || status > 299) && !redirect)
         lang::throwError(lang::Exception(lang::Format("HTTP status {0} from {1}", status, m_url)));

@@ -174,7 +174,8 @@ std::string httpGet(const lang::String& url, int limit, net::Cancellation* cance
         scope = connected;
         if (in.redirect().length() > 0) {
             if (hop == MAX_REDIRECTS)
-                lang::throwError(lang::Exception(lang::Format("More than {0,d} redirects from {1}", MAX_REDIRECTS, url)));
+                lang::throwError(
+                    lang::Exception(lang::Format("More than {0,d} redirects from {1}", MAX_REDIRECTS, url)));
             const std::string next = joinedUrl(at, in.redirect().c_str());
             if (!startsWithHttp(next))
                 lang::throwError(lang::Exception(lang::Format("Redirect to {0} not followed", in.redirect())));
@@ -246,8 +247,7 @@ bool fetchImage(const lang::String& url, HtmlImage& image, net::Cancellation* ca
 
 // The pictures of a page, fetched side by side, as far as they come within
 // the picture wait; they stop at once when the page's load is cancelled.
-std::vector<HtmlImage> fetchImages(const std::vector<lang::String>& urls, net::Cancellation* load,
-                                   AddressScope scope) {
+std::vector<HtmlImage> fetchImages(const std::vector<lang::String>& urls, net::Cancellation* load, AddressScope scope) {
     // Shared with the picture threads, which may outlast the wait.
     struct Fetch {
         std::mutex mutex;
@@ -279,8 +279,8 @@ std::vector<HtmlImage> fetchImages(const std::vector<lang::String>& urls, net::C
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
     std::unique_lock<std::mutex> lock(fetch->mutex);
     while (fetch->left > 0 && std::chrono::steady_clock::now() < deadline && !load->cancelled())
-        fetch->changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                               std::chrono::milliseconds(20)));
+        fetch->changed.wait_until(lock,
+                                  std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
     fetch->over = true;
     fetch->cancellation->cancel();
     return std::move(fetch->images);

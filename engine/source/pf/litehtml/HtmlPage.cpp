@@ -102,25 +102,23 @@ void collectLinks(const litehtml::element::ptr& root, const PageContainer& conta
                 const long long height = top + placed.height + element->padding_bottom() + element->border_bottom();
                 const long long most = std::numeric_limits<int>::max() / 4;
                 const auto bounded = [most](long long v) { return static_cast<int>(std::clamp(v, -most, most)); };
-                boxes.push_back(litehtml::position(bounded(placed.x - left), bounded(placed.y - top),
-                                                   bounded(width), bounded(height)));
+                boxes.push_back(litehtml::position(bounded(placed.x - left), bounded(placed.y - top), bounded(width),
+                                                   bounded(height)));
             }
             const lang::String url(container.absolute(href).c_str());
             for (const litehtml::position& box : boxes) {
                 // A page's sizes may be anything an int holds: summed wider and
                 // kept to the page.
-                const long long left = std::clamp<long long>(
-                    static_cast<long long>(origin.x) + box.x, 0, page.width);
-                const long long top = std::clamp<long long>(
-                    static_cast<long long>(origin.y) + box.y, 0, page.height);
-                const long long right = std::clamp<long long>(
-                    static_cast<long long>(origin.x) + box.x + box.width, 0, page.width);
-                const long long bottom = std::clamp<long long>(
-                    static_cast<long long>(origin.y) + box.y + box.height, 0, page.height);
+                const long long left = std::clamp<long long>(static_cast<long long>(origin.x) + box.x, 0, page.width);
+                const long long top = std::clamp<long long>(static_cast<long long>(origin.y) + box.y, 0, page.height);
+                const long long right =
+                    std::clamp<long long>(static_cast<long long>(origin.x) + box.x + box.width, 0, page.width);
+                const long long bottom =
+                    std::clamp<long long>(static_cast<long long>(origin.y) + box.y + box.height, 0, page.height);
                 if (right > left && bottom > top)
                     page.links.push_back(HtmlPage::Link{static_cast<int>(left), static_cast<int>(top),
-                                                        static_cast<int>(right - left),
-                                                        static_cast<int>(bottom - top), url});
+                                                        static_cast<int>(right - left), static_cast<int>(bottom - top),
+                                                        url});
             }
         }
         for (size_t i = element->get_children_count(); i-- > 0;)

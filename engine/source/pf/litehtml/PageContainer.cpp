@@ -141,8 +141,7 @@ cairo_surface_t* imageSurface(const HtmlImage& image) {
 }
 
 template <class Element>
-std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& document,
-                                            PageBudgets& budgets) {
+std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& document, PageBudgets& budgets) {
     return std::make_shared<BudgetedElement<Element>>(document, budgets);
 }
 
@@ -209,9 +208,9 @@ std::map<std::string, std::unique_ptr<PageContainer::Face>>& PageContainer::kept
 
 PageContainer::PageContainer(const lang::String& url, int width, int height, const HtmlBudgets& budgets,
                              const std::map<std::string, HtmlImage>& pictures)
-    : m_url(url.c_str()), m_base(m_url), m_width(width), m_height(height), m_pictures(&pictures),
-      m_budgets{WorkBudget(budgets.styleWork), WorkBudget(budgets.layoutWork), WorkBudget(budgets.paint),
-                WorkBudget(budgets.tableCells)} {
+    : m_url(url.c_str()), m_base(m_url), m_width(width), m_height(height),
+      m_pictures(&pictures), m_budgets{WorkBudget(budgets.styleWork), WorkBudget(budgets.layoutWork),
+                                       WorkBudget(budgets.paint), WorkBudget(budgets.tableCells)} {
     // No page holds a face now.
     if (keptFaces().size() > MAX_KEPT_FACES)
         keptFaces().clear();
@@ -286,8 +285,7 @@ PageContainer::Face& PageContainer::face(const std::string& family, int pixels, 
         f.ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics));
         f.descent = PANGO_PIXELS(pango_font_metrics_get_descent(metrics));
         f.underlinePosition = double(pango_font_metrics_get_underline_position(metrics)) / PANGO_SCALE;
-        f.underlineThickness =
-            std::max(1.0, double(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE);
+        f.underlineThickness = std::max(1.0, double(pango_font_metrics_get_underline_thickness(metrics)) / PANGO_SCALE);
         f.strikethroughPosition = double(pango_font_metrics_get_strikethrough_position(metrics)) / PANGO_SCALE;
         f.strikethroughThickness =
             std::max(1.0, double(pango_font_metrics_get_strikethrough_thickness(metrics)) / PANGO_SCALE);
