@@ -54,13 +54,14 @@ protected:
 
     // A web view made with the game's screen turned to orientation, once its
     // page is there; the page shows the picture when withPicture.
-    lang::Ptr<pf::WebView> viewWithPage(int orientation, const std::string& html, bool withPicture) {
+    lang::Ptr<pf::WebView> viewWithPage(int orientation, const std::string& html, bool withPicture, int x = 100,
+                                        int width = 400) {
         m_shell->context()->setOrientation(static_cast<gr::Context::OrientationType>(orientation));
         gCurrentOrientation = orientation;
         m_server.push(LoopbackHttpServer::ok(html));
         if (withPicture)
             m_server.push(LoopbackHttpServer::ok(ballPng()));
-        lang::Ptr<pf::WebView> view = new pf::WebView(100, 50, 400, 300);
+        lang::Ptr<pf::WebView> view = new pf::WebView(x, 50, width, 300);
         view->loadUrl(m_server.url("/news.html").c_str());
         for (int i = 0; i < 500 && !panel().pagePixels(); ++i) {
             ticks(1);
@@ -164,6 +165,19 @@ TEST_F(WebPanelScreenTest, TouchesThatBeginOnTheShownPanelScrollItAndTheOthersRe
     EXPECT_NEAR(panel().scroll(), 100 + pf::WebPanel::WHEEL_STEP, 1e-3);
     m_shell->wheel(2, math::float2(600, 200));
     EXPECT_EQ(app().wheelSteps, std::vector<int>{2});
+}
+
+// A panel wider than the widest page (2048 pixels): the page covers its left
+// part only, and the game shows beside it.
+TEST_F(WebPanelScreenTest, APageNarrowerThanItsPanelLeavesTheGameToItsRight) {
+    lang::Ptr<pf::WebView> view = viewWithPage(3, "<html style='background:#00ff00'>", false, -1700, 2200);
+    view->show();
+    ticks(SHOWN_TICKS);
+    const Pixels frame = nextFrame("web-panel-narrow-page");
+    EXPECT_EQ(frame.at(0, 200), 0x00FF00FFu);
+    EXPECT_EQ(frame.at(346, 200), 0x00FF00FFu);
+    EXPECT_EQ(frame.at(350, 200), GAME_BLACK) << "the page ends at 2048 pixels";
+    EXPECT_EQ(frame.at(499, 200), GAME_BLACK);
 }
 
 } // namespace
