@@ -25,6 +25,7 @@ TEST(InputScriptParse, BadLinesAreRefusedWithTheirLineNumber) {
         {"frame not a number", "# start\nsoon tilt 0 0 0",
          "Input script line 2: the frame is not a whole number: tilt 0 0 0"},
         {"negative frame", "-1 activate", "Input script line 1: the frame is not a whole number: activate"},
+        {"signed frame", "+1 activate", "Input script line 1: the frame is not a whole number: activate"},
         {"frame going back", "5 activate\n4 deactivate",
          "Input script line 2: the frame comes before the frame of an earlier line: deactivate"},
         {"no command", "3", "Input script line 1: no command"},

@@ -121,6 +121,14 @@ public:
 private:
     enum { COLORMAP_ENTRIES = 256, COLORMAP_BYTES = COLORMAP_ENTRIES * 4 };
 
+    // One row per readable file format.
+    struct FormatKind {
+        io::FileFormat format;
+        void (ImageReader::*readHeader)();
+        bool readsRows;
+    };
+    static const FormatKind FORMAT_KINDS[];
+
     io::InputStream* m_in;
     int m_width;
     int m_height;
@@ -133,6 +141,7 @@ private:
     gr::SurfaceFormat m_format;
     gr::SurfaceFormat m_paletteFormat;
     io::FileFormat m_fileFormat;
+    const FormatKind* m_kind;
     bool m_bottomUp;
     bool m_rle;
     std::vector<Surface> m_surfaces;

@@ -23,8 +23,8 @@ enum FileFormat {
     FILEFORMAT_HGR = 15,
 };
 
-// The kind named by the last three characters of a name of more than four
-// bytes, in any letter case; the '.' before them is not looked at.
+// The kind whose extension ends the name, in any letter case, with at least
+// two bytes before it; the byte just before it (the '.') is not looked at.
 FileFormat guessFileFormat(const lang::String& name);
 
 } // namespace io

@@ -12,10 +12,19 @@
 
 namespace img {
 
+// Formats whose rows are read from the stream as they are delivered; the
+// others decode whole surfaces while their header is read.
+const ImageReader::FormatKind ImageReader::FORMAT_KINDS[] = {
+    {io::FILEFORMAT_BMP, &ImageReader::readHeader_bmp, true},  {io::FILEFORMAT_TGA, &ImageReader::readHeader_tga, true},
+    {io::FILEFORMAT_PNG, &ImageReader::readHeader_png, false}, {io::FILEFORMAT_NTX, &ImageReader::readHeader_ntx, true},
+    {io::FILEFORMAT_PVR, &ImageReader::readHeader_pvr, false},
+};
+
 ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat)
     : m_in(nullptr), m_width(0), m_height(0), m_bitsPerPixel(0), m_bytesPerScanline(0), m_mipLevels(1),
       m_surfaceCount(0), m_surfaceIndex(0), m_colorMap(), m_format(gr::SurfaceFormat::UNKNOWN),
-      m_paletteFormat(gr::SurfaceFormat::UNKNOWN), m_fileFormat(fileFormat), m_bottomUp(false), m_rle(false) {
+      m_paletteFormat(gr::SurfaceFormat::UNKNOWN), m_fileFormat(fileFormat), m_kind(nullptr), m_bottomUp(false),
+      m_rle(false) {
     reset(in, fileFormat);
 }
 
@@ -36,25 +45,14 @@ void ImageReader::reset(io::InputStream* in, io::FileFormat fileFormat) {
     // No index can then reach colours left from an earlier file or never set.
     std::memset(m_colorMap, 0, sizeof(m_colorMap));
 
-    switch (fileFormat) {
-    case io::FILEFORMAT_BMP:
-        readHeader_bmp();
-        break;
-    case io::FILEFORMAT_TGA:
-        readHeader_tga();
-        break;
-    case io::FILEFORMAT_PNG:
-        readHeader_png();
-        break;
-    case io::FILEFORMAT_NTX:
-        readHeader_ntx();
-        break;
-    case io::FILEFORMAT_PVR:
-        readHeader_pvr();
-        break;
-    default:
-        throwUnsupported();
+    m_kind = nullptr;
+    for (const FormatKind& kind : FORMAT_KINDS) {
+        if (kind.format == fileFormat)
+            m_kind = &kind;
     }
+    if (!m_kind)
+        throwUnsupported();
+    (this->*m_kind->readHeader)();
 }
 
 void ImageReader::throwUnsupported() const {
@@ -132,7 +130,7 @@ ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
 
 void ImageReader::readSurface(void* dst, int dstPitch, int width, int height, gr::SurfaceFormat dstFormat,
                               const void* dstPalette, gr::SurfaceFormat dstPaletteFormat) {
-    if (m_fileFormat == io::FILEFORMAT_BMP || m_fileFormat == io::FILEFORMAT_TGA || m_fileFormat == io::FILEFORMAT_NTX)
+    if (m_kind->readsRows)
         readScanlines(dst, dstPitch, width, height, dstFormat, dstPalette, dstPaletteFormat);
     else
         readSurfaceFromSurfaceBuffer(dst, dstPitch, width, height, dstFormat, dstPalette, dstPaletteFormat);
@@ -169,11 +167,8 @@ void ImageReader::readScanlines(void* dst, int dstPitch, int width, int height, 
     for (int y = 0; y < m_height; ++y) {
         if (m_rle)
             readScanline_tgaRLE(row.m_buf);
-        else if (m_fileFormat == io::FILEFORMAT_BMP || m_fileFormat == io::FILEFORMAT_TGA ||
-                 m_fileFormat == io::FILEFORMAT_NTX)
-            readFully(m_in, row.m_buf, m_bytesPerScanline);
         else
-            throwUnsupported();
+            readFully(m_in, row.m_buf, m_bytesPerScanline);
 
         unsigned char* target = out + dstPitch * (m_bottomUp ? m_height - 1 - y : y);
         if (dstFormat.type() == m_format.type())
@@ -203,8 +198,7 @@ void ImageReader::readSurfaceFromSurfaceBuffer(void* dst, int dstPitch, int widt
 }
 
 bool ImageReader::deliversStoredBytes(gr::SurfaceFormat format, int64_t bytes) const {
-    if (m_fileFormat == io::FILEFORMAT_BMP || m_fileFormat == io::FILEFORMAT_TGA ||
-        m_fileFormat == io::FILEFORMAT_NTX || m_surfaceIndex >= int(m_surfaces.size()))
+    if (m_kind->readsRows || m_surfaceIndex >= int(m_surfaces.size()))
         return false;
     const Surface& s = m_surfaces[size_t(m_surfaceIndex)];
     // A level buffer holds at least 32 bytes.

@@ -4,20 +4,37 @@
 
 namespace io {
 
-FileFormat guessFileFormat(const lang::String& name) {
-    const int len = name.length();
-    if (len <= 4)
-        return FILEFORMAT_NONE;
-    char ext[4] = {};
-    for (int i = 0; i < 3; ++i) {
-        const char c = name.c_str()[len - 3 + i];
-        ext[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+namespace {
+
+struct Extension {
+    FileFormat format;
+    const char* text;
+};
+
+const Extension EXTENSIONS[] = {
+    {FILEFORMAT_BMP, "bmp"}, {FILEFORMAT_TGA, "tga"}, {FILEFORMAT_JPG, "jpg"}, {FILEFORMAT_DDS, "dds"},
+    {FILEFORMAT_PSD, "psd"}, {FILEFORMAT_PNG, "png"}, {FILEFORMAT_PCX, "pcx"}, {FILEFORMAT_PNM, "pnm"},
+    {FILEFORMAT_GIF, "gif"}, {FILEFORMAT_TIF, "tif"}, {FILEFORMAT_NTX, "ntx"}, {FILEFORMAT_PVR, "pvr"},
+    {FILEFORMAT_WAV, "wav"}, {FILEFORMAT_MP3, "mp3"}, {FILEFORMAT_HGR, "hgr"},
+};
+
+bool endsWithLowerCase(const lang::String& name, const char* ext, int extLength) {
+    const char* tail = name.c_str() + name.length() - extLength;
+    for (int i = 0; i < extLength; ++i) {
+        const char c = tail[i];
+        if (((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c) != ext[i])
+            return false;
     }
-    static const char* const extensions[] = {"bmp", "tga", "jpg", "dds", "psd", "png", "pcx", "pnm",
-                                             "gif", "tif", "ntx", "pvr", "wav", "mp3", "hgr"};
-    for (int i = 0; i < int(sizeof(extensions) / sizeof(extensions[0])); ++i) {
-        if (std::memcmp(ext, extensions[i], 3) == 0)
-            return static_cast<FileFormat>(FILEFORMAT_BMP + i);
+    return true;
+}
+
+} // namespace
+
+FileFormat guessFileFormat(const lang::String& name) {
+    for (const Extension& e : EXTENSIONS) {
+        const int extLength = int(std::strlen(e.text));
+        if (name.length() > extLength + 1 && endsWithLowerCase(name, e.text, extLength))
+            return e.format;
     }
     return FILEFORMAT_NONE;
 }

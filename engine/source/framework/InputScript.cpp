@@ -1,5 +1,7 @@
 #include <framework/InputScript.h>
 
+#include "WholeNumber.h"
+
 #include <framework/App.h>
 #include <framework/Shell.h>
 #include <io/IOException.h>
@@ -8,7 +10,6 @@
 #include <lang/throwError.h>
 #include <pf/LocalNotification.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,16 +22,6 @@ namespace {
 
 // A script is typed by hand or written by a test: a megabyte is far beyond either.
 constexpr std::streamoff MAX_SCRIPT_BYTES = 1 << 20;
-
-bool wholeNumber(const std::string& text, long min, long max, long* value) {
-    errno = 0;
-    char* end = nullptr;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || errno || n < min || n > max)
-        return false;
-    *value = n;
-    return true;
-}
 
 InputScript::Action touch(const InputScript::Line& line) {
     line.expectArguments(4);
@@ -118,7 +109,7 @@ float InputScript::Line::numberAt(size_t i) const {
 
 long InputScript::Line::wholeAt(size_t i, long min, long max) const {
     long value = 0;
-    if (!wholeNumber(words.at(i + 1), min, max, &value))
+    if (!parseWholeNumber(words.at(i + 1).c_str(), 0, min, max, &value))
         fail("not a whole number in range");
     return value;
 }
@@ -188,7 +179,7 @@ void InputScript::parse(const std::string& text) {
         line.words.assign(words.begin() + 1, words.end());
         if (line.words.empty())
             lang::throwError(lang::Exception(lang::Format("Input script line {0,#}: no command", line.number)));
-        if (!wholeNumber(words[0], 0, 0x7fffffff, &line.frame))
+        if (!parseWholeNumber(words[0].c_str(), 0, 0, 0x7fffffff, &line.frame))
             line.fail("the frame is not a whole number");
         if (line.frame < lastFrame)
             line.fail("the frame comes before the frame of an earlier line");

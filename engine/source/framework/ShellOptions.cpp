@@ -1,5 +1,7 @@
 #include <framework/ShellOptions.h>
 
+#include "WholeNumber.h"
+
 #include <lang/Application.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -7,7 +9,6 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,13 +23,8 @@ namespace {
 
 // A whole number from 0 that ends where stop is (a terminator or a separator).
 int wholeNumber(const char* option, const char* text, char stop = 0) {
-    // strtol would also take blanks and signs first.
-    if (text[0] < '0' || text[0] > '9')
-        refuse(option, text);
-    errno = 0;
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (*end != stop || errno || n > 0x7fffffff)
+    long n = 0;
+    if (!parseWholeNumber(text, stop, 0, 0x7fffffff, &n))
         refuse(option, text);
     return static_cast<int>(n);
 }

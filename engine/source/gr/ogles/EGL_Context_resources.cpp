@@ -14,6 +14,20 @@ namespace gr {
 
 namespace {
 
+// An image file opened and its header read, as both loaders start.
+struct ImageFile {
+    explicit ImageFile(const lang::String& fileName)
+        : in(fileName), reader(&in, io::guessFileFormat(fileName)), width(reader.surfaceWidth()),
+          height(reader.surfaceHeight()), format(reader.format()), levels(std::max(reader.mipLevels(), 1)) {}
+
+    io::FileInputStream in;
+    img::ImageReader reader;
+    const int width;
+    const int height;
+    const SurfaceFormat format;
+    const int levels;
+};
+
 // Converts every level of the reader into format and uploads it through
 // target's blt; returns the memory of the levels above 0.
 template <class Target>
@@ -35,35 +49,26 @@ int64_t loadLevels(img::ImageReader& reader, int levels, const SurfaceFormat& fo
 // way out (its destructor takes it off m_textures); the caller gets it only
 // once every level is in.
 Texture* EGL_Context::createTexture(const lang::String& fileName) {
-    io::FileInputStream in(fileName);
-    img::ImageReader reader(&in, io::guessFileFormat(fileName));
-    const int w = reader.surfaceWidth();
-    const int h = reader.surfaceHeight();
-    const SurfaceFormat f = reader.format();
-    const int levels = std::max(reader.mipLevels(), 1);
-    std::unique_ptr<Texture> texture(createTexture(w, h, levels - 1, f, nullptr, 2));
+    ImageFile file(fileName);
+    std::unique_ptr<Texture> texture(createTexture(file.width, file.height, file.levels - 1, file.format, nullptr, 2));
     texture->setName(fileName);
     const SurfaceFormat t = texture->format();
-    lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", fileName.c_str(), w, h, f.toString(),
-                        t.toString(), levels - 1);
-    statistics.allocatedTextureMemory += loadLevels(reader, levels, t, texture.get());
+    lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", fileName.c_str(), file.width, file.height,
+                        file.format.toString(), t.toString(), file.levels - 1);
+    statistics.allocatedTextureMemory += loadLevels(file.reader, file.levels, t, texture.get());
     return texture.release();
 }
 
 Image* EGL_Context::createImage(const lang::String& fileName) {
-    io::FileInputStream in(fileName);
-    img::ImageReader reader(&in, io::guessFileFormat(fileName));
-    const int w = reader.surfaceWidth();
-    const int h = reader.surfaceHeight();
-    const SurfaceFormat f = reader.format();
-    const int levels = std::max(reader.mipLevels(), 1);
-    std::unique_ptr<Image> image(createImage(w, h, levels - 1, f, nullptr));
+    ImageFile file(fileName);
+    std::unique_ptr<Image> image(createImage(file.width, file.height, file.levels - 1, file.format, nullptr));
     Texture* texture = image->getTexture();
     texture->setName(fileName);
     const SurfaceFormat t = image->format();
-    lang::Debug::printf("Loading image %s: %dx%d %s (as %dx%d %s) mips: %d\n", fileName.c_str(), w, h, f.toString(),
-                        texture->width(), texture->height(), t.toString(), levels - 1);
-    statistics.allocatedImageMemory += loadLevels(reader, levels, t, image.get());
+    lang::Debug::printf("Loading image %s: %dx%d %s (as %dx%d %s) mips: %d\n", fileName.c_str(), file.width,
+                        file.height, file.format.toString(), texture->width(), texture->height(), t.toString(),
+                        file.levels - 1);
+    statistics.allocatedImageMemory += loadLevels(file.reader, file.levels, t, image.get());
     return image.release();
 }
 
