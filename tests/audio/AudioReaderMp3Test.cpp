@@ -152,6 +152,22 @@ TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
     }
 }
 
+// Eight plays of one sound each keep a decoder; a ninth from the start takes
+// the least recently used one back to the start, with none of the stream it
+// had read ahead.
+TEST_F(Mp3Files, ANinthPlayRestartsADecoderFromTheStart) {
+    const std::string reference = straightDecode(s_stereo);
+    io::FileInputStream in(s_stereo.c_str());
+    AudioReader r(&in, io::FILEFORMAT_MP3);
+    std::vector<char> buf(4400);
+    for (int play = 0; play < 9; ++play) {
+        const int n = r.readData(buf.data(), 0, int(buf.size()));
+        ASSERT_EQ(int(buf.size()), n) << "play " << play;
+        ASSERT_EQ("", difference(reference.substr(0, buf.size()), std::string(buf.data(), buf.size())))
+            << "play " << play;
+    }
+}
+
 // libmpg123 trims an encoder-tagged stream's delay and padding: a read that starts
 // inside the trimmed last frame still gives the bytes of the straight decode.
 TEST_F(Mp3Files, ReadsNearTheEndOfAGaplessStream) {
