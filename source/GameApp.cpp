@@ -250,6 +250,8 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     m_game->setBoolean("gameCenterSupported", gameCenterSupported);
     if (gameCenterSupported)
         m_gameCenter->firstInit();
+    else
+        lang::Debug::printf("GameCenter support not available.\n");
     m_ads = std::make_unique<iAdDelegate>(this, game, context);
     const bool adsSupported = iAdDelegate::iAdsSupported();
     m_game->setBoolean("iAdsSupported", adsSupported);

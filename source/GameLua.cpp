@@ -36,7 +36,7 @@ char const* const SAVED_TABLES[][2] = {
 
 // The message of whatever a shut-down step threw.
 void reportShutDownFailure(const char* step, const char* message) {
-    std::fprintf(stderr, "%s failed at shut-down: %s\n", step, message);
+    lang::Debug::report("%s failed at shut-down: %s\n", step, message);
 }
 
 } // namespace
@@ -55,8 +55,8 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     if (KeyFile::readOrCreate(keyPath, m_persistenceKey) == KeyFile::SOURCE_MADE) {
         for (const auto& saved : SAVED_TABLES) {
             if (savedTablePresent(saved[0])) {
-                std::fprintf(stderr, "%s was missing and is made anew: saves made with the old key cannot be read\n",
-                             keyPath.c_str());
+                lang::Debug::report("%s was missing and is made anew: saves made with the old key cannot be read\n",
+                                    keyPath.c_str());
                 break;
             }
         }

@@ -121,15 +121,15 @@ void GameLua::saveLuaFile(lang::String fileName, lang::String tableName, bool en
         savePersistentFile(fileName, tableName);
         m_saveFailureShown = false;
     } catch (const lang::Exception& e) {
-        std::fprintf(stderr, "Saving %s failed: %s; the saved file stays as it was\n", fileName.c_str(),
-                     e.getMessage().format().c_str());
+        lang::Debug::report("Saving %s failed: %s; the saved file stays as it was\n", fileName.c_str(),
+                            e.getMessage().format().c_str());
         if (m_saveFailureShown)
             return;
         m_saveFailureShown = true;
         try {
             showAlertBox(SAVE_FAILED_TITLE, SAVE_FAILED_TEXT);
         } catch (const lang::Exception& alert) {
-            std::fprintf(stderr, "The player could not be told: %s\n", alert.getMessage().format().c_str());
+            lang::Debug::report("The player could not be told: %s\n", alert.getMessage().format().c_str());
         }
     }
 }

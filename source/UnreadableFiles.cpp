@@ -1,6 +1,7 @@
 #include <UnreadableFiles.h>
 
 #include <io/IOException.h>
+#include <lang/Debug.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
@@ -34,13 +35,13 @@ bool UnreadableFiles::keepAside(const lang::String& path, const lang::String& re
         moved = renameFree(path.c_str(), aside);
     }
     if (!moved) {
-        std::fprintf(stderr, "%s cannot be read (%s) nor moved aside (%s): it is left as it is and not written over\n",
-                     path.c_str(), reason.c_str(), std::strerror(errno));
+        lang::Debug::report("%s cannot be read (%s) nor moved aside (%s): it is left as it is and not written over\n",
+                            path.c_str(), reason.c_str(), std::strerror(errno));
         m_stuck.add(path);
         return false;
     }
-    std::fprintf(stderr, "%s cannot be read (%s): kept as %s, and the game starts it afresh\n", path.c_str(),
-                 reason.c_str(), aside.c_str());
+    lang::Debug::report("%s cannot be read (%s): kept as %s, and the game starts it afresh\n", path.c_str(),
+                        reason.c_str(), aside.c_str());
     return true;
 }
 

@@ -7,12 +7,16 @@
 
 #include "AudioTestClips.h"
 
+#include "support/AudioFiles.h"
 #include "support/RowName.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 using audio::AudioConfiguration;
@@ -314,5 +318,61 @@ TEST(Mixer, ABrokenClipEndsAloneAndTheMixGoesOn) {
     EXPECT_FALSE(mixer.isClipPlaying(broken));
     EXPECT_TRUE(mixer.isClipPlaying(good));
 }
+
+// A sound whose data does not end on a whole frame loops on frame boundaries:
+// the partial frame is dropped, so left and right never trade places.
+struct PartialFrameRow {
+    const char* name;
+    // The clip of 101 ramp frames followed by these extra bytes.
+    std::function<lang::Ptr<audio::AudioClip>(const testsupport::TempDir&, const std::string& pcm)> make;
+};
+
+class MixerPartialFrame : public ::testing::TestWithParam<PartialFrameRow> {};
+
+TEST_P(MixerPartialFrame, LoopsKeepLeftAndRight) {
+    const int frames = 101;
+    const std::vector<int16_t> ramp = audiotest::rampFrames(frames);
+    const std::string pcm(reinterpret_cast<const char*>(ramp.data()), ramp.size() * 2);
+    testsupport::TempDir dir;
+    lang::Ptr<audio::AudioClip> clip = GetParam().make(dir, pcm);
+    AudioMixer mixer;
+    mixer.start();
+    mixer.playClip(clip, 1.0f, true, 0);
+    // Blocks of 64 frames over more than six loops.
+    const AudioConfiguration config(2, 16, 44100);
+    for (int block = 0, frame = 0; block < 10; ++block) {
+        const std::vector<int> out = mix(mixer, config, 128);
+        for (int k = 0; k < 64; ++k, ++frame) {
+            ASSERT_EQ(audiotest::rampLeft(frame % frames), out[size_t(2 * k)]) << "left of frame " << frame;
+            ASSERT_EQ(audiotest::rampRight(frame % frames), out[size_t(2 * k + 1)]) << "right of frame " << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixer, MixerPartialFrame,
+    ::testing::Values(
+        PartialFrameRow{"InMemoryOddSize",
+                        [](const testsupport::TempDir&, const std::string& pcm) {
+                            const std::string odd = pcm + "\x7f\x01\x02";
+                            return lang::Ptr<audio::AudioClip>(new audio::AudioClip(
+                                nullptr, odd.data(), int(odd.size()), AudioConfiguration(2, 16, 44100)));
+                        }},
+        PartialFrameRow{"WavOddDataChunk",
+                        [](const testsupport::TempDir& dir, const std::string& pcm) {
+                            const std::string file = dir.write(
+                                "odd.wav", testsupport::WavBuilder().fmt(2, 16, 44100).data(pcm + "\x7f").bytes());
+                            return lang::Ptr<audio::AudioClip>(new audio::AudioClip(nullptr, file.c_str()));
+                        }},
+        PartialFrameRow{"WavCutShort",
+                        [](const testsupport::TempDir& dir, const std::string& pcm) {
+                            // The data chunk claims a whole frame more than the file's last three bytes.
+                            std::string wav =
+                                testsupport::WavBuilder().fmt(2, 16, 44100).data(pcm + "\x7f\x01\x02\x03").bytes();
+                            wav.pop_back();
+                            const std::string file = dir.write("cut.wav", wav);
+                            return lang::Ptr<audio::AudioClip>(new audio::AudioClip(nullptr, file.c_str()));
+                        }}),
+    testsupport::RowName());
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <audio/AudioOutput.h>
 #include <audio/AudioOutputImpl.h>
 #include <audio/AudioSession.h>
+#include <audio/SilentAudioDevice.h>
 #include <lang/Exception.h>
 
 #include "AudioTestClips.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using audio::AudioConfiguration;
@@ -226,6 +229,26 @@ TEST(Output, DeviceThatFailsToOpen) {
     } catch (const lang::Exception& e) {
         EXPECT_EQ("Failed to open audio device", audiotest::messageOf(e));
     }
+}
+
+// Without a sound card the feeder sleeps until a clip starts, and a clip that
+// starts is mixed to its end at once.
+TEST(Output, SilentDeviceFeederSleepsWhileNothingPlays) {
+    lang::Ptr<AudioOutputImpl> output =
+        new AudioOutputImpl(AudioConfiguration(2, 16, 44100), new audio::SilentAudioDevice);
+    output->startOutput();
+    // A quarter of a second: a polling feeder wakes five times or more, one
+    // waiting a buffer's time (46 ms) about five times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_LE(output->feederWakeUps(), 1);
+
+    // A tenth of a second of sound.
+    const int id = output->mixer().playClip(audiotest::clip16(2, audiotest::rampFrames(4410)), 1.0f, false, 0);
+    for (int i = 0; i < 500 && output->mixer().isClipPlaying(id); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(output->mixer().isClipPlaying(id));
+    EXPECT_GE(output->feederWakeUps(), 1);
+    output->stopOutput();
 }
 
 // The facade over OpenAL Soft's null output.

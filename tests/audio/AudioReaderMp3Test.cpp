@@ -152,6 +152,22 @@ TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
     }
 }
 
+// Eight plays of one sound each keep a decoder; a ninth from the start takes
+// the least recently used one back to the start, with none of the stream it
+// had read ahead.
+TEST_F(Mp3Files, ANinthPlayRestartsADecoderFromTheStart) {
+    const std::string reference = straightDecode(s_stereo);
+    io::FileInputStream in(s_stereo.c_str());
+    AudioReader r(&in, io::FILEFORMAT_MP3);
+    std::vector<char> buf(4400);
+    for (int play = 0; play < 9; ++play) {
+        const int n = r.readData(buf.data(), 0, int(buf.size()));
+        ASSERT_EQ(int(buf.size()), n) << "play " << play;
+        ASSERT_EQ("", difference(reference.substr(0, buf.size()), std::string(buf.data(), buf.size())))
+            << "play " << play;
+    }
+}
+
 // libmpg123 trims an encoder-tagged stream's delay and padding: a read that starts
 // inside the trimmed last frame still gives the bytes of the straight decode.
 TEST_F(Mp3Files, ReadsNearTheEndOfAGaplessStream) {
@@ -227,6 +243,52 @@ TEST_F(Mp3Files, LaterLayoutsAreConvertedToTheFirst) {
             EXPECT_EQ("", difference(all.substr(size_t(offset), buf.size()), got)) << "at " << offset;
         }
     }
+}
+
+// Encoded files joined byte for byte, each with its encoder's tag, as a player
+// would receive them: the whole stream decodes in the first part's layout, no
+// part of any later one lost.
+TEST_F(Mp3Files, JoinedTaggedFilesDecodeWhole) {
+    struct Row {
+        const char* name;
+        std::vector<int> channels;
+    };
+    const Row rows[] = {
+        {"mono, stereo", {1, 2}},
+        {"mono, stereo, mono", {1, 2, 1}},
+        {"stereo, mono", {2, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string joined;
+        size_t expectedFrames = 0;
+        for (size_t i = 0; i < row.channels.size(); ++i) {
+            const std::string mp3 = make("tagged" + std::to_string(i), row.channels[i], 44100, 22050 + 11025 * int(i));
+            expectedFrames += straightDecode(mp3).size() / size_t(2 * row.channels[i]);
+            joined += testsupport::TempDir::read(mp3);
+        }
+        const std::string file = s_dir->write("joined-tagged.mp3", joined);
+        io::FileInputStream in(file.c_str());
+        AudioReader r(&in, io::FILEFORMAT_MP3);
+        EXPECT_EQ(row.channels.front(), r.channels());
+        // The later parts' encoder delay and padding are not trimmed: up to
+        // three MPEG frames of 1152 samples each.
+        const size_t frames = straightDecode(r, 4096).size() / size_t(2 * row.channels.front());
+        EXPECT_GE(frames, expectedFrames);
+        EXPECT_LE(frames, expectedFrames + 3 * 1152 * (row.channels.size() - 1));
+    }
+}
+
+// The smallest stream: a single frame, which the probe finds without the
+// header of a next frame to confirm it.
+TEST_F(Mp3Files, OneFrameDecodes) {
+    const std::string untagged = make("one-frame-source", 2, 44100, 4410, "-t");
+    const std::string one = testsupport::firstMp3Frames(testsupport::TempDir::read(untagged), 1);
+    ASSERT_GT(one.size(), 100u);
+    io::ByteArrayInputStream in(one.data(), int(one.size()));
+    AudioReader r(&in, io::FILEFORMAT_MP3);
+    EXPECT_EQ(2, r.channels());
+    EXPECT_EQ(1152u * 4, straightDecode(r, 4096).size());
 }
 
 // A frame that fails to decode is skipped and the sound goes on: its length

@@ -141,10 +141,7 @@ TEST(WavErrors, MessagesTable) {
         {"float samples", WavBuilder().fmt(1, 32, 8000, 3).data("abcd").bytes(), io::FILEFORMAT_WAV,
          "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3", false},
         {"extensible layout, float samples", WavBuilder().fmtExtensible(2, 32, 22050, 3).data("abcd").bytes(),
-         io::FILEFORMAT_WAV,
-         "Unsupported WAV format in ByteArrayInputStream: extensible layout with sub-format "
-         "00000003-0000-0010-8000-00aa00389b71",
-         true},
+         io::FILEFORMAT_WAV, "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0xfffe", false},
         {"extensible layout without its sub-format", WavBuilder().fmtExtensible(2, 16, 22050, 1, 18).data("ab").bytes(),
          io::FILEFORMAT_WAV, "Failed to read 40 bytes from ByteArrayInputStream", true},
         {"data before fmt", WavBuilder().data("abcd").fmt(1, 8, 8000).bytes(), io::FILEFORMAT_WAV,

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,17 @@ TEST_F(LuaResourcesTest, SoundPlaysWithDefaultsAndIsFollowedByIdAndByKey) {
     m_dir.write("sounds/short.wav", wav(2205));
     m_dir.write("sounds/long.wav", wav(22050));
     runScript("res-sound.lua");
+    // Left to its default, a clip streams: its file stays open while it lives.
+    const auto openCount = [](const std::string& path) {
+        int count = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            count += std::filesystem::read_symlink(fd.path(), error) == path;
+        }
+        return count;
+    };
+    EXPECT_EQ(1, openCount(m_dir.file("sounds/long.wav")));
+    EXPECT_EQ(0, openCount(m_dir.file("sounds/short.wav")));
     EXPECT_EQ(number("trackBefore"), 0);
     EXPECT_EQ(number("first"), 0);
     EXPECT_EQ(numbers("looping"), (std::vector<float>{1, 2, 3}));

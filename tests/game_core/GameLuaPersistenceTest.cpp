@@ -125,7 +125,7 @@ TEST_F(GameLuaFiles, SavedTablesAreReadAtStartUp) {
     const std::vector<std::string> aside = user.filesStartingWith("levelStarLimits.lua.unreadable-");
     ASSERT_EQ(1u, aside.size());
     EXPECT_EQ(bad, TempDir::read(aside[0]));
-    EXPECT_EQ(0u, reported.find(user.file("levelStarLimits.lua") + " cannot be read (")) << reported;
+    EXPECT_EQ(0u, reported.find("kivo: " + user.file("levelStarLimits.lua") + " cannot be read (")) << reported;
 }
 
 TEST_F(GameLuaFiles, MissingSavesGiveEmptyTablesQuietly) {
@@ -163,7 +163,7 @@ TEST_P(UnreadableSave, IsKeptAsideAndTheGameStartsAfresh) {
     EXPECT_EQ("0", evaluate("#settings + (settings.volume or 0)"));
     const std::vector<std::string> aside = user.filesStartingWith("settings.lua.unreadable-");
     ASSERT_EQ(1u, aside.size()) << reported;
-    EXPECT_EQ(0u, reported.find(user.file("settings.lua") + " cannot be read (")) << reported;
+    EXPECT_EQ(0u, reported.find("kivo: " + user.file("settings.lua") + " cannot be read (")) << reported;
     EXPECT_NE(std::string::npos, reported.find("): kept as " + aside[0] + ", and the game starts it afresh\n"))
         << reported;
 
@@ -221,7 +221,7 @@ TEST_F(GameLuaFiles, AnUnreadableSaveThatCannotBeMovedIsNeverWrittenOver) {
         testing::internal::CaptureStderr();
         start();
         const std::string reported = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(0u, reported.find(user.file("settings.lua") + " cannot be read (")) << reported;
+        EXPECT_EQ(0u, reported.find("kivo: " + user.file("settings.lua") + " cannot be read (")) << reported;
         EXPECT_NE(std::string::npos, reported.find("nor moved aside")) << reported;
     }
     testing::internal::CaptureStderr();
@@ -255,10 +255,10 @@ TEST_F(GameLuaFiles, AMissingOrBrokenKeyKeepsTheSavesAsideAndMakesANewOne) {
             const std::vector<std::string> keyAside = config.filesStartingWith("persistence.key.unreadable-", "kivo");
             ASSERT_EQ(1u, keyAside.size()) << reported;
             EXPECT_EQ(broken, TempDir::read(keyAside[0]));
-            EXPECT_EQ(0u, reported.find(keyFile + " cannot be read (a key file must hold exactly 32 bytes)"))
+            EXPECT_EQ(0u, reported.find("kivo: " + keyFile + " cannot be read (a key file must hold exactly 32 bytes)"))
                 << reported;
         } else {
-            EXPECT_EQ(0u, reported.find(keyFile + " was missing and is made anew")) << reported;
+            EXPECT_EQ(0u, reported.find("kivo: " + keyFile + " was missing and is made anew")) << reported;
         }
         const std::vector<std::string> aside = user.filesStartingWith("highscores.lua.unreadable-");
         ASSERT_EQ(1u, aside.size()) << reported;
@@ -329,8 +329,8 @@ TEST_F(GameLuaFiles, AFullDiskKeepsTheOldSaveAndTellsThePlayerOnce) {
         run("saveLuaFile('settings.lua', 'settings', true) saveLuaFile('settings.lua', 'settings', true)");
         reported = testing::internal::GetCapturedStderr();
     }
-    const std::string line = "Saving settings.lua failed: Failed to write 2032 bytes to " + user.file("settings.lua") +
-                             "; the saved file stays as it was\n";
+    const std::string line = "kivo: Saving settings.lua failed: Failed to write 2032 bytes to " +
+                             user.file("settings.lua") + "; the saved file stays as it was\n";
     EXPECT_EQ(line + line, reported);
     EXPECT_EQ(before, userFiles()) << "the old file, and nothing else";
     EXPECT_EQ("Progress not saved: Your progress could not be saved. The game goes on, keeps your last saved progress "
@@ -359,7 +359,7 @@ TEST_F(GameLuaFiles, AReadOnlyFolderFailsTheSaveAndTheGamePlaysOn) {
             GTEST_SKIP() << "no immutable flag on " << user.path();
         testing::internal::CaptureStderr();
         run("saveLuaFile('settings.lua', 'settings', true)");
-        EXPECT_EQ("Saving settings.lua failed: Failed to open " + user.file("settings.lua") +
+        EXPECT_EQ("kivo: Saving settings.lua failed: Failed to open " + user.file("settings.lua") +
                       " for writing; the saved file stays as it was\n",
                   testing::internal::GetCapturedStderr());
     }
@@ -385,9 +385,10 @@ TEST_F(GameLuaFiles, ASaveThatWouldNotReadBackIsRefused) {
     run("function showSystemPopup() end highscores.many = {} for i = 1, 1000000 do highscores.many[i] = {} end");
     testing::internal::CaptureStderr();
     run("saveLuaFile('highscores.lua', 'highscores', true)");
-    EXPECT_EQ("Saving highscores.lua failed: Running highscores.lua took more than 67108864 bytes of memory; the saved "
-              "file stays as it was\n",
-              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(
+        "kivo: Saving highscores.lua failed: Running highscores.lua took more than 67108864 bytes of memory; the saved "
+        "file stays as it was\n",
+        testing::internal::GetCapturedStderr());
     EXPECT_EQ("level1 = 5", readSavedFile("highscores.lua"));
 }
 
@@ -397,7 +398,7 @@ TEST_F(GameLuaFiles, ShutDownSavesTheSettingsEvenWhenThePlaytimeCallbackFails) {
     testing::internal::CaptureStderr();
     stop();
     const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(0u, reported.find("calculatePlaytime failed at shut-down: playtime broke")) << reported;
+    EXPECT_EQ(0u, reported.find("kivo: calculatePlaytime failed at shut-down: playtime broke")) << reported;
     EXPECT_EQ("played = 1\nvolume = 0.3\n", readSavedFile("settings.lua"));
 }
 
@@ -411,8 +412,8 @@ TEST_F(GameLuaFiles, ShutDownReportsAFailedSaveAndEndsQuietly) {
         testsupport::FileSizeLimit full(1024);
         stop();
     }
-    EXPECT_EQ("Saving settings.lua failed at shut-down: Failed to write 2032 bytes to " + user.file("settings.lua") +
-                  "\n",
+    EXPECT_EQ("kivo: Saving settings.lua failed at shut-down: Failed to write 2032 bytes to " +
+                  user.file("settings.lua") + "\n",
               testing::internal::GetCapturedStderr());
     EXPECT_EQ("volume = 0.75", readSavedFile("settings.lua"));
 }

@@ -73,7 +73,7 @@ TEST(KeyFile, WhatIsNoKeyIsKeptAsideAndANewKeyMade) {
         EXPECT_EQ(text(key), TempDir::read(path));
         const std::vector<std::string> aside = dir.filesStartingWith(name + ".unreadable-");
         ASSERT_EQ(1u, aside.size()) << name;
-        EXPECT_EQ(path + " cannot be read (a key file must hold exactly 32 bytes): kept as " + aside[0] +
+        EXPECT_EQ("kivo: " + path + " cannot be read (a key file must hold exactly 32 bytes): kept as " + aside[0] +
                       ", and the game starts it afresh\n",
                   reported);
         if (name != "folder")

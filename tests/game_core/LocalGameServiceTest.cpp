@@ -168,7 +168,7 @@ TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
         std::unique_ptr<LocalGameService> service = open();
         const std::string reported = testing::internal::GetCapturedStderr();
         EXPECT_EQ(GetParam().unreadable ? 0u : std::string::npos,
-                  reported.find(user.file(STATE_FILE) + " cannot be read ("))
+                  reported.find("kivo: " + user.file(STATE_FILE) + " cannot be read ("))
             << reported;
         EXPECT_EQ("ok", signIn(*service));
         EXPECT_TRUE(service->localPlayer().authenticated);

@@ -4,11 +4,13 @@
 #include <gr/ogles/EGL_Palette.h>
 #include <gr/ogles/EGL_State.h>
 #include <gr/ogles/EGL_Texture.h>
+#include <lang/Debug.h>
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
 #include <cstring>
+#include <string>
 
 using gr::EGL_State;
 using gr::EGL_Texture;
@@ -104,13 +106,19 @@ TEST_F(TextureTest, TooLargeTexturesAreRefusedBeforeAnyGLObject) {
     }
 }
 
+static std::string s_diagnostics;
+
 TEST_F(TextureTest, FormatsWithoutAnyGLEquivalentAreRefused) {
+    s_diagnostics.clear();
+    lang::Debug::setSink([](const char* text) { s_diagnostics += text; });
     try {
         make(4, 4, 0, SurfaceFormat::D16);
-        FAIL() << "no exception";
+        ADD_FAILURE() << "no exception";
     } catch (const gr::GraphicsException& e) {
         EXPECT_STREQ(e.getMessage().format().c_str(), "No GL texture format for D16");
     }
+    lang::Debug::setSink(nullptr);
+    EXPECT_EQ(0u, s_diagnostics.find("Trying to create texture with undefined color format: D16\n")) << s_diagnostics;
 }
 
 TEST_F(TextureTest, CreationCountsTexturesAndMemory) {

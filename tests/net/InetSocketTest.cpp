@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -99,8 +100,9 @@ TEST_F(InetSocketTest, PeerClosingWhileWeSendIsAnError) {
         for (int i = 0; i < 64; ++i)
             stream.send(block.data(), static_cast<int>(block.size()));
     });
-    const std::string prefix = "Failed to send to 127.0.0.1:" + std::to_string(m_server.port()) + ": ";
-    EXPECT_TRUE(message == prefix + "Broken pipe" || message == prefix + "Connection reset by peer") << message;
+    EXPECT_TRUE(message == "Send failed, error: " + std::to_string(EPIPE) ||
+                message == "Send failed, error: " + std::to_string(ECONNRESET))
+        << message;
 }
 
 TEST_F(InetSocketTest, NoDescriptorOutlivesAConnection) {

@@ -1,5 +1,6 @@
 #include "support/AudioFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -81,6 +82,25 @@ std::string tonePcm16(int frames, int channels, int rate, double hz) {
 std::string withDecodingError(const std::string& mp3) {
     // libmpg123 gives up its search for the next frame after 1024 bytes.
     return mp3.substr(0, mp3.size() / 2) + std::string(2000, '\0') + mp3.substr(mp3.size() / 2);
+}
+
+std::string firstMp3Frames(const std::string& mp3, int count) {
+    static const int mpeg1Kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int mpeg2Kbps[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const int mpeg1Rates[4] = {44100, 48000, 32000, 0};
+    size_t at = 0;
+    for (int i = 0; i < count && at + 4 <= mp3.size(); ++i) {
+        const auto byte = [&](size_t k) { return unsigned(uint8_t(mp3[at + k])); };
+        if (byte(0) != 0xFF || (byte(1) & 0xE0) != 0xE0)
+            break;
+        const unsigned version = (byte(1) >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        const int kbps = (version == 3 ? mpeg1Kbps : mpeg2Kbps)[byte(2) >> 4];
+        const int rate = mpeg1Rates[(byte(2) >> 2) & 3] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+        if (kbps == 0 || rate == 0)
+            break;
+        at += size_t((version == 3 ? 144000 : 72000) * kbps / rate + int((byte(2) >> 1) & 1));
+    }
+    return mp3.substr(0, std::min(at, mp3.size()));
 }
 
 bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs) {

@@ -38,6 +38,10 @@ std::string tonePcm16(int frames, int channels, int rate, double hz);
 // the decoder to find the next frame in.
 std::string withDecodingError(const std::string& mp3);
 
+// The first count MPEG audio layer III frames of an untagged MP3 (frames found
+// by their headers from its first byte); fewer when it has fewer.
+std::string firstMp3Frames(const std::string& mp3, int count);
+
 // Encodes a WAV file into an MP3 file with the lame command line encoder.
 // Returns false when lame is missing or fails.
 bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs = "");

@@ -181,7 +181,7 @@ int InetSocket::send(const char* data, int len) {
         if (n >= 0)
             return static_cast<int>(n);
         if (!wouldBlock(errno))
-            failTransfer("Failed to send to {0}: {1}", errno);
+            lang::throwError(lang::Exception(lang::Format("Send failed, error: {0}", double(errno))));
         waitUntilReady(POLLOUT, limit, timeoutMs, "Timed out sending to {0} after {1,d} ms");
     }
 }

@@ -33,6 +33,9 @@ public:
     virtual bool isStopped() = 0;
     // Stops the source and deletes it with its buffers.
     virtual void stop() = 0;
+    // Whether the queue must be kept full while nothing plays: a device that
+    // no one hears may run dry and be refilled when a clip starts.
+    virtual bool needsSilence() const { return true; }
 };
 
 } // namespace audio

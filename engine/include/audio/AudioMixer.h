@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 
 #include <atomic>
+#include <functional>
 
 namespace audio {
 
@@ -38,6 +39,12 @@ public:
 
     void start();
     void stop();
+
+    // Called on the thread that plays, after each occurrence that playClip
+    // adds, so a waiting mixing thread can wake for it.
+    void setPlayListener(std::function<void()> listener);
+    // Whether no occurrence is live: every mix gives silence until the next play.
+    bool isSilent();
 
     // Returns the new occurrence's id, or -1 when the mixer is stopped or the
     // track's limit is reached (then no id is used). volume is not clamped.
@@ -78,6 +85,7 @@ private:
     lang::Array<AudioClipInstance> m_pending;
     int m_nextId;
     std::atomic<bool> m_started;
+    std::function<void()> m_playListener;
 
     static void checkTrack(int track);
     // Sizes the scratch arrays, zeroes the first samples accumulator entries

@@ -10,6 +10,8 @@
 #include <lang/Thread.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace audio {
 
@@ -41,6 +43,8 @@ public:
     float getMasterVolume() const { return m_masterVolume; }
 
     AudioMixer& mixer() { return m_mixer; }
+    // The times the feeder has woken since the output was made.
+    int feederWakeUps() const { return m_wakeUps; }
     // Bytes of one buffer: a fortieth of a second, whole frames, raised to a
     // power of two.
     int bufferSize() const { return m_bufferSize; }
@@ -48,7 +52,9 @@ public:
     // Outputs started in this process.
     static int startedCount() { return s_outputStartedCount; }
 
-    // The feeder's loop; runs until the output stops.
+    // The feeder's loop; runs until the output stops. It waits a buffer's
+    // playing time between refills, and while nothing plays on a device that
+    // needs no silence, until a clip starts.
     void threadFunc();
 
     // Bytes per buffer for a supported layout.
@@ -65,11 +71,19 @@ private:
     int m_bufferSize;
     lang::Array<unsigned char> m_mixBuffer;
     std::atomic<bool> m_started;
+    // Wakes the feeder early: for a stop, or for a clip started while it idles.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_playStarted = false;
+    std::atomic<int> m_wakeUps{0};
 
     static int s_outputStartedCount;
 
     void mixAndQueue();
     void stopLocked();
+    // Refills the played buffers once two or more have been played.
+    void refill();
+    void wake(bool playStarted);
 };
 
 } // namespace audio

@@ -44,7 +44,7 @@ public:
     int byteRate() const { return m_byteRate; }
     int blockAlign() const { return m_blockAlign; }
     int bitsPerSample() const { return m_bitsPerSample; }
-    // Bytes of PCM data; -1 for MP3, which has no fixed length.
+    // Bytes of PCM data, whole sample frames; -1 for MP3, which has no fixed length.
     int dataSize() const { return m_dataSize; }
 
     // One read of exactly count bytes, else io::IOException.

@@ -22,6 +22,7 @@ public:
     void play() override;
     bool isStopped() override;
     void stop() override;
+    bool needsSilence() const override { return false; }
 
 private:
     using Clock = std::chrono::steady_clock;

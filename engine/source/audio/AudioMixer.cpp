@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace audio {
 
@@ -104,9 +105,24 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track) {
     instance.loop = loop;
     instance.ended = false;
 
-    std::lock_guard<lang::Mutex> lock(m_mutex);
-    m_pending.add(instance);
+    {
+        std::lock_guard<lang::Mutex> lock(m_mutex);
+        m_pending.add(instance);
+    }
+    if (m_playListener)
+        m_playListener();
     return instance.id;
+}
+
+void AudioMixer::setPlayListener(std::function<void()> listener) { m_playListener = std::move(listener); }
+
+bool AudioMixer::isSilent() {
+    std::lock_guard<lang::Mutex> lock(m_mutex);
+    for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
+        for (int i = 0; i < list->size(); ++i)
+            if (!(*list)[i].ended)
+                return false;
+    return true;
 }
 
 void AudioMixer::stopClip(AudioClip* clip) {

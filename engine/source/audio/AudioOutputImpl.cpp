@@ -6,6 +6,8 @@
 #include <lang/Functor.h>
 #include <lang/throwError.h>
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 
 namespace audio {
@@ -22,6 +24,13 @@ AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& config, AudioDevice* 
     m_device->open(config);
     m_bufferSize = bufferSizeFor(config);
     m_mixBuffer.resize(m_bufferSize, 0);
+    m_mixer.setPlayListener([this] { wake(true); });
+}
+
+void AudioOutputImpl::wake(bool playStarted) {
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    m_playStarted = m_playStarted || playStarted;
+    m_wake.notify_all();
 }
 
 AudioOutputImpl::~AudioOutputImpl() {
@@ -94,6 +103,7 @@ void AudioOutputImpl::stopOutput() {
 void AudioOutputImpl::stopLocked() {
     m_started = false;
     --s_outputStartedCount;
+    wake(false);
     // Joins the feeder, so nothing refills the buffers deleted below.
     m_feeder = nullptr;
     m_device->stop();
@@ -109,26 +119,42 @@ void AudioOutputImpl::setMasterVolume(float volume) {
 }
 
 void AudioOutputImpl::threadFunc() {
+    const int frame = m_config.channels * (m_config.bitsPerSample / 8);
+    const std::chrono::microseconds period(int64_t(m_bufferSize / frame) * 1000000 / m_config.samplesPerSec);
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
     while (m_started) {
-        lang::Thread::sleep(10);
-        const int processed = m_device->processed();
-        if (processed < 2)
-            continue;
-        m_device->unqueue(processed);
-        for (int i = 0; i < processed; ++i)
-            mixAndQueue();
-        if (m_device->isStopped()) {
-            // The queue ran dry while the feeder was late. A stopped source
-            // plays again from the head of its queue, where the buffers heard
-            // while we mixed still wait: take them off and refill them too.
-            const int heard = m_device->processed() - processed;
-            if (heard > 0) {
-                m_device->unqueue(heard);
-                for (int i = 0; i < heard; ++i)
-                    mixAndQueue();
-            }
-            m_device->play();
+        if (!m_device->needsSilence() && m_mixer.isSilent())
+            m_wake.wait(lock, [this] { return !m_started || m_playStarted; });
+        else
+            m_wake.wait_for(lock, period, [this] { return !m_started; });
+        m_playStarted = false;
+        ++m_wakeUps;
+        if (!m_started)
+            break;
+        lock.unlock();
+        refill();
+        lock.lock();
+    }
+}
+
+void AudioOutputImpl::refill() {
+    const int processed = m_device->processed();
+    if (processed < 2)
+        return;
+    m_device->unqueue(processed);
+    for (int i = 0; i < processed; ++i)
+        mixAndQueue();
+    if (m_device->isStopped()) {
+        // The queue ran dry while the feeder was late. A stopped source
+        // plays again from the head of its queue, where the buffers heard
+        // while we mixed still wait: take them off and refill them too.
+        const int heard = m_device->processed() - processed;
+        if (heard > 0) {
+            m_device->unqueue(heard);
+            for (int i = 0; i < heard; ++i)
+                mixAndQueue();
         }
+        m_device->play();
     }
 }
 

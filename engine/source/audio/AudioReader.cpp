@@ -7,7 +7,6 @@
 #include <lang/throwError.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 namespace audio {
@@ -55,14 +54,9 @@ bool playable(int channels, int bits, int rate) {
     return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0;
 }
 
-// A GUID as it is written, from its little-endian fields.
-lang::String guidText(const unsigned char* g) {
-    char text[37];
-    std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", uint32LE(g),
-                  unsigned(g[4] | g[5] << 8), unsigned(g[6] | g[7] << 8), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
-                  g[15]);
-    return lang::String(text);
-}
+// A partial last frame (a file cut short, an odd chunk size) is dropped: a loop
+// that restarted behind it would shift every later frame by its bytes.
+int wholeFrames(int bytes, int frame) { return frame > 0 ? bytes - bytes % frame : bytes; }
 
 [[noreturn]] void throwShortRead(io::InputStream* in, int size) {
     lang::throwError(io::IOException(lang::Format("Failed to read {0,#} bytes from {1}", size, in->toString())));
@@ -165,12 +159,9 @@ void AudioReader::readHeader_wav() {
             if (m_audioFormat == FORMAT_EXTENSIBLE) {
                 if (got < EXTENSIBLE_FIELDS_SIZE)
                     throwShortRead(m_in, EXTENSIBLE_FIELDS_SIZE);
-                const unsigned char* subFormat = fmt + SUBFORMAT_OFFSET;
-                if (std::memcmp(subFormat, PCM_SUBFORMAT, sizeof(PCM_SUBFORMAT)) != 0)
-                    lang::throwError(io::IOException(
-                        lang::Format("Unsupported WAV format in {0}: extensible layout with sub-format {1}",
-                                     m_in->toString(), guidText(subFormat))));
-                m_audioFormat = FORMAT_PCM;
+                // Only PCM samples play; any other sub-format fails below with its tag.
+                if (std::memcmp(fmt + SUBFORMAT_OFFSET, PCM_SUBFORMAT, sizeof(PCM_SUBFORMAT)) == 0)
+                    m_audioFormat = FORMAT_PCM;
             }
             if (m_audioFormat != FORMAT_PCM)
                 lang::throwError(lang::Exception(
@@ -191,7 +182,7 @@ void AudioReader::readHeader_wav() {
             // Streamed WAV writers leave 0xFFFFFFFF here: the data runs to the end
             // of the stream, and no size may claim more than the stream holds.
             const int left = m_in->available();
-            m_dataSize = size > unsigned(left) ? left : int(size);
+            m_dataSize = wholeFrames(size > unsigned(left) ? left : int(size), m_channels * (m_bitsPerSample / 8));
             m_dataOffset = start - left;
             return;
         } else {
@@ -210,7 +201,7 @@ void AudioReader::readHeader_raw(const AudioConfiguration& config) {
     m_blockAlign = config.channels * config.bitsPerSample / 8;
     m_byteRate = config.samplesPerSec * m_blockAlign;
     m_bitsPerSample = config.bitsPerSample;
-    m_dataSize = m_in->available();
+    m_dataSize = wholeFrames(m_in->available(), m_blockAlign);
     m_dataOffset = 0;
     m_fileFormat = io::FILEFORMAT_WAV;
 }

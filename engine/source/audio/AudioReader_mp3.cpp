@@ -77,7 +77,8 @@ struct AudioReader::Mp3Decoders {
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    int streamAt = 0; // where the shared stream stands; -1 after a failed seek
+    int streamAt = 0;         // where the shared stream stands; -1 after a failed seek
+    bool noReadahead = false; // the stream is too short for libmpg123's check of its first frame
     unsigned uses = 0;
 
     explicit Mp3Decoders(io::InputStream* stream) : in(stream) {
@@ -117,6 +118,8 @@ struct AudioReader::Mp3Decoders {
         if (!finished && decoders.size() < MAX_DECODERS) {
             const char* failure = nullptr;
             if (mpg123_handle* mh = openFeed(failure)) {
+                if (noReadahead)
+                    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0);
                 if (fixLayout(mh)) {
                     decoders.emplace_back(mh);
                     return &decoders.back();
@@ -223,11 +226,20 @@ void AudioReader::readHeader_mp3() {
     for (;;) {
         const unsigned char* block = nullptr;
         const int got = m_mp3->nextBlock(m_mp3->decoders[0], block);
-        // A stream that ends before the first frame has no header to give.
-        if (got <= 0)
-            throwMp3("Failed to read MP3 header while reading {0}", m_in);
         size_t produced = 0;
-        const int result = mpg123_decode(mh, block, size_t(got), nullptr, 0, &produced);
+        int result;
+        if (got > 0) {
+            result = mpg123_decode(mh, block, size_t(got), nullptr, 0, &produced);
+        } else if (!m_mp3->noReadahead) {
+            // libmpg123 holds a first frame back until the header of the next
+            // one confirms it; a stream of one frame has none to show.
+            m_mp3->noReadahead = true;
+            mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0);
+            result = mpg123_decode(mh, nullptr, 0, nullptr, 0, &produced);
+        } else {
+            // A stream that ends before the first frame has no header to give.
+            throwMp3("Failed to read MP3 header while reading {0}", m_in);
+        }
         if (result == MPG123_NEW_FORMAT)
             break;
         if (result != MPG123_NEED_MORE)

@@ -1,10 +1,17 @@
 #include "AudioDeviceImpl.h"
 
 #include <audio/AudioConfiguration.h>
+#include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Thread.h>
 #include <lang/throwError.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
 
 namespace audio {
 
@@ -12,6 +19,37 @@ namespace {
 
 // OpenAL Soft stops a source at once; this only bounds the wait on others.
 const int STOP_POLLS = 100;
+
+// libasound's error handler type: file, line, function, error number, printf format.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+void alsaErrorToDiagnostics(const char* file, int line, const char* function, int, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    lang::Debug::printf("ALSA lib %s:%d:(%s) %s\n", file, line, function, text);
+}
+
+// OpenAL Soft tries its back ends in turn, and on a machine without a sound
+// card both it and libasound (which it loads) print their failures on
+// standard error before we can say in one line that sound is off. Their
+// lines go to the diagnostics instead. libasound is loaded here, not linked,
+// so the handler is set on the copy OpenAL Soft will use, and a system
+// without it loses nothing.
+void quietSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Read by OpenAL Soft when it first initialises; a level the user set stays.
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+            using SetHandler = int (*)(AlsaErrorHandler);
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+                set(alsaErrorToDiagnostics);
+        }
+    });
+}
 
 } // namespace
 
@@ -29,6 +67,7 @@ AudioDeviceImpl::~AudioDeviceImpl() {
 }
 
 void AudioDeviceImpl::open(const AudioConfiguration& config) {
+    quietSoundLibraries();
     m_device = alcOpenDevice(nullptr);
     if (!m_device)
         lang::throwError(lang::Exception(lang::Format("Failed to open audio device")));

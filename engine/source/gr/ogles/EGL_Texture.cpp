@@ -74,8 +74,10 @@ SurfaceFormat storageFormatOf(const SurfaceFormat& f) {
     const SurfaceFormat s = f.uploadFormat(hasGLExtension("GL_OES_compressed_ETC1_RGB8_texture"),
                                            hasGLExtension("GL_IMG_texture_compression_pvrtc"));
     GLFormat g;
-    if (!glFormatOf(s, &g))
+    if (!glFormatOf(s, &g)) {
+        lang::Debug::printf("Trying to create texture with undefined color format: %s\n", s.toString());
         lang::throwError(GraphicsException(lang::Format("No GL texture format for {0}", f.toString())));
+    }
     return s;
 }
 
