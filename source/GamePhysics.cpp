@@ -98,6 +98,25 @@ void GameLua::Physics::forgetContactsOf(b2Fixture* fixture) {
     }
 }
 
+void GameLua::Physics::wakeNeighboursOf(b2Body* body) {
+    for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
+        b2Contact* contact = edge->contact;
+        // Box2D updates no contact between two sleeping bodies: one made
+        // asleep on another has never been found touching it.
+        bool touching = contact->IsTouching();
+        if (!touching) {
+            b2Manifold manifold;
+            contact->Evaluate(&manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
+                              contact->GetFixtureB()->GetBody()->GetTransform());
+            touching = manifold.pointCount > 0;
+        }
+        if (touching)
+            wake(*recordOf(edge->other));
+    }
+    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+        wake(*recordOf(edge->other));
+}
+
 void GameLua::PhysicsDeleter::operator()(Physics* physics) const { delete physics; }
 
 void GameLua::createWorld() { m_physics.reset(new Physics(this)); }
@@ -159,7 +178,10 @@ void giveHeldVelocity(GameLua::RenderObjectData& record) {
 }
 
 void wake(GameLua::RenderObjectData& record) {
+    if (record.body->GetType() == b2_staticBody)
+        return;
     record.body->SetAwake(true);
+    record.sleepTime = 0;
     giveHeldVelocity(record);
 }
 

@@ -93,6 +93,10 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
     // Whether the contact is one of those, forgetting it if so.
     bool takeRetyped(b2Contact* contact);
     void forgetContactsOf(b2Fixture* fixture);
+    // Wakes the bodies that touch the body or are joined to it, before it
+    // leaves the world: Box2D wakes only those whose contact it has found
+    // touching, and a body resting on it would sleep on in the air.
+    void wakeNeighboursOf(b2Body* body);
 
     GameLua* game;
     b2World world;
@@ -117,7 +121,8 @@ void setQuietVelocity(GameLua::RenderObjectData& record, const b2Vec2& velocity)
 void setQuietAngularVelocity(GameLua::RenderObjectData& record, float velocity);
 // Gives an awake body the velocities held for it.
 void giveHeldVelocity(GameLua::RenderObjectData& record);
-// Wakes the body with the velocities held for it.
+// Wakes the body with the velocities held for it; the game's rest rule
+// counts its rest from now.
 void wake(GameLua::RenderObjectData& record);
 
 [[noreturn]] inline void scriptError(const lang::Format& message) { lang::throwError(lua::LuaException(message)); }

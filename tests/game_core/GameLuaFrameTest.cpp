@@ -230,8 +230,8 @@ protected:
     }
 };
 
-// A floor, a box asleep in the air above it and another asleep far off, one
-// frame on; then the row's script and frames.
+// A floor, a box asleep in the air above it, another asleep far off and a
+// static peg, one frame on; then the row's script and frames.
 TEST_P(GameLuaChanges, RemoveBlocksIsGivenTheObjectsThatMayHaveChanged) {
     const Changes& row = GetParam();
     run("function removeBlocks(changed) "
@@ -240,9 +240,10 @@ TEST_P(GameLuaChanges, RemoveBlocksIsGivenTheObjectsThatMayHaveChanged) {
         "createBox('floor', '', 0, 10, 100, 1, 0, 0, 0, true, false, 0) "
         "createBox('s', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0) setSleeping('s', true) "
         "createBox('far', '', 40, 0, 1, 1, 1, 0, 0, true, false, 0) setSleeping('far', true) "
+        "createCircle('peg', '', 30, 0, 0.5, 0, 0, 0, false, 0) "
         "seen = {}");
     frame(1.0f / 30);
-    ASSERT_EQ("far floor s", takeSeen()) << "made";
+    ASSERT_EQ("far floor peg s", takeSeen()) << "made";
     run(row.script);
     for (int i = 0; i < row.frames; ++i)
         frame(1.0f / 30);
@@ -257,11 +258,18 @@ INSTANTIATE_TEST_SUITE_P(
                     // The floor is static, never mirrored: it comes from the contact.
                     Changes{"MetInAContact", "createBox('drop', '', 20, 8.4, 1, 1, 1, 0, 0, true, false, 0)", 10,
                             "drop floor"},
+                    // Box2D puts a polygon before a circle: the static peg is
+                    // the contact's second body, and comes only from it.
+                    Changes{"MetInAContactAsItsSecondBody",
+                            "createBox('drop', '', 30, -3, 1, 1, 1, 0, 0, true, false, 0)", 20, "drop peg"},
+                    // Neither the sleeping box nor the static peg is mirrored.
                     Changes{"GivenStrengthZeroByATimer",
                             "createJoint({type = 5, name = 'link', end1 = 'far', end2 = 's', x1 = 0, y1 = 0, x2 = 0, "
                             "             y2 = 0, destroyTimer = 0.05}) "
+                            "createJoint({type = 5, name = 'pegLink', end1 = 'far', end2 = 'peg', x1 = 0, y1 = 0, "
+                            "             x2 = 0, y2 = 0, destroyTimer = 0.05}) "
                             "removeObject('far')",
-                            3, "s"}),
+                            3, "peg s"}),
     testsupport::RowName());
 
 TEST_F(GameLuaFrame, JointAnchorsAreMirroredUnlessGivenInBodyCoordinates) {

@@ -374,4 +374,64 @@ TEST_F(GameLuaObjects, AScriptErrorInACallbackSurfacesOnceTheStepIsDone) {
     EXPECT_EQ("", takeCalls()) << "no removeBlocks after the failed step";
 }
 
+struct Leaving {
+    const char* name;
+    // Run once the stack sleeps; it makes the bottom box leave the world now
+    // or in a coming frame.
+    const char* script;
+};
+
+class GameLuaLeaving : public PhysicsFixture, public testing::WithParamInterface<Leaving> {};
+
+// A box on a box on a static floor whose top is at y = 10, and a third box
+// far off, all made asleep as the game makes its towers, so that no contact
+// among them was ever found touching; and a "removeBlocks" that removes, as
+// the game's does, the objects it is told of that have no strength left.
+TEST_P(GameLuaLeaving, TheBoxOnABoxThatLeavesTheWorldFallsWithinASecond) {
+    run("function removeBlocks(changed) "
+        "  for name in _G.pairs(changed) do "
+        "    local w = objects.world[name] "
+        "    if _G.type(w) == 'table' and w.strength == 0 then removeObject(name) objects.world[name] = nil end "
+        "  end "
+        "end "
+        "createBox('floor', '', 0, 10.5, 20, 1, 0, 0.6, 0, true, false, 0) "
+        "createBox('bottom', '', 0, 9.5, 1, 1, 1, 0.6, 0, true, false, 0) "
+        "createBox('top', '', 0, 8.5, 1, 1, 1, 0.6, 0, true, false, 0) "
+        "createBox('far', '', 8, 9.5, 1, 1, 1, 0.6, 0, true, false, 0) "
+        "for _, n in _G.ipairs({'bottom', 'top', 'far'}) do setSleeping(n, true) end");
+    runFor(0.5f);
+    ASSERT_FALSE(body("top")->IsAwake() || body("bottom")->IsAwake() || body("far")->IsAwake()) << "the stack rests";
+
+    run(GetParam().script);
+    runFor(1);
+    EXPECT_EQ(nullptr, game().findObject("bottom"));
+    EXPECT_NEAR(9.5f, body("top")->GetPosition().y, 0.05f) << "on the floor";
+    EXPECT_NEAR(9.5f, std::stof(evaluate("objects.world.top.y")), 0.05f) << "and mirrored there";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameLua, GameLuaLeaving,
+    testing::Values(Leaving{"RemovedByAScript", "removeObject('bottom')"},
+                    Leaving{"RemovedDuringTheScriptsUpdate",
+                            "function update() removeObject('bottom') function update() end end"},
+                    Leaving{"BrokenByAProjectile",
+                            "blockTable.damageFactors.ball = {damageMultiplier = {}, velocityMultiplier = {}} "
+                            "for _, w in _G.pairs(objects.world) do w.material = 'ice' end "
+                            "objects.world.bottom.strength = 1 "
+                            "createCircle('ball', '', -3, 9.5, 0.3, 5, 0, 0, true, 0) setVelocity('ball', 20, 0) "
+                            "objects.world.ball.damageFactors = 'ball' "
+                            "local hit = kivoCollision "
+                            "function kivoCollision(k, o, impact, damage) "
+                            "  if (objects.world[o].strength or 0) < 0 then objects.world[o].strength = 0 end "
+                            "  hit(k, o, impact, damage) "
+                            "end"},
+                    Leaving{"DestroyedByALinksTimer",
+                            "createBox('trigger', '', -8, 9.5, 1, 1, 0, 0, 0, true, false, 0) "
+                            "createJoint({type = 5, name = 'link', end1 = 'trigger', end2 = 'bottom', x1 = 0, "
+                            "             y1 = 0, x2 = 0, y2 = 0, destroyTimer = 0.2}) "
+                            "removeObject('trigger')"},
+                    Leaving{"ReplacedUnderItsName", "createBox('bottom', '', -8, 9.5, 1, 1, 1, 0.6, 0, true, false, 0) "
+                                                    "removeObject('bottom')"}),
+    testsupport::RowName());
+
 } // namespace
