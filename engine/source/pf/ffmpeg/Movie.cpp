@@ -28,6 +28,7 @@ extern "C" {
 #include <exception>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pf {
@@ -285,10 +286,10 @@ void Movie::Decoder::open() {
     av_dict_free(&options);
     if (error < 0)
         refuse(describe(error));
-    // Probing forgets the size of pictures over the limit: it is taken from the headers first.
-    std::vector<AVCodecParameters> headers;
+    // Probing forgets the size of pictures over the limit: the headers' come first.
+    std::vector<std::pair<int, int>> headerSizes;
     for (unsigned i = 0; i < format->nb_streams; ++i)
-        headers.push_back(*format->streams[i]->codecpar);
+        headerSizes.emplace_back(format->streams[i]->codecpar->width, format->streams[i]->codecpar->height);
 
     std::vector<AVDictionary*> streamOptions(format->nb_streams, nullptr);
     for (AVDictionary*& o : streamOptions) {
@@ -305,10 +306,12 @@ void Movie::Decoder::open() {
     pictureStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (pictureStream < 0 || !listed(PICTURE_CODECS, codec->id))
         refuse("it holds no picture stream that can be played");
-    const AVCodecParameters& header = headers.at(static_cast<size_t>(pictureStream));
-    if (overLimit(header.width, header.height))
+    // Probing may have found streams that no header announced.
+    const std::pair<int, int> header =
+        static_cast<size_t>(pictureStream) < headerSizes.size() ? headerSizes[pictureStream] : std::make_pair(0, 0);
+    if (overLimit(header.first, header.second))
         refuse(lang::Format("its pictures of {0} x {1} pixels are over the limit of {2} pixels",
-                            std::to_string(header.width).c_str(), std::to_string(header.height).c_str(),
+                            std::to_string(header.first).c_str(), std::to_string(header.second).c_str(),
                             std::to_string(MAX_PIXELS).c_str())
                    .format());
     pictures = openCodec(pictureStream, codec);
