@@ -13,13 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     try {
         lang::Ptr<pf::Movie> movie = new pf::Movie(new io::ByteArrayInputStream(data, static_cast<int>(size)));
-        if (movie->width() < 1 || movie->width() > pf::Movie::MAX_SIDE || movie->height() < 1 ||
-            movie->height() > pf::Movie::MAX_SIDE)
-            __builtin_trap();
         // Decoded and converted all the same, then let go.
         movie->dropSound();
         // Every picture in turn, up to the end.
         while (movie->advanceTo(INT64_MAX / 2)) {
+            const int width = movie->width();
+            const int height = movie->height();
+            if (width < 1 || width > pf::Movie::MAX_SIDE || height < 1 || height > pf::Movie::MAX_SIDE)
+                __builtin_trap();
+            // The conversion kept to the picture's rows.
+            const unsigned char* bytes = movie->picture();
+            for (size_t i = static_cast<size_t>(width) * height * 3; i < movie->pictureBufferSize(); ++i)
+                if (bytes[i] != 0xA5)
+                    __builtin_trap();
         }
     } catch (const lang::Throwable&) {
     }

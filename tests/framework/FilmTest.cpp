@@ -150,6 +150,26 @@ TEST_F(FilmTest, AFilmThatCannotBePlayedEndsAtTheNextFramePeriodAfterOneLine) {
     }
 }
 
+TEST_F(FilmTest, APictureStampedHoursLaterShowsThirtySecondsAfterThePictureBefore) {
+    start();
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0], COLOURS[1]};
+    spec.jumpSeconds = 1000000;
+    play(film("jump.mkv", spec));
+    const struct {
+        std::int64_t at;
+        int picture;
+    } steps[] = {{0, 0}, {29990000, 0}, {30000000, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.at);
+        period(step.at);
+        EXPECT_TRUE(near(shown(std::to_string(step.at)).at(512, 384), COLOURS[step.picture]));
+        EXPECT_EQ(0, m_observer.ends);
+    }
+    period(30000000 + 2 * FRAME);
+    EXPECT_EQ(1, m_observer.ends);
+}
+
 TEST_F(FilmTest, VideoSecondsEndALongerFilmAfterTheirTicks) {
     start();
     testsupport::FilmSpec spec;

@@ -11,10 +11,13 @@
 #include <audio/AudioOutputImpl.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
+#include <lang/Throwable.h>
 #include <pf/Movie.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,8 +57,6 @@ TEST_F(MovieTest, PicturesComeInOrderEachAtItsTimeUntilTheLastHasHadItsOwn) {
     testsupport::FilmSpec spec;
     spec.colours = COLOURS;
     lang::Ptr<pf::Movie> movie = open(film("colours.mkv", spec));
-    EXPECT_EQ(64, movie->width());
-    EXPECT_EQ(36, movie->height());
     EXPECT_EQ(nullptr, movie->sound());
     for (int k = 0; k < static_cast<int>(COLOURS.size()); ++k) {
         SCOPED_TRACE(k);
@@ -63,6 +64,8 @@ TEST_F(MovieTest, PicturesComeInOrderEachAtItsTimeUntilTheLastHasHadItsOwn) {
         for (std::int64_t at : {k * FRAME + 1000, k * FRAME + FRAME - 1000}) {
             ASSERT_TRUE(movie->advanceTo(at));
             EXPECT_EQ(k, movie->pictureNumber());
+            EXPECT_EQ(64, movie->width());
+            EXPECT_EQ(36, movie->height());
             EXPECT_TRUE(shows(*movie, COLOURS[k]));
         }
     }
@@ -85,9 +88,9 @@ TEST_P(MovieSize, LargePicturesAreScaledDownKeepingTheirShape) {
     spec.height = GetParam().height;
     spec.colours = {0x3050E0};
     lang::Ptr<pf::Movie> movie = open(film("size.mkv", spec));
+    ASSERT_TRUE(movie->advanceTo(0));
     EXPECT_EQ(GetParam().shownWidth, movie->width());
     EXPECT_EQ(GetParam().shownHeight, movie->height());
-    ASSERT_TRUE(movie->advanceTo(0));
     EXPECT_TRUE(shows(*movie, 0x3050E0));
 }
 
@@ -164,5 +167,127 @@ TEST_F(MovieTest, DroppedSoundLetsThePicturesGoOn) {
     }
     EXPECT_EQ(59, movie->pictureNumber());
 }
+
+struct FilmSize {
+    int width;
+    int height;
+};
+
+// Every width up to 34 and 1022: libswscale writes whole blocks of 8 or 16
+// pixels, past the rows of most of them.
+const FilmSize NARROW_SIZES[] = {
+    {2, 2},   {3, 5},   {4, 4},   {5, 3},   {6, 6},   {7, 7},   {8, 8},    {9, 9},   {10, 10},
+    {11, 11}, {12, 12}, {13, 9},  {14, 14}, {15, 15}, {16, 16}, {17, 17},  {18, 18}, {19, 19},
+    {20, 20}, {21, 21}, {22, 22}, {23, 23}, {24, 24}, {25, 25}, {26, 26},  {27, 27}, {28, 28},
+    {29, 29}, {30, 30}, {31, 31}, {32, 32}, {33, 33}, {34, 34}, {1022, 2},
+};
+const std::vector<std::uint32_t> TWO_COLOURS = {0x3050E0, 0xE0C020};
+
+// Plays each film to its end and writes what is wrong with its pictures on
+// stderr; ends the process, with 1 when anything was.
+[[noreturn]] void playInChild(const std::vector<testsupport::FilmFile>& films) {
+    bool wrong = false;
+    for (const testsupport::FilmFile& film : films) {
+        const std::string name = std::to_string(film.spec.width) + "x" + std::to_string(film.spec.height);
+        try {
+            lang::Ptr<pf::Movie> movie = open(film.path);
+            for (int k = 0; k < static_cast<int>(TWO_COLOURS.size()); ++k) {
+                const bool playing = movie->advanceTo(k * FRAME + 1000);
+                const size_t packed = static_cast<size_t>(film.spec.width) * film.spec.height * 3;
+                if (!playing || movie->width() != film.spec.width || movie->height() != film.spec.height ||
+                    movie->pictureBufferSize() <= packed) {
+                    std::fprintf(stderr, "%s: picture %d not shown at its size\n", name.c_str(), k);
+                    wrong = true;
+                    break;
+                }
+                const unsigned char* guard = movie->picture() + packed;
+                const long overrun = std::count_if(guard, movie->picture() + movie->pictureBufferSize(),
+                                                   [](unsigned char b) { return b != 0xA5; });
+                if (overrun > 0) {
+                    std::fprintf(stderr, "%s: picture %d written %ld bytes past its rows\n", name.c_str(), k, overrun);
+                    wrong = true;
+                }
+                if (!shows(*movie, TWO_COLOURS[static_cast<size_t>(k)])) {
+                    std::fprintf(stderr, "%s: picture %d is not its colour\n", name.c_str(), k);
+                    wrong = true;
+                }
+            }
+        } catch (const lang::Throwable& e) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), e.getMessage().format().c_str());
+            wrong = true;
+        }
+    }
+    std::exit(wrong ? 1 : 0);
+}
+
+TEST_F(MovieTest, NarrowPicturesAreConvertedWithinTheirRows) {
+    std::vector<testsupport::FilmFile> films;
+    for (const FilmSize& size : NARROW_SIZES) {
+        testsupport::FilmSpec spec;
+        spec.width = size.width;
+        spec.height = size.height;
+        spec.colours = TWO_COLOURS;
+        films.push_back({m_dir.file(std::to_string(size.width) + "x" + std::to_string(size.height) + ".mkv"), spec});
+    }
+    ASSERT_TRUE(testsupport::makeFilms(films));
+    // A conversion past its buffer corrupts the heap where ASan does not see
+    // it (FFmpeg is not instrumented), so the films play in a child process.
+    EXPECT_EXIT(playInChild(films), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MovieTest, APictureStampedHoursLaterFollowsItsPredecessorAfterThirtySeconds) {
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0], COLOURS[1], COLOURS[2]};
+    spec.jumpSeconds = 1000000;
+    lang::Ptr<pf::Movie> movie = open(film("jump.mkv", spec));
+    // The third picture keeps its 34 ms (Matroska's milliseconds) after the second.
+    const struct {
+        std::int64_t at;
+        int picture;
+    } steps[] = {{0, 0}, {29999000, 0}, {30000000, 1}, {30033000, 1}, {30034000, 2}, {30066000, 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.at);
+        ASSERT_TRUE(movie->advanceTo(step.at));
+        EXPECT_EQ(step.picture, movie->pictureNumber());
+        EXPECT_TRUE(shows(*movie, COLOURS[static_cast<size_t>(step.picture)]));
+    }
+    EXPECT_FALSE(movie->advanceTo(30067000));
+}
+
+struct HeaderRow {
+    const char* name;
+    int headerWidth;
+    int headerHeight;
+    // Empty when the film plays.
+    const char* refusal;
+};
+
+class MovieHeader : public MovieTest, public testing::WithParamInterface<HeaderRow> {};
+
+TEST_P(MovieHeader, PicturesHaveTheSizeTheyAreDecodedAtAndAHeaderOverTheLimitIsRefused) {
+    testsupport::FilmSpec spec;
+    spec.width = 320;
+    spec.height = 256;
+    spec.colours = {0x3050E0};
+    const std::string path = film("header.mkv", spec);
+    ASSERT_TRUE(testsupport::setHeaderSize(path, 320, 256, GetParam().headerWidth, GetParam().headerHeight));
+    if (*GetParam().refusal) {
+        EXPECT_EQ("Cannot play the film " + path + ": " + GetParam().refusal,
+                  thrownMessage<io::IOException>([&] { open(path); }));
+        return;
+    }
+    lang::Ptr<pf::Movie> movie = open(path);
+    ASSERT_TRUE(movie->advanceTo(0));
+    EXPECT_EQ(320, movie->width());
+    EXPECT_EQ(256, movie->height());
+    EXPECT_TRUE(shows(*movie, 0x3050E0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MovieHeader,
+    testing::Values(HeaderRow{"OneByOne", 1, 1, ""}, HeaderRow{"AtTheLimit", 4096, 4096, ""},
+                    HeaderRow{"OverTheLimit", 4097, 4096,
+                              "its pictures of 4097 x 4096 pixels are over the limit of 16777216 pixels"}),
+    testsupport::RowName());
 
 } // namespace

@@ -7,27 +7,70 @@
 
 namespace testsupport {
 
-bool makeFilm(const std::string& path, const FilmSpec& film) {
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A Matroska element of one byte of identity with an unsigned value in as
+// few bytes as hold it; empty when the value needs more than bytes.
+std::string element(unsigned char id, int value, size_t bytes) {
+    std::string digits;
+    for (unsigned v = static_cast<unsigned>(value); v != 0; v >>= 8)
+        digits.insert(digits.begin(), char(v & 0xFF));
+    if (digits.size() > bytes)
+        return {};
+    digits.insert(0, bytes - digits.size(), '\0');
+    return std::string(1, char(id)) + char(0x80 | bytes) + digits;
+}
+
+size_t valueBytes(int value) {
+    size_t n = 1;
+    while (value >> (8 * n))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+bool makeFilm(const std::string& path, const FilmSpec& film) { return makeFilms({{path, film}}); }
+
+bool makeFilms(const std::vector<FilmFile>& films) {
     std::string inputs;
-    std::string codecs;
-    if (!film.colours.empty()) {
-        std::string pictures;
-        for (std::uint32_t colour : film.colours)
-            for (int i = 0; i < film.width * film.height; ++i)
-                pictures += {char(colour >> 16), char(colour >> 8), char(colour)};
-        std::ofstream(path + ".rgb", std::ios::binary).write(pictures.data(), std::streamsize(pictures.size()));
-        inputs += " -f rawvideo -pix_fmt rgb24 -s " + std::to_string(film.width) + "x" + std::to_string(film.height) +
-                  " -r " + std::to_string(film.fps) + " -i '" + path + ".rgb'";
-        // Near lossless, and every picture shown: no hidden reference pictures.
-        codecs += " -c:v libvpx -crf 4 -qmin 0 -qmax 8 -b:v 2M -auto-alt-ref 0 -threads 1";
+    std::string outputs;
+    int input = 0;
+    for (const FilmFile& file : films) {
+        const FilmSpec& film = file.spec;
+        const std::string& path = file.path;
+        std::string maps;
+        if (!film.colours.empty()) {
+            std::string pictures;
+            for (std::uint32_t colour : film.colours)
+                for (int i = 0; i < film.width * film.height; ++i)
+                    pictures += {char(colour >> 16), char(colour >> 8), char(colour)};
+            writeFile(path + ".rgb", pictures);
+            inputs += " -f rawvideo -pix_fmt rgb24 -s " + std::to_string(film.width) + "x" +
+                      std::to_string(film.height) + " -r " + std::to_string(film.fps) + " -i '" + path + ".rgb'";
+            maps += " -map " + std::to_string(input++) + ":v";
+            // Near lossless, and every picture shown: no hidden reference pictures.
+            maps += " -c:v libvpx -crf 4 -qmin 0 -qmax 8 -b:v 2M -auto-alt-ref 0 -threads 1";
+            // Through 4:4:4: libswscale's direct conversion from RGB to 4:2:0
+            // gets the last colour samples of odd sizes wrong.
+            std::string filters = "format=yuv444p,format=yuv420p";
+            if (film.jumpSeconds != 0)
+                filters += ",setpts='if(eq(N,0),PTS,PTS+" + std::to_string(film.jumpSeconds) + "/TB)'";
+            maps += " -vf \"" + filters + "\"";
+        }
+        if (!film.pcm.empty()) {
+            writeFile(path + ".pcm", film.pcm);
+            inputs += " -f s16le -ar " + std::to_string(film.rate) + " -ac " + std::to_string(film.channels) + " -i '" +
+                      path + ".pcm'";
+            maps += " -map " + std::to_string(input++) + ":a -c:a pcm_s16le";
+        }
+        outputs += maps + " -f matroska '" + path + "'";
     }
-    if (!film.pcm.empty()) {
-        std::ofstream(path + ".pcm", std::ios::binary).write(film.pcm.data(), std::streamsize(film.pcm.size()));
-        inputs += " -f s16le -ar " + std::to_string(film.rate) + " -ac " + std::to_string(film.channels) + " -i '" +
-                  path + ".pcm'";
-        codecs += " -c:a pcm_s16le";
-    }
-    const std::string cmd = "ffmpeg -v error -y" + inputs + codecs + " -f matroska '" + path + "'";
+    const std::string cmd = "ffmpeg -v error -y" + inputs + outputs;
     return std::system(cmd.c_str()) == 0;
 }
 
@@ -40,8 +83,22 @@ bool breakKeyFrames(const std::string& path) {
         bytes[at] = 0;
         broken = true;
     }
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    writeFile(path, bytes);
     return broken;
+}
+
+bool setHeaderSize(const std::string& path, int width, int height, int newWidth, int newHeight) {
+    // PixelWidth (b0) and PixelHeight (ba) follow each other in the track's video settings.
+    const std::string was = element(0xB0, width, valueBytes(width)) + element(0xBA, height, valueBytes(height));
+    const std::string wanted = element(0xB0, newWidth, valueBytes(width));
+    const std::string wantedHeight = element(0xBA, newHeight, valueBytes(height));
+    std::string bytes = TempDir::read(path);
+    const size_t at = bytes.find(was);
+    if (at == std::string::npos || wanted.empty() || wantedHeight.empty())
+        return false;
+    bytes.replace(at, was.size(), wanted + wantedHeight);
+    writeFile(path, bytes);
+    return true;
 }
 
 } // namespace testsupport

@@ -13,19 +13,33 @@ struct FilmSpec {
     int fps = 30;
     // 0xRRGGBB, one per picture; none for sound alone.
     std::vector<std::uint32_t> colours;
+    // The pictures after the first are stamped this many seconds later.
+    double jumpSeconds = 0;
     // 16-bit PCM, channels interleaved; a silent film when empty.
     std::string pcm;
     int channels = 2;
     int rate = 22050;
 };
 
+struct FilmFile {
+    std::string path;
+    FilmSpec spec;
+};
+
 // Writes the film with the ffmpeg command line: VP8 pictures (colours come
 // back within a few steps) and 16-bit PCM sound (the very samples) in
 // Matroska. False when ffmpeg is missing or fails.
 bool makeFilm(const std::string& path, const FilmSpec& film);
+// The same for many films in one run of ffmpeg, which takes much of a second to start.
+bool makeFilms(const std::vector<FilmFile>& films);
 
 // Breaks the start code of every VP8 key frame in the file, which the
 // decoder then refuses. False when the file holds none.
 bool breakKeyFrames(const std::string& path);
+
+// Changes the picture size that a Matroska file's header states from
+// width x height to the other size, each number written in as many bytes as
+// before. False when the header holds no such size or the new one does not fit.
+bool setHeaderSize(const std::string& path, int width, int height, int newWidth, int newHeight);
 
 } // namespace testsupport

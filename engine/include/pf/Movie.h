@@ -3,6 +3,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -37,7 +38,9 @@ public:
     // Reads the movie's header from the stream (held, and read only by the
     // decoder's thread afterwards) and starts decoding. Throws io::IOException
     // "Cannot play the film {0}: {1}" (the stream's name and why) when it
-    // holds no picture stream that can be decoded.
+    // holds no picture stream that can be decoded, or its header gives the
+    // pictures more than 4096 x 4096 pixels (decoders refuse such pictures
+    // anyway, before they allocate them).
     explicit Movie(io::InputStream* in);
     // Stops the decoder and waits for its thread.
     ~Movie() override;
@@ -45,18 +48,22 @@ public:
     Movie(const Movie&) = delete;
     Movie& operator=(const Movie&) = delete;
 
-    // The size of every picture.
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    // The size of every picture, taken from the first one decoded (later
+    // ones are scaled to it): 0 before the first picture is current.
+    int width() const;
+    int height() const;
 
     // Makes current the picture due micros after the first one, waiting for
-    // the decoder until that is known. False once the last picture has had
-    // its time. Throws io::IOException "Cannot play the film {0}: {1}" when
-    // the movie turns out damaged (after the pictures before the damage) or
-    // the decoder stalls.
+    // the decoder until that is known. Pictures show in the order they are
+    // decoded, at their stamps, but none longer than 30 s, whatever the
+    // stamp after it says. False once the last picture has had its time. Throws io::IOException "Cannot play the film
+    // {0}: {1}" when the movie turns out damaged (after the pictures before the damage) or the decoder stalls.
     bool advanceTo(std::int64_t micros);
     // The current picture: height rows of width RGB triples, top row first.
     const unsigned char* picture() const;
+    // The bytes at picture(): the rows, then a guard of bytes 0xA5 that
+    // nothing writes, so that a check can see that no conversion ran past them.
+    size_t pictureBufferSize() const;
     // Counts the pictures made current, from 0; -1 before the first.
     int pictureNumber() const;
 
@@ -73,8 +80,6 @@ private:
 
     void decode();
 
-    int m_width = 0;
-    int m_height = 0;
     std::unique_ptr<Decoder> m_decoder;
     std::shared_ptr<MovieQueue> m_queue;
     lang::Ptr<audio::AudioClip> m_sound;

@@ -16,8 +16,6 @@ namespace framework {
 
 MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path)
     : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))) {
-    m_image = m_context->createImage(m_movie->width(), m_movie->height(), 0,
-                                     gr::SurfaceFormat(gr::SurfaceFormat::B8G8R8), nullptr);
     audio::AudioClip* sound = m_movie->sound();
     if (!sound)
         return;
@@ -57,6 +55,9 @@ void MoviePlayback::draw() {
     const int width = m_movie->width();
     const int height = m_movie->height();
     const gr::SurfaceFormat rgb(gr::SurfaceFormat::B8G8R8);
+    // The pictures' size is known from the first one decoded.
+    if (!m_image)
+        m_image = m_context->createImage(width, height, 0, rgb, nullptr);
     m_image->blt(0, 0, m_movie->picture(), width * 3, 0, width, height, rgb, nullptr, gr::SurfaceFormat());
     // The game's 2D state is its own: it comes back as it was.
     const gr::RenderState2D gameState = m_context->getRenderState2D();

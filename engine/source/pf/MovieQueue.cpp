@@ -10,6 +10,11 @@
 
 namespace pf {
 
+MovieQueue::Picture::Picture(int pictureWidth, int pictureHeight) : width(pictureWidth), height(pictureHeight) {
+    const size_t packed = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    rgb.assign(packed + GUARD_BYTES, GUARD_BYTE);
+}
+
 MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
                        std::int64_t stallMicros)
     : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),

@@ -16,10 +16,20 @@ namespace pf {
 class MovieQueue {
 public:
     struct Picture {
+        // Bytes after the rows that hold GUARD_BYTE: nothing writes there.
+        static constexpr int GUARD_BYTES = 64;
+        static constexpr unsigned char GUARD_BYTE = 0xA5;
+
+        Picture() = default;
+        // Room for the rows and the guard after them.
+        Picture(int width, int height);
+
+        int width = 0;
+        int height = 0;
         std::int64_t start = 0;
         // How long it shows when no picture follows.
         std::int64_t duration = 0;
-        // Rows of RGB triples, top row first.
+        // Rows of width RGB triples, top row first, then the guard.
         std::vector<unsigned char> rgb;
     };
 

@@ -2,6 +2,7 @@
 
 #include "MovieQueue.h"
 #include "MovieSound.h"
+#include "PictureTimes.h"
 
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioDevice.h>
@@ -16,6 +17,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -26,6 +28,7 @@ extern "C" {
 #include <exception>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pf {
@@ -34,7 +37,7 @@ namespace {
 
 constexpr int IO_BUFFER_SIZE = 64 * 1024;
 // Decoders refuse larger pictures before they allocate them.
-constexpr int MAX_PIXELS = 4096 * 4096;
+constexpr std::int64_t MAX_PIXELS = 4096 * 4096;
 constexpr std::int64_t DEFAULT_DURATION = 1000000 / 30;
 constexpr int FALLBACK_RATE = 44100;
 
@@ -72,10 +75,63 @@ std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-// Ticks of the time base in microseconds; INT64_MIN when they do not fit.
+// Ticks of the time base in microseconds; INT64_MIN (PictureTimes::NO_STAMP)
+// when they do not fit.
 std::int64_t toMicros(std::int64_t ticks, AVRational timeBase) {
     return av_rescale_q(ticks, timeBase, AVRational{1, 1000000});
 }
+
+bool overLimit(int width, int height) { return static_cast<std::int64_t>(width) * height > MAX_PIXELS; }
+
+// Converts decoded pictures to tightly packed RGB of one size. libswscale
+// writes whole blocks of pixels past the end of a row, so it draws into a
+// frame that FFmpeg pads for it, and the rows are copied out from there.
+class PictureScaler {
+public:
+    PictureScaler() = default;
+    ~PictureScaler() {
+        sws_freeContext(m_context);
+        av_frame_free(&m_padded);
+    }
+    PictureScaler(const PictureScaler&) = delete;
+    PictureScaler& operator=(const PictureScaler&) = delete;
+
+    // rgb: width x height x 3 bytes. False when the picture cannot be converted.
+    bool convert(const AVFrame* in, int width, int height, unsigned char* rgb) {
+        m_context = sws_getCachedContext(m_context, in->width, in->height, static_cast<AVPixelFormat>(in->format),
+                                         width, height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_context || !padded(width, height))
+            return false;
+        if (sws_scale(m_context, in->data, in->linesize, 0, in->height, m_padded->data, m_padded->linesize) != height)
+            return false;
+        const size_t row = static_cast<size_t>(width) * 3;
+        for (int y = 0; y < height; ++y)
+            std::copy_n(m_padded->data[0] + static_cast<std::ptrdiff_t>(y) * m_padded->linesize[0], row, rgb + row * y);
+        return true;
+    }
+
+private:
+    bool padded(int width, int height) {
+        if (m_padded && m_padded->width == width && m_padded->height == height)
+            return true;
+        av_frame_free(&m_padded);
+        m_padded = av_frame_alloc();
+        if (!m_padded)
+            return false;
+        m_padded->format = AV_PIX_FMT_RGB24;
+        m_padded->width = width;
+        m_padded->height = height;
+        // Alignment 0: FFmpeg's own, rows widened to whole blocks and the height padded.
+        if (av_frame_get_buffer(m_padded, 0) < 0) {
+            av_frame_free(&m_padded);
+            return false;
+        }
+        return true;
+    }
+
+    SwsContext* m_context = nullptr;
+    AVFrame* m_padded = nullptr;
+};
 
 } // namespace
 
@@ -99,14 +155,12 @@ struct Movie::Decoder {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
 
+    // The size of every picture, from the first one decoded: the header's may differ.
     int width = 0;
     int height = 0;
-    SwsContext* scaler = nullptr;
+    PictureScaler scaler;
     AVRational timeBase = {1, 1000000};
-    std::int64_t firstTimestamp = AV_NOPTS_VALUE;
-    std::int64_t lastStart = 0;
-    std::int64_t nextStart = 0;
-    std::int64_t defaultDuration = DEFAULT_DURATION;
+    std::unique_ptr<PictureTimes> times;
 
     int outChannels = 0;
     int outRate = 0;
@@ -130,7 +184,8 @@ struct Movie::Decoder {
     bool check(int error);
     void open();
     AVCodecContext* openCodec(int stream, const AVCodec* codec) const;
-    void sizePictures();
+    void timePictures();
+    bool sizePictures();
     void run();
     bool decodePacket(AVCodecContext* codec, const AVPacket* p);
     bool takePicture();
@@ -143,7 +198,6 @@ Movie::Decoder::~Decoder() {
     av_packet_free(&packet);
     avcodec_free_context(&pictures);
     avcodec_free_context(&sounds);
-    sws_freeContext(scaler);
     swr_free(&resampler);
     av_channel_layout_uninit(&outLayout);
     av_channel_layout_uninit(&inLayout);
@@ -232,6 +286,10 @@ void Movie::Decoder::open() {
     av_dict_free(&options);
     if (error < 0)
         refuse(describe(error));
+    // Probing forgets the size of pictures over the limit: the headers' come first.
+    std::vector<std::pair<int, int>> headerSizes;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        headerSizes.emplace_back(format->streams[i]->codecpar->width, format->streams[i]->codecpar->height);
 
     std::vector<AVDictionary*> streamOptions(format->nb_streams, nullptr);
     for (AVDictionary*& o : streamOptions) {
@@ -248,10 +306,18 @@ void Movie::Decoder::open() {
     pictureStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (pictureStream < 0 || !listed(PICTURE_CODECS, codec->id))
         refuse("it holds no picture stream that can be played");
+    // Probing may have found streams that no header announced.
+    const std::pair<int, int> header =
+        static_cast<size_t>(pictureStream) < headerSizes.size() ? headerSizes[pictureStream] : std::make_pair(0, 0);
+    if (overLimit(header.first, header.second))
+        refuse(lang::Format("its pictures of {0} x {1} pixels are over the limit of {2} pixels",
+                            std::to_string(header.first).c_str(), std::to_string(header.second).c_str(),
+                            std::to_string(MAX_PIXELS).c_str())
+                   .format());
     pictures = openCodec(pictureStream, codec);
     if (!pictures)
         refuse("its pictures cannot be decoded");
-    sizePictures();
+    timePictures();
 
     soundStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, pictureStream, &codec, 0);
     if (soundStream >= 0 && listed(SOUND_CODECS, codec->id))
@@ -287,24 +353,33 @@ AVCodecContext* Movie::Decoder::openCodec(int stream, const AVCodec* codec) cons
     return c;
 }
 
-void Movie::Decoder::sizePictures() {
+void Movie::Decoder::timePictures() {
     AVStream* stream = format->streams[pictureStream];
-    if (pictures->width <= 0 || pictures->height <= 0)
-        refuse("its pictures have no size");
+    if (stream->time_base.num > 0 && stream->time_base.den > 0)
+        timeBase = stream->time_base;
+    std::int64_t defaultDuration = DEFAULT_DURATION;
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        defaultDuration = toMicros(1, av_inv_q(rate));
+    times = std::make_unique<PictureTimes>(defaultDuration);
+}
+
+// Sizes the pictures by the first one decoded; false when it has none.
+bool Movie::Decoder::sizePictures() {
+    if (frame->width <= 0 || frame->height <= 0) {
+        failure = "its pictures have no size";
+        return false;
+    }
     // Shown as wide as their pixels' shape makes them.
-    const AVRational shape = av_guess_sample_aspect_ratio(format, stream, nullptr);
-    double w = pictures->width;
-    const double h = pictures->height;
+    const AVRational shape = av_guess_sample_aspect_ratio(format, format->streams[pictureStream], frame);
+    double w = frame->width;
+    const double h = frame->height;
     if (shape.num > 0 && shape.den > 0)
         w = w * shape.num / shape.den;
     const double scale = std::min({1.0, MAX_SIDE / w, MAX_SIDE / h});
-    width = std::max(1, static_cast<int>(std::lround(w * scale)));
-    height = std::max(1, static_cast<int>(std::lround(h * scale)));
-    if (stream->time_base.num > 0 && stream->time_base.den > 0)
-        timeBase = stream->time_base;
-    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0)
-        defaultDuration = std::max<std::int64_t>(1, toMicros(1, av_inv_q(rate)));
+    width = std::clamp(static_cast<int>(std::lround(w * scale)), 1, MAX_SIDE);
+    height = std::clamp(static_cast<int>(std::lround(h * scale)), 1, MAX_SIDE);
+    return true;
 }
 
 void Movie::Decoder::run() {
@@ -351,34 +426,19 @@ bool Movie::Decoder::decodePacket(AVCodecContext* codec, const AVPacket* p) {
 }
 
 bool Movie::Decoder::takePicture() {
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                  height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler) {
+    if (width == 0 && !sizePictures())
+        return false;
+    MovieQueue::Picture picture(width, height);
+    if (!scaler.convert(frame, width, height, picture.rgb.data())) {
         failure = "a picture cannot be converted";
         return false;
     }
-    MovieQueue::Picture picture;
-    picture.rgb.resize(static_cast<size_t>(width) * height * 3);
-    uint8_t* rows[1] = {picture.rgb.data()};
-    const int stride[1] = {width * 3};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, rows, stride);
-
-    // Pictures keep their order: a time out of it shows at once.
-    std::int64_t start = nextStart;
-    const std::int64_t timestamp = frame->best_effort_timestamp;
-    if (timestamp != AV_NOPTS_VALUE) {
-        if (firstTimestamp == AV_NOPTS_VALUE)
-            firstTimestamp = timestamp;
-        std::int64_t ticks;
-        if (__builtin_sub_overflow(timestamp, firstTimestamp, &ticks))
-            ticks = timestamp > firstTimestamp ? INT64_MAX : INT64_MIN;
-        start = toMicros(ticks, timeBase);
-    }
-    picture.start = std::max(start, lastStart);
-    const std::int64_t duration = frame->pkt_duration > 0 ? toMicros(frame->pkt_duration, timeBase) : 0;
-    picture.duration = duration > 0 ? duration : defaultDuration;
-    lastStart = picture.start;
-    nextStart = saturatedAdd(picture.start, picture.duration);
+    const std::int64_t stamp = frame->best_effort_timestamp;
+    const PictureTimes::Time time =
+        times->next(stamp == AV_NOPTS_VALUE ? PictureTimes::NO_STAMP : toMicros(stamp, timeBase),
+                    frame->pkt_duration > 0 ? toMicros(frame->pkt_duration, timeBase) : 0);
+    picture.start = time.start;
+    picture.duration = time.duration;
     return queue->pushPicture(std::move(picture));
 }
 
@@ -425,8 +485,6 @@ Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     m_decoder->open();
-    m_width = m_decoder->width;
-    m_height = m_decoder->height;
     int soundLimit = 0;
     int tail = 0;
     audio::AudioConfiguration layout;
@@ -461,7 +519,13 @@ void Movie::decode() {
 
 bool Movie::advanceTo(std::int64_t micros) { return m_queue->advanceTo(micros); }
 
+int Movie::width() const { return m_queue->current().width; }
+
+int Movie::height() const { return m_queue->current().height; }
+
 const unsigned char* Movie::picture() const { return m_queue->current().rgb.data(); }
+
+size_t Movie::pictureBufferSize() const { return m_queue->current().rgb.size(); }
 
 int Movie::pictureNumber() const { return m_queue->pictureNumber(); }
 

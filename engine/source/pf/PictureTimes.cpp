@@ -1,0 +1,47 @@
+#include "PictureTimes.h"
+
+#include <algorithm>
+
+namespace pf {
+
+namespace {
+
+std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+std::int64_t saturatedSub(std::int64_t a, std::int64_t b) {
+    std::int64_t difference;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b < 0 ? INT64_MAX : INT64_MIN;
+    return difference;
+}
+
+} // namespace
+
+PictureTimes::PictureTimes(std::int64_t defaultDuration)
+    : m_defaultDuration(std::clamp<std::int64_t>(defaultDuration, 1, MAX_GAP)) {}
+
+PictureTimes::Time PictureTimes::next(std::int64_t stamp, std::int64_t duration) {
+    Time time;
+    time.duration = duration > 0 ? std::min(duration, MAX_GAP) : m_defaultDuration;
+    if (m_first) {
+        m_first = false;
+        m_offset = stamp == NO_STAMP ? 0 : saturatedSub(0, stamp);
+        time.start = 0;
+    } else {
+        const std::int64_t following = m_last.start + m_last.duration;
+        const std::int64_t wanted = stamp == NO_STAMP ? following : saturatedAdd(stamp, m_offset);
+        // The starts stay below MAX_GAP times the pictures so far: no sum here overflows.
+        time.start = std::clamp(wanted, m_last.start, m_last.start + MAX_GAP);
+        if (stamp != NO_STAMP)
+            m_offset = saturatedSub(time.start, stamp);
+    }
+    m_last = time;
+    return time;
+}
+
+} // namespace pf

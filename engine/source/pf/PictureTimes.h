@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pf {
+
+// The times at which a film's pictures show, in microseconds from the first
+// one, worked out from the stamps they carry in the order they are decoded.
+// Pictures keep that order, and none shows longer than MAX_GAP: a stamp
+// earlier than the picture before shows at once, a stamp further ahead shows
+// MAX_GAP after it, and the pictures after either keep their spacing from it.
+class PictureTimes {
+public:
+    static constexpr std::int64_t MAX_GAP = 30000000;
+    // A picture without a stamp follows the one before it after that one's duration.
+    static constexpr std::int64_t NO_STAMP = INT64_MIN;
+
+    struct Time {
+        std::int64_t start;
+        // How long it shows when no picture follows: within [1, MAX_GAP].
+        std::int64_t duration;
+    };
+
+    // defaultDuration: of a picture that states none (one over the frame rate).
+    explicit PictureTimes(std::int64_t defaultDuration);
+
+    // stamp: microseconds on the film's own clock, or NO_STAMP; duration: 0
+    // or less when unknown.
+    Time next(std::int64_t stamp, std::int64_t duration);
+
+private:
+    const std::int64_t m_defaultDuration;
+    bool m_first = true;
+    // Added to every stamp: the first picture's is 0, and jumps are taken out.
+    std::int64_t m_offset = 0;
+    Time m_last = {0, 0};
+};
+
+} // namespace pf
