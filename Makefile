@@ -44,6 +44,11 @@ bench: deps
 	@echo "== instructions: the physics frame beside Box2D's step alone"
 	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/game_core/bench_game_core \
 	    BM_GameFrame/$$n '*GameLua::update(*' BM_Box2DStep/$$n 'b2World::Step(*' || exit 1; done
+	@echo "== instructions: the busiest level's physics step, then its frame step, beside bare Box2D on its copy"
+	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
+	    BM_LevelPhysics 'b2World::Step(*' BM_LevelRawStep 'WorldCopy::step(*'
+	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
+	    BM_LevelFrameStep '*GameLua::update(*' BM_LevelRawStep 'WorldCopy::step(*'
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;

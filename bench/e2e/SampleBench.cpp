@@ -6,8 +6,8 @@
 // script's drawing, beside bare b2World::Step on a copy of the same world;
 // and the frame step of a large level at rest, as built, beside the same.
 
-#include "../../source/GamePhysics.h"
 #include "../../tests/e2e/GameRun.h"
+#include "common/WorldCopy.h"
 
 #include <CipherKey.h>
 #include <EncryptedFile.h>
@@ -30,9 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,136 +145,6 @@ void BM_BusiestLevelFrames(benchmark::State& bench) {
     bench.counters["worst_ms"] = frames.back() * 1e3;
 }
 
-// A copy of the game's world on bare Box2D: the same bodies, fixtures and
-// joints made in the same order, with the same motion, the game's collision
-// filter and its rest rules (its sleep rule and speed limit), without the
-// contact damage and the scripts.
-class WorldCopy : private b2ContactFilter {
-public:
-    explicit WorldCopy(b2World& source) : m_world(source.GetGravity()) {
-        m_world.SetContactFilter(this);
-        // Box2D lists bodies and joints newest first.
-        std::vector<b2Body*> sources;
-        for (b2Body* b = source.GetBodyList(); b; b = b->GetNext())
-            sources.push_back(b);
-        std::reverse(sources.begin(), sources.end());
-        // The fixtures point at their objects: the list must not move.
-        size_t fixtures = 0;
-        for (b2Body* b : sources)
-            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
-                ++fixtures;
-        m_objects.reserve(fixtures);
-        std::map<const b2Body*, b2Body*> bodies;
-        for (b2Body* b : sources) {
-            b2BodyDef def;
-            def.type = b->GetType();
-            def.position = b->GetPosition();
-            def.angle = b->GetAngle();
-            def.linearVelocity = b->GetLinearVelocity();
-            def.angularVelocity = b->GetAngularVelocity();
-            def.linearDamping = b->GetLinearDamping();
-            def.angularDamping = b->GetAngularDamping();
-            def.awake = b->IsAwake();
-            def.bullet = b->IsBullet();
-            b2Body* copy = m_world.CreateBody(&def);
-            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-                const GameLua::RenderObjectData& record = *recordOf(f);
-                const lua::LuaTable& entry = record.worldEntry;
-                m_objects.push_back(Object{record.collides, record.passesImmovable,
-                                           entry.isString("material") && entry.getString("material") == "immovable",
-                                           record.sleepTime, record.sleepPass});
-                b2FixtureDef fixture;
-                fixture.shape = f->GetShape();
-                fixture.density = f->GetDensity();
-                fixture.friction = f->GetFriction();
-                fixture.restitution = f->GetRestitution();
-                fixture.userData.pointer = reinterpret_cast<uintptr_t>(&m_objects.back());
-                copy->CreateFixture(&fixture);
-            }
-            bodies[b] = copy;
-        }
-        std::vector<b2Joint*> joints;
-        for (b2Joint* j = source.GetJointList(); j; j = j->GetNext())
-            joints.push_back(j);
-        std::reverse(joints.begin(), joints.end());
-        for (b2Joint* j : joints)
-            copyJoint(j, bodies[j->GetBodyA()], bodies[j->GetBodyB()]);
-    }
-
-    // One fixed step, as the game's frame takes it.
-    void step() {
-        m_world.Step(STEP, 10, 10);
-        m_rest.apply(m_world, STEP, GameLua::sm_maxTranslation,
-                     [](b2Body* body) -> Object& { return objectOf(body->GetFixtureList()); });
-    }
-
-private:
-    // What the filter and the rest rules read of an object.
-    struct Object {
-        bool collides;
-        bool passesImmovable;
-        bool immovable;
-        float sleepTime;
-        unsigned sleepPass;
-    };
-
-    b2World m_world;
-    std::vector<Object> m_objects;
-    RestRules m_rest;
-
-    static Object& objectOf(b2Fixture* fixture) { return *reinterpret_cast<Object*>(fixture->GetUserData().pointer); }
-
-    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
-        return objectsCollide(objectOf(a), objectOf(b), [](const Object& o) { return o.immovable; });
-    }
-
-    void copyJoint(b2Joint* j, b2Body* a, b2Body* b) {
-        switch (j->GetType()) {
-        case e_revoluteJoint: {
-            auto* r = static_cast<b2RevoluteJoint*>(j);
-            b2RevoluteJointDef def;
-            def.Initialize(a, b, r->GetAnchorA());
-            def.enableLimit = r->IsLimitEnabled();
-            def.lowerAngle = r->GetLowerLimit();
-            def.upperAngle = r->GetUpperLimit();
-            def.enableMotor = r->IsMotorEnabled();
-            def.motorSpeed = r->GetMotorSpeed();
-            def.maxMotorTorque = r->GetMaxMotorTorque();
-            m_world.CreateJoint(&def);
-            break;
-        }
-        case e_prismaticJoint: {
-            auto* p = static_cast<b2PrismaticJoint*>(j);
-            b2PrismaticJointDef def;
-            def.Initialize(a, b, p->GetAnchorA(), a->GetWorldVector(p->GetLocalAxisA()));
-            def.enableLimit = p->IsLimitEnabled();
-            def.lowerTranslation = p->GetLowerLimit();
-            def.upperTranslation = p->GetUpperLimit();
-            def.enableMotor = p->IsMotorEnabled();
-            def.motorSpeed = p->GetMotorSpeed();
-            def.maxMotorForce = p->GetMaxMotorForce();
-            m_world.CreateJoint(&def);
-            break;
-        }
-        case e_distanceJoint: {
-            auto* d = static_cast<b2DistanceJoint*>(j);
-            b2DistanceJointDef def;
-            def.Initialize(a, b, d->GetAnchorA(), d->GetAnchorB());
-            def.stiffness = d->GetStiffness();
-            def.damping = d->GetDamping();
-            m_world.CreateJoint(&def);
-            break;
-        }
-        default: {
-            b2WeldJointDef def;
-            def.Initialize(a, b, j->GetAnchorA());
-            m_world.CreateJoint(&def);
-            break;
-        }
-        }
-    }
-};
-
 // Times PHYSICS_FRAMES frames of the busiest level's first shot, from its
 // launch, again and again. Untimed, makeFrame gets the game once the shot is
 // launched and returns what one frame does.
@@ -319,7 +187,7 @@ std::function<void()> frameStep(e2etest::GameRun& run) {
 // filter and rest rules.
 std::function<void()> rawStep(e2etest::GameRun& run) {
     auto copy = std::make_shared<WorldCopy>(*run.game().findObject("ground")->body->GetWorld());
-    return [copy] { copy->step(); };
+    return [copy] { copy->step(STEP); };
 }
 
 void BM_LevelFrameStep(benchmark::State& bench) { timeShot(bench, frameStep); }

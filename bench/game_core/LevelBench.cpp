@@ -1,0 +1,126 @@
+// The busiest sample level (the third: ice, stone, a spring and the snow)
+// while its first shot knocks it about, built from the game's own level file,
+// block table and game logic: the physics step (contact damage, the script's
+// collision callbacks, the collision filter) and the whole frame step without
+// the script's own frame (with the mirror into the script tables and the
+// script's removeBlocks), each beside bare Box2D on a copy of the same world.
+// Sprite sheets and sounds are not loaded: the script's sounds are off and
+// its particle effects are not made.
+
+#include "BenchGame.h"
+#include "common/WorldCopy.h"
+
+#include <box2d/box2d.h>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr float STEP = 1.0f / 30;
+// From the shot's release until the towers have come down.
+constexpr int PHYSICS_FRAMES = 45;
+
+std::string dataFile(const std::string& name) {
+    std::ifstream in(std::string(KIVO_SOURCE_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The level's world as the level select builds it, and its first shot
+// launched as a drag of (106, -38) pixels releases it.
+const char SHOT[] = "function startShot() "
+                    "  objects.world = {} objects.joints = {} "
+                    "  objects.physicsToWorld = level.physicsToWorld objects.counts = level.counts "
+                    "  play = { id = 'level3', gems = 0, jointed = {}, t = 0, time = 0, hits = 0, "
+                    "           shots = level.counts.shots, shot = 1 } "
+                    "  for _, name in ipairs(sortedKeys(level.joints)) do "
+                    "    play.jointed[level.joints[name].end1] = true play.jointed[level.joints[name].end2] = true "
+                    "  end "
+                    "  for _, name in ipairs(sortedKeys(level.world)) do createBlock(name, level.world[name]) end "
+                    "  for _, name in ipairs(sortedKeys(level.joints)) do createLevelJoint(level.joints[name]) end "
+                    "  setLevelLimits(-10, 0, 90, 0) "
+                    "  setPhysicsSimulationScale(objects.physicsToWorld / PIXELS_PER_UNIT) "
+                    "  setPhysicsEnabled(true) setGameOn(true) "
+                    "  scoreTable = { blocks = { score = 0 }, kivo = 0, bonus = 0 } "
+                    "  launch(-106, 38) "
+                    "end";
+
+// The game with the sample's block table, third level and game logic, its
+// own frame left out.
+struct LevelGame : BenchGame {
+    LevelGame() : BenchGame(64, 32) {
+        start(dataFile("scripts/blocks.lua"));
+        run("blockTable = { definitions = definitions, damageFactors = damageFactors, themes = themes } "
+            "definitions = nil damageFactors = nil themes = nil");
+        run(dataFile("levels/level3.lua"));
+        run("level = { world = world, joints = joints, counts = counts, physicsToWorld = physicsToWorld } "
+            "world = nil joints = nil");
+        run(dataFile("scripts/gamelogic.lua"));
+        run("settings = { audioEnabled = false, broken = 0, playtime = 0 } achievements = {} enableMenuParticles = false "
+            "particles = { addParticles = function() end } "
+            "function update() end");
+        run(SHOT);
+    }
+
+    // The level built again and its first shot on its way.
+    void startShot() {
+        game->clearWorld();
+        run("startShot()");
+    }
+
+    b2World* world() { return game->findObject("ground")->body->GetWorld(); }
+};
+
+// Runs PHYSICS_FRAMES frames of the level's first shot, from its launch,
+// again and again. Untimed, makeFrame gets the game once the shot is
+// launched and returns what one frame does.
+void timeShot(benchmark::State& bench, const std::function<std::function<void()>(LevelGame&)>& makeFrame) {
+    LevelGame game;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        game.startShot();
+        const std::function<void()> frame = makeFrame(game);
+        bench.ResumeTiming();
+        for (int i = 0; i < PHYSICS_FRAMES; ++i)
+            frame();
+    }
+    // What the shot did: the objects left and the score.
+    game.run("benchLeft = 0 for _ in pairs(objects.world) do benchLeft = benchLeft + 1 end "
+             "benchScore = totalScore()");
+    bench.counters["left"] = game.game->getNumber("benchLeft");
+    bench.counters["score"] = game.game->getNumber("benchScore");
+}
+
+// The game's own world stepped as the frame step steps it.
+void BM_LevelPhysics(benchmark::State& bench) {
+    timeShot(bench, [](LevelGame& game) {
+        b2World* world = game.world();
+        return [world] { world->Step(STEP, 10, 10); };
+    });
+}
+
+void BM_LevelFrameStep(benchmark::State& bench) {
+    timeShot(bench, [](LevelGame& game) {
+        GameLua* lua = game.game;
+        return [lua] { lua->update(STEP); };
+    });
+}
+
+// The baseline: bare Box2D on a copy of the same world.
+void BM_LevelRawStep(benchmark::State& bench) {
+    timeShot(bench, [](LevelGame& game) {
+        auto copy = std::make_shared<WorldCopy>(*game.world());
+        return [copy] { copy->step(STEP); };
+    });
+}
+
+BENCHMARK(BM_LevelPhysics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrameStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelRawStep)->Unit(benchmark::kMillisecond);
+
+} // namespace
