@@ -3,6 +3,7 @@
 #include <Particles.h>
 
 #include <lang/Thread.h>
+#include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 
 #include "game_core/PhysicsFixture.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <future>
 #include <string>
 
 using testsupport::LoopbackHttpServer;
@@ -185,6 +187,10 @@ LoopbackHttpServer::Reply heldOpen(const std::string& bytes) {
 }
 
 const std::string OK_REPLY = "url,{level},today,T,seconds-to-next,3600,error,0";
+
+// The text with 'y' added up to size bytes.
+std::string padded(const std::string& text, size_t size) { return text + std::string(size - text.size(), 'y'); }
+
 const std::string OK_LEVEL_STATUS = "status=-1 url={level} today=T timeToNext=3600 error=0 errorMsg= uid=";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,8 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                              "status=-1 url= today=T timeToNext=-1 error=0 errorMsg= uid="},
                     ReplyRow{"UrlNotHttp", "url,file:///etc/passwd,error,0", LoopbackHttpServer::Reply(),
                              "status=-1 url=file:///etc/passwd today= timeToNext=-1 error=0 errorMsg= uid="},
-                    ReplyRow{"ReplyOverItsLimit", "x," + std::string(65536, 'y'), LoopbackHttpServer::Reply(),
-                             "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
                     ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
                              OK_LEVEL_STATUS},
                     ReplyRow{"LevelNotEncrypted", OK_REPLY, LoopbackHttpServer::ok(LEVEL_A), OK_LEVEL_STATUS},
@@ -211,10 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Refused from the header alone, with nothing allocated for it: a
                     // stream that waited for the body would wait for the time-out.
                     ReplyRow{"HugeContentLength", OK_REPLY,
-                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"), OK_LEVEL_STATUS},
-                    ReplyRow{"LevelOverItsLimit", OK_REPLY,
-                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8388608 + 1) + "\r\n\r\n"),
-                             OK_LEVEL_STATUS}),
+                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"), OK_LEVEL_STATUS}),
     testsupport::RowName());
 
 // Hostile level texts, served by every source in turn: each source must
@@ -402,16 +403,107 @@ TEST_F(GameLuaLevels, ALocalLevelEndsTheDownloadUnderWay) {
 }
 
 TEST_F(GameLuaLevels, ADownloadCancelledWhileItsLevelIsReadStoresNothing) {
-    // Reading this level takes a while: the next request comes meanwhile.
     server.push(query("day1", "day1.lua"));
-    server.push(LoopbackHttpServer::ok(bundleEncrypted("for i = 1, 19000000 do end theme = 'slow'")));
-    data.write("levels/day2.lua", bundleEncrypted(LEVEL_B));
-    run("loadLevelFile('levels/day1', 'day1')");
-    ASSERT_TRUE(server.waitClosed(2)) << "the level was sent whole";
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    lang::Array<unsigned char> key;
+    for (char c : bundleKey)
+        key.add(static_cast<unsigned char>(c));
+    LevelDownload download(key);
+    // The download holds its checked level until the newer request has cancelled it.
+    std::promise<void> checked;
+    download.setCheckedHook([&](const net::Cancellation& cancellation) {
+        checked.set_value();
+        while (!cancellation.cancelled())
+            lang::Thread::sleep(1);
+    });
+    download.start(server.url("/level?date=day1").c_str(), user.file("day1.lua").c_str());
+    checked.get_future().wait();
 
-    run("loadLevelFile('levels/day2', 'day2')");
-    EXPECT_EQ("1", evaluate("getLoadStatus().status"));
+    download.finish(1);
     EXPECT_FALSE(userFileExists("day1.lua"));
+    EXPECT_EQ(1, download.status().status);
+}
+
+// A good reply padded to 64 KiB passes, one byte more does not; a good level
+// file of 1 MiB passes, one cipher block more does not.
+TEST_F(GameLuaLevels, RepliesAndLevelFilesPastTheirLimitsAreRefused) {
+    // Level files are the standing reply: only the queries are queued.
+    server.setStandingReply(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    const std::string reply = "url," + server.url("/l.lua") + ",today,T,seconds-to-next,3600,error,0,pad,";
+    server.push(LoopbackHttpServer::ok(padded(reply, 65536 + 1)));
+    run("loadLevelFile('levels/day1', 'day1')");
+    EXPECT_EQ(-1, finalStatus());
+    EXPECT_EQ("status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid=", status());
+
+    server.push(LoopbackHttpServer::ok(padded(reply, 65536)));
+    run("loadLevelFile('levels/day1', 'day1')");
+    EXPECT_EQ(3, finalStatus());
+
+    server.setStandingReply(LoopbackHttpServer::ok(bundleEncrypted(padded(LEVEL_A + "\n--", 1048576))));
+    server.push(LoopbackHttpServer::ok(reply + "x"));
+    run("loadLevelFile('levels/day2', 'day2')");
+    EXPECT_EQ(-1, finalStatus());
+    EXPECT_FALSE(userFileExists("day2.lua"));
+}
+
+// Level files of 1 MiB are read from every source; one byte more (a cipher
+// block more) from none.
+TEST_F(GameLuaLevels, AFileOfMoreThanOneMebibyteIsRefusedBeforeItIsRead) {
+    const std::string over = bundleEncrypted(padded(LEVEL_A + "\n--", 1048576));
+    const std::string at = bundleEncrypted(padded(LEVEL_A + "\n--", 1048576 - 1));
+    ASSERT_EQ(1048576u + 16, over.size());
+    ASSERT_EQ(1048576u, at.size());
+
+    data.write("levels/over.lua", over);
+    user.write("over.lua", over);
+    run("loadLevelFile('levels/over', 'over')");
+    EXPECT_EQ(-1, finalStatus()) << "the server has nothing to give";
+
+    data.write("levels/at.lua", at);
+    user.write("at.lua", at);
+    run("loadLevelFile('levels/at', 'at')");
+    EXPECT_EQ(1, finalStatus());
+    std::filesystem::remove(data.file("levels/at.lua"));
+    run("loadLevelFile('levels/at', 'at')");
+    EXPECT_EQ(2, finalStatus());
+    std::filesystem::remove(user.file("at.lua"));
+    server.push(query("T", "at.lua"));
+    server.push(LoopbackHttpServer::ok(at));
+    run("loadLevelFile('levels/at', 'at')");
+    EXPECT_EQ(3, finalStatus());
+    run("loadLevel('at')");
+    EXPECT_EQ("summer", evaluate("loadedObjects.theme"));
+}
+
+// The scripts empty the world with a second "loadLevel" once they refuse the
+// level the first handed over: a copy in the user's folder is set aside then.
+TEST_F(GameLuaLevels, ARefusedLevelOfTheUserFolderIsSetAside) {
+    server.push(query("T", "day1.lua"));
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    run("loadLevelFile('levels/day1', 'day1')");
+    ASSERT_EQ(3, finalStatus());
+    run("loadLevel('day1') loadLevel('day1')");
+    EXPECT_FALSE(userFileExists("day1.lua"));
+    EXPECT_EQ(bundleEncrypted(LEVEL_A), TempDir::read(user.file("day1.lua.refused")));
+
+    user.write("day2.lua", bundleEncrypted(LEVEL_B));
+    run("loadLevelFile('levels/day2', 'day2') loadLevel('day2') loadLevel('day2')");
+    EXPECT_FALSE(userFileExists("day2.lua"));
+
+    // A level played, then another fetched: nothing is set aside.
+    user.write("day3.lua", bundleEncrypted(LEVEL_B));
+    run("loadLevelFile('levels/day3', 'day3') loadLevel('day3') loadLevelFile('levels/day3', 'day3') "
+        "loadLevel('day3')");
+    EXPECT_TRUE(userFileExists("day3.lua"));
+}
+
+// A text that loops to make a level: what it may run is what a level of 1 MiB
+// of data needs, not more.
+TEST_F(GameLuaLevels, ALoopMakingAHugeLevelIsStopped) {
+    user.write("loop.lua", bundleEncrypted("world = {} for i = 1, 100000 do "
+                                           "world['b' .. i] = {definition = 'wood', x = 0, y = 0, angle = 0} end"));
+    run("loadLevelFile('levels/loop', 'loop')");
+    EXPECT_EQ(-1, finalStatus());
 }
 
 TEST_F(GameLuaLevels, LoadingTwiceLeavesOnlyTheSecondLevelsObjects) {
