@@ -42,10 +42,12 @@ struct GameLimits {
     static constexpr float MAX_WORLD_SCALE = 100;
     static constexpr int MAX_LAYER_TILES = 4096;
 
-    // Bytes of a level file, from any source, refused before it is read: a
-    // level at the caps above, written as "saveLevel" writes it, takes well
-    // under half of it, and reading it stays within about a frame.
-    static constexpr int MAX_LEVEL_FILE = 1024 * 1024;
+    // Bytes of a level file, from any source, refused before it is read:
+    // reading and running it on the main thread stays within about a frame
+    // (some 13 ms a MiB). A level at the object and theme-sprite caps, with
+    // every field "saveLevel" writes, takes 1.5 MB of it; 2,000 joints so
+    // written would take 1.1 MB more.
+    static constexpr int MAX_LEVEL_FILE = 2 * 1024 * 1024;
     // What running a level's text may take (lua::LuaLimits): a level at the
     // caps, as data, needs a fraction of each; a short text that loops to
     // make a huge level is stopped before it stalls the frames.

@@ -99,7 +99,7 @@ const HostileRow HOSTILE_ROWS[] = {
     {"MoreShotsThanTheirCap", shots(101), REFUSED},
     // A short text that loops to a million shots: the reader stops it.
     {"AMillionShots", "counts = { shots = {} } for i = 1, 1000000 do counts.shots[i] = 'kivoNormal' end", NOT_HAD},
-    {"LargerThanAMebibyte", "--" + std::string(1024 * 1024, 'x'), NOT_HAD},
+    {"LargerThanTwoMebibytes", "--" + std::string(2 * 1024 * 1024, 'x'), NOT_HAD},
     // A spinner bobs 1.5 units up and down: this one goes past the range of
     // positions during the level's intro.
     {"SpinnerAtTheEdge",

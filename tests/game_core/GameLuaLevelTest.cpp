@@ -425,7 +425,7 @@ TEST_F(GameLuaLevels, ADownloadCancelledWhileItsLevelIsReadStoresNothing) {
 }
 
 // A good reply padded to 64 KiB passes, one byte more does not; a good level
-// file of 1 MiB passes, one cipher block more does not.
+// file of 2 MiB passes, one cipher block more does not.
 TEST_F(GameLuaLevels, RepliesAndLevelFilesPastTheirLimitsAreRefused) {
     // Level files are the standing reply: only the queries are queued.
     server.setStandingReply(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
@@ -439,20 +439,20 @@ TEST_F(GameLuaLevels, RepliesAndLevelFilesPastTheirLimitsAreRefused) {
     run("loadLevelFile('levels/day1', 'day1')");
     EXPECT_EQ(3, finalStatus());
 
-    server.setStandingReply(LoopbackHttpServer::ok(bundleEncrypted(padded(LEVEL_A + "\n--", 1048576))));
+    server.setStandingReply(LoopbackHttpServer::ok(bundleEncrypted(padded(LEVEL_A + "\n--", 2097152))));
     server.push(LoopbackHttpServer::ok(reply + "x"));
     run("loadLevelFile('levels/day2', 'day2')");
     EXPECT_EQ(-1, finalStatus());
     EXPECT_FALSE(userFileExists("day2.lua"));
 }
 
-// Level files of 1 MiB are read from every source; one byte more (a cipher
+// Level files of 2 MiB are read from every source; one byte more (a cipher
 // block more) from none.
-TEST_F(GameLuaLevels, AFileOfMoreThanOneMebibyteIsRefusedBeforeItIsRead) {
-    const std::string over = bundleEncrypted(padded(LEVEL_A + "\n--", 1048576));
-    const std::string at = bundleEncrypted(padded(LEVEL_A + "\n--", 1048576 - 1));
-    ASSERT_EQ(1048576u + 16, over.size());
-    ASSERT_EQ(1048576u, at.size());
+TEST_F(GameLuaLevels, AFileOfMoreThanTwoMebibytesIsRefusedBeforeItIsRead) {
+    const std::string over = bundleEncrypted(padded(LEVEL_A + "\n--", 2097152));
+    const std::string at = bundleEncrypted(padded(LEVEL_A + "\n--", 2097152 - 1));
+    ASSERT_EQ(2097152u + 16, over.size());
+    ASSERT_EQ(2097152u, at.size());
 
     data.write("levels/over.lua", over);
     user.write("over.lua", over);
@@ -497,14 +497,34 @@ TEST_F(GameLuaLevels, ARefusedLevelOfTheUserFolderIsSetAside) {
     EXPECT_TRUE(userFileExists("day3.lua"));
 }
 
-// A text that loops to make a level: what it may run is what a level of 1 MiB
-// of data needs, not more.
-TEST_F(GameLuaLevels, ALoopMakingAHugeLevelIsStopped) {
-    user.write("loop.lua", bundleEncrypted("world = {} for i = 1, 100000 do "
-                                           "world['b' .. i] = {definition = 'wood', x = 0, y = 0, angle = 0} end"));
+// A level's text runs within 1,000,000 instructions, 16 MiB of memory and 32
+// MiB allocated in all, which a level file of 2 MiB of data does not come
+// near: each text passes only one of them, and the limits for other data let
+// all of them run.
+struct RunLimitRow {
+    const char* name;
+    std::string text;
+};
+
+class GameLuaLevelRunLimits : public GameLuaLevels, public testing::WithParamInterface<RunLimitRow> {};
+
+TEST_P(GameLuaLevelRunLimits, StopALevelsText) {
+    user.write("loop.lua", bundleEncrypted(GetParam().text + " world = {}"));
     run("loadLevelFile('levels/loop', 'loop')");
     EXPECT_EQ(-1, finalStatus());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, GameLuaLevelRunLimits,
+    testing::Values(RunLimitRow{"AMillionSteps", "local n = 0 for i = 1, 1000000 do n = n + 1 end"},
+                    // A string of 1 MiB, then one of 9 MiB made at once beside the 9 MiB
+                    // that the interpreter gathers it in.
+                    RunLimitRow{"NineMiBInOneString", "local a = 'x' for i = 1, 20 do a = a .. a end "
+                                                      "local b = a .. a .. a .. a .. a .. a .. a .. a .. a"},
+                    // Eighty strings of 512 KiB made one after the other, each garbage at once.
+                    RunLimitRow{"EightyCopiesOfHalfAMiB", "local a = 'x' for i = 1, 19 do a = a .. a end "
+                                                          "for i = 1, 80 do local b = a .. i end"}),
+    testsupport::RowName());
 
 TEST_F(GameLuaLevels, LoadingTwiceLeavesOnlyTheSecondLevelsObjects) {
     data.write("levels/a.lua", bundleEncrypted(LEVEL_A));
@@ -649,5 +669,35 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSaveRow{"JointsContainingThemselves", "objects.joints = {} objects.joints.self = objects.joints",
                        "Cannot write a table that contains itself"}),
     testsupport::RowName());
+
+// A level at its object and theme-sprite caps, with 1,000 joints, each part
+// with every field the game writes, as "saveLevel" writes it: its file and its
+// run keep within the level limits.
+TEST_F(GameLuaLevels, ALevelAtItsObjectCapKeepsWithinTheFileAndRunLimits) {
+    run("objects.world = {} objects.joints = {} objects.themeSprites = {} "
+        "for i = 1, 5000 do "
+        "    objects.world['block' .. i] = {name = 'block' .. i, definition = 'woodTriangle', x = -1234.5678 + i, "
+        "                                   y = 0.1234567, angle = 3.1415927, strength = 12.5, owner = 1, "
+        "                                   startNumber = i} "
+        "end "
+        "for i = 1, 1000 do "
+        "    objects.joints['joint' .. i] = {name = 'joint' .. i, end1 = 'block' .. i, end2 = 'block' .. i + 1, "
+        "        type = 4, coordType = 0, x1 = -1234.5678, y1 = 0.1234567, x2 = 1234.5678, y2 = -0.1234567, "
+        "        limit = true, lowerLimit = -0.1234567, upperLimit = 5.1234567, motor = true, "
+        "        motorSpeed = -1.2345678, maxTorque = 10000, worldAxisX = 0.7071068, worldAxisY = -0.7071068, "
+        "        collideConnected = false, backAndForth = true} "
+        "end "
+        "for i = 1, 1000 do "
+        "    objects.themeSprites[i] = {name = 'sprite' .. i, sprite = 'CLOUD_GREY', x = 1234.5678, y = -345.25, "
+        "                               scaleX = 0.75, scaleY = 0.75, angle = 0.5, layer = 1} "
+        "end "
+        "saveLevel('full')");
+    const std::string text = TempDir::read(data.file("full.lua"));
+    // Some 1.9 MB: the level comes near the file cap.
+    ASSERT_GT(text.size(), 1800000u);
+    user.write("full.lua", bundleEncrypted(text));
+    run("loadLevelFile('levels/full', 'full')");
+    EXPECT_EQ(2, finalStatus());
+}
 
 } // namespace
