@@ -99,7 +99,7 @@ void GameLua::loadLevelFile(lang::String path, lang::String id) {
     }
     m_localLevel = readLocalLevel<io::AppDataInputStream>(fileName, m_bundleDataKey, m_state);
     if (m_localLevel) {
-        m_levelDownload->finish(2, io::AppDataOutputStream::path(fileName));
+        m_levelDownload->finish(2, io::AppDataInputStream::path(fileName));
         return;
     }
     try {
@@ -154,7 +154,7 @@ void GameLua::loadLevel(lang::String) {
     lang::Debug::printf("Loading level from file...\n");
     lang::Array<unsigned char> downloaded;
     // Nothing fetched since the level handed over last: the scripts empty the
-    // world so once they refuse a level. A refused level kept in the user's
+    // world this way once they refuse a level. Its copy kept in the user's
     // folder would be preferred to the level server's at every later load.
     if (!m_levelDownload->takeLevel(downloaded))
         m_levelDownload->setAsideRefused();
