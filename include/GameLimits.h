@@ -9,6 +9,9 @@ struct GameLimits {
     // Named objects; joints and destroy links together; theme sprites of all
     // layers together; trail points and puffs of one shot together.
     static constexpr int MAX_OBJECTS = 5000;
+    // Objects created as projectiles, alive at once. They count apart from
+    // the level's own objects, so that a level at its cap can still be played.
+    static constexpr int MAX_PROJECTILES = 100;
     static constexpr int MAX_JOINTS = 2000;
     static constexpr int MAX_THEME_SPRITES = 1000;
     static constexpr int MAX_SHOT_TRAJECTORY = 5000;
@@ -38,4 +41,17 @@ struct GameLimits {
     static constexpr float MIN_WORLD_SCALE = 0.01f;
     static constexpr float MAX_WORLD_SCALE = 100;
     static constexpr int MAX_LAYER_TILES = 4096;
+
+    // Bytes of a level file, from any source, refused before it is read:
+    // reading and running it on the main thread stays within about a frame
+    // (some 13 ms a MiB). A level at the object and theme-sprite caps, with
+    // every field "saveLevel" writes, takes 1.5 MB of it; 2,000 joints so
+    // written would take 1.1 MB more.
+    static constexpr int MAX_LEVEL_FILE = 2 * 1024 * 1024;
+    // What running a level's text may take (lua::LuaLimits): a level at the
+    // caps, as data, needs a fraction of each; a short text that loops to
+    // make a huge level is stopped before it stalls the frames.
+    static constexpr int MAX_LEVEL_INSTRUCTIONS = 1000000;
+    static constexpr int MAX_LEVEL_MEMORY = 16 * 1024 * 1024;
+    static constexpr int MAX_LEVEL_ALLOCATION = 32 * 1024 * 1024;
 };

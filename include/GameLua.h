@@ -339,10 +339,10 @@ private:
                           float density, float friction, float restitution);
     b2Body* createCircle(RenderObjectData* record, lang::String name, float x, float y, float radius, float density,
                          float friction, float restitution);
-    // The checks every creation makes first, the cap on objects among them;
-    // objects.world.
-    lua::LuaTable prepareObject(const char* method, const lang::String& name, float x, float y, float density,
-                                float friction, float restitution);
+    // The checks every creation makes first, the caps on objects and on
+    // projectiles among them; objects.world.
+    lua::LuaTable prepareObject(const char* method, const lang::String& name, bool isKivo, float x, float y,
+                                float density, float friction, float restitution);
     // A new record for the name, whose earlier object is removed.
     RenderObjectData* newRecord(const lang::String& name);
     // Names the object for the scripts' next "removeBlocks".

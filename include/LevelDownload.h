@@ -4,10 +4,15 @@
 #include <lang/Ptr.h>
 #include <lang/String.h>
 
+#include <functional>
 #include <memory>
 
 namespace lang {
 class Thread;
+}
+
+namespace net {
+class Cancellation;
 }
 
 // The level-load status that "loadLevelFile" sets and "getLoadStatus"
@@ -19,9 +24,9 @@ class Thread;
 // thread, and only the newest request publishes. Main thread only.
 class LevelDownload {
 public:
-    // The largest reply to a level query and the largest level file, in bytes.
+    // The largest reply to a level query, in bytes; a level file keeps to
+    // GameLimits::MAX_LEVEL_FILE, whatever its source.
     static int const MAX_REPLY = 64 * 1024;
-    static int const MAX_LEVEL = 8 * 1024 * 1024;
 
     // What "getLoadStatus" reports.
     struct Status {
@@ -47,9 +52,10 @@ public:
     LevelDownload& operator=(const LevelDownload&) = delete;
 
     // The outcome of a load on the main thread: status 1 or 2 for a level
-    // read locally (which the caller holds), or -1. Cancels the download under
-    // way and drops its text.
-    void finish(int outcome);
+    // read locally (which the caller holds), or -1; keptPath is the level's
+    // file in the user's folder, for 2. Cancels the download under way and
+    // drops its text.
+    void finish(int outcome, const lang::String& keptPath = lang::String());
 
     // Cancels the download under way, sets status 0 with the server's fields
     // cleared and no level text, and starts a thread that fetches the reply
@@ -62,8 +68,21 @@ public:
 
     Status status() const;
 
-    // Hands the level text over, leaving none.
-    void takeText(lang::Array<unsigned char>& text);
+    // Hands the level over for "loadLevel": text becomes the downloaded
+    // text (none for a level read on the main thread), leaving none. False
+    // when no level was fetched since the last hand-over.
+    bool takeLevel(lang::Array<unsigned char>& text);
+
+    // The level handed over last was refused: its file in the user's folder
+    // (read from there or stored by the download), if it has one, is set
+    // aside as that name + ".refused", replacing an earlier one, so that the
+    // next request asks the level server. Nothing once a request started.
+    void setAsideRefused();
+
+    // For tests: called on the download thread once a downloaded level has
+    // passed its check, before it is stored, with the request's cancellation.
+    // Set before start.
+    void setCheckedHook(std::function<void(const net::Cancellation&)> hook);
 
 private:
     struct Shared;
@@ -72,6 +91,9 @@ private:
     lang::Ptr<Shared> m_shared;
     lang::Ptr<Job> m_job;
     std::unique_ptr<lang::Thread> m_thread;
+    std::function<void(const net::Cancellation&)> m_checkedHook;
+    // The user's-folder file of the level handed over last; empty for none.
+    lang::String m_handedOver;
 
     // Makes the running download's results stale, cancels it and waits for
     // its thread; returns the new request's generation.

@@ -21,11 +21,14 @@ public:
     static char const* const NAME;
 
     // Decrypts the rest of the stream into text, then runs the text into
-    // level (load). Throws the failures of EncryptedFile::read and of load.
+    // level (load). Throws io::IOException "{0} is larger than {1} bytes"
+    // for more than GameLimits::MAX_LEVEL_FILE bytes left, before reading
+    // any, and the failures of EncryptedFile::read and of load.
     static void read(io::InputStream& in, const lang::Array<unsigned char>& key, lua::LuaTable& level,
                      lang::Array<unsigned char>& text);
 
-    // Runs the text, named name in messages, and stores its top-level names
-    // in table. Throws lua::LuaException, leaving the table as it was.
+    // Runs the text, named name in messages, within the level limits of
+    // GameLimits, and stores its top-level names in table. Throws
+    // lua::LuaException, leaving the table as it was.
     static void load(lua::LuaTable& table, const lang::Array<unsigned char>& text, const lang::String& name);
 };

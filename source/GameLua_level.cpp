@@ -99,7 +99,7 @@ void GameLua::loadLevelFile(lang::String path, lang::String id) {
     }
     m_localLevel = readLocalLevel<io::AppDataInputStream>(fileName, m_bundleDataKey, m_state);
     if (m_localLevel) {
-        m_levelDownload->finish(2);
+        m_levelDownload->finish(2, io::AppDataInputStream::path(fileName));
         return;
     }
     try {
@@ -153,7 +153,11 @@ void GameLua::loadLevel(lang::String) {
 
     lang::Debug::printf("Loading level from file...\n");
     lang::Array<unsigned char> downloaded;
-    m_levelDownload->takeText(downloaded);
+    // Nothing fetched since the level handed over last: the scripts empty the
+    // world this way once they refuse a level. Its copy kept in the user's
+    // folder would be preferred to the level server's at every later load.
+    if (!m_levelDownload->takeLevel(downloaded))
+        m_levelDownload->setAsideRefused();
     std::optional<lua::LuaTable> level;
     level.swap(m_localLevel);
     try {
@@ -165,6 +169,7 @@ void GameLua::loadLevel(lang::String) {
     } catch (const lang::Exception& e) {
         lang::Debug::printf("%s\n", e.getMessage().format().c_str());
         lang::Debug::printf("Unable to load level.\n");
+        m_levelDownload->setAsideRefused();
     }
 }
 

@@ -31,6 +31,16 @@ constexpr float PROJECTILE_ANGULAR_DAMPING = 2.0f;
 // Circles at this z-order pass through immovable material.
 constexpr int PASSES_IMMOVABLE_Z_ORDER = 999;
 
+// Projectiles, or the level's own objects, but the one named name (which a
+// new object of the name replaces).
+int objectsOfKind(const lang::Hashtable<lang::String, GameLua::RenderObjectData*>& objects, bool projectiles,
+                  const lang::String& name) {
+    int count = 0;
+    for (lang::HashtableIterator<lang::String, GameLua::RenderObjectData*> it(objects); it.valid(); it.next())
+        count += it.value()->isKivo == projectiles && it.key() != name;
+    return count;
+}
+
 b2Body* makeBody(b2World& world, GameLua::RenderObjectData* record, const b2Shape& shape, float x, float y,
                  float density, float friction, float restitution) {
     b2BodyDef def;
@@ -165,11 +175,16 @@ b2Body* GameLua::getBody(const lang::String& name) const {
     return record ? record->body : nullptr;
 }
 
-lua::LuaTable GameLua::prepareObject(const char* method, const lang::String& name, float x, float y, float density,
-                                     float friction, float restitution) {
+lua::LuaTable GameLua::prepareObject(const char* method, const lang::String& name, bool isKivo, float x, float y,
+                                     float density, float friction, float restitution) {
     m_physics->checkUnlocked(method);
-    if (!findObject(name) && m_renderObjects.size() >= GameLimits::MAX_OBJECTS)
-        scriptError(lang::Format("{0} {1}: a level holds at most {2} objects", method, name, GameLimits::MAX_OBJECTS));
+    // Counted only near a cap: a count at every object would make building a
+    // level quadratic.
+    const int cap = isKivo ? GameLimits::MAX_PROJECTILES : GameLimits::MAX_OBJECTS;
+    if (m_renderObjects.size() >= cap && objectsOfKind(m_renderObjects, isKivo, name) >= cap) {
+        scriptError(isKivo ? lang::Format("{0} {1}: at most {2} projectiles are in play at once", method, name, cap)
+                           : lang::Format("{0} {1}: a level holds at most {2} objects", method, name, cap));
+    }
     checkWithin(method, name, "x", x, GameLimits::MAX_COORDINATE);
     checkWithin(method, name, "y", y, GameLimits::MAX_COORDINATE);
     checkRange(method, name, "density", density, 0, GameLimits::MAX_DENSITY);
@@ -180,7 +195,7 @@ lua::LuaTable GameLua::prepareObject(const char* method, const lang::String& nam
 
 void GameLua::createBoxLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
                            float density, float friction, float restitution, bool collides, bool isKivo, float zOrder) {
-    lua::LuaTable world = prepareObject("createBox", name, x, y, density, friction, restitution);
+    lua::LuaTable world = prepareObject("createBox", name, isKivo, x, y, density, friction, restitution);
     checkRange("createBox", name, "width", width, 0, GameLimits::MAX_SIZE);
     checkRange("createBox", name, "height", height, 0, GameLimits::MAX_SIZE);
     // Box2D asserts on less area; twice its epsilon allows for its own rounding.
@@ -200,7 +215,7 @@ void GameLua::createBoxLua(lang::String name, lang::String sprite, float x, floa
 void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, float y, float width, float height,
                                float density, float friction, float restitution, bool collides, bool isKivo,
                                float zOrder) {
-    lua::LuaTable world = prepareObject("createPolygon", name, x, y, density, friction, restitution);
+    lua::LuaTable world = prepareObject("createPolygon", name, isKivo, x, y, density, friction, restitution);
     if (m_vertices.size() < 3 || m_vertices.size() > b2_maxPolygonVertices)
         scriptError(
             lang::Format("createPolygon {0}: {1,#} vertices, where 3 to 8 make a polygon", name, m_vertices.size()));
@@ -227,7 +242,7 @@ void GameLua::createPolygonLua(lang::String name, lang::String sprite, float x, 
 
 void GameLua::createCircleLua(lang::String name, lang::String sprite, float x, float y, float radius, float density,
                               float friction, float restitution, bool isKivo, float zOrder) {
-    lua::LuaTable world = prepareObject("createCircle", name, x, y, density, friction, restitution);
+    lua::LuaTable world = prepareObject("createCircle", name, isKivo, x, y, density, friction, restitution);
     checkRange("createCircle", name, "radius", radius, 0, GameLimits::MAX_SIZE);
     checkMass("createCircle", name, circleShape(radius), density);
 

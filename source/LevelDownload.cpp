@@ -1,6 +1,7 @@
 #include <LevelDownload.h>
 
 #include <CipherKey.h>
+#include <GameLimits.h>
 #include <LevelFile.h>
 #include <LevelServerReply.h>
 
@@ -16,9 +17,11 @@
 #include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 // What the main thread and the download thread share; every field but the
 // key, which nobody changes, only under the lock.
@@ -26,6 +29,10 @@ struct LevelDownload::Shared : public lang::Object {
     mutable lang::Mutex lock;
     Status status;
     lang::Array<unsigned char> text;
+    // A level was fetched and not yet handed over; the user's-folder file it
+    // came from or went to.
+    bool fetched = false;
+    lang::String keptPath;
     // Of the newest request; a job of another publishes nothing.
     unsigned generation = 0;
     CipherKey key;
@@ -34,9 +41,10 @@ struct LevelDownload::Shared : public lang::Object {
 // One request, run once on its own thread.
 class LevelDownload::Job : public lang::Object {
 public:
-    Job(Shared* shared, unsigned generation, const lang::String& queryUrl, const lang::String& filePath)
+    Job(Shared* shared, unsigned generation, const lang::String& queryUrl, const lang::String& filePath,
+        const std::function<void(const net::Cancellation&)>& checkedHook)
         : m_shared(shared), m_cancellation(new net::Cancellation), m_generation(generation), m_queryUrl(queryUrl),
-          m_filePath(filePath) {}
+          m_filePath(filePath), m_checkedHook(checkedHook) {}
 
     // Any thread.
     void cancel() { m_cancellation->cancel(); }
@@ -61,6 +69,7 @@ private:
     unsigned m_generation;
     lang::String m_queryUrl;
     lang::String m_filePath;
+    std::function<void(const net::Cancellation&)> m_checkedHook;
 
     void download() {
         lang::Array<unsigned char> bytes;
@@ -77,7 +86,7 @@ private:
             shared.status.playerId = reply.playerId;
         });
 
-        fetch(reply.levelUrl(), MAX_LEVEL, bytes);
+        fetch(reply.levelUrl(), GameLimits::MAX_LEVEL_FILE, bytes);
         io::ByteArrayInputStream in(bytes.begin(), bytes.size());
         lang::Array<unsigned char> text;
         // The game's interpreter belongs to the main thread: the level is
@@ -85,10 +94,14 @@ private:
         lua::LuaState state;
         lua::LuaTable check(&state);
         LevelFile::read(in, m_shared->key, check, text);
-        store(bytes);
+        if (m_checkedHook)
+            m_checkedHook(*m_cancellation);
+        const bool stored = store(bytes);
         publish([&](Shared& shared) {
             shared.status.status = 3;
             shared.text = text;
+            shared.fetched = true;
+            shared.keptPath = stored ? m_filePath : lang::String();
         });
     }
 
@@ -108,17 +121,19 @@ private:
         }
     }
 
-    // The level file as it came, for the next load of the same level. A
-    // cancelled request writes nothing.
-    void store(const lang::Array<unsigned char>& file) {
+    // The level file as it came, for the next load of the same level; true
+    // when it is stored. A cancelled request writes nothing.
+    bool store(const lang::Array<unsigned char>& file) {
         if (m_cancellation->cancelled())
-            return;
+            return false;
         try {
             io::AtomicFileOutputStream out(m_filePath);
             out.write(file.begin(), file.size());
             out.commit();
+            return true;
         } catch (const io::IOException&) {
             lang::Debug::printf("Saving level locally failed\n");
+            return false;
         }
     }
 
@@ -139,6 +154,7 @@ LevelDownload::LevelDownload(const lang::Array<unsigned char>& key) : m_shared(n
 LevelDownload::~LevelDownload() { supersede(); }
 
 unsigned LevelDownload::supersede() {
+    m_handedOver = lang::String();
     unsigned generation;
     {
         std::lock_guard<lang::Mutex> guard(m_shared->lock);
@@ -152,11 +168,13 @@ unsigned LevelDownload::supersede() {
     return generation;
 }
 
-void LevelDownload::finish(int outcome) {
+void LevelDownload::finish(int outcome, const lang::String& keptPath) {
     supersede();
     std::lock_guard<lang::Mutex> guard(m_shared->lock);
     m_shared->status.status = outcome;
     m_shared->text.clear();
+    m_shared->fetched = outcome > 0;
+    m_shared->keptPath = keptPath;
 }
 
 void LevelDownload::start(const lang::String& queryUrl, const lang::String& filePath) {
@@ -165,8 +183,10 @@ void LevelDownload::start(const lang::String& queryUrl, const lang::String& file
         std::lock_guard<lang::Mutex> guard(m_shared->lock);
         m_shared->status = Status();
         m_shared->text.clear();
+        m_shared->fetched = false;
+        m_shared->keptPath = lang::String();
     }
-    lang::Ptr<Job> job = new Job(m_shared, generation, queryUrl, filePath);
+    lang::Ptr<Job> job = new Job(m_shared, generation, queryUrl, filePath, m_checkedHook);
     // The bound call holds the job, and through it the shared record, by
     // counted reference.
     typedef lang::Func1<void, void (Job::*)(), lang::Ptr<Job>> Call;
@@ -179,8 +199,26 @@ LevelDownload::Status LevelDownload::status() const {
     return m_shared->status;
 }
 
-void LevelDownload::takeText(lang::Array<unsigned char>& text) {
+bool LevelDownload::takeLevel(lang::Array<unsigned char>& text) {
     std::lock_guard<lang::Mutex> guard(m_shared->lock);
     text = m_shared->text;
     m_shared->text.clear();
+    if (!m_shared->fetched)
+        return false;
+    m_shared->fetched = false;
+    m_handedOver = m_shared->keptPath;
+    return true;
+}
+
+void LevelDownload::setAsideRefused() {
+    if (m_handedOver.length() == 0)
+        return;
+    const lang::String aside = m_handedOver + ".refused";
+    if (std::rename(m_handedOver.c_str(), aside.c_str()) != 0)
+        lang::Debug::printf("Setting the refused level %s aside failed\n", m_handedOver.c_str());
+    m_handedOver = lang::String();
+}
+
+void LevelDownload::setCheckedHook(std::function<void(const net::Cancellation&)> hook) {
+    m_checkedHook = std::move(hook);
 }

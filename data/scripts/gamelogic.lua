@@ -817,6 +817,9 @@ end
 -- The largest magnitude a number keeps when it crosses to the native side.
 local FLOAT_MAX = 3.4028234663852886e38
 
+-- The most shots a level may give; the game's own levels give 3 to 5.
+local MAX_SHOTS = 100
+
 local function isNumber(v)
   return type(v) == "number" and v == v and v >= -FLOAT_MAX and v <= FLOAT_MAX
 end
@@ -849,6 +852,7 @@ function checkLevel(level)
   end
   local counts = level.counts
   expect(type(counts) == "table" and type(counts.shots) == "table", "counts.shots", "a list of shots")
+  expect(#counts.shots <= MAX_SHOTS, "counts.shots", "a list of at most " .. MAX_SHOTS .. " shots")
   for i = 1, #counts.shots do
     local def = blockTable.definitions[counts.shots[i]]
     expect(type(def) == "table" and def.material == "kivo", "counts.shots[" .. i .. "]", "a projectile")
@@ -1123,20 +1127,13 @@ function animateLevel(dt)
 end
 
 -- Level events, run when a shot is loaded: { shot, destroyJoint | jointParameters }.
--- An event that the native side refuses refuses the level: false then.
 function runEvents()
-  local ran, fault = pcall(function()
-    for _, e in ipairs(play.events) do
-      if e.shot == play.shot then
-        if e.destroyJoint then destroyJoint(e.destroyJoint) end
-        if e.jointParameters then setJointParameters(e.jointParameters) end
-      end
+  for _, e in ipairs(play.events) do
+    if e.shot == play.shot then
+      if e.destroyJoint then destroyJoint(e.destroyJoint) end
+      if e.jointParameters then setJointParameters(e.jointParameters) end
     end
-  end)
-  if not ran then
-    refuseLevel(fault)
   end
-  return ran
 end
 
 function nextShot()
@@ -1146,7 +1143,7 @@ function nextShot()
     finishLevel(false)
     return
   end
-  if not runEvents() then return end
+  runEvents()
   play.phase = "aim"
   play.dragging = false
 end
@@ -1337,7 +1334,8 @@ function drawHud()
   end
   -- The shots still to come, the current one turning with its flight.
   local first = math.max(play.shot, 1)
-  for i = first, #play.shots do
+  -- Slots more than 100 pixels past the screen's edge show nothing.
+  for i = first, math.min(#play.shots, first + math.ceil((200 + 100) / 36)) do
     local def = blockTable.definitions[play.shots[i]]
     local x = W - 200 + (i - first) * 36
     local angle = 0
@@ -1388,6 +1386,17 @@ function screens.play(dt)
     drawPause()
   elseif iconButton("ICON_PAUSE", W - 60, 50) then
     pause()
+  end
+end
+
+-- A level's values reach native methods all through play (launching,
+-- animating, events, the HUD): one that a native method refuses refuses the
+-- level, as building does.
+local playUnprotected = screens.play
+function screens.play(dt)
+  local played, fault = pcall(playUnprotected, dt)
+  if not played then
+    refuseLevel(fault)
   end
 end
 

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             lang::Thread::sleep(10);
         const int status = download.status().status;
         lang::Array<unsigned char> taken;
-        download.takeText(taken);
+        download.takeLevel(taken);
         if (status == 3) {
             if (taken.size() == 0 || contents(stored) != level)
                 __builtin_trap();

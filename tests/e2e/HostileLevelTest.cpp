@@ -1,8 +1,8 @@
 #include "GameRun.h"
+#include "Scripts.h"
 
 #include <CipherKey.h>
 #include <EncryptedFile.h>
-#include <GameLimits.h>
 #include <KeyFile.h>
 
 #include "support/LoopbackHttpServer.h"
@@ -36,6 +36,8 @@ const char BASE[] = "theme = 'meadow'\n"
                     "events = {}\n";
 
 const char REFUSED[] = "Level not playable";
+// A level the reader refuses counts as one that could not be had.
+const char NOT_HAD[] = "No level today";
 
 struct HostileRow {
     const char* name;
@@ -52,6 +54,14 @@ std::string boxes(int count) {
         world += ", b" + std::to_string(i) + " = { definition = 'woodBox', x = " + std::to_string(i % 4000) +
                  ", y = 0, angle = 0 }";
     return world + " }";
+}
+
+// count shots of the normal ball.
+std::string shots(int count) {
+    std::string list = "counts = { shots = { 'kivoNormal'";
+    for (int i = 1; i < count; ++i)
+        list += ", 'kivoNormal'";
+    return list + " } }";
 }
 
 // Levels that the data reader takes and the game cannot play.
@@ -84,7 +94,18 @@ const HostileRow HOSTILE_ROWS[] = {
      REFUSED},
     {"JointWithoutAName", "joints = { j = { type = 3, end1 = 'post', end2 = 'gem', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }",
      REFUSED},
-    {"MoreObjectsThanTheCap", boxes(GameLimits::MAX_OBJECTS + 500) + " joints = {}", REFUSED},
+    // The ground and 5,000 boxes: one object past the cap.
+    {"MoreObjectsThanTheCap", boxes(5000) + " joints = {}", REFUSED},
+    {"MoreShotsThanTheirCap", shots(101), REFUSED},
+    // A short text that loops to a million shots: the reader stops it.
+    {"AMillionShots", "counts = { shots = {} } for i = 1, 1000000 do counts.shots[i] = 'kivoNormal' end", NOT_HAD},
+    {"LargerThanTwoMebibytes", "--" + std::string(2 * 1024 * 1024, 'x'), NOT_HAD},
+    // A spinner bobs 1.5 units up and down: this one goes past the range of
+    // positions during the level's intro.
+    {"SpinnerAtTheEdge",
+     "world = { ground = { definition = 'ground', x = 60, y = 5, angle = 0 }, "
+     "          spinner = { definition = 'spinner', x = 30, y = 9999, angle = 0 } } joints = {}",
+     REFUSED},
     // Refused by a native method while the level is played: the first shot's
     // event sets limits the wrong way round.
     {"EventRefusedInPlay", "events = { { shot = 1, jointParameters = { name = 'hinge', lowerLimit = 1 } } }", REFUSED},
@@ -161,6 +182,8 @@ TEST_F(HostileLevelTest, FromTheUserFolderOrTheLevelServerAreRefusedAndTheGamePl
             EXPECT_EQ(row.title, run.value("popup.title"));
         }
         expectNothingOfTheLevel();
+        EXPECT_FALSE(std::filesystem::exists(home.documentsPath() + "/served" + row.name + ".lua"))
+            << "the refused level is still the one the game would read";
     }
 
     // The frames go on, and the next level builds and plays.
@@ -179,6 +202,41 @@ TEST_F(HostileLevelTest, TheBaseLevelPlays) {
     ASSERT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
     EXPECT_EQ("nil", run.value("popup"));
     EXPECT_EQ("true", run.evaluate("objects.world.gem ~= nil and objects.joints.hinge ~= nil"));
+}
+
+// 4,999 boxes and the ground, and 100 shots: the cap of each. The shot is
+// an object beside them.
+TEST_F(HostileLevelTest, ALevelAtItsCapsTakesAShot) {
+    keepLevel("full", BASE + std::string("\n") + boxes(4999) + " joints = {}\n" + shots(100) + "\n");
+    run.script("startLevel({ id = 'full', title = 'LEVEL_1' })");
+    ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
+    run.drag(e2etest::SLING_X, e2etest::SLING_Y, e2etest::SLING_X - 90, e2etest::SLING_Y + 20);
+    ASSERT_EQ("flight", run.value("play.phase"));
+    EXPECT_TRUE(run.runTo(run.updates() + 10));
+    EXPECT_EQ("nil", run.value("popup"));
+    EXPECT_EQ("table", run.evaluate("type(objects.world.kivo1)"));
+}
+
+// The level of the day fails to build: the next start asks the server again
+// and plays the level it gives now.
+TEST_F(HostileLevelTest, ARefusedDownloadIsAskedForAgain) {
+    const std::string good = keepLevel("good", BASE);
+    const std::string bad =
+        keepLevel("bad", BASE + std::string("\njoints = { j = { type = 3, name = 'j', end1 = 'post', "
+                                            "end2 = 'nothing', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }\n"));
+    const std::string reply = "url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0";
+    server.push(LoopbackHttpServer::ok(reply));
+    server.push(LoopbackHttpServer::ok(bad));
+    ASSERT_TRUE(refused("daily"));
+    EXPECT_EQ(REFUSED, run.value("popup.title"));
+
+    server.push(LoopbackHttpServer::ok(reply));
+    server.push(LoopbackHttpServer::ok(good));
+    run.script("popup = nil startLevel({ id = 'daily', title = 'LEVEL_1' })");
+    ASSERT_TRUE(run.waitFor(30, [&] { return run.evaluate("getLoadStatus().status") != "0"; }));
+    EXPECT_EQ("3", run.evaluate("getLoadStatus().status"));
+    EXPECT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
+    EXPECT_EQ("nil", run.value("popup"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <Particles.h>
 
 #include <lang/Thread.h>
+#include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 
 #include "game_core/PhysicsFixture.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <future>
 #include <string>
 
 using testsupport::LoopbackHttpServer;
@@ -185,6 +187,10 @@ LoopbackHttpServer::Reply heldOpen(const std::string& bytes) {
 }
 
 const std::string OK_REPLY = "url,{level},today,T,seconds-to-next,3600,error,0";
+
+// The text with 'y' added up to size bytes.
+std::string padded(const std::string& text, size_t size) { return text + std::string(size - text.size(), 'y'); }
+
 const std::string OK_LEVEL_STATUS = "status=-1 url={level} today=T timeToNext=3600 error=0 errorMsg= uid=";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,8 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                              "status=-1 url= today=T timeToNext=-1 error=0 errorMsg= uid="},
                     ReplyRow{"UrlNotHttp", "url,file:///etc/passwd,error,0", LoopbackHttpServer::Reply(),
                              "status=-1 url=file:///etc/passwd today= timeToNext=-1 error=0 errorMsg= uid="},
-                    ReplyRow{"ReplyOverItsLimit", "x," + std::string(65536, 'y'), LoopbackHttpServer::Reply(),
-                             "status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid="},
                     ReplyRow{"LevelNotFound", OK_REPLY, LoopbackHttpServer::whole("HTTP/1.1 404 Not Found\r\n\r\n"),
                              OK_LEVEL_STATUS},
                     ReplyRow{"LevelNotEncrypted", OK_REPLY, LoopbackHttpServer::ok(LEVEL_A), OK_LEVEL_STATUS},
@@ -211,10 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Refused from the header alone, with nothing allocated for it: a
                     // stream that waited for the body would wait for the time-out.
                     ReplyRow{"HugeContentLength", OK_REPLY,
-                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"), OK_LEVEL_STATUS},
-                    ReplyRow{"LevelOverItsLimit", OK_REPLY,
-                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(8388608 + 1) + "\r\n\r\n"),
-                             OK_LEVEL_STATUS}),
+                             heldOpen("HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\n"), OK_LEVEL_STATUS}),
     testsupport::RowName());
 
 // Hostile level texts, served by every source in turn: each source must
@@ -402,17 +403,128 @@ TEST_F(GameLuaLevels, ALocalLevelEndsTheDownloadUnderWay) {
 }
 
 TEST_F(GameLuaLevels, ADownloadCancelledWhileItsLevelIsReadStoresNothing) {
-    // Reading this level takes a while: the next request comes meanwhile.
     server.push(query("day1", "day1.lua"));
-    server.push(LoopbackHttpServer::ok(bundleEncrypted("for i = 1, 19000000 do end theme = 'slow'")));
-    data.write("levels/day2.lua", bundleEncrypted(LEVEL_B));
-    run("loadLevelFile('levels/day1', 'day1')");
-    ASSERT_TRUE(server.waitClosed(2)) << "the level was sent whole";
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    lang::Array<unsigned char> key;
+    for (char c : bundleKey)
+        key.add(static_cast<unsigned char>(c));
+    LevelDownload download(key);
+    // The download holds its checked level until the newer request has cancelled it.
+    std::promise<void> checked;
+    download.setCheckedHook([&](const net::Cancellation& cancellation) {
+        checked.set_value();
+        while (!cancellation.cancelled())
+            lang::Thread::sleep(1);
+    });
+    download.start(server.url("/level?date=day1").c_str(), user.file("day1.lua").c_str());
+    checked.get_future().wait();
 
-    run("loadLevelFile('levels/day2', 'day2')");
-    EXPECT_EQ("1", evaluate("getLoadStatus().status"));
+    download.finish(1);
     EXPECT_FALSE(userFileExists("day1.lua"));
+    EXPECT_EQ(1, download.status().status);
 }
+
+// A good reply padded to 64 KiB passes, one byte more does not; a good level
+// file of 2 MiB passes, one cipher block more does not.
+TEST_F(GameLuaLevels, RepliesAndLevelFilesPastTheirLimitsAreRefused) {
+    // Level files are the standing reply: only the queries are queued.
+    server.setStandingReply(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    const std::string reply = "url," + server.url("/l.lua") + ",today,T,seconds-to-next,3600,error,0,pad,";
+    server.push(LoopbackHttpServer::ok(padded(reply, 65536 + 1)));
+    run("loadLevelFile('levels/day1', 'day1')");
+    EXPECT_EQ(-1, finalStatus());
+    EXPECT_EQ("status=-1 url= today= timeToNext=-1 error=0 errorMsg= uid=", status());
+
+    server.push(LoopbackHttpServer::ok(padded(reply, 65536)));
+    run("loadLevelFile('levels/day1', 'day1')");
+    EXPECT_EQ(3, finalStatus());
+
+    server.setStandingReply(LoopbackHttpServer::ok(bundleEncrypted(padded(LEVEL_A + "\n--", 2097152))));
+    server.push(LoopbackHttpServer::ok(reply + "x"));
+    run("loadLevelFile('levels/day2', 'day2')");
+    EXPECT_EQ(-1, finalStatus());
+    EXPECT_FALSE(userFileExists("day2.lua"));
+}
+
+// Level files of 2 MiB are read from every source; one byte more (a cipher
+// block more) from none.
+TEST_F(GameLuaLevels, AFileOfMoreThanTwoMebibytesIsRefusedBeforeItIsRead) {
+    const std::string over = bundleEncrypted(padded(LEVEL_A + "\n--", 2097152));
+    const std::string at = bundleEncrypted(padded(LEVEL_A + "\n--", 2097152 - 1));
+    ASSERT_EQ(2097152u + 16, over.size());
+    ASSERT_EQ(2097152u, at.size());
+
+    data.write("levels/over.lua", over);
+    user.write("over.lua", over);
+    run("loadLevelFile('levels/over', 'over')");
+    EXPECT_EQ(-1, finalStatus()) << "the server has nothing to give";
+
+    data.write("levels/at.lua", at);
+    user.write("at.lua", at);
+    run("loadLevelFile('levels/at', 'at')");
+    EXPECT_EQ(1, finalStatus());
+    std::filesystem::remove(data.file("levels/at.lua"));
+    run("loadLevelFile('levels/at', 'at')");
+    EXPECT_EQ(2, finalStatus());
+    std::filesystem::remove(user.file("at.lua"));
+    server.push(query("T", "at.lua"));
+    server.push(LoopbackHttpServer::ok(at));
+    run("loadLevelFile('levels/at', 'at')");
+    EXPECT_EQ(3, finalStatus());
+    run("loadLevel('at')");
+    EXPECT_EQ("summer", evaluate("loadedObjects.theme"));
+}
+
+// The scripts empty the world with a second "loadLevel" once they refuse the
+// level the first handed over: a copy in the user's folder is set aside then.
+TEST_F(GameLuaLevels, ARefusedLevelOfTheUserFolderIsSetAside) {
+    server.push(query("T", "day1.lua"));
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    run("loadLevelFile('levels/day1', 'day1')");
+    ASSERT_EQ(3, finalStatus());
+    run("loadLevel('day1') loadLevel('day1')");
+    EXPECT_FALSE(userFileExists("day1.lua"));
+    EXPECT_EQ(bundleEncrypted(LEVEL_A), TempDir::read(user.file("day1.lua.refused")));
+
+    user.write("day2.lua", bundleEncrypted(LEVEL_B));
+    run("loadLevelFile('levels/day2', 'day2') loadLevel('day2') loadLevel('day2')");
+    EXPECT_FALSE(userFileExists("day2.lua"));
+
+    // A level played, then another fetched: nothing is set aside.
+    user.write("day3.lua", bundleEncrypted(LEVEL_B));
+    run("loadLevelFile('levels/day3', 'day3') loadLevel('day3') loadLevelFile('levels/day3', 'day3') "
+        "loadLevel('day3')");
+    EXPECT_TRUE(userFileExists("day3.lua"));
+}
+
+// A level's text runs within 1,000,000 instructions, 16 MiB of memory and 32
+// MiB allocated in all, which a level file of 2 MiB of data does not come
+// near: each text passes only one of them, and the limits for other data let
+// all of them run.
+struct RunLimitRow {
+    const char* name;
+    std::string text;
+};
+
+class GameLuaLevelRunLimits : public GameLuaLevels, public testing::WithParamInterface<RunLimitRow> {};
+
+TEST_P(GameLuaLevelRunLimits, StopALevelsText) {
+    user.write("loop.lua", bundleEncrypted(GetParam().text + " world = {}"));
+    run("loadLevelFile('levels/loop', 'loop')");
+    EXPECT_EQ(-1, finalStatus());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, GameLuaLevelRunLimits,
+    testing::Values(RunLimitRow{"AMillionSteps", "local n = 0 for i = 1, 1000000 do n = n + 1 end"},
+                    // A string of 1 MiB, then one of 9 MiB made at once beside the 9 MiB
+                    // that the interpreter gathers it in.
+                    RunLimitRow{"NineMiBInOneString", "local a = 'x' for i = 1, 20 do a = a .. a end "
+                                                      "local b = a .. a .. a .. a .. a .. a .. a .. a .. a"},
+                    // Eighty strings of 512 KiB made one after the other, each garbage at once.
+                    RunLimitRow{"EightyCopiesOfHalfAMiB", "local a = 'x' for i = 1, 19 do a = a .. a end "
+                                                          "for i = 1, 80 do local b = a .. i end"}),
+    testsupport::RowName());
 
 TEST_F(GameLuaLevels, LoadingTwiceLeavesOnlyTheSecondLevelsObjects) {
     data.write("levels/a.lua", bundleEncrypted(LEVEL_A));
@@ -557,5 +669,35 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSaveRow{"JointsContainingThemselves", "objects.joints = {} objects.joints.self = objects.joints",
                        "Cannot write a table that contains itself"}),
     testsupport::RowName());
+
+// A level at its object and theme-sprite caps, with 1,000 joints, each part
+// with every field the game writes, as "saveLevel" writes it: its file and its
+// run keep within the level limits.
+TEST_F(GameLuaLevels, ALevelAtItsObjectCapKeepsWithinTheFileAndRunLimits) {
+    run("objects.world = {} objects.joints = {} objects.themeSprites = {} "
+        "for i = 1, 5000 do "
+        "    objects.world['block' .. i] = {name = 'block' .. i, definition = 'woodTriangle', x = -1234.5678 + i, "
+        "                                   y = 0.1234567, angle = 3.1415927, strength = 12.5, owner = 1, "
+        "                                   startNumber = i} "
+        "end "
+        "for i = 1, 1000 do "
+        "    objects.joints['joint' .. i] = {name = 'joint' .. i, end1 = 'block' .. i, end2 = 'block' .. i + 1, "
+        "        type = 4, coordType = 0, x1 = -1234.5678, y1 = 0.1234567, x2 = 1234.5678, y2 = -0.1234567, "
+        "        limit = true, lowerLimit = -0.1234567, upperLimit = 5.1234567, motor = true, "
+        "        motorSpeed = -1.2345678, maxTorque = 10000, worldAxisX = 0.7071068, worldAxisY = -0.7071068, "
+        "        collideConnected = false, backAndForth = true} "
+        "end "
+        "for i = 1, 1000 do "
+        "    objects.themeSprites[i] = {name = 'sprite' .. i, sprite = 'CLOUD_GREY', x = 1234.5678, y = -345.25, "
+        "                               scaleX = 0.75, scaleY = 0.75, angle = 0.5, layer = 1} "
+        "end "
+        "saveLevel('full')");
+    const std::string text = TempDir::read(data.file("full.lua"));
+    // Some 1.9 MB: the level comes near the file cap.
+    ASSERT_GT(text.size(), 1800000u);
+    user.write("full.lua", bundleEncrypted(text));
+    run("loadLevelFile('levels/full', 'full')");
+    EXPECT_EQ(2, finalStatus());
+}
 
 } // namespace

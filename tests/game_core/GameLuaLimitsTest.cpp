@@ -221,6 +221,16 @@ INSTANTIATE_TEST_SUITE_P(
         Cap{"Objects", "for i = 1, 5000 do createBox('o' .. i, '', 0, 0, 1, 1, 0, 0, 0, true, false, 0) end",
             "createCircle('x', '', 0, 0, 1, 0, 0, 0, false, 0)", "createCircle x: a level holds at most 5000 objects",
             "createCircle('o7', '', 0, 0, 1, 0, 0, 0, false, 0)"},
+        // Projectiles count apart: a level at its cap still takes its shots.
+        Cap{"ObjectsBesideProjectiles",
+            "for i = 1, 5000 do createBox('o' .. i, '', 0, 0, 1, 1, 0, 0, 0, true, false, 0) end "
+            "for i = 1, 99 do createCircle('k' .. i, '', 0, 0, 1, 0, 0, 0, true, 0) end",
+            "createBox('x', '', 0, 0, 1, 1, 0, 0, 0, true, false, 0)",
+            "createBox x: a level holds at most 5000 objects", "createCircle('k100', '', 0, 0, 1, 0, 0, 0, true, 0)"},
+        Cap{"Projectiles", "for i = 1, 100 do createCircle('k' .. i, '', 0, 0, 1, 0, 0, 0, true, 0) end",
+            "createCircle('x', '', 0, 0, 1, 0, 0, 0, true, 0)",
+            "createCircle x: at most 100 projectiles are in play at once",
+            "createBox('o', '', 0, 0, 1, 1, 0, 0, 0, true, false, 0) createCircle('k7', '', 0, 0, 1, 0, 0, 0, true, 0)"},
         Cap{"Joints",
             "for i = 1, 2000 do "
             "    createJoint({type = 5, name = 'j' .. i, end1 = 'a', end2 = 'b', x1 = 0, y1 = 0, x2 = 0, y2 = 0}) "
