@@ -29,7 +29,8 @@ public:
     // The edition's catalogue as the data scripts give it in the game table:
     // under "leaderboards" and "achievements", each a table whose list
     // "titles" holds {identifier, text id} pairs in the order of the game's
-    // own pages. Other entries are skipped.
+    // own pages; the table's key-to-identifier texts that the list leaves
+    // out follow, titled by their keys.
     static Catalogue catalogueOf(const lua::LuaTable& game);
 
     // A larger state file is not the service's own.

@@ -13,8 +13,10 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 
+#include <map>
 #include <memory>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -48,9 +50,9 @@ void forEachTitle(const lua::LuaTable& game, const char* field, F f) {
     if (state->type(-1) != lua::LuaState::TYPE_TABLE)
         return;
     const lua::LuaTable entries = state->toTable(-1);
-    if (!holds(entries, "titles", lua::LuaState::TYPE_TABLE))
-        return;
-    const lua::LuaTable titles = entries.getTable("titles");
+    std::set<std::string> listed;
+    const lua::LuaTable titles =
+        holds(entries, "titles", lua::LuaState::TYPE_TABLE) ? entries.getTable("titles") : lua::LuaTable(state);
     for (int i = 1; i <= titles.size(); ++i) {
         lang::String identifier;
         lang::String title;
@@ -62,8 +64,23 @@ void forEachTitle(const lua::LuaTable& game, const char* field, F f) {
             // Not a pair of texts: no entry of the catalogue.
             continue;
         }
-        f(identifier, title);
+        if (listed.insert(identifier.c_str()).second)
+            f(identifier, title);
     }
+    // Identifiers the scripts name but the list leaves out come last, in
+    // the order of their texts, titled by their keys.
+    std::map<std::string, std::string> unlisted;
+    lua::LuaState::pushTable(state->lua(), &entries);
+    const int table = state->top();
+    state->pushNil();
+    while (state->next(table)) {
+        if (state->type(-2) == lua::LuaState::TYPE_STRING && state->type(-1) == lua::LuaState::TYPE_STRING &&
+            listed.count(state->toString(-1)) == 0)
+            unlisted.emplace(state->toString(-1), state->toString(-2));
+        state->pop(1);
+    }
+    for (const auto& [identifier, key] : unlisted)
+        f(lang::String(identifier.c_str()), lang::String(key.c_str()));
 }
 
 } // namespace

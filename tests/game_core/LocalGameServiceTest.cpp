@@ -224,7 +224,7 @@ TEST_F(LocalGameServiceTest, TheViewsAndErrorAlertsAreShownAsTexts) {
 
 TEST_F(LocalGameServiceTest, TheCatalogueKeepsThePagesOrderAndShowsThePlayersLanguage) {
     start();
-    run("leaderboards = {total = 'T', titles = {{'L4', 'LEVEL_4'}, {'L1', 'LEVEL_1'}, {'D', 'DAILY'}, "
+    run("leaderboards = {total = 'T', extra = 'X', titles = {{'L4', 'LEVEL_4'}, {'L1', 'LEVEL_1'}, {'D', 'DAILY'}, "
         "                                       {'L3', 'LEVEL_3'}, {'L2', 'LEVEL_2'}, 'not a pair', {'T', 'TOTAL'}}} "
         "achievements = {first = 'a5', titles = {{'a5', 'FIVE'}, {'a3', 'THREE'}, {3, 'NUMBER'}, {'a1', 'ONE'}, "
         "                                         {'a4', 'FOUR'}, {'a2', 'TWO'}}}");
@@ -248,18 +248,19 @@ TEST_F(LocalGameServiceTest, TheCatalogueKeepsThePagesOrderAndShowsThePlayersLan
     service.showView(GameService::VIEW_LEADERBOARDS);
     service.showView(GameService::VIEW_ACHIEVEMENTS);
     service.showErrorAlert("Offline");
-    EXPECT_EQ((std::vector<std::string>{
-                  "Bestenliste von " + alias +
-                      "|de LEVEL_4: -\nde LEVEL_1: 70\nde DAILY: -\nde LEVEL_3: -\nde LEVEL_2: -\nde TOTAL: -\n",
-                  "Erfolge von " + alias + "|de FIVE: 0%\nde THREE: 0%\nde ONE: 100%\nde FOUR: 0%\nde TWO: 0%\n",
-                  "Spieldienst|Offline"}),
-              shown);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "Bestenliste von " + alias +
+                "|de LEVEL_4: -\nde LEVEL_1: 70\nde DAILY: -\nde LEVEL_3: -\nde LEVEL_2: -\nde TOTAL: -\nde extra: -\n",
+            "Erfolge von " + alias + "|de FIVE: 0%\nde THREE: 0%\nde ONE: 100%\nde FOUR: 0%\nde TWO: 0%\n",
+            "Spieldienst|Offline"}),
+        shown);
     std::string titles;
     service.loadCategories([&](const Error&, const lang::Array<GameService::Category>& categories) {
         for (int i = 0; i < categories.size(); ++i)
             titles += std::string(categories[i].identifier.c_str()) + "=" + categories[i].title.c_str() + ";";
     });
-    EXPECT_EQ("L4=de LEVEL_4;L1=de LEVEL_1;D=de DAILY;L3=de LEVEL_3;L2=de LEVEL_2;T=de TOTAL;", titles);
+    EXPECT_EQ("L4=de LEVEL_4;L1=de LEVEL_1;D=de DAILY;L3=de LEVEL_3;L2=de LEVEL_2;T=de TOTAL;X=de extra;", titles);
 }
 
 TEST_F(LocalGameServiceTest, AChangeThatCannotBeWrittenFailsItsRequestAndTheNextWritesIt) {
