@@ -23,14 +23,26 @@ public:
 
     // Shows a title and a text of lines to the player.
     using Show = std::function<void(const lang::String& title, const lang::String& text)>;
+    // The text of an id in the player's language, as the player sees it now.
+    using Texts = std::function<lang::String(const lang::String& id)>;
+
+    // The edition's catalogue as the data scripts give it in the game table:
+    // under "leaderboards" and "achievements", each a table whose list
+    // "titles" holds {identifier, text id} pairs in the order of the game's
+    // own pages; the table's key-to-identifier texts that the list leaves
+    // out follow, titled by their keys.
+    static Catalogue catalogueOf(const lua::LuaTable& game);
 
     // A larger state file is not the service's own.
     static int const MAX_STATE_SIZE = 1 << 20;
 
     // stateFile: a name in the user's folder (io::AppDataOutputStream). A
     // state file that cannot be read is moved aside (UnreadableFiles) and the
-    // service starts afresh.
-    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show);
+    // service starts afresh. With texts, the catalogue's titles are text ids
+    // and everything the service shows is in the player's language (the ids
+    // "SERVICE_SCORES" and "SERVICE_AWARDS", patterns with the alias as {0},
+    // and "SERVICE_ERROR"); without, titles stand as they are, in English.
+    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show, Texts texts = nullptr);
 
     bool isAvailable() const override { return true; }
     void authenticate(Done done) override;
@@ -51,6 +63,7 @@ private:
     lang::String m_stateFile;
     Catalogue m_catalogue;
     Show m_show;
+    Texts m_texts;
     bool m_authenticated = false;
     std::function<void()> m_authenticationChanged;
     lua::LuaState m_lua;
@@ -66,4 +79,9 @@ private:
     void save();
     // Runs a change and saves; a failure becomes the request's error.
     Error change(const std::function<void()>& edit);
+    // A title or an id of the texts in the player's language; fallback
+    // without texts.
+    lang::String text(const lang::String& id, const char* fallback = nullptr) const;
+    lang::Array<Category> categories() const;
+    lang::Array<AchievementDescription> descriptions() const;
 };

@@ -84,54 +84,6 @@ bool numberIn(const lua::LuaTable& table, const char* name, float& value) {
 
 bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoolean(name) && table.getBoolean(name); }
 
-// The text pairs key to identifier of a table field of the game table, in
-// traversal order, each with its title: the text under the identifier in
-// the table's "titles", or else the key.
-template <class F>
-void forEachEntry(const lua::LuaTable& game, lua::LuaState* state, const char* field, F f) {
-    lua::LuaStackRestore restore(state);
-    game.pushMember(field);
-    if (state->type(-1) != lua::LuaState::TYPE_TABLE)
-        return;
-    const int table = state->top();
-    const lua::LuaTable entries = state->toTable(table);
-    const lua::LuaTable titles = entries.isTable("titles") ? entries.getTable("titles") : lua::LuaTable();
-    state->pushNil();
-    while (state->next(table)) {
-        if (state->type(-2) == lua::LuaState::TYPE_STRING && state->type(-1) == lua::LuaState::TYPE_STRING) {
-            const lang::String identifier(state->toString(-1));
-            lang::String title(state->toString(-2));
-            if (titles.getState()) {
-                titles.pushMember(identifier.c_str());
-                if (state->type(-1) == lua::LuaState::TYPE_STRING)
-                    title = state->toString(-1);
-                state->pop(1);
-            }
-            f(identifier, title);
-        }
-        state->pop(1);
-    }
-}
-
-// What the local game service offers: the edition's leaderboards and
-// achievements as the data scripts name them.
-LocalGameService::Catalogue catalogue(const lua::LuaTable& game, lua::LuaState* state) {
-    LocalGameService::Catalogue result;
-    forEachEntry(game, state, "leaderboards", [&](const lang::String& identifier, const lang::String& title) {
-        GameService::Category category;
-        category.identifier = identifier;
-        category.title = title;
-        result.leaderboards.add(category);
-    });
-    forEachEntry(game, state, "achievements", [&](const lang::String& identifier, const lang::String& title) {
-        GameService::AchievementDescription achievement;
-        achievement.identifier = identifier;
-        achievement.title = title;
-        result.achievements.add(achievement);
-    });
-    return result;
-}
-
 } // namespace
 
 struct GameApp::Services {
@@ -244,8 +196,9 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     GameObject* game = m_game;
     m_gameCenter = std::make_unique<GameCenter>(
         game, new LocalGameService(
-                  GAME_SERVICE_FILE, catalogue(*m_game, m_lua),
-                  [game](const lang::String& title, const lang::String& text) { game->showAlertBox(title, text); }));
+                  GAME_SERVICE_FILE, LocalGameService::catalogueOf(*m_game),
+                  [game](const lang::String& title, const lang::String& text) { game->showAlertBox(title, text); },
+                  [&resources](const lang::String& id) { return resources.getString("TEXTS_BASIC", id); }));
     const bool gameCenterSupported = m_gameCenter->isGameCenterAvailable();
     m_game->setBoolean("gameCenterSupported", gameCenterSupported);
     if (gameCenterSupported)

@@ -8,6 +8,7 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/AtomicFileOutputStream.h>
+#include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/PathName.h>
 #include <lang/Debug.h>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -195,8 +197,15 @@ void GameLua::saveLevel(lang::String name) {
         level.setBoolean("doNotWaitForMovingObjects", objects.getBoolean("doNotWaitForMovingObjects"));
     level.setTable("world", savedWorld());
 
+    io::ByteArrayOutputStream text(0);
+    level.write(&text, 0, false);
+    // A text for people to edit: without the writer's empty line before each
+    // closing brace (quoted texts hold no line feed of their own).
+    std::string lines(text.buffer().begin(), text.buffer().size());
+    for (size_t at = lines.find("\n\n"); at != std::string::npos; at = lines.find("\n\n", at))
+        lines.erase(at, 1);
     io::AtomicFileOutputStream out(m_host->path(name + ".lua"));
-    level.write(&out, 0, false);
+    out.write(lines.data(), static_cast<int>(lines.size()));
     out.commit();
 }
 

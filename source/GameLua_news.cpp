@@ -3,6 +3,7 @@
 #include <GameHost.h>
 #include <NewsTitle.h>
 
+#include <game/openURL.h>
 #include <lang/Math.h>
 #include <pf/AlertBox.h>
 #include <pf/VideoPlayer.h>
@@ -52,7 +53,13 @@ void GameLua::onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView
     setBoolean("tolvuNewsURLIsLoaded", ok && title == m_newsTitle);
 }
 
-bool GameLua::onLinkClicked(const lang::String&, pf::WebView*) { return true; }
+bool GameLua::onLinkClicked(const lang::String& address, pf::WebView*) {
+    // Opened here rather than by the view, so that the scripts can show the
+    // address of a link that no browser opens.
+    if (!game::openURL(address))
+        setString("tolvuNewsLinkNotOpened", address);
+    return false;
+}
 
 void GameLua::playVideo(lang::String file) {
     // A video that cannot be played leaves the game running with sound.

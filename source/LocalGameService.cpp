@@ -10,10 +10,13 @@
 #include <lang/Format.h>
 #include <lang/Math.h>
 #include <lang/throwError.h>
+#include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 
+#include <map>
 #include <memory>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -37,10 +40,71 @@ bool holds(const lua::LuaTable& table, const char* key, lua::LuaState::Type type
     return table.getState()->type(-1) == type;
 }
 
+// Each {identifier, text id} pair of the list "titles" of the game table's
+// field, in list order.
+template <class F>
+void forEachTitle(const lua::LuaTable& game, const char* field, F f) {
+    lua::LuaState* state = game.getState();
+    lua::LuaStackRestore restore(state);
+    game.pushMember(field);
+    if (state->type(-1) != lua::LuaState::TYPE_TABLE)
+        return;
+    const lua::LuaTable entries = state->toTable(-1);
+    std::set<std::string> listed;
+    const lua::LuaTable titles =
+        holds(entries, "titles", lua::LuaState::TYPE_TABLE) ? entries.getTable("titles") : lua::LuaTable(state);
+    for (int i = 1; i <= titles.size(); ++i) {
+        lang::String identifier;
+        lang::String title;
+        try {
+            const lua::LuaTable pair = titles.getTable(i);
+            identifier = pair.getString(1);
+            title = pair.getString(2);
+        } catch (const lua::LuaException&) {
+            // Not a pair of texts: no entry of the catalogue.
+            continue;
+        }
+        if (listed.insert(identifier.c_str()).second)
+            f(identifier, title);
+    }
+    // Identifiers the scripts name but the list leaves out come last, in
+    // the order of their texts, titled by their keys.
+    std::map<std::string, std::string> unlisted;
+    lua::LuaState::pushTable(state->lua(), &entries);
+    const int table = state->top();
+    state->pushNil();
+    while (state->next(table)) {
+        if (state->type(-2) == lua::LuaState::TYPE_STRING && state->type(-1) == lua::LuaState::TYPE_STRING &&
+            listed.count(state->toString(-1)) == 0)
+            unlisted.emplace(state->toString(-1), state->toString(-2));
+        state->pop(1);
+    }
+    for (const auto& [identifier, key] : unlisted)
+        f(lang::String(identifier.c_str()), lang::String(key.c_str()));
+}
+
 } // namespace
 
-LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show)
-    : m_stateFile(stateFile), m_catalogue(catalogue), m_show(std::move(show)), m_state(&m_lua) {
+LocalGameService::Catalogue LocalGameService::catalogueOf(const lua::LuaTable& game) {
+    Catalogue result;
+    forEachTitle(game, "leaderboards", [&](const lang::String& identifier, const lang::String& title) {
+        Category category;
+        category.identifier = identifier;
+        category.title = title;
+        result.leaderboards.add(category);
+    });
+    forEachTitle(game, "achievements", [&](const lang::String& identifier, const lang::String& title) {
+        AchievementDescription achievement;
+        achievement.identifier = identifier;
+        achievement.title = title;
+        result.achievements.add(achievement);
+    });
+    return result;
+}
+
+LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show, Texts texts)
+    : m_stateFile(stateFile), m_catalogue(catalogue), m_show(std::move(show)), m_texts(std::move(texts)),
+      m_state(&m_lua) {
     std::unique_ptr<io::AppDataInputStream> in;
     try {
         in = std::make_unique<io::AppDataInputStream>(m_stateFile);
@@ -175,9 +239,29 @@ void LocalGameService::loadScores(const lang::String& category, int first, int c
     done(Error(), scores, leaderboard);
 }
 
-void LocalGameService::loadCategories(CategoriesLoaded done) { done(Error(), m_catalogue.leaderboards); }
+lang::String LocalGameService::text(const lang::String& id, const char* fallback) const {
+    if (!m_texts)
+        return fallback ? lang::String(fallback) : id;
+    return m_texts(id);
+}
 
-void LocalGameService::loadAchievementDescriptions(DescriptionsLoaded done) { done(Error(), m_catalogue.achievements); }
+lang::Array<GameService::Category> LocalGameService::categories() const {
+    lang::Array<Category> result = m_catalogue.leaderboards;
+    for (int i = 0; i < result.size(); ++i)
+        result[i].title = text(result[i].title);
+    return result;
+}
+
+lang::Array<GameService::AchievementDescription> LocalGameService::descriptions() const {
+    lang::Array<AchievementDescription> result = m_catalogue.achievements;
+    for (int i = 0; i < result.size(); ++i)
+        result[i].title = text(result[i].title);
+    return result;
+}
+
+void LocalGameService::loadCategories(CategoriesLoaded done) { done(Error(), categories()); }
+
+void LocalGameService::loadAchievementDescriptions(DescriptionsLoaded done) { done(Error(), descriptions()); }
 
 void LocalGameService::loadAchievements(ProgressLoaded done) {
     lang::Array<AchievementProgress> progress;
@@ -196,19 +280,28 @@ void LocalGameService::loadAchievements(ProgressLoaded done) {
 
 void LocalGameService::showView(View view) {
     const bool boards = view == VIEW_LEADERBOARDS;
-    lang::String text;
-    for (int i = 0; i < (boards ? m_catalogue.leaderboards.size() : m_catalogue.achievements.size()); ++i) {
-        double value = 0;
-        if (boards) {
-            const bool scored = stored("scores", m_catalogue.leaderboards[i].identifier, value);
-            text += m_catalogue.leaderboards[i].title + ": " +
-                    (scored ? lang::String(std::to_string(lang::Math::saturatedInt64(value)).c_str()) : "-") + "\n";
-        } else {
-            stored("achievements", m_catalogue.achievements[i].identifier, value);
-            text += lang::Format("{0}: {1}%\n", m_catalogue.achievements[i].title, percentWithin(value)).format();
+    lang::String lines;
+    if (boards) {
+        const lang::Array<Category> listed = categories();
+        for (int i = 0; i < listed.size(); ++i) {
+            double value = 0;
+            const bool scored = stored("scores", listed[i].identifier, value);
+            lines += listed[i].title + ": " +
+                     (scored ? lang::String(std::to_string(lang::Math::saturatedInt64(value)).c_str()) : "-") + "\n";
+        }
+    } else {
+        const lang::Array<AchievementDescription> listed = descriptions();
+        for (int i = 0; i < listed.size(); ++i) {
+            double value = 0;
+            stored("achievements", listed[i].identifier, value);
+            lines += lang::Format("{0}: {1}%\n", listed[i].title, percentWithin(value)).format();
         }
     }
-    m_show(lang::Format(boards ? "Leaderboards of {0}" : "Achievements of {0}", localPlayer().alias).format(), text);
+    const lang::String heading =
+        boards ? text("SERVICE_SCORES", "Leaderboards of {0}") : text("SERVICE_AWARDS", "Achievements of {0}");
+    m_show(lang::Format(heading, localPlayer().alias).format(), lines);
 }
 
-void LocalGameService::showErrorAlert(const lang::String& description) { m_show("Game service", description); }
+void LocalGameService::showErrorAlert(const lang::String& description) {
+    m_show(text("SERVICE_ERROR", "Game service"), description);
+}

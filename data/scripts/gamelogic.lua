@@ -46,8 +46,14 @@ HINT_SECONDS = 6
 -- down makes many contacts in a step, and sounds that all start together add
 -- up past full scale.
 HIT_SOUND_GAP = 0.08
--- How long the news of an award won stays, seconds.
+-- How long the news of an award won stays, seconds, and the band of the
+-- screen it shows in: below the pages' titles, above the result's and the
+-- pause page's panels, so that it covers no heading.
 TOAST_SECONDS = 3
+TOAST_TOP = 76
+TOAST_BOTTOM = 116
+-- How long the news page may take to come before the game says it cannot.
+NEWS_SECONDS = 10
 -- The awards in the order of their page; the edition's achievements table
 -- gives each key's identifier and the texts AWARD_<key> their names.
 AWARDS = { "firstShot", "firstGem", "threeStars", "breaker", "daily" }
@@ -325,13 +331,30 @@ function button(label, x, y, raw)
   return false
 end
 
--- A round button centred on (x, y) with an icon.
-function iconButton(icon, x, y)
+-- A round button centred on (x, y) with an icon. Its label (a text id)
+-- shows above it while it is held, or always on the side given ("BELOW",
+-- "LEFT"), where an icon alone would not say what the button does.
+function iconButton(icon, x, y, label, side)
   local w, h = res.getSpriteBounds("BUTTON_SMALL")
   local px, py = res.getSpritePivot("BUTTON_SMALL")
+  local x0, y0 = x - px, y - py
   res.drawSprite("BUTTON_SMALL", x, y)
   res.drawSprite(icon, x, y)
-  if clicked(x - px, y - py, x - px + w, y - py + h) then
+  if label then
+    local held = input.down and inside(input.startX, input.startY, x0, y0, x0 + w, y0 + h)
+    if side == "BELOW" then
+      drawLabel(label, x, y0 + h + 6, 2, "TOP", "HCENTER")
+    elseif side == "LEFT" then
+      drawLabel(label, x0 - 12, y, 2, "VCENTER", "RIGHT")
+    elseif held then
+      -- Above the button, or below it where the screen ends above.
+      local tw = res.getStringWidth(text(label)) * 2
+      local top = y0 >= 48 and y0 - 40 or y0 + h + 8
+      panel(x - tw / 2 - 8, top, x + tw / 2 + 8, top + 32, 1)
+      drawLabel(label, x, top + 6, 2, "TOP", "HCENTER")
+    end
+  end
+  if clicked(x0, y0, x0 + w, y0 + h) then
     playSound("click", 0.7, TRACK_UI)
     return true
   end
@@ -342,9 +365,15 @@ end
 -- Pop-ups: the alerts the system could not show, awards won, messages.
 
 -- With confirm, a question: confirm runs on its button (labelled by the text
--- id confirmLabel), and Back closes it.
-function showPopup(title, message, confirm, confirmLabel)
-  popup = { title = title, text = message, confirm = confirm, confirmLabel = confirmLabel }
+-- id confirmLabel), and Back closes it. onClose runs however it goes.
+function showPopup(title, message, confirm, confirmLabel, onClose)
+  popup = { title = title, text = message, confirm = confirm, confirmLabel = confirmLabel, onClose = onClose }
+end
+
+function closePopup()
+  local closed = popup
+  popup = nil
+  if closed and closed.onClose then closed.onClose() end
 end
 
 function confirmQuit()
@@ -359,19 +388,19 @@ end
 function drawPopup()
   local W, H = screenWidth, screenHeight
   drawRect(0, 0, 0, 0.5, 0, 0, W, H, false)
-  panel(W / 2 - 320, H / 2 - 170, W / 2 + 320, H / 2 + 170, 0.92)
+  panel(W / 2 - 320, H / 2 - 170, W / 2 + 320, H / 2 + 170, 1)
   drawRaw(popup.title, W / 2, H / 2 - 150, 3, "TOP", "HCENTER")
   drawClipped(RAW, popup.text, W / 2 - 280, H / 2 - 90, 560, 2)
   if not popup.confirm then
-    if button("OK", W / 2, H / 2 + 120) then popup = nil end
+    if button("OK", W / 2, H / 2 + 120) then closePopup() end
     return
   end
   local confirm = popup.confirm
   if button(popup.confirmLabel, W / 2 - 150, H / 2 + 120) then
-    popup = nil
+    closePopup()
     confirm()
   elseif button("BACK", W / 2 + 150, H / 2 + 120) then
-    popup = nil
+    closePopup()
   end
 end
 
@@ -440,15 +469,15 @@ function screens.menu(dt)
   if button("MENU_SETTINGS", W / 2, y + 240) then setScreen("settings") end
 
   local iy = H - 48
-  if iconButton("ICON_TROPHY", 80, iy) then openScores() end
-  if iconButton("ICON_MEDAL", 160, iy) then openAwards() end
-  if iconButton("ICON_GLOBE", 240, iy) then
+  if iconButton("ICON_TROPHY", 80, iy, "MENU_SCORES") then openScores() end
+  if iconButton("ICON_MEDAL", 160, iy, "MENU_AWARDS") then openAwards() end
+  if iconButton("ICON_GLOBE", 240, iy, "MENU_WEB") then
     if not res.openURL("http://kivo.example.com/") then
       showPopup(text("MENU_WEB"), "http://kivo.example.com/")
     end
   end
-  if iconButton("ICON_FILM", 320, iy) then playVideo("video/intro.webm") end
-  if iconButton("ICON_BACK", W - 80, iy) then confirmQuit() end
+  if iconButton("ICON_FILM", 320, iy, "MENU_VIDEO") then playVideo("video/intro.webm") end
+  if iconButton("ICON_BACK", W - 80, iy, "MENU_QUIT") then confirmQuit() end
 
   if gameCenterEnabled == true and type(gameCenter) == "table" then
     drawLabel("SIGNED_IN", 400, iy - 10, 2)
@@ -468,7 +497,7 @@ function screens.levels(dt)
       local x = 180 + (i - 1) * 220 + slide
       local y = 300
       res.drawSprite("LEVEL_TILE", x, y)
-      drawRaw(i, x, y - 10, 4, "VCENTER", "HCENTER")
+      drawRaw(i, x, y, 4, "VCENTER", "HCENTER")
       local stars = levelStarTable[level.id] or 0
       if stars == 3 then
         res.drawCompoSprite("STARS_3", x, y + 90)
@@ -521,9 +550,9 @@ function screens.settings(dt)
   end
   drawLabel("VOLUME", W / 2, y + 230, 2, "TOP", "HCENTER")
   local volume = type(settings.volume) == "number" and settings.volume or 1
-  if iconButton("ICON_VOLUME_DOWN", W / 2 - 200, y + 280) then volume = clamp(volume - 0.1, 0, 1) end
+  if iconButton("ICON_VOLUME_DOWN", W / 2 - 200, y + 280, "LABEL_QUIETER") then volume = clamp(volume - 0.1, 0, 1) end
   drawRaw(math.floor(volume * 10 + 0.5) * 10 .. "%", W / 2, y + 270, 3, "TOP", "HCENTER")
-  if iconButton("ICON_VOLUME_UP", W / 2 + 200, y + 280) then volume = clamp(volume + 0.1, 0, 1) end
+  if iconButton("ICON_VOLUME_UP", W / 2 + 200, y + 280, "LABEL_LOUDER") then volume = clamp(volume + 0.1, 0, 1) end
   if volume ~= settings.volume then
     settings.volume = volume
     res.setMasterVolume(volume)
@@ -540,10 +569,14 @@ end
 ------------------------------------------------------------------------------
 -- The news page, over the game; its own text when the page cannot be shown.
 
+-- The native side sets tolvuNewsURLIsLoaded to false as a load starts and
+-- once more when it fails; cleared here, false means the load failed.
 function openNews()
   setScreen("news")
   createTolvuNews(112, 110, 800, 500)
   loadTolvuNewsContent(levelServer() .. (newsPath[res.getLocale()] or newsPath.en_EN))
+  tolvuNewsURLIsLoaded = nil
+  tolvuNewsLinkNotOpened = nil
   showTolvuNews()
   state.newsOffline = false
 end
@@ -557,13 +590,24 @@ end
 function screens.news(dt)
   local W, H = screenWidth, screenHeight
   backdrop("MENU_NEWS")
-  if tolvuNewsURLIsLoaded ~= true and state.t > 3 and not state.newsOffline then
+  if (tolvuNewsURLIsLoaded == false or tolvuNewsURLIsLoaded ~= true and state.t > NEWS_SECONDS) and
+      not state.newsOffline then
     -- No news page: the view comes down and the game says so itself.
     state.newsOffline = true
     hideTolvuNews()
   end
+  -- A link that no browser opened: its address, as the website button shows
+  -- it, with the page out of the way meanwhile.
+  if type(tolvuNewsLinkNotOpened) == "string" then
+    local address = tolvuNewsLinkNotOpened
+    tolvuNewsLinkNotOpened = nil
+    hideTolvuNews()
+    showPopup(text("MENU_WEB"), address, nil, nil, function()
+      if state.screen == "news" and not state.newsOffline then showTolvuNews() end
+    end)
+  end
   if state.newsOffline then
-    panel(112, 110, 912, 610)
+    panel(112, 110, 912, 610, 1)
     drawClipped(TEXTS, "NEWS_OFFLINE", 140, 140, 740, 2)
   elseif tolvuNewsURLIsLoaded ~= true then
     drawLabel("NEWS_WAIT", W / 2, H / 2, 2, "VCENTER", "HCENTER")
@@ -575,6 +619,7 @@ function screens.news(dt)
       showTolvuNews()
     end
     reloadTolvuNewsContent()
+    tolvuNewsURLIsLoaded = nil
   end
   if button("CLOSE", W / 2 + 170, H - 80) then closeNews() end
 end
@@ -679,7 +724,7 @@ function screens.scores(dt)
   if button("MENU_SCORES", W / 2 - 170, H - 80) then showLeaderboards() end
   if button("BACK", W / 2 + 170, H - 80) then goMenu() end
   -- Signing in again, as another player perhaps.
-  if iconButton("ICON_GLOBE", W - 80, 60) then
+  if iconButton("ICON_GLOBE", W - 80, 60, "LABEL_SIGN_IN", "LEFT") then
     state.loading = true
     initGameCenter()
   end
@@ -755,8 +800,8 @@ function drawToast(dt)
     return
   end
   local w = res.getStringWidth(toast.text) * 2 + 40
-  panel(screenWidth / 2 - w / 2, 140, screenWidth / 2 + w / 2, 184, 0.85)
-  drawRaw(toast.text, screenWidth / 2, 152, 2, "TOP", "HCENTER")
+  panel(screenWidth / 2 - w / 2, TOAST_TOP, screenWidth / 2 + w / 2, TOAST_BOTTOM, 1)
+  drawRaw(toast.text, screenWidth / 2, (TOAST_TOP + TOAST_BOTTOM) / 2, 2, "VCENTER", "HCENTER")
 end
 
 ------------------------------------------------------------------------------
@@ -1332,8 +1377,10 @@ function drawHud()
     drawLabel("BEST", 28, 70, 2)
     drawRaw(highscores[play.id], 140, 70, 2)
   end
-  -- The shots still to come, the current one turning with its flight.
+  -- The shots still to come, the current one turning with its flight; the
+  -- result counts only those left.
   local first = math.max(play.shot, 1)
+  if play.phase == "result" then first = play.shot + 1 end
   -- Slots more than 100 pixels past the screen's edge show nothing.
   for i = first, math.min(#play.shots, first + math.ceil((200 + 100) / 36)) do
     local def = blockTable.definitions[play.shots[i]]
@@ -1384,7 +1431,7 @@ function screens.play(dt)
     drawResult()
   elseif state.paused then
     drawPause()
-  elseif iconButton("ICON_PAUSE", W - 60, 50) then
+  elseif iconButton("ICON_PAUSE", W - 60, 50, "LABEL_PAUSE") then
     pause()
   end
 end
@@ -1421,7 +1468,7 @@ end
 function drawPause()
   local W, H = screenWidth, screenHeight
   drawRect(0, 0, 0, 0.4, 0, 0, W, H, false)
-  panel(W / 2 - 220, 140, W / 2 + 220, 620, 0.9)
+  panel(W / 2 - 220, 140, W / 2 + 220, 620, 1)
   drawLabel("PAUSED", W / 2, 160, 4, "TOP", "HCENTER")
   if button("RESUME", W / 2, 280) then resume() end
   if button("RETRY", W / 2, 360) then
@@ -1431,7 +1478,7 @@ function drawPause()
   end
   if button("MENU", W / 2, 440) then leaveLevel() end
   -- The level as it stands now, for editing: a plain text beside the levels.
-  if iconButton("ICON_NEWS", W / 2 - 140, 540) then
+  if iconButton("ICON_NEWS", W / 2 - 140, 540, "LABEL_SAVE_LEVEL", "BELOW") then
     setEditing(true)
     local saved = "levels/edited_" .. play.id
     local ok, err = pcall(saveLevel, saved)
@@ -1447,7 +1494,7 @@ function drawPause()
       showPopup(text("EDITOR_FAILED"), message)
     end
   end
-  if iconButton(settings.audioEnabled and "ICON_SOUND" or "ICON_SOUND_OFF", W / 2 + 140, 540) then
+  if iconButton(settings.audioEnabled and "ICON_SOUND" or "ICON_SOUND_OFF", W / 2 + 140, 540, "LABEL_SOUND", "BELOW") then
     settings.audioEnabled = not settings.audioEnabled
     if settings.audioEnabled then res.startAudioOutput() else res.stopAudioOutput() end
   end
@@ -1506,7 +1553,7 @@ function drawResult()
   local W, H = screenWidth, screenHeight
   local r = play.result
   drawRect(0, 0, 0, 0.35, 0, 0, W, H, false)
-  panel(W / 2 - 300, 120, W / 2 + 300, 640, 0.9)
+  panel(W / 2 - 300, 120, W / 2 + 300, 640, 1)
   drawLabel(r.cleared and "CLEARED" or "FAILED", W / 2, 150, 3, "TOP", "HCENTER")
   drawStars(r.stars, W / 2, 270)
   drawLabel("SCORE", W / 2, 330, 2, "TOP", "HCENTER")
@@ -1673,7 +1720,7 @@ function handleKeys()
   end
   if keyPressed.KEY_BACK == true then
     if popup then
-      popup = nil
+      closePopup()
     elseif state.screen == "play" then
       if play.phase == "result" then leaveLevel() elseif state.paused then resume() else pause() end
     elseif state.screen == "news" then

@@ -2,6 +2,7 @@
 #include "Scripts.h"
 
 #include "support/Pixels.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,48 @@ bool drawnPart(const std::vector<std::string>& texts, const std::string& part) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](const std::string& text) { return text.find(part) != std::string::npos; });
 }
+
+// From now on every text the scripts draw is kept with its box on the screen
+// (e2eBoxes: text, x0, y0, x1, y1), and the shots the HUD shows are counted
+// (e2eShots); both start afresh with e2eFrame().
+const char* const RECORD_BOXES = R"(
+  local drawTextBefore, drawTurnedBefore = drawText, drawTurned
+  function e2eFrame() e2eBoxes, e2eShots = {}, 0 end
+  e2eFrame()
+  function drawText(set, id, x, y, scale, vertical, horizontal)
+    local s, k = res.getString(set, tostring(id)), scale or 1
+    local w, h = res.getStringWidth(s) * k, res.getFontHeight() * k
+    local x0 = (horizontal == "HCENTER" and x - w / 2) or (horizontal == "RIGHT" and x - w) or x
+    local y0 = (vertical == "VCENTER" and y - h / 2) or y
+    e2eBoxes[#e2eBoxes + 1] = { text = s, x0 = x0, y0 = y0, x1 = x0 + w, y1 = y0 + h }
+    return drawTextBefore(set, id, x, y, scale, vertical, horizontal)
+  end
+  function drawTurned(...)
+    e2eShots = e2eShots + 1
+    return drawTurnedBefore(...)
+  end
+  -- The texts whose boxes meet that of the text given, "|" after each.
+  function e2eMeeting(text)
+    local met = ""
+    for _, a in ipairs(e2eBoxes) do
+      if a.text == text then
+        for _, b in ipairs(e2eBoxes) do
+          if b ~= a and a.x0 < b.x1 and b.x0 < a.x1 and a.y0 < b.y1 and b.y0 < a.y1 then
+            met = met .. b.text .. "|"
+          end
+        end
+      end
+    end
+    return met
+  end
+  -- The middle of the first box of the text, "x y".
+  function e2eMiddle(text)
+    for _, b in ipairs(e2eBoxes) do
+      if b.text == text then return (b.x0 + b.x1) / 2 .. " " .. (b.y0 + b.y1) / 2 end
+    end
+    return "none"
+  end
+)";
 
 // The star left of an award's row on the awards page, rows from 0.
 bool starLit(const testsupport::Pixels& page, int row) {
@@ -46,9 +89,22 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
         EXPECT_NE(std::string::npos, testsupport::TempDir::read(home.documentsPath() + "/gameservice.lua")
                                          .find("[\"kivo.lite.firstshot\"] = 100"));
 
-        // The level cleared with three stars, its best posted.
+        // The level cleared with three stars, its best posted. The award
+        // shows clear of the result's heading and texts, over an opaque
+        // panel; the HUD shows the one shot left.
         ASSERT_TRUE(run.runUntil(900, [&] { return run.value("play.phase") == "result"; }));
         best = run.value("highscores.level1");
+        ASSERT_TRUE(run.runUntil(5, [&] { return run.value("toast.text") == "Award won: Three stars"; }));
+        run.script(RECORD_BOXES);
+        const std::string result = home.framePath("result.png");
+        run.dumpFrame(run.frames(), result);
+        ASSERT_TRUE(run.runTo(run.updates() + 1));
+        EXPECT_EQ("", run.evaluate("e2eMeeting('Award won: Three stars')"));
+        EXPECT_NE("none", run.evaluate("e2eMiddle('Level cleared!')"));
+        EXPECT_EQ("1", run.value("e2eShots"));
+        keepFrame(result);
+        const testsupport::Pixels resultFrame = testsupport::readPng(result);
+        EXPECT_EQ(resultFrame.at(220, 200), resultFrame.at(220, 630)) << "the panel over sky and over ground";
         run.tap(MIDDLE, RESULT_MENU);
         ASSERT_EQ("menu", run.value("state.screen"));
 
@@ -78,18 +134,77 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
         EXPECT_FALSE(drawnPart(scores, "TotalScore") || drawnPart(scores, "local:")) << "no keys, no player ids";
     }
 
-    // In German the pages name the awards and the total in German.
+    // In German the pages name the awards and the total in German, and so
+    // do the service's own listings, in the pages' order. An icon held down
+    // says what it does.
     GameRun run(home);
     run.presetSave("settings.lua", "language = \"de_DE\"\n");
+    run.launch("3 touch down 1 160 720\n6 touch move 1 300 100\n7 touch up 1 300 100\n");
+    ASSERT_TRUE(run.runTo(4));
+    run.recordTexts();
+    EXPECT_TRUE(drawn(run.textsOfNextUpdate(), "Erfolge")) << "the awards button's caption";
+    ASSERT_TRUE(run.runTo(8));
+    EXPECT_FALSE(drawn(run.textsOfNextUpdate(), "Erfolge")) << "let go";
+    const std::string alias = run.value("gameCenter.localPlayerAlias");
+
+    run.tap(ICON_AWARDS, ICON_ROW);
+    EXPECT_TRUE(drawn(run.textsOfNextUpdate(), "Erster Schuss"));
+    run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    ASSERT_TRUE(run.runUntil(5, [&] { return run.value("popup.title") != "nil"; }));
+    EXPECT_EQ("Erfolge von " + alias, run.value("popup.title"));
+    EXPECT_EQ("Erster Schuss: 100%\nEdelsteinjäger: 100%\nDrei Sterne: 100%\nZwanzig Blöcke zerbrochen: 0%\n"
+              "Level des Tages: 0%\n",
+              run.value("popup.text"));
+    run.tap(MIDDLE, POPUP_OK);
+    run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
+
+    run.tap(ICON_SCORES, ICON_ROW);
+    const std::vector<std::string> scores = run.textsOfNextUpdate();
+    EXPECT_TRUE(drawn(scores, "Gesamtpunktzahl"));
+    EXPECT_TRUE(drawn(scores, "Anmelden")) << "the globe's label";
+    run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    ASSERT_TRUE(run.runUntil(5, [&] { return run.value("popup.title") != "nil"; }));
+    EXPECT_EQ("Bestenliste von " + alias, run.value("popup.title"));
+    EXPECT_EQ("Erste Schritte: " + best + "\nDie Windmühle: -\nKalte Füße: -\nDer Aufzug: -\nLevel des Tages: -\n" +
+                  "Gesamtpunktzahl: " + best + "\n",
+              run.value("popup.text"));
+    run.tap(MIDDLE, POPUP_OK);
+    run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
+
+    // The levels' numbers in the middle of their tiles.
+    run.tap(MIDDLE, MENU_PLAY);
+    run.runTo(run.updates() + 15);
+    run.script(RECORD_BOXES);
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    EXPECT_EQ(std::to_string(static_cast<int>(levelTile(1))) + " " + std::to_string(static_cast<int>(LEVEL_TILE_ROW)),
+              run.evaluate("e2eMiddle('1')"));
+}
+
+struct StarRow {
+    const char* name;
+    const char* limits;
+    const char* won;
+};
+
+class AwardsAndScoresStars : public ::testing::TestWithParam<StarRow> {};
+
+// Only a clear with all three stars wins the three-star award.
+TEST_P(AwardsAndScoresStars, WinTheThreeStarAwardOnlyWithThree) {
+    Home home;
+    GameRun run(home);
     run.launch("");
     ASSERT_TRUE(run.runTo(3));
-    run.tap(ICON_AWARDS, ICON_ROW);
-    run.recordTexts();
-    EXPECT_TRUE(drawn(run.textsOfNextUpdate(), "Erster Schuss"));
-    run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
-    run.tap(ICON_SCORES, ICON_ROW);
-    EXPECT_TRUE(drawn(run.textsOfNextUpdate(), "Gesamtpunktzahl"));
+    ASSERT_TRUE(enterLevel(run, 1));
+    run.script(std::string("starTable.level1 = ") + GetParam().limits + " play.gems = 0 finishLevel(true)");
+    ASSERT_TRUE(run.runTo(run.updates() + 3));
+    EXPECT_EQ(GetParam().won, run.evaluate("gameCenter.achievements['kivo.lite.threestars'].completed == true"))
+        << run.value("play.result.stars") << " stars";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AwardsAndScoresStars,
+                         ::testing::Values(StarRow{"TwoStars", "{0, 0, 1e9}", "false"},
+                                           StarRow{"ThreeStars", "{0, 0, 0}", "true"}),
+                         testsupport::RowName());
 
 TEST(AwardsAndScoresTest, ALostLevelKeepsTheEarlierBestAndRetriesFromTheMiddle) {
     Home home;

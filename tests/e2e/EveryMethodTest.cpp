@@ -133,12 +133,12 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.tap(944, 60);
     run.runTo(run.updates() + 5);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
-    EXPECT_EQ("Leaderboards of Tester", run.value("popup.title"));
+    EXPECT_EQ("Bestenliste von Tester", run.value("popup.title")) << "in the language in use";
     run.tap(MIDDLE, POPUP_OK);
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     run.tap(ICON_AWARDS, ICON_ROW);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
-    EXPECT_EQ("Achievements of Tester", run.value("popup.title"));
+    EXPECT_EQ("Erfolge von Tester", run.value("popup.title"));
     run.tap(MIDDLE, POPUP_OK);
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     run.tap(240, ICON_ROW);

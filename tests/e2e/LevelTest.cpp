@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace e2etest;
 
@@ -130,14 +132,32 @@ TEST_F(LevelTest, AGemKnockedOffWholeIsTakenAndTheMillIsNotWaitedFor) {
     EXPECT_LT(run.updates() - launched, 150);
 }
 
+TEST_F(LevelTest, ABlockBreaksWithNothingLeftAndHoldsWithALittle) {
+    ASSERT_TRUE(play(1));
+    run.script("e2eBlocks = {} "
+               "for _, name in ipairs(sortedKeys(objects.world)) do "
+               "  local w = objects.world[name] "
+               "  if type(w.strength) == 'number' and not w.target then e2eBlocks[#e2eBlocks + 1] = name end "
+               "end "
+               "objects.world[e2eBlocks[1]].strength = 0 objects.world[e2eBlocks[2]].strength = 0.01 "
+               "removeBlocks({[e2eBlocks[1]] = true, [e2eBlocks[2]] = true})");
+    EXPECT_EQ("nil", run.evaluate("objects.world[e2eBlocks[1]]"));
+    EXPECT_EQ("table", run.evaluate("type(objects.world[e2eBlocks[2]])"));
+}
+
 TEST_F(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
     const std::string saved = home.dataPath() + "/data_ipad/levels/edited_level1.lua";
     ASSERT_TRUE(play(1));
     run.tap(PAUSE_X, PAUSE_Y);
+    run.recordTexts();
+    const std::vector<std::string> pause = run.textsOfNextUpdate();
+    EXPECT_NE(std::find(pause.begin(), pause.end(), "Save level"), pause.end());
+    EXPECT_NE(std::find(pause.begin(), pause.end(), "Sound"), pause.end());
     run.tap(PAUSE_SAVE_X, PAUSE_SAVE_Y);
     EXPECT_EQ("Level saved as", run.value("popup.title"));
     EXPECT_EQ("levels/edited_level1.lua", run.value("popup.text"));
     ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(std::string::npos, testsupport::TempDir::read(saved).find("\n\n")) << "no empty lines";
 
     lua::LuaState state;
     lua::LuaTable level(&state);

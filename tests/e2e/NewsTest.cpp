@@ -3,16 +3,19 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <pf/WebPanel.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 using e2etest::GameRun;
 using testsupport::LoopbackHttpServer;
@@ -23,6 +26,10 @@ namespace {
 constexpr int TOLERANCE = 12;
 // Frames after the page came, for its fade of 0.7 s to be over.
 constexpr int SHOWN_FRAMES = 25;
+
+// The page's link to the website, on the screen.
+constexpr float LINK_X = 780;
+constexpr float LINK_Y = 393;
 
 // Waits, without running the game, for the web panels' fetches to end.
 bool fetchesEnded() {
@@ -60,6 +67,21 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
     EXPECT_EQ(frame.at(200, 200), 0x98CEF0FFu);
     EXPECT_EQ(frame.at(200, 280), 0x6AA84FFFu);
 
+    // A link that no browser opens shows its address, as the website button
+    // does, with the page out of the way until the box is closed.
+    {
+        testsupport::TempDir noPrograms;
+        testsupport::ScopedEnv path("PATH", noPrograms.path().c_str());
+        run.tap(LINK_X, LINK_Y);
+    }
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    EXPECT_EQ("Website", run.value("popup.title"));
+    EXPECT_EQ("http://kivo.example.com/", run.value("popup.text"));
+    EXPECT_EQ("false", run.value("tolvuNewsIsShown"));
+    run.tap(e2etest::MIDDLE, e2etest::POPUP_OK);
+    EXPECT_EQ("nil", run.value("popup"));
+    EXPECT_EQ("true", run.value("tolvuNewsIsShown"));
+
     // Close.
     run.tap(e2etest::BOTTOM_RIGHT, e2etest::BOTTOM_ROW);
     EXPECT_EQ("menu", run.value("state.screen"));
@@ -67,6 +89,24 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
     run.dumpFrame(run.frames(), out + "/news-closed.png");
     ASSERT_TRUE(run.runTo(run.updates() + 1));
     EXPECT_NE(testsupport::readPng(out + "/news-closed.png").at(200, 280), 0x6AA84FFFu);
+}
+
+TEST(NewsTest, APageThatCannotBeHadIsToldAtOnce) {
+    e2etest::Home home;
+    // Nothing listens on port 1 of the loopback: the connection is refused.
+    GameRun run(home);
+    run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"http://127.0.0.1:1\"\n");
+    run.launch("");
+    ASSERT_TRUE(run.runUntil(100, [&] { return run.value("state.screen") == "menu"; }));
+    run.tap(e2etest::MIDDLE, e2etest::MENU_NEWS);
+    ASSERT_TRUE(fetchesEnded());
+    ASSERT_TRUE(run.runTo(run.updates() + 2));
+    EXPECT_EQ("true", run.value("state.newsOffline")) << "after " << run.value("state.t") << " s";
+    run.recordTexts();
+    const std::vector<std::string> texts = run.textsOfNextUpdate();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.rfind("The news cannot be shown", 0) == 0; }));
+    EXPECT_EQ("false", run.value("tolvuNewsIsShown"));
 }
 
 } // namespace

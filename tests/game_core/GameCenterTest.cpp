@@ -255,6 +255,14 @@ TEST_F(GameCenterTest, APostedTotalScoreOfTheEditionLoadsItsTopEntryAgain) {
     EXPECT_EQ("loadScores(A,1,1);", service->log) << "B is the lite edition's";
     EXPECT_EQ("true", evaluate("gameCenter.leaderboards.B.posted"));
 
+    // The last of the lite edition's five.
+    run("isLiteVersion = true leaderboards = {liteTotalScoreEpisode4 = 'B'} gameCenter.leaderboards.B.posted = false "
+        "postHighscore('B', 2, false)");
+    service->log.clear();
+    FakeGameService::complete(service->scoreReports, Error());
+    settle();
+    EXPECT_EQ("loadScores(B,1,1);", service->log);
+
     run("isLiteVersion = 'no' gameCenter.leaderboards.A.posted = false postHighscore('A', 1, false)");
     service->log.clear();
     FakeGameService::complete(service->scoreReports, Error());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,47 @@ TEST_F(LocalGameServiceTest, TheViewsAndErrorAlertsAreShownAsTexts) {
                                         "Achievements of " + alias + "|Title a1: 0%\nTitle a2: 50%\n",
                                         "Game service|The service is asleep"}),
               shown);
+}
+
+TEST_F(LocalGameServiceTest, TheCatalogueKeepsThePagesOrderAndShowsThePlayersLanguage) {
+    start();
+    run("leaderboards = {total = 'T', extra = 'X', titles = {{'L4', 'LEVEL_4'}, {'L1', 'LEVEL_1'}, {'D', 'DAILY'}, "
+        "                                       {'L3', 'LEVEL_3'}, {'L2', 'LEVEL_2'}, 'not a pair', {'T', 'TOTAL'}}} "
+        "achievements = {first = 'a5', titles = {{'a5', 'FIVE'}, {'a3', 'THREE'}, {3, 'NUMBER'}, {'a1', 'ONE'}, "
+        "                                         {'a4', 'FOUR'}, {'a2', 'TWO'}}}");
+    const LocalGameService::Catalogue listed = LocalGameService::catalogueOf(game());
+    const std::map<std::string, std::string> german = {{"SERVICE_SCORES", "Bestenliste von {0}"},
+                                                       {"SERVICE_AWARDS", "Erfolge von {0}"},
+                                                       {"SERVICE_ERROR", "Spieldienst"}};
+    LocalGameService service(
+        STATE_FILE, listed,
+        [this](const lang::String& title, const lang::String& text) {
+            shown.push_back(std::string(title.c_str()) + "|" + text.c_str());
+        },
+        [&](const lang::String& id) {
+            const auto text = german.find(id.c_str());
+            return text != german.end() ? lang::String(text->second.c_str()) : lang::String("de ") + id;
+        });
+    signIn(service);
+    const std::string alias = service.localPlayer().alias.c_str();
+    reportScore(service, "L1", 70);
+    reportAchievement(service, "a1", 100);
+    service.showView(GameService::VIEW_LEADERBOARDS);
+    service.showView(GameService::VIEW_ACHIEVEMENTS);
+    service.showErrorAlert("Offline");
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "Bestenliste von " + alias +
+                "|de LEVEL_4: -\nde LEVEL_1: 70\nde DAILY: -\nde LEVEL_3: -\nde LEVEL_2: -\nde TOTAL: -\nde extra: -\n",
+            "Erfolge von " + alias + "|de FIVE: 0%\nde THREE: 0%\nde ONE: 100%\nde FOUR: 0%\nde TWO: 0%\n",
+            "Spieldienst|Offline"}),
+        shown);
+    std::string titles;
+    service.loadCategories([&](const Error&, const lang::Array<GameService::Category>& categories) {
+        for (int i = 0; i < categories.size(); ++i)
+            titles += std::string(categories[i].identifier.c_str()) + "=" + categories[i].title.c_str() + ";";
+    });
+    EXPECT_EQ("L4=de LEVEL_4;L1=de LEVEL_1;D=de DAILY;L3=de LEVEL_3;L2=de LEVEL_2;T=de TOTAL;X=de extra;", titles);
 }
 
 TEST_F(LocalGameServiceTest, AChangeThatCannotBeWrittenFailsItsRequestAndTheNextWritesIt) {

@@ -98,7 +98,9 @@ TEST_F(NewsTest, OnlyAPageTitledExactlyAsTheNewsPageCountsAsLoaded) {
         ASSERT_TRUE(deliverLoads());
         EXPECT_EQ(row.loaded, evaluate("tolvuNewsURLIsLoaded"));
     }
-    EXPECT_TRUE(game().onLinkClicked("http://example.com/", nullptr)) << "links go to the system";
+    // The game opens links itself; one that cannot be opened is left to the scripts.
+    EXPECT_FALSE(game().onLinkClicked("gopher://example.com/", nullptr));
+    EXPECT_EQ("gopher://example.com/", evaluate("tolvuNewsLinkNotOpened"));
     run("destroyTolvuNews()");
 }
 

@@ -296,9 +296,14 @@ TEST_F(ParticlesTest, WorldSpaceDrawsBothListsUnderTheCamera) {
         "_G.particles.addParticles('flat', 1, 30, 28, 0, 0, 0, false, false) "
         "_G.particles.addParticles('green', 1, 30, 28, 0, 0, 0, false, true)");
     m_context->clear(0xFF202020, true, true, false);
+    drawing->draws.clear();
     particles().draw(m_context, true);
     m_context->present();
     const testsupport::Pixels& frame = m_gl->lastFrame();
+    // Red and green only: the flat one draws nothing, the lost one has no sprite.
+    ASSERT_EQ(2u, drawing->draws.size());
+    for (const testsupport::ImageDraw& draw : drawing->draws)
+        EXPECT_TRUE(std::isfinite(draw.x) && std::isfinite(draw.y));
 
     // The red 8 x 8 square centred on 2 x ((20, 28) - (10, 20)), the green
     // 4 x 4 one on 2 x ((30, 28) - (10, 20)).

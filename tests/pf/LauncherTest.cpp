@@ -24,6 +24,7 @@ TEST(Launcher, OnlyAbsoluteWebAndMailAddressesReachXdgOpenEachAsItsOneArgument) 
         {"empty", "", false},
         {"no scheme", "example.com", false},
         {"file", "file:///etc/passwd", false},
+        {"file without slashes", "file:name", false},
         {"javascript", "javascript:alert(1)", false},
         {"ftp", "ftp://example.com/", false},
         {"http without host", "http://", false},

@@ -1,6 +1,6 @@
--- The full edition's awards, read into the game table: the game service's
--- catalogue, each award's key to its identifier, and the titles the service
--- shows by identifier. The game names them with its own texts AWARD_<key>.
+-- The full edition's awards, read into the game table: each award's key to
+-- its identifier, and the game service's catalogue: each identifier with the
+-- game's text that names it (AWARD_<key>), in the order of the awards page.
 achievements = {
   firstShot = "kivo.firstshot",
   firstGem = "kivo.firstgem",
@@ -8,10 +8,10 @@ achievements = {
   breaker = "kivo.breaker",
   daily = "kivo.daily",
   titles = {
-    ["kivo.firstshot"] = "First shot",
-    ["kivo.firstgem"] = "Gem hunter",
-    ["kivo.threestars"] = "Three stars",
-    ["kivo.breaker"] = "Twenty blocks broken",
-    ["kivo.daily"] = "Level of the day",
+    { "kivo.firstshot", "AWARD_firstShot" },
+    { "kivo.firstgem", "AWARD_firstGem" },
+    { "kivo.threestars", "AWARD_threeStars" },
+    { "kivo.breaker", "AWARD_breaker" },
+    { "kivo.daily", "AWARD_daily" },
   },
 }

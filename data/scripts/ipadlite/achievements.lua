@@ -1,6 +1,6 @@
--- The lite edition's awards, read into the game table: the game service's
--- catalogue, each award's key to its identifier, and the titles the service
--- shows by identifier. The game names them with its own texts AWARD_<key>.
+-- The lite edition's awards, read into the game table: each award's key to
+-- its identifier, and the game service's catalogue: each identifier with the
+-- game's text that names it (AWARD_<key>), in the order of the awards page.
 achievements = {
   firstShot = "kivo.lite.firstshot",
   firstGem = "kivo.lite.firstgem",
@@ -8,10 +8,10 @@ achievements = {
   breaker = "kivo.lite.breaker",
   daily = "kivo.lite.daily",
   titles = {
-    ["kivo.lite.firstshot"] = "First shot",
-    ["kivo.lite.firstgem"] = "Gem hunter",
-    ["kivo.lite.threestars"] = "Three stars",
-    ["kivo.lite.breaker"] = "Twenty blocks broken",
-    ["kivo.lite.daily"] = "Level of the day",
+    { "kivo.lite.firstshot", "AWARD_firstShot" },
+    { "kivo.lite.firstgem", "AWARD_firstGem" },
+    { "kivo.lite.threestars", "AWARD_threeStars" },
+    { "kivo.lite.breaker", "AWARD_breaker" },
+    { "kivo.lite.daily", "AWARD_daily" },
   },
 }
