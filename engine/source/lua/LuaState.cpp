@@ -16,6 +16,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +46,10 @@ LibraryEntry const libsToOpen[] = {
 int const ERROR_TEXT_SIZE = 2000;
 int const TYPE_STACK_SIZE = 1000;
 int const STACK_LEVELS = 10;
-// Instructions between two looks at a limited run's count.
-int const HOOK_STEP = 1000;
+// Instructions between two looks at a limited run's count and clock. Few
+// enough that even instructions that each compare megabytes reach the next
+// look within a small part of the time limit.
+int const HOOK_STEP = 100;
 
 char const NO_CALL_STACK[] = " (call stack not available)";
 
@@ -397,6 +400,7 @@ public:
         usage.allocationLeft = limits->allocation;
         usage.instructionsLeft = limits->instructions;
         usage.hookStep = std::clamp(limits->instructions, 1, HOOK_STEP);
+        usage.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits->milliseconds);
         usage.passed = Usage::PASSED_NONE;
         lua_sethook(state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
     }
@@ -461,10 +465,14 @@ void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
     if (!usage.limits)
         return;
     usage.instructionsLeft -= usage.hookStep;
-    if (usage.instructionsLeft > 0 && usage.passed == Usage::PASSED_NONE)
-        return;
-    if (usage.passed == Usage::PASSED_NONE)
-        usage.passed = Usage::PASSED_INSTRUCTIONS;
+    if (usage.passed == Usage::PASSED_NONE) {
+        if (usage.instructionsLeft <= 0)
+            usage.passed = Usage::PASSED_INSTRUCTIONS;
+        else if (std::chrono::steady_clock::now() >= usage.deadline)
+            usage.passed = Usage::PASSED_TIME;
+        else
+            return;
+    }
     // From now on every instruction fails, so that no pcall of the script
     // keeps the run going.
     lua_sethook(lua, countInstructions, LUA_MASKCOUNT, 1);
@@ -480,6 +488,9 @@ void LuaState::throwLimitPassed() const {
     if (usage.passed == Usage::PASSED_ALLOCATION)
         lang::throwError(LuaException(lang::Format("Running {0} allocated more than {1,#} bytes", *usage.name,
                                                    static_cast<double>(usage.limits->allocation))));
+    if (usage.passed == Usage::PASSED_TIME)
+        lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} milliseconds", *usage.name,
+                                                   static_cast<double>(usage.limits->milliseconds))));
     lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} instructions", *usage.name,
                                                static_cast<double>(usage.limits->instructions))));
 }
