@@ -18,9 +18,9 @@ struct LuaLimits {
     // that copies a string over and over holds little at any time, yet each
     // of its instructions may copy megabytes.
     size_t allocation = 128u << 20;
-    // Wall-clock time of the run, looked at every few instructions: one
-    // instruction may compare or hash megabytes, so a count alone does not
-    // bound the time.
+    // Wall-clock time of the run once compiled, looked at every few
+    // instructions: one instruction may compare megabytes, so a count alone
+    // does not bound the time. Sanitized builds allow ten times as long.
     int milliseconds = 1000;
 };
 

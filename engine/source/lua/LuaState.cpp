@@ -46,6 +46,12 @@ LibraryEntry const libsToOpen[] = {
 int const ERROR_TEXT_SIZE = 2000;
 int const TYPE_STACK_SIZE = 1000;
 int const STACK_LEVELS = 10;
+// Sanitized builds run the same text several times slower: the time limit
+// stretches with them, so that every build accepts the same data.
+#ifndef LUA_TIME_LIMIT_SCALE
+#define LUA_TIME_LIMIT_SCALE 1
+#endif
+
 // Instructions between two looks at a limited run's count and clock. Few
 // enough that even instructions that each compare megabytes reach the next
 // look within a small part of the time limit.
@@ -400,7 +406,7 @@ public:
         usage.allocationLeft = limits->allocation;
         usage.instructionsLeft = limits->instructions;
         usage.hookStep = std::clamp(limits->instructions, 1, HOOK_STEP);
-        usage.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits->milliseconds);
+        usage.deadline = std::chrono::steady_clock::time_point::max();
         usage.passed = Usage::PASSED_NONE;
         lua_sethook(state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
     }
@@ -418,6 +424,15 @@ public:
 
     LimitedRun(LimitedRun const&) = delete;
     LimitedRun& operator=(LimitedRun const&) = delete;
+
+    // The time limit counts from here: compiling is bounded by the size of
+    // the text, which the memory limit bounds.
+    void startClock() {
+        if (m_limited)
+            m_state->m_usage.deadline =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(m_state->m_usage.limits->milliseconds) * LUA_TIME_LIMIT_SCALE;
+    }
 
     // Throws when the run has passed a limit.
     void check() const {
@@ -530,6 +545,7 @@ void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* en
         checkType(-1, TYPE_TABLE);
         lua_setfenv(m_lua, -2);
     }
+    run.startClock();
     protectedCall(0, 0);
     // The chunk may have caught the failure itself.
     run.check();
