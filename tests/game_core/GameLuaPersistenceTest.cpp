@@ -5,9 +5,11 @@
 
 #include "game_core/Bytes.h"
 #include "game_core/GameFixture.h"
+#include "support/ExitedProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RowName.h"
+#include "support/SyncRecorder.h"
 
 #include <encrypt.h>
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::TempDir;
@@ -255,8 +258,7 @@ TEST_F(GameLuaFiles, AMissingOrBrokenKeyKeepsTheSavesAsideAndMakesANewOne) {
             const std::vector<std::string> keyAside = config.filesStartingWith("persistence.key.unreadable-", "kivo");
             ASSERT_EQ(1u, keyAside.size()) << reported;
             EXPECT_EQ(broken, TempDir::read(keyAside[0]));
-            EXPECT_EQ(0u, reported.find(keyFile + " cannot be read (a key file must hold exactly 32 bytes)"))
-                << reported;
+            EXPECT_EQ(0u, reported.find(keyFile + " cannot be read (it holds 33 bytes instead of 32)")) << reported;
         } else {
             EXPECT_EQ(0u, reported.find(keyFile + " was missing and is made anew")) << reported;
         }
@@ -304,14 +306,23 @@ TEST_F(GameLuaFiles, ANameThatHoldsNoTableLeavesTheFileAlone) {
     EXPECT_EQ(before, userFiles());
 }
 
-TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFile) {
+// A save killed before its rename leaves its temporary: the old save stays,
+// the next start removes the temporary, and a new save is flushed to the disk
+// before it replaces the old one.
+TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFileAndItsTemporaryGoesAtTheNextStart) {
     writeSavedFile("settings.lua", "volume = 0.75");
-    const std::string left = user.write("settings.lua.tmp-1-0-1", "volume = 0.1 -- a save that died before its rename");
+    const std::string killed = user.write("settings.lua.tmp-" + std::to_string(testsupport::exitedProcess()) + "-0-1",
+                                          "volume = 0.1 -- a save killed before its rename");
+    const std::string running = user.write("settings.lua.tmp-" + std::to_string(getpid()) + "-7-1", "being written");
     start();
     EXPECT_EQ("0.75", evaluate("settings.volume"));
+    EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
+    testsupport::SyncRecorder syncs;
     run("settings.volume = 0.5 saveLuaFile('settings.lua', 'settings', true)");
     EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
-    EXPECT_EQ(std::vector<std::string>{left}, user.filesStartingWith("settings.lua.tmp"));
+    ASSERT_EQ(1u, syncs.synced().size());
+    EXPECT_EQ(0u, syncs.synced()[0].find(user.file("settings.lua.tmp-"))) << syncs.synced()[0];
+    EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
 }
 
 // The player is told once, the game goes on, and the next save tries again.

@@ -1,6 +1,7 @@
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileNotFoundException.h>
 
+#include "support/ExitedProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/SyncRecorder.h"
 #include "support/TempDir.h"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -71,12 +71,7 @@ TEST_F(AtomicFile, FilesLeftBesideItAreNeitherUsedNorTouched) {
 // A process killed during its save leaves its temporary behind; the next
 // start removes it, but never a running writer's, nor a file of another name.
 TEST_F(AtomicFile, TemporariesOfWritersThatDiedAreRemoved) {
-    const pid_t child = fork();
-    ASSERT_LE(0, child);
-    if (child == 0)
-        _exit(0);
-    ASSERT_EQ(child, waitpid(child, nullptr, 0));
-    const std::string dead = std::to_string(child);
+    const std::string dead = std::to_string(testsupport::exitedProcess());
     const std::string live = std::to_string(getpid());
     const std::string killed = dir.write("save.lua.tmp-" + dead + "-0-123456789", "half a save");
     const std::vector<std::string> kept = {
