@@ -1,4 +1,5 @@
 #include <GameLua.h>
+#include <UnreadableFiles.h>
 
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
@@ -214,6 +215,29 @@ INSTANTIATE_TEST_SUITE_P(GameLua, UnreadableSave,
                                          UnreadableRow{"CallsOutOfTheData", callingOut},
                                          UnreadableRow{"AFolder", plainText}),
                          testsupport::RowName());
+
+// Copies of one file kept aside within one second take the names that
+// follow the first: none replaces another.
+TEST(UnreadableFiles, CopiesKeptAsideWithinOneSecondAllStay) {
+    TempDir dir;
+    const std::string path = dir.file("settings.lua");
+    const std::vector<std::string> copies = {"first", "second", "third"};
+    testing::internal::CaptureStderr();
+    for (const std::string& bytes : copies) {
+        dir.write("settings.lua", bytes);
+        EXPECT_TRUE(UnreadableFiles().keepAside(path.c_str(), "damaged"));
+    }
+    const std::string reported = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> aside = dir.filesStartingWith("settings.lua.unreadable-");
+    ASSERT_EQ(3u, aside.size()) << reported;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // Within one second the names are the date, then the date with -2, -3.
+    if (aside[1] == aside[0] + "-2") {
+        EXPECT_EQ(aside[0] + "-3", aside[2]);
+        for (size_t i = 0; i < copies.size(); ++i)
+            EXPECT_EQ(copies[i], TempDir::read(aside[i])) << aside[i];
+    }
+}
 
 TEST_F(GameLuaFiles, AnUnreadableSaveThatCannotBeMovedIsNeverWrittenOver) {
     user.write("settings.lua", "damaged");
