@@ -231,8 +231,14 @@ TEST(UnreadableFiles, CopiesKeptAsideWithinOneSecondAllStay) {
     const std::vector<std::string> aside = dir.filesStartingWith("settings.lua.unreadable-");
     ASSERT_EQ(3u, aside.size()) << reported;
     EXPECT_FALSE(std::filesystem::exists(path));
+    std::vector<std::string> kept;
+    for (const std::string& file : aside)
+        kept.push_back(TempDir::read(file));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(copies, kept) << "none lost, whatever the seconds";
     // Within one second the names are the date, then the date with -2, -3.
-    if (aside[1] == aside[0] + "-2") {
+    if (aside[2].compare(0, aside[0].size(), aside[0]) == 0) {
+        EXPECT_EQ(aside[0] + "-2", aside[1]);
         EXPECT_EQ(aside[0] + "-3", aside[2]);
         for (size_t i = 0; i < copies.size(); ++i)
             EXPECT_EQ(copies[i], TempDir::read(aside[i])) << aside[i];
