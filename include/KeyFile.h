@@ -14,17 +14,21 @@ public:
     // The bundle data key's file, in the data folder beside the game data.
     static char const* const BUNDLE_KEY_NAME;
 
-    // Fills key with the file's 32 bytes; a missing file or one of another
-    // size throws.
+    // Fills key with the 32 bytes of the file that opening path gives (a
+    // link is followed). Throws "Failed to open {0}" for a missing file, and
+    // "Key file {0} gives no key: {1}" naming what is wrong: not a regular
+    // file, another size, a link to no file, or unreadable.
     static void read(const lang::String& path, CipherKey& key);
 
     // Where readOrCreate's key came from.
     enum Source { SOURCE_READ, SOURCE_MADE, SOURCE_REPLACED };
 
     // As read; a missing file is made first, readable by the user alone, with
-    // 32 random bytes (its folder too, when missing). A file of another size,
-    // or no file at all (a folder), is moved aside as an unreadable file
-    // (UnreadableFiles) and a new key made in its place.
+    // 32 random bytes flushed to the disk (its folder too, when missing). What
+    // is no key (another size, not a regular file, a link to no file) is
+    // moved aside as an unreadable file (UnreadableFiles) and a new key made
+    // in its place. A file that cannot be opened or read for another reason
+    // may still be the key to the saves: it throws and is never replaced.
     static Source readOrCreate(const lang::String& path, CipherKey& key);
 
     // The persistence key's file in the user's configuration folder:

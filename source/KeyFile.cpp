@@ -3,6 +3,7 @@
 #include <CipherKey.h>
 #include <UnreadableFiles.h>
 
+#include <io/FileSync.h>
 #include <io/IOException.h>
 #include <io/UserFolders.h>
 #include <lang/Format.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/random.h>
@@ -61,7 +63,8 @@ void create(const lang::String& path) {
     }
     unsigned char key[KeyFile::KEY_SIZE];
     bool ok = whole(key, sizeof(key), [](unsigned char* b, int n) { return getrandom(b, n, 0); }) &&
-              whole(key, sizeof(key), [fd](unsigned char* b, int n) { return ::write(fd, b, n); }) && ::fsync(fd) == 0;
+              whole(key, sizeof(key), [fd](unsigned char* b, int n) { return ::write(fd, b, n); }) &&
+              io::syncFile(fd) == 0;
     explicit_bzero(key, sizeof(key));
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -70,41 +73,89 @@ void create(const lang::String& path) {
     }
 }
 
+// Why the file at a key's path gives no key.
+enum Fault { FAULT_NONE, FAULT_MISSING, FAULT_NO_KEY, FAULT_UNREADABLE };
+
+// Reads the key from what opening the path gives, links followed. Fills why
+// with what is wrong, for a message.
+Fault load(const lang::String& path, CipherKey& key, lang::String& why) {
+    // Not blocking: a pipe in the key's place must not hang the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat link;
+        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
+            why = "it is a link to no file";
+            return FAULT_NO_KEY;
+        }
+        why = lang::Format("it cannot be opened: {0}", lang::String(std::strerror(error))).format();
+        return error == ENOENT ? FAULT_MISSING : FAULT_UNREADABLE;
+    }
+    struct stat info;
+    Fault fault = FAULT_NONE;
+    if (::fstat(fd, &info) != 0) {
+        why = lang::Format("it cannot be read: {0}", lang::String(std::strerror(errno))).format();
+        fault = FAULT_UNREADABLE;
+    } else if (!S_ISREG(info.st_mode)) {
+        why = "it is not a regular file";
+        fault = FAULT_NO_KEY;
+    } else if (info.st_size != KeyFile::KEY_SIZE) {
+        why = lang::Format("it holds {0,#} bytes instead of {1}", static_cast<double>(info.st_size), KeyFile::KEY_SIZE)
+                  .format();
+        fault = FAULT_NO_KEY;
+    } else {
+        key.resize(KeyFile::KEY_SIZE);
+        // A read that ends early sets no errno.
+        errno = 0;
+        if (!whole(key.begin(), KeyFile::KEY_SIZE, [fd](unsigned char* b, int n) { return ::read(fd, b, n); })) {
+            why = lang::Format("it cannot be read: {0}", lang::String(errno ? std::strerror(errno) : "it ended early"))
+                      .format();
+            fault = FAULT_UNREADABLE;
+        }
+    }
+    ::close(fd);
+    return fault;
+}
+
+[[noreturn]] void refuse(const lang::String& path, const lang::String& why) {
+    lang::throwError(io::IOException(lang::Format("Key file {0} gives no key: {1}", path, why)));
+}
+
 } // namespace
 
 void KeyFile::read(const lang::String& path, CipherKey& key) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    lang::String why;
+    switch (load(path, key, why)) {
+    case FAULT_NONE:
+        return;
+    case FAULT_MISSING:
         fail("Failed to open {0}", path);
-    struct stat info;
-    bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == KEY_SIZE;
-    key.resize(KEY_SIZE);
-    bool ok = sized && whole(key.begin(), KEY_SIZE, [fd](unsigned char* b, int n) { return ::read(fd, b, n); });
-    ::close(fd);
-    if (!sized)
-        lang::throwError(io::IOException(lang::Format("Key file {0} must hold exactly {1} bytes", path, KEY_SIZE)));
-    if (!ok)
-        fail("Failed to read {0}", path);
+    default:
+        refuse(path, why);
+    }
 }
 
 KeyFile::Source KeyFile::readOrCreate(const lang::String& path, CipherKey& key) {
-    struct stat info;
-    Source source = SOURCE_READ;
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
-            create(path);
-            source = SOURCE_MADE;
-        }
-    } else if (!S_ISREG(info.st_mode) || info.st_size != KEY_SIZE) {
+    lang::String why;
+    switch (load(path, key, why)) {
+    case FAULT_NONE:
+        return SOURCE_READ;
+    case FAULT_MISSING:
+        create(path);
+        read(path, key);
+        return SOURCE_MADE;
+    case FAULT_NO_KEY:
         // No key: kept for whoever can mend it, and replaced.
-        const lang::String reason = lang::Format("a key file must hold exactly {0} bytes", KEY_SIZE).format();
-        if (UnreadableFiles().keepAside(path, reason)) {
-            create(path);
-            source = SOURCE_REPLACED;
-        }
+        if (!UnreadableFiles().keepAside(path, why))
+            refuse(path, why);
+        create(path);
+        read(path, key);
+        return SOURCE_REPLACED;
+    default:
+        // A key that may be good behind a fault of the disk or of its
+        // rights: replacing it would lose every save made with it.
+        refuse(path, why);
     }
-    read(path, key);
-    return source;
 }
 
 lang::String KeyFile::persistenceKeyPath() { return io::UserFolders::config() + "/persistence.key"; }

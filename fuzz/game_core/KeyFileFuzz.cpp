@@ -1,7 +1,7 @@
 // Key files from outside, as the game reads its two keys: the first byte makes
 // the key's place a file, a folder, a link to a file or nothing, the rest is
-// what the file holds. A file of exactly KEY_SIZE bytes is read as it is;
-// anything else is kept aside and a key made in its place, a file of KEY_SIZE
+// what the file holds. A file of exactly KEY_SIZE bytes, or a link to one, is
+// read as it is; anything else is kept aside and a key made in its place, a file of KEY_SIZE
 // bytes readable by the user alone.
 #include <CipherKey.h>
 #include <KeyFile.h>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (key.size() != KeyFile::KEY_SIZE)
         __builtin_trap();
-    if (place == PLACE_FILE && count == size_t(KeyFile::KEY_SIZE)) {
+    if ((place == PLACE_FILE || place == PLACE_LINK) && count == size_t(KeyFile::KEY_SIZE)) {
         if (source != KeyFile::SOURCE_READ || std::memcmp(key.begin(), bytes, count) != 0)
             __builtin_trap();
     } else if (source != (place == PLACE_NOTHING ? KeyFile::SOURCE_MADE : KeyFile::SOURCE_REPLACED) ||

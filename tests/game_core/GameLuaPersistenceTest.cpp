@@ -1,13 +1,16 @@
 #include <GameLua.h>
+#include <UnreadableFiles.h>
 
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 
 #include "game_core/Bytes.h"
 #include "game_core/GameFixture.h"
+#include "support/ExitedProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/RowName.h"
+#include "support/SyncRecorder.h"
 
 #include <encrypt.h>
 
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::TempDir;
@@ -212,6 +216,35 @@ INSTANTIATE_TEST_SUITE_P(GameLua, UnreadableSave,
                                          UnreadableRow{"AFolder", plainText}),
                          testsupport::RowName());
 
+// Copies of one file kept aside within one second take the names that
+// follow the first: none replaces another.
+TEST(UnreadableFiles, CopiesKeptAsideWithinOneSecondAllStay) {
+    TempDir dir;
+    const std::string path = dir.file("settings.lua");
+    const std::vector<std::string> copies = {"first", "second", "third"};
+    testing::internal::CaptureStderr();
+    for (const std::string& bytes : copies) {
+        dir.write("settings.lua", bytes);
+        EXPECT_TRUE(UnreadableFiles().keepAside(path.c_str(), "damaged"));
+    }
+    const std::string reported = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> aside = dir.filesStartingWith("settings.lua.unreadable-");
+    ASSERT_EQ(3u, aside.size()) << reported;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::vector<std::string> kept;
+    for (const std::string& file : aside)
+        kept.push_back(TempDir::read(file));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(copies, kept) << "none lost, whatever the seconds";
+    // Within one second the names are the date, then the date with -2, -3.
+    if (aside[2].compare(0, aside[0].size(), aside[0]) == 0) {
+        EXPECT_EQ(aside[0] + "-2", aside[1]);
+        EXPECT_EQ(aside[0] + "-3", aside[2]);
+        for (size_t i = 0; i < copies.size(); ++i)
+            EXPECT_EQ(copies[i], TempDir::read(aside[i])) << aside[i];
+    }
+}
+
 TEST_F(GameLuaFiles, AnUnreadableSaveThatCannotBeMovedIsNeverWrittenOver) {
     user.write("settings.lua", "damaged");
     {
@@ -255,7 +288,7 @@ TEST_F(GameLuaFiles, AMissingOrBrokenKeyKeepsTheSavesAsideAndMakesANewOne) {
             const std::vector<std::string> keyAside = config.filesStartingWith("persistence.key.unreadable-", "kivo");
             ASSERT_EQ(1u, keyAside.size()) << reported;
             EXPECT_EQ(broken, TempDir::read(keyAside[0]));
-            EXPECT_EQ(0u, reported.find("kivo: " + keyFile + " cannot be read (a key file must hold exactly 32 bytes)"))
+            EXPECT_EQ(0u, reported.find("kivo: " + keyFile + " cannot be read (it holds 33 bytes instead of 32)"))
                 << reported;
         } else {
             EXPECT_EQ(0u, reported.find("kivo: " + keyFile + " was missing and is made anew")) << reported;
@@ -304,14 +337,23 @@ TEST_F(GameLuaFiles, ANameThatHoldsNoTableLeavesTheFileAlone) {
     EXPECT_EQ(before, userFiles());
 }
 
-TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFile) {
+// A save killed before its rename leaves its temporary: the old save stays,
+// the next start removes the temporary, and a new save is flushed to the disk
+// before it replaces the old one.
+TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFileAndItsTemporaryGoesAtTheNextStart) {
     writeSavedFile("settings.lua", "volume = 0.75");
-    const std::string left = user.write("settings.lua.tmp-1-0-1", "volume = 0.1 -- a save that died before its rename");
+    const std::string killed = user.write("settings.lua.tmp-" + std::to_string(testsupport::exitedProcess()) + "-0-1",
+                                          "volume = 0.1 -- a save killed before its rename");
+    const std::string running = user.write("settings.lua.tmp-" + std::to_string(getpid()) + "-7-1", "being written");
     start();
     EXPECT_EQ("0.75", evaluate("settings.volume"));
+    EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
+    testsupport::SyncRecorder syncs;
     run("settings.volume = 0.5 saveLuaFile('settings.lua', 'settings', true)");
     EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
-    EXPECT_EQ(std::vector<std::string>{left}, user.filesStartingWith("settings.lua.tmp"));
+    ASSERT_EQ(1u, syncs.synced().size());
+    EXPECT_EQ(0u, syncs.synced()[0].find(user.file("settings.lua.tmp-"))) << syncs.synced()[0];
+    EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
 }
 
 // The player is told once, the game goes on, and the next save tries again.

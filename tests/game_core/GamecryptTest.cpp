@@ -51,7 +51,7 @@ TEST_F(Gamecrypt, AFailureLeavesTheOutputAsItWas) {
 
     std::string shortKey = dir.write("short.key", "too short");
     EXPECT_EQ(1, run("enc " + shortKey + " " + in + " " + out));
-    EXPECT_EQ("gamecrypt: Key file " + shortKey + " must hold exactly 32 bytes\n", errors);
+    EXPECT_EQ("gamecrypt: Key file " + shortKey + " gives no key: it holds 9 bytes instead of 32\n", errors);
     EXPECT_EQ("earlier output", TempDir::read(out));
 }
 

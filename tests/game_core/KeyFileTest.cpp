@@ -4,7 +4,9 @@
 #include <io/IOException.h>
 
 #include "game_core/Bytes.h"
+#include "support/RowName.h"
 #include "support/ScopedEnv.h"
+#include "support/SyncRecorder.h"
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
 
@@ -23,7 +25,11 @@ TEST(KeyFile, FirstRunMakesAPrivateRandomKeyThatLaterRunsRead) {
     TempDir dir;
     std::string path = dir.path() + "/config/kivo/persistence.key";
     CipherKey first;
-    EXPECT_EQ(KeyFile::SOURCE_MADE, KeyFile::readOrCreate(path.c_str(), first));
+    {
+        testsupport::SyncRecorder syncs;
+        EXPECT_EQ(KeyFile::SOURCE_MADE, KeyFile::readOrCreate(path.c_str(), first));
+        EXPECT_EQ(std::vector<std::string>{path}, syncs.synced()) << "the new key is on the disk before it is used";
+    }
     ASSERT_EQ(32, first.size());
     struct stat info;
     ASSERT_EQ(0, stat(path.c_str(), &info));
@@ -38,52 +44,97 @@ TEST(KeyFile, FirstRunMakesAPrivateRandomKeyThatLaterRunsRead) {
     EXPECT_EQ(text(first), TempDir::read(path));
 }
 
-TEST(KeyFile, KeysOfAnotherSizeAreRefusedAndKept) {
+TEST(KeyFile, ALinkToAKeyIsThatKey) {
     TempDir dir;
-    for (int size : {0, 31, 33}) {
-        std::string path = dir.write("k" + std::to_string(size), std::string(size, 'k'));
-        CipherKey key;
-        EXPECT_EQ("Key file " + path + " must hold exactly 32 bytes",
-                  thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
-        EXPECT_EQ(std::string(size, 'k'), TempDir::read(path));
-    }
+    const std::string bytes(32, 'k');
+    const std::string target = dir.write("real.key", bytes);
+    const std::string path = dir.file("persistence.key");
+    ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
     CipherKey key;
-    EXPECT_EQ("Failed to open " + dir.file("missing"),
-              thrownMessage<io::IOException>([&] { KeyFile::read(dir.file("missing").c_str(), key); }));
+    EXPECT_EQ(KeyFile::SOURCE_READ, KeyFile::readOrCreate(path.c_str(), key));
+    EXPECT_EQ(bytes, text(key));
+    CipherKey again;
+    KeyFile::read(path.c_str(), again);
+    EXPECT_EQ(bytes, text(again));
+    struct stat info;
+    ASSERT_EQ(0, lstat(path.c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(dir.filesStartingWith("persistence.key.").empty());
 }
 
 // The game must start: what stands in the key's place is kept aside, for
-// whoever can mend it, and a new key made.
-TEST(KeyFile, WhatIsNoKeyIsKeptAsideAndANewKeyMade) {
+// whoever can mend it, and a new key made; the message says what was wrong.
+struct NoKeyRow {
+    const char* name;
+    // Puts what stands in the key's place at path, in dir.
+    void (*make)(const TempDir& dir, const std::string& path);
+    const char* why;
+};
+
+class KeyFileNoKey : public testing::TestWithParam<NoKeyRow> {};
+
+TEST_P(KeyFileNoKey, IsRefusedByReadAndKeptAsideByReadOrCreate) {
     TempDir dir;
-    struct Case {
-        const char* name;
-        std::string bytes;
-    };
-    for (const Case& c : {Case{"empty", ""}, Case{"short", std::string(31, 'k')}, Case{"long", std::string(33, 'k')},
-                          Case{"folder/inside", "x"}}) {
-        const std::string name = std::string(c.name).substr(0, std::string(c.name).find('/'));
-        dir.write(c.name, c.bytes);
-        const std::string path = dir.file(name);
-        CipherKey key;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(KeyFile::SOURCE_REPLACED, KeyFile::readOrCreate(path.c_str(), key)) << name;
-        const std::string reported = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(32, key.size());
-        EXPECT_EQ(text(key), TempDir::read(path));
-        const std::vector<std::string> aside = dir.filesStartingWith(name + ".unreadable-");
-        ASSERT_EQ(1u, aside.size()) << name;
-        EXPECT_EQ("kivo: " + path + " cannot be read (a key file must hold exactly 32 bytes): kept as " + aside[0] +
-                      ", and the game starts it afresh\n",
-                  reported);
-        if (name != "folder")
-            EXPECT_EQ(c.bytes, TempDir::read(aside[0]));
-        else
-            EXPECT_EQ("x", TempDir::read(aside[0] + "/inside"));
-        CipherKey again;
-        EXPECT_EQ(KeyFile::SOURCE_READ, KeyFile::readOrCreate(path.c_str(), again));
-        EXPECT_EQ(text(key), text(again));
-    }
+    const std::string path = dir.file("persistence.key");
+    GetParam().make(dir, path);
+    CipherKey key;
+    EXPECT_EQ("Key file " + path + " gives no key: " + GetParam().why,
+              thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KeyFile::SOURCE_REPLACED, KeyFile::readOrCreate(path.c_str(), key));
+    const std::string reported = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(32, key.size());
+    EXPECT_EQ(text(key), TempDir::read(path));
+    const std::vector<std::string> aside = dir.filesStartingWith("persistence.key.unreadable-");
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("kivo: " + path + " cannot be read (" + GetParam().why + "): kept as " + aside[0] +
+                  ", and the game starts it afresh\n",
+              reported);
+    struct stat kept;
+    EXPECT_EQ(0, lstat(aside[0].c_str(), &kept));
+    CipherKey again;
+    EXPECT_EQ(KeyFile::SOURCE_READ, KeyFile::readOrCreate(path.c_str(), again));
+    EXPECT_EQ(text(key), text(again));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KeyFileNoKey,
+    testing::Values(
+        NoKeyRow{"Empty", [](const TempDir& d, const std::string&) { d.write("persistence.key", ""); },
+                 "it holds 0 bytes instead of 32"},
+        NoKeyRow{"Short",
+                 [](const TempDir& d, const std::string&) { d.write("persistence.key", std::string(31, 'k')); },
+                 "it holds 31 bytes instead of 32"},
+        NoKeyRow{"Long", [](const TempDir& d, const std::string&) { d.write("persistence.key", std::string(33, 'k')); },
+                 "it holds 33 bytes instead of 32"},
+        NoKeyRow{"Folder", [](const TempDir& d, const std::string&) { d.write("persistence.key/inside", "x"); },
+                 "it is not a regular file"},
+        NoKeyRow{"Pipe", [](const TempDir&, const std::string& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); },
+                 "it is not a regular file"},
+        NoKeyRow{"LinkToAShortFile",
+                 [](const TempDir& d, const std::string& p) {
+                     ASSERT_EQ(0, symlink(d.write("short", std::string(31, 'k')).c_str(), p.c_str()));
+                 },
+                 "it holds 31 bytes instead of 32"},
+        NoKeyRow{
+            "LinkToNoFile",
+            [](const TempDir& d, const std::string& p) { ASSERT_EQ(0, symlink(d.file("gone").c_str(), p.c_str())); },
+            "it is a link to no file"}),
+    testsupport::RowName());
+
+// A key that cannot be reached may still be good: it is never replaced.
+TEST(KeyFile, AKeyThatCannotBeOpenedIsNotReplaced) {
+    TempDir dir;
+    dir.write("config", "a file where a folder should be");
+    const std::string path = dir.file("config/persistence.key");
+    CipherKey key;
+    const std::string message = "Key file " + path + " gives no key: it cannot be opened: Not a directory";
+    EXPECT_EQ(message, thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
+    EXPECT_EQ(message, thrownMessage<io::IOException>([&] { KeyFile::readOrCreate(path.c_str(), key); }));
+    EXPECT_EQ("a file where a folder should be", TempDir::read(dir.file("config")));
+    EXPECT_EQ("Failed to open " + dir.file("missing"),
+              thrownMessage<io::IOException>([&] { KeyFile::read(dir.file("missing").c_str(), key); }));
 }
 
 TEST(KeyFile, PersistenceKeyLivesInTheUsersConfigurationFolder) {

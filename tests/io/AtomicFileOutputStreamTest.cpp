@@ -1,7 +1,9 @@
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileNotFoundException.h>
 
+#include "support/ExitedProcess.h"
 #include "support/FileSizeLimit.h"
+#include "support/SyncRecorder.h"
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
 
@@ -29,6 +31,7 @@ protected:
 };
 
 TEST_F(AtomicFile, CommitPutsTheNewContentsInPlace) {
+    testsupport::SyncRecorder syncs;
     AtomicFileOutputStream out(path.c_str());
     EXPECT_EQ(path, out.toString().c_str());
     out.write("new ", 4);
@@ -36,8 +39,10 @@ TEST_F(AtomicFile, CommitPutsTheNewContentsInPlace) {
     EXPECT_EQ("old contents", TempDir::read(path)) << "nothing changes before the commit";
     ASSERT_EQ(1u, temporaries().size());
     EXPECT_EQ("new contents", TempDir::read(temporaries()[0]));
+    const std::string temporary = temporaries()[0];
     out.commit();
     EXPECT_EQ("new contents", TempDir::read(path));
+    EXPECT_EQ(std::vector<std::string>{temporary}, syncs.synced()) << "flushed while it was still the temporary";
     EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ("Failed to write 1 bytes to " + path, thrownMessage<io::IOException>([&] { out.write("x", 1); }));
 }
@@ -61,6 +66,30 @@ TEST_F(AtomicFile, FilesLeftBesideItAreNeitherUsedNorTouched) {
     EXPECT_EQ("new", TempDir::read(path));
     EXPECT_EQ("untouched", TempDir::read(target));
     EXPECT_EQ("left by a run that died before its rename", TempDir::read(left));
+}
+
+// A process killed during its save leaves its temporary behind; the next
+// start removes it, but never a running writer's, nor a file of another name.
+TEST_F(AtomicFile, TemporariesOfWritersThatDiedAreRemoved) {
+    const std::string dead = std::to_string(testsupport::exitedProcess());
+    const std::string live = std::to_string(getpid());
+    const std::string killed = dir.write("save.lua.tmp-" + dead + "-0-123456789", "half a save");
+    const std::vector<std::string> kept = {
+        dir.write("save.lua.tmp-" + live + "-3-42", "being written"),
+        dir.write("save.lua.tmp-" + dead + "-0-1.bak", "not ours"),
+        dir.write("save.lua.tmp-" + dead + "-0", "not ours"),
+        dir.write("save.lua.tmp-0-0-1", "no process"),
+        dir.write("save.lua.tmp--1-0-1", "no process"),
+        dir.write("other.lua.tmp-" + dead + "-0-1", "another file's"),
+    };
+    dir.write("save.lua.tmp-" + dead + "-1-5/inside", "a folder");
+    EXPECT_EQ(1, AtomicFileOutputStream::removeAbandoned(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    for (const std::string& file : kept)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("save.lua.tmp-" + dead + "-1-5/inside")));
+    EXPECT_EQ("old contents", TempDir::read(path));
+    EXPECT_EQ(0, AtomicFileOutputStream::removeAbandoned(dir.file("missing/save.lua").c_str()));
 }
 
 TEST_F(AtomicFile, AFolderThatCannotTakeATemporaryIsNamedByTheFile) {

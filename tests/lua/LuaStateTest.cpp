@@ -263,6 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
         NumberRow{"NearerOfTwoShortest", "537783936", 537783936.0f, "537783940"},
         // A power of two, whose lower neighbour is nearer than its upper one.
         NumberRow{"PowerOfTwo", "2^30", 0x1p30f, "1073741800"},
+        // Exactly halfway between two shortest forms, both of which read back
+        // as the float: the one with the even last digit.
+        NumberRow{"TieDownAtAPowerOfTwo", "2^-12", 0x1p-12f, "0.00024414062"},
+        NumberRow{"TieUp", "0.00146484375", 0x1.8p-10f, "0.0014648438"},
+        NumberRow{"TieDown", "0.126953125", 0x1.04p-3f, "0.12695312"},
+        NumberRow{"TieUpNearOneEighth", "0.130859375", 0x1.0cp-3f, "0.13085938"},
+        NumberRow{"TieOfOneDecimalDown", "2097152.25", 2097152.25f, "2097152.2"},
+        NumberRow{"TieOfOneDecimalUp", "2097152.75", 2097152.75f, "2097152.8"},
         NumberRow{"SmallestNormal", "2^-126", 0x1p-126f, "1.1754944e-38"},
         NumberRow{"SmallestSubnormal", "2^-149", 0x1p-149f, "1e-45"}, NumberRow{"TenToThe22", "1e22", 1e22f, "1e22"},
         NumberRow{"TenToThe23", "1e23", 1e23f, "1e23"},

@@ -106,6 +106,21 @@ TEST_F(LuaTableDataTest, DefaultLimitsStopAnEndlessLoop) {
     expectSoundState();
 }
 
+// Each compare of two long strings is one instruction that reads megabytes:
+// the loop stays far below the instruction limit and takes minutes unless the
+// clock stops it.
+TEST_F(LuaTableDataTest, TimeLimitStopsFewCostlyInstructions) {
+    LuaLimits limits;
+    limits.milliseconds = 100;
+    EXPECT_EQ("Running saved.lua took more than 100 milliseconds",
+              readData("local a = 'x' for i = 1, 20 do a = a .. a end "
+                       "local b = a .. 'b' a = a .. 'a' "
+                       "for i = 1, 1000000 do x = a < b end",
+                       limits));
+    EXPECT_EQ(1, target.size());
+    expectSoundState();
+}
+
 TEST_F(LuaTableDataTest, MemoryLimitHoldsWhileCompiling) {
     std::string text;
     for (int i = 0; text.size() < 200000; ++i)

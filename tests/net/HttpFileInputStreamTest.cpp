@@ -193,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ConflictingLengths",
             LoopbackHttpServer::whole(header("Content-Length: 1200\r\nContent-Length: 5\r\n") + std::string(1200, 'x')),
             "Conflicting Content-Length from {url}"},
+        BadReplyRow{"EmptyLength", LoopbackHttpServer::whole(header("Content-Length: \r\n") + "hello"),
+                    "Invalid Content-Length  from {url}"},
         BadReplyRow{"LengthNotANumber", LoopbackHttpServer::whole(header("Content-Length: 12ab\r\n")),
                     "Invalid Content-Length 12ab from {url}"},
         BadReplyRow{"HeaderOneByteOverTheCap", LoopbackHttpServer::whole(headerOfSize(MAX_HEADER + 1)),

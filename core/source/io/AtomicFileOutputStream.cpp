@@ -2,14 +2,21 @@
 
 #include "OpenFailure.h"
 
+#include <io/FileSync.h>
 #include <io/IOException.h>
 #include <lang/throwError.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace io {
@@ -30,6 +37,38 @@ lang::String temporarySuffix() {
                   static_cast<long>(now.tv_nsec));
     return suffix;
 }
+
+char const TEMPORARY_MARK[] = ".tmp-";
+
+// Reads a run of one to ten decimal digits ending at stop.
+bool readNumber(char const*& text, char stop, long long& value) {
+    value = 0;
+    char const* start = text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (text - start == 10)
+            return false;
+        value = value * 10 + (*text - '0');
+    }
+    if (text == start || *text != stop)
+        return false;
+    if (stop)
+        ++text;
+    return true;
+}
+
+// The writing process of a temporary whose name, after the mark, is
+// pid-count-nanoseconds as temporarySuffix makes it; 0 for any other name.
+pid_t writerOf(char const* suffix) {
+    long long pid = 0;
+    long long count = 0;
+    long long nanoseconds = 0;
+    if (!readNumber(suffix, '-', pid) || !readNumber(suffix, '-', count) || !readNumber(suffix, 0, nanoseconds) ||
+        pid > INT_MAX)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 } // namespace
 
@@ -72,7 +111,7 @@ void AtomicFileOutputStream::write(const void* data, int size) {
 void AtomicFileOutputStream::commit() {
     // The data must be on the disk before the rename, or a crash could leave
     // the new name on an empty file.
-    bool ok = m_fd >= 0 && ::fsync(m_fd) == 0;
+    bool ok = m_fd >= 0 && syncFile(m_fd) == 0;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
     if (!ok || std::rename(m_temporary.c_str(), m_name.c_str()) != 0) {
@@ -82,5 +121,30 @@ void AtomicFileOutputStream::commit() {
 }
 
 lang::String AtomicFileOutputStream::toString() const { return m_name; }
+
+int AtomicFileOutputStream::removeAbandoned(const lang::String& name) {
+    const std::string path(name.c_str());
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + TEMPORARY_MARK;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        // Pid 0 and negative pids would ask about whole process groups.
+        const pid_t writer = writerOf(entry->d_name + prefix.size());
+        if (writer <= 0 || running(writer))
+            continue;
+        struct stat info;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 } // namespace io

@@ -6,6 +6,7 @@
 #include <lua/LuaLimits.h>
 #include <lua/LuaTable.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -151,7 +152,7 @@ private:
     // (none while limits is null). The allocator reads it from the start, so
     // it comes before m_lua.
     struct Usage {
-        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY, PASSED_ALLOCATION };
+        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY, PASSED_ALLOCATION, PASSED_TIME };
 
         size_t memory = 0;
         size_t memoryCap = SIZE_MAX;
@@ -160,6 +161,7 @@ private:
         lang::String const* name = nullptr;
         int instructionsLeft = 0;
         int hookStep = 0;
+        std::chrono::steady_clock::time_point deadline;
         Passed passed = PASSED_NONE;
     };
 

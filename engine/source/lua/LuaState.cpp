@@ -16,6 +16,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,8 +46,16 @@ LibraryEntry const libsToOpen[] = {
 int const ERROR_TEXT_SIZE = 2000;
 int const TYPE_STACK_SIZE = 1000;
 int const STACK_LEVELS = 10;
-// Instructions between two looks at a limited run's count.
-int const HOOK_STEP = 1000;
+// Sanitized builds run the same text several times slower: the time limit
+// stretches with them, so that every build accepts the same data.
+#ifndef LUA_TIME_LIMIT_SCALE
+#define LUA_TIME_LIMIT_SCALE 1
+#endif
+
+// Instructions between two looks at a limited run's count and clock. Few
+// enough that even instructions that each compare megabytes reach the next
+// look within a small part of the time limit.
+int const HOOK_STEP = 100;
 
 char const NO_CALL_STACK[] = " (call stack not available)";
 
@@ -397,6 +406,7 @@ public:
         usage.allocationLeft = limits->allocation;
         usage.instructionsLeft = limits->instructions;
         usage.hookStep = std::clamp(limits->instructions, 1, HOOK_STEP);
+        usage.deadline = std::chrono::steady_clock::time_point::max();
         usage.passed = Usage::PASSED_NONE;
         lua_sethook(state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
     }
@@ -414,6 +424,15 @@ public:
 
     LimitedRun(LimitedRun const&) = delete;
     LimitedRun& operator=(LimitedRun const&) = delete;
+
+    // The time limit counts from here: compiling is bounded by the size of
+    // the text, which the memory limit bounds.
+    void startClock() {
+        if (m_limited)
+            m_state->m_usage.deadline =
+                std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(m_state->m_usage.limits->milliseconds) * LUA_TIME_LIMIT_SCALE;
+    }
 
     // Throws when the run has passed a limit.
     void check() const {
@@ -461,10 +480,14 @@ void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
     if (!usage.limits)
         return;
     usage.instructionsLeft -= usage.hookStep;
-    if (usage.instructionsLeft > 0 && usage.passed == Usage::PASSED_NONE)
-        return;
-    if (usage.passed == Usage::PASSED_NONE)
-        usage.passed = Usage::PASSED_INSTRUCTIONS;
+    if (usage.passed == Usage::PASSED_NONE) {
+        if (usage.instructionsLeft <= 0)
+            usage.passed = Usage::PASSED_INSTRUCTIONS;
+        else if (std::chrono::steady_clock::now() >= usage.deadline)
+            usage.passed = Usage::PASSED_TIME;
+        else
+            return;
+    }
     // From now on every instruction fails, so that no pcall of the script
     // keeps the run going.
     lua_sethook(lua, countInstructions, LUA_MASKCOUNT, 1);
@@ -480,6 +503,9 @@ void LuaState::throwLimitPassed() const {
     if (usage.passed == Usage::PASSED_ALLOCATION)
         lang::throwError(LuaException(lang::Format("Running {0} allocated more than {1,#} bytes", *usage.name,
                                                    static_cast<double>(usage.limits->allocation))));
+    if (usage.passed == Usage::PASSED_TIME)
+        lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} milliseconds", *usage.name,
+                                                   static_cast<double>(usage.limits->milliseconds))));
     lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} instructions", *usage.name,
                                                static_cast<double>(usage.limits->instructions))));
 }
@@ -519,6 +545,7 @@ void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* en
         checkType(-1, TYPE_TABLE);
         lua_setfenv(m_lua, -2);
     }
+    run.startClock();
     protectedCall(0, 0);
     // The chunk may have caught the failure itself.
     run.check();
