@@ -1,6 +1,8 @@
 # The project's commands. `make test` is what CI runs.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The benchmark programs, all `make bench` builds: bench/<module>/ makes bench_<module>.
+BENCH_TARGETS := $(patsubst bench/%/CMakeLists.txt,bench_%,$(wildcard bench/*/CMakeLists.txt))
 
 .PHONY: deps test lint format bench fuzz test-tsan run clean
 
@@ -39,7 +41,7 @@ test-tsan: deps
 BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 bench: deps
 	cmake --preset release
-	cmake --build build-release -j $(JOBS)
+	cmake --build build-release -j $(JOBS) --target $(BENCH_TARGETS)
 	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
 	@echo "== instructions: the physics frame beside Box2D's step alone"
 	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/game_core/bench_game_core \

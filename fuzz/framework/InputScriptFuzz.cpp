@@ -26,8 +26,8 @@ namespace {
 // Updates before the run loop asks for termination, and its turns at most,
 // those of alerts waiting inside them included: a script that deactivates
 // for good stops the updates, not the ticks, and an alert waits for a script
-// line however far off.
-const int FRAMES = 60;
+// line however far off. The seeds' lines lie within them.
+const int FRAMES = 20;
 const int TURNS = 4 * FRAMES;
 
 class EventApp : public framework::App {
@@ -53,7 +53,11 @@ public:
 } // namespace
 
 namespace framework {
-void configure(App::Configuration&, OSInterface&) {}
+// A small screen keeps each frame's clear cheap.
+void configure(App::Configuration& config, OSInterface&) {
+    config.width = 64;
+    config.height = 96;
+}
 App* init(OSInterface* os, gr::Context*) { return new EventApp(os); }
 } // namespace framework
 

@@ -144,13 +144,14 @@ TEST_F(ResourcesSoundTest, ANewOutputEndsTheOldOnesInstancesAndPlaysTheSameClips
     m_dir.write("a.wav", toneWav(2));
     startOutput();
     m_res.createAudio("a.wav", "a", false);
-    audio::AudioOutput* first = m_res.getAudioOutput();
     m_res.playAudio("a", 1, true, 0);
     m_res.playAudio("a", 1, true, 0);
     const int second = m_res.playAudio("a", 1, true, 0);
     EXPECT_EQ(second, 2);
 
-    EXPECT_NE(m_res.createAudioOutput(STEREO16), first);
+    // Not compared with the old output's address: the thread sanitizer's
+    // allocator hands a freed block out again at once.
+    m_res.createAudioOutput(STEREO16);
     EXPECT_FALSE(m_res.getAudioOutput()->isStarted());
     EXPECT_FALSE(m_res.isAudioPlaying("a"));
     EXPECT_FALSE(m_res.isAudioPlaying(second));

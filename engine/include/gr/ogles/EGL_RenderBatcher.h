@@ -132,8 +132,12 @@ private:
              const math::float4* colors, Image* image, int lineWidth);
     // Takes the first item's kind, shader, image, line width and 2D state for the batch.
     void begin(Type type, Shader* shader, Image* image, int lineWidth);
-    // Ends the loan of the arrays to the primitive that drew the last batch.
+    // Ends the loan of the arrays to the primitive that drew the last batch
+    // and forgets the primitive.
     void takeArraysBack();
+    // Whether the primitive's position or texture-coordinate stream points
+    // into the batch's arrays.
+    bool drawsFromArrays(EGL_Primitive& prim) const;
     // Empties the batch, the arrays keeping their storage and contents.
     void empty();
 

@@ -79,10 +79,12 @@ void HeadlessScreen::createView(int width, int height, int bits, bool depth) {
 void HeadlessScreen::showWindow(gr::Context::OrientationType) {}
 
 void HeadlessScreen::present(gr::Context::OrientationType orientation, FrameImage* capture) {
+    // No swap ends the frame here: without a finish, Mesa's llvmpipe queues
+    // several frames' drawing and draws them in one frame's time. The
+    // capture's context also reads what the game's drew.
+    gr::gl().glFinish();
     if (!capture)
         return;
-    // The capture's context reads what the game's drew: it must be done first.
-    gr::gl().glFinish();
     const bool turned = orientation == 1 || orientation == 3;
     const int width = turned ? m_framebuffer->height() : m_framebuffer->width();
     const int height = turned ? m_framebuffer->width() : m_framebuffer->height();

@@ -43,8 +43,19 @@ EGL_RenderBatcher::~EGL_RenderBatcher() { takeArraysBack(); }
 void EGL_RenderBatcher::takeArraysBack() {
     if (m_borrower) {
         m_borrower->returnBorrowedVertexData();
+        LANG_ASSERT(!drawsFromArrays(*m_borrower));
         m_borrower = nullptr;
     }
+}
+
+bool EGL_RenderBatcher::drawsFromArrays(EGL_Primitive& prim) const {
+    auto reads = [&prim](VertexFormat::DataType type, const void* array) {
+        unsigned char* data;
+        int pitch;
+        prim.getVertexDataPtr(type, &data, &pitch);
+        return array && data == array;
+    };
+    return reads(VertexFormat::POSITION, m_positions.begin()) || reads(VertexFormat::TEXCOORD0, m_texCoords.begin());
 }
 
 void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* positions, const math::float2* texCoords,
@@ -110,7 +121,9 @@ void EGL_RenderBatcher::flush() {
     {
         ContextObject::Lock lock(prim, ContextObject::LOCK_WRITE);
         // Positions and texture coordinates are drawn from the batch's own
-        // arrays, which keep them until the next batch begins.
+        // arrays, which keep them until the next batch begins. The last
+        // batch's loan has ended: begin took the arrays back.
+        LANG_ASSERT(!m_borrower);
         prim->borrowVertexData(VertexFormat::POSITION, m_positions.begin());
         if (m_texCoords.size() > 0)
             prim->borrowVertexData(VertexFormat::TEXCOORD0, m_texCoords.begin());
