@@ -11,7 +11,7 @@
 #include <framework/Screen.h>
 #include <framework/ScreenRotation.h>
 #include <framework/Trace.h>
-#include <gr/ogles/EGL_createContext.h>
+#include <gr/createContext.h>
 #include <hgr/DefaultResourceManager.h>
 #include <hgr/Globals.h>
 #include <io/AppDataInputStream.h>
@@ -112,7 +112,7 @@ void Shell::launch() {
     Trace::line("launch view controller");
     Trace::line("launch view in window");
     Trace::line("launch status bar orientation %d", m_config.orientation);
-    m_context = gr::EGL_createContext(SCREEN_WIDTH, SCREEN_HEIGHT, m_config.orientation, presentCallback);
+    m_context = gr::createContext(SCREEN_WIDTH, SCREEN_HEIGHT, m_config.orientation, presentCallback);
     Trace::line("launch render context %dx%d orientation %d", SCREEN_WIDTH, SCREEN_HEIGHT, m_config.orientation);
     m_viewController.setContext(m_context);
     Trace::line("launch view controller context");

@@ -10,6 +10,8 @@ namespace pf {
 // from it, in the shape of the tablet's identifier (40 lowercase hex digits).
 class DeviceIDImpl : public lang::Object {
 public:
+    // MACHINE_ID_PATH, STORED_ID_NAME and applicationIdentifier are the
+    // Linux back end's (linux/); the null one (null/) answers a fixed id.
     static const char* const MACHINE_ID_PATH;
     // The file in the user's folder (io::AppDataOutputStream's root) that
     // keeps the id of a machine without a usable machine id.

@@ -5,7 +5,7 @@
 
 namespace pf {
 
-// The platform side of pf::Launcher (linux/: xdg-open).
+// The platform side of pf::Launcher (linux/: xdg-open; null/: opens nothing).
 class LauncherImpl : public lang::Object {
 public:
     bool openURL(const lang::String& url);

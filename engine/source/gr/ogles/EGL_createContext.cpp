@@ -1,5 +1,6 @@
 #include <gr/ogles/EGL_createContext.h>
 
+#include <gr/createContext.h>
 #include <gr/ogles/EGL_Context.h>
 #include <gr/ogles/EGL_Shader_Default.h>
 
@@ -46,6 +47,10 @@ Context* EGL_createContext(int width, int height, Context::OrientationType orien
     std::unique_ptr<EGL_Context> context(new EGL_Context(width, height, orientation, present));
     createShaders(context.get());
     return context.release();
+}
+
+Context* createContext(int width, int height, Context::OrientationType orientation, void (*present)()) {
+    return EGL_createContext(width, height, orientation, present);
 }
 
 } // namespace gr
