@@ -9,6 +9,7 @@
 #include <lang/Math.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaStackTable.h>
+#include <lua/LuaState.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,29 +69,32 @@ void GameLua::update(float dt) {
 }
 
 void GameLua::publishInput() {
-    setNumber("screenWidth", static_cast<float>(m_context->width()));
-    setNumber("screenHeight", static_cast<float>(m_context->height()));
+    // Written on the stack: a handle's field write takes a registry lookup
+    // per field, and the touches table needs no registry reference at all.
+    lua::LuaStackRestore restore(m_state);
+    lua::LuaStackTable game(m_state, *this);
+    game.setNumber("screenWidth", static_cast<float>(m_context->width()));
+    game.setNumber("screenHeight", static_cast<float>(m_context->height()));
 
     const float zoom = m_host->zoom();
     const float lastZoom = m_host->lastZoom();
     if (zoom != lastZoom) {
-        const double eased = static_cast<double>(getNumber("zoomLevel")) + (zoom - lastZoom) * 0.5;
-        setNumber("zoomLevel", static_cast<float>(eased));
+        const double eased = static_cast<double>(game.getNumber("zoomLevel")) + (zoom - lastZoom) * 0.5;
+        game.setNumber("zoomLevel", static_cast<float>(eased));
     }
 
-    lua::LuaTable touches(m_state);
     const int count = m_host->touchCount();
+    lua::LuaStackTable touches = game.newTable("touches", count);
     for (int i = 0; i < count; ++i) {
         const GameHost::Touch touch = m_host->touch(i);
-        lua::LuaTable position(m_state);
-        position.setNumber("x", static_cast<float>(touch.x));
-        position.setNumber("y", static_cast<float>(touch.y));
         char key[16];
         std::snprintf(key, sizeof key, "%d", touch.id);
-        touches.setTable(key, position);
+        lua::LuaStackRestore restoreTouch(m_state);
+        lua::LuaStackTable position = touches.newTable(key, 2);
+        position.setNumber("x", static_cast<float>(touch.x));
+        position.setNumber("y", static_cast<float>(touch.y));
     }
-    setTable("touches", touches);
-    setNumber("touchcount", static_cast<float>(count));
+    game.setNumber("touchcount", static_cast<float>(count));
 }
 
 void GameLua::stepPhysics(float dt) {
@@ -99,10 +103,15 @@ void GameLua::stepPhysics(float dt) {
         tuneSprings();
         m_physics->step(STEP);
         m_stepAccumulator -= STEP;
-        // What changes from here on is for the next call.
-        const lua::LuaTable changed = m_changedObjects;
-        m_changedObjects = lua::LuaTable::withRoom(m_state, m_mirroredObjects);
-        call("removeBlocks", changed);
+        // What changes from here on is for the next call. The step's table
+        // is handed over from the stack, without a handle of its own.
+        {
+            lua::LuaStackRestore restore(m_state);
+            pushMember("removeBlocks");
+            lua::LuaState::pushTable(m_state->lua(), &m_changedObjects);
+            m_changedObjects = lua::LuaTable::withRoom(m_state, m_mirroredObjects);
+            m_state->call(1, 0);
+        }
 
         // Only the last two steps of a frame are kept for drawing.
         const bool snapshot = m_stepAccumulator <= CATCH_UP;
@@ -138,7 +147,7 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
     bool movingAtAll = false;
     // The field names and each entry are pushed once for all their uses.
     lua::LuaStackRestore restore(m_state);
-    const lua::LuaStackName x(m_state, "x"), y(m_state, "y"), frozen(m_state, "frozen");
+    const lua::LuaStackName x(m_state, "x"), y(m_state, "y");
     lua::LuaStackTable changed(m_state, m_changedObjects);
     m_mirroredObjects = 0;
     // One pass over the objects, in the world's list (every body is an
@@ -176,7 +185,7 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
         const float mass = body->GetMass();
         if (mass > 0 && (record.renderY > FALLEN_DEPTH || record.renderX < static_cast<float>(m_levelLimitLeft) ||
                          record.renderX > static_cast<float>(m_levelLimitRight)))
-            entry.setBoolean(frozen, true);
+            entry.setBoolean("frozen", true);
         const b2Vec2 velocity = body->GetLinearVelocity();
         const float spin = body->GetAngularVelocity();
         const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y;
@@ -196,9 +205,10 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
         awake = true;
         record.wasAwake = awakeNow;
     }
-    setBoolean("hasMovingObjects", moving);
-    setBoolean("hasAwakeObjects", awake);
-    setBoolean("hasMovingObjectsZeroTolerance", movingAtAll);
+    lua::LuaStackTable game(m_state, *this);
+    game.setBoolean("hasMovingObjects", moving);
+    game.setBoolean("hasAwakeObjects", awake);
+    game.setBoolean("hasMovingObjectsZeroTolerance", movingAtAll);
 }
 
 void GameLua::mirrorJoints() {

@@ -33,8 +33,10 @@ TEST_F(LuaStackTableTest, ReadsAndWritesTheTableOfTheHandle) {
         EXPECT_EQ(std::string("v"), t.getTable("sub").getString("k").c_str());
         t.setNumber(n, 0.1f);
         t.setBoolean("b", true);
+        // A new table replaces the old one under the name and is written through.
+        t.newTable("sub", 1).setNumber("x", 3);
     }
-    run("ok = t.n == 0.1 and t.b == true", &env);
+    run("ok = t.n == 0.1 and t.b == true and t.sub.x == 3 and t.sub.k == nil", &env);
     EXPECT_TRUE(env.getBoolean("ok"));
 }
 

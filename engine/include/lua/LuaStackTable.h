@@ -66,6 +66,9 @@ public:
     lang::String getString(Key name) const;
     // Pushes the field's table.
     LuaStackTable getTable(Key name) const;
+    // Stores a new empty table, with room for the given number of named
+    // fields, under the name and pushes it.
+    LuaStackTable newTable(Key name, int fields);
 
     void setNumber(Key name, float value);
     void setBoolean(Key name, bool value);

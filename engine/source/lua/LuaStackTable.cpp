@@ -103,6 +103,17 @@ LuaStackTable LuaStackTable::getTable(Key name) const {
     return LuaStackTable(m_lua, lua_gettop(m_lua));
 }
 
+LuaStackTable LuaStackTable::newTable(Key name, int fields) {
+    // The name, the table and its copy for the store.
+    reserveSlots(m_lua);
+    pushName(name);
+    lua_createtable(m_lua, 0, fields > 0 ? fields : 0);
+    lua_pushvalue(m_lua, -1);
+    lua_insert(m_lua, -3);
+    lua_rawset(m_lua, m_index);
+    return LuaStackTable(m_lua, lua_gettop(m_lua));
+}
+
 void LuaStackTable::setNumber(Key name, float value) {
     pushName(name);
     lua_pushnumber(m_lua, toLuaNumber(value));
