@@ -356,6 +356,11 @@ TEST_F(GameLuaFrame, RollingSoundsFollowSpinningCirclesAndSkipWithoutAnOutput) {
     run("setPhysicsEnabled(false)");
     frame(1.0f / 30);
     EXPECT_FALSE(resources->isAudioPlaying("wood_rolling")) << "physics off stops every rolling clip";
+
+    run("setPhysicsEnabled(true)");
+    resources->getAudioOutput()->setClipCountLimit(2, 0);
+    frame(1.0f / 30);
+    EXPECT_FALSE(resources->isAudioPlaying("wood_rolling")) << "rolling clips play on track 2 alone";
 }
 
 TEST_F(GameLuaFrame, AStoppedOutputRestartsWhileTheApplicationWantsSound) {
