@@ -201,9 +201,14 @@ void GameLua::saveLevel(lang::String name) {
     level.write(&text, 0, false);
     // A text for people to edit: without the writer's empty line before each
     // closing brace (quoted texts hold no line feed of their own).
-    std::string lines(text.buffer().begin(), text.buffer().size());
-    for (size_t at = lines.find("\n\n"); at != std::string::npos; at = lines.find("\n\n", at))
-        lines.erase(at, 1);
+    const char* bytes = text.buffer().begin();
+    const size_t size = text.buffer().size();
+    std::string lines;
+    lines.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != '\n' || i + 1 == size || bytes[i + 1] != '\n')
+            lines += bytes[i];
+    }
     io::AtomicFileOutputStream out(m_host->path(name + ".lua"));
     out.write(lines.data(), static_cast<int>(lines.size()));
     out.commit();
