@@ -1,0 +1,92 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstddef>
+#include <string>
+
+namespace io {
+class OutputStream;
+}
+
+namespace lua {
+
+// Writes tables as a chunk of assignments. Named fields go in key order, not
+// in the interpreter's traversal order, so that text read back and written
+// again is the same text.
+//
+// A table is written between braces when its function can hold it. One that
+// it cannot is written as a function of its own that fills its parameter t
+// with statements and returns it, and when the statements of one function
+// would hold too many constants they go on in groups, functions of their own
+// called at once. Each group follows a ';' so that the reader never takes it
+// as the arguments of a call before it.
+class TableWriter {
+public:
+    // The table at an absolute stack index as LuaTable::write writes it, and
+    // throws as it says. Leaves two values of its own on the stack: the caller
+    // restores it.
+    static void write(lua_State* lua, io::OutputStream* out, int table, int indent, bool comma);
+    // The value at a stack index as LuaTable::writeValue writes it; the stack
+    // as write leaves it.
+    static void writeValue(lua_State* lua, io::OutputStream* out, int index, int indent);
+
+private:
+    struct Shape;
+    struct Fields;
+    struct Writing;
+    struct Block;
+    enum KeyKind { KEY_LIST, KEY_NAME, KEY_BRACKET };
+
+    TableWriter(lua_State* lua, io::OutputStream* out, Writing& writing);
+
+    void survey(int index);
+    void chunk(int table, int indent);
+    void braces(int table, int indent);
+    void value(int index, int indent);
+    void flush();
+
+    Shape itemShape(int index, int depth);
+    Shape tableShape(int table, int depth);
+    bool isEntry();
+    int listPosition(int listLength);
+    int savableRun(int table);
+    Fields& entriesOf(int table);
+    bool addKey(Fields& fields, int slot);
+    void sortTableKeys(Fields& fields);
+    std::string slotText(int slot);
+    void refuseUnnamed(const Fields& fields);
+    template <class Visit>
+    void eachEntry(int table, const Fields& fields, Visit visit);
+    template <class Visit>
+    void slotEntry(int slot, KeyKind kind, Visit& visit);
+    template <class Visit>
+    void visitEntry(KeyKind kind, Visit& visit);
+    template <class Bracketed>
+    void keyText(KeyKind kind, Bracketed key);
+    void statements(int table, const Fields& fields, Block& block);
+    void openGroup(Block& block);
+    void item(int index, int indent, int levels);
+    void inlineValue(int index, int indent);
+    void checkStack();
+
+    void spaces(int n) { m_text.append(static_cast<size_t>(n), ' '); }
+
+    void put(const std::string& text) { m_text += text; }
+
+    void put(char const* text) {
+        m_text += text;
+        if (m_out && m_text.size() >= FLUSH_SIZE)
+            flush();
+    }
+
+    // The stream takes the text in blocks of about this size.
+    static size_t const FLUSH_SIZE = 1 << 16;
+
+    lua_State* m_lua;
+    io::OutputStream* m_out;
+    Writing& m_writing;
+    std::string m_text;
+};
+
+} // namespace lua
