@@ -61,6 +61,11 @@ bool objectsCollide(const Object& a, const Object& b, IsImmovable isImmovable) {
     return result;
 }
 
+// Gives a distance joint the stiffness and damping of a spring of the
+// frequency (Hz) and damping ratio for the next step: for the game's springs
+// and for those of a bare copy of its world.
+void tuneSpring(b2DistanceJoint* joint, float frequency, float dampingRatio);
+
 // The world, and what the game keeps beside it to make Box2D 2.4 behave as the
 // game's rules were written for. It hands the world's contact callbacks to
 // the game object, keeping any exception they raise until the step is over.
