@@ -31,7 +31,14 @@ float inverseMassAlong(const b2Body* body, const b2Vec2& anchor, const b2Vec2& u
 
 } // namespace
 
-GameLua::Physics::Physics(GameLua* owner) : game(owner), world(b2Vec2(0, 20)) {
+ContactNames::ContactNames(lua::LuaState* state)
+    : world(state, "world"), blockTable(state, "blockTable"), scoreTable(state, "scoreTable"), blocks(state, "blocks"),
+      score(state, "score"), strength(state, "strength"), defence(state, "defence"), material(state, "material"),
+      damageFactors(state, "damageFactors"), damageMultiplier(state, "damageMultiplier"),
+      velocityMultiplier(state, "velocityMultiplier"), useLegacyCollisionPath(state, "useLegacyCollisionPath"),
+      blockCollision(state, "blockCollision"), kivoCollision(state, "kivoCollision") {}
+
+GameLua::Physics::Physics(GameLua* owner) : game(owner), world(b2Vec2(0, 20)), names(owner->m_state) {
     world.SetAllowSleeping(true);
     world.SetContactListener(this);
     world.SetContactFilter(this);
