@@ -48,7 +48,7 @@ bench: deps
 	    BM_GameFrame/$$n '*GameLua::update(*' BM_Box2DStep/$$n 'b2World::Step(*' || exit 1; done
 	@echo "== instructions: the busiest level's physics step, then its frame step, beside bare Box2D on its copy"
 	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
-	    BM_LevelPhysics 'b2World::Step(*' BM_LevelRawStep 'WorldCopy::step(*'
+	    BM_LevelPhysics 'GameWorldStep::step(*' BM_LevelRawStep 'WorldCopy::step(*'
 	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
 	    BM_LevelFrameStep '*GameLua::update(*' BM_LevelRawStep 'WorldCopy::step(*'
 

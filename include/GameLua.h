@@ -395,9 +395,6 @@ private:
     // inside the world's step.
     bool ShouldCollide(b2Fixture* a, b2Fixture* b);
     void BeginContact(b2Contact* contact);
-    void projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
-                       const lua::LuaStackTable& world, const lua::LuaStackTable& blocks);
-    void blockHit(const RenderObjectData& a, const RenderObjectData& b, const lua::LuaStackTable& game);
 
     // The frame step (GameLua_frame.cpp).
     void publishInput();

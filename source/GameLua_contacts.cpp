@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -20,58 +21,56 @@ bool isImmovable(const GameLua::RenderObjectData& record) {
 // The body's momentum, scaled.
 b2Vec2 momentum(const b2Body* body, float scale = 1) { return (scale * body->GetMass()) * body->GetLinearVelocity(); }
 
-} // namespace
+// An object of a contact and its name, pushed once onto the script stack: the
+// key of its tables and an argument of the script's callback.
+struct ContactObject {
+    ContactObject(lua::LuaState* state, GameLua::RenderObjectData& object)
+        : record(object), name(state, object.name.c_str()), slot(state->top()) {}
 
-bool GameLua::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
-    const RenderObjectData* a = recordOf(fixtureA);
-    const RenderObjectData* b = recordOf(fixtureB);
-    if (!a || !b)
-        return true;
-    return objectsCollide(*a, *b, isImmovable);
+    GameLua::RenderObjectData& record;
+    lua::LuaStackName name;
+    int slot;
+};
+
+// What the rules of one contact work on: the interpreter, the names they
+// use, and the game's table on the script stack.
+struct ContactScope {
+    lua::LuaState* state;
+    const ContactNames& names;
+    const lua::LuaStackTable& game;
+};
+
+// Calls the game's script function with the two objects' names, the impact
+// and the last argument.
+template <class Last>
+void callScript(const ContactScope& scope, const lua::LuaKeptName& function, const ContactObject& a,
+                const ContactObject& b, float impact, Last last) {
+    lua::LuaState* state = scope.state;
+    scope.game.push(function);
+    state->push(a.slot);
+    state->push(b.slot);
+    state->pushNumber(impact);
+    if constexpr (std::is_same_v<Last, bool>)
+        state->pushBoolean(last);
+    else
+        state->pushNumber(last);
+    state->call(4, 0);
 }
 
-void GameLua::BeginContact(b2Contact* contact) {
-    if (m_levelLoading)
-        return;
-    RenderObjectData* a = recordOf(contact->GetFixtureA());
-    RenderObjectData* b = recordOf(contact->GetFixtureB());
-    if (!a || !b)
-        return;
-    // The tables the rules use stay on the script stack until the callback
-    // is over: no registry reference is taken for any of them.
-    lua::LuaStackRestore restore(m_state);
-    const lua::LuaStackTable world = lua::LuaStackTable(m_state, m_objectsTable).getTable("world");
-    const lua::LuaStackTable game(m_state, *this);
-    const lua::LuaStackTable blocks = game.getTable("blockTable");
-    if (!world.isTable(a->name) || !world.isTable(b->name))
-        return;
-    lua::LuaStackTable changed(m_state, m_changedObjects);
-    changed.setBoolean(a->name, true);
-    changed.setBoolean(b->name, true);
-
-    if (a->isKivo && b->isKivo) {
-        const b2Vec2 vA = a->body->GetLinearVelocity();
-        const b2Vec2 vB = b->body->GetLinearVelocity();
-        const float speedA = vA.LengthSquared();
-        const float speedB = vB.LengthSquared();
-        const b2Body* faster = speedA > speedB ? a->body : b->body;
-        const float impact = IMPACT_SCALE * faster->GetMass() * std::sqrt(std::max(speedA, speedB));
-        call("kivoCollision", a->name, b->name, impact, 0.0f);
-    } else if (a->isKivo || b->isKivo) {
-        projectileHit(contact, a->isKivo ? *a : *b, a->isKivo ? *b : *a, world, blocks);
-    } else {
-        blockHit(*a, *b, game);
-    }
-}
-
-void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const RenderObjectData& block,
-                            const lua::LuaStackTable& world, const lua::LuaStackTable& blocks) {
-    const lang::String material = lua::LuaStackTable(m_state, block.worldEntry).getString("material");
-    const lua::LuaStackTable kivoEntry(m_state, kivo.worldEntry);
-    const lua::LuaStackTable factors = blocks.getTable("damageFactors").getTable(kivoEntry.getString("damageFactors"));
-    const float damageMultiplier = factors.getTable("damageMultiplier").numberOr(material, 1);
-    const float velocityMultiplier = factors.getTable("velocityMultiplier").numberOr(material, 1);
-    const bool legacy = kivoEntry.isBoolean("useLegacyCollisionPath");
+void projectileHit(const ContactScope& scope, b2Contact* contact, const ContactObject& kivoObject,
+                   const ContactObject& blockObject, const lua::LuaStackTable& world,
+                   const lua::LuaStackTable& blocks) {
+    lua::LuaState* state = scope.state;
+    const ContactNames& names = scope.names;
+    GameLua::RenderObjectData& kivo = kivoObject.record;
+    const GameLua::RenderObjectData& block = blockObject.record;
+    const lang::String material = lua::LuaStackTable(state, block.worldEntry).getString(names.material);
+    const lua::LuaStackTable kivoEntry(state, kivo.worldEntry);
+    const lua::LuaStackTable factors =
+        blocks.getTable(names.damageFactors).getTable(kivoEntry.getString(names.damageFactors));
+    const float damageMultiplier = factors.getTable(names.damageMultiplier).numberOr(material, 1);
+    const float velocityMultiplier = factors.getTable(names.velocityMultiplier).numberOr(material, 1);
+    const bool legacy = kivoEntry.isBoolean(names.useLegacyCollisionPath);
 
     b2Body* body = kivo.body;
     const b2Vec2 velocity = body->GetLinearVelocity();
@@ -79,15 +78,14 @@ void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const Re
     const float impact = (momentum(body, damageMultiplier) - momentum(block.body)).Length() * IMPACT_SCALE;
 
     float damage = 0;
-    lua::LuaStackTable target = world.getTable(block.name);
-    const lua::LuaStackName strengthName(m_state, "strength");
-    if (target.hasNumber(strengthName)) {
-        const float defence = target.numberOr("defence", 0);
+    lua::LuaStackTable target = world.getTable(blockObject.name);
+    float strength = 0;
+    if (target.readNumber(names.strength, strength)) {
+        const float defence = target.numberOr(names.defence, 0);
         damage = impact - defence;
         if (damage > 0) {
-            const float strength = target.getNumber(strengthName);
             const float left = strength - damage;
-            target.setNumber(strengthName, left);
+            target.setNumber(names.strength, left);
             if (left < 0) {
                 // The projectile breaks through and keeps part of its speed;
                 // without impact or mass there is nothing to scale it by.
@@ -107,34 +105,84 @@ void GameLua::projectileHit(b2Contact* contact, RenderObjectData& kivo, const Re
             }
         }
     }
-    call("kivoCollision", kivo.name, block.name, impact, std::floor(damage));
+    callScript(scope, names.kivoCollision, kivoObject, blockObject, impact, std::floor(damage));
 }
 
-void GameLua::blockHit(const RenderObjectData& a, const RenderObjectData& b, const lua::LuaStackTable& game) {
-    const float impact = (momentum(a.body) - momentum(b.body)).Length() * IMPACT_SCALE;
-    lua::LuaStackTable score = game.getTable("scoreTable").getTable("blocks");
-    const float points = score.getNumber("score");
+void blockHit(const ContactScope& scope, const ContactObject& a, const ContactObject& b) {
+    lua::LuaState* state = scope.state;
+    const ContactNames& names = scope.names;
+    const float impact = (momentum(a.record.body) - momentum(b.record.body)).Length() * IMPACT_SCALE;
+    lua::LuaStackTable score = scope.game.getTable(names.scoreTable).getTable(names.blocks);
+    const float points = score.getNumber(names.score);
 
     float total = 0;
     bool damaged = false;
-    const lua::LuaStackName strengthName(m_state, "strength");
-    const lua::LuaStackName defenceName(m_state, "defence");
-    for (const RenderObjectData* block : {&a, &b}) {
-        lua::LuaStackTable entry(m_state, block->worldEntry);
-        if (!entry.hasNumber(strengthName)) {
+    for (const ContactObject* block : {&a, &b}) {
+        lua::LuaStackTable entry(state, block->record.worldEntry);
+        float strength = 0;
+        if (!entry.readNumber(names.strength, strength)) {
             damaged = true;
             continue;
         }
-        const float defence = entry.numberOr(defenceName, 0);
+        const float defence = entry.numberOr(names.defence, 0);
         if (impact < defence)
             continue;
-        const float strength = entry.getNumber(strengthName);
         const float left = strength - (impact - defence);
-        entry.setNumber(strengthName, left);
+        entry.setNumber(names.strength, left);
         total += left < 0 ? strength : impact - defence;
         damaged = true;
     }
-    call("blockCollision", a.name, b.name, impact, damaged);
+    callScript(scope, names.blockCollision, a, b, impact, damaged);
     if (total > 0)
-        score.setNumber("score", points + std::floor(total) * SCORE_PER_DAMAGE);
+        score.setNumber(names.score, points + std::floor(total) * SCORE_PER_DAMAGE);
+}
+
+} // namespace
+
+bool GameLua::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
+    const RenderObjectData* a = recordOf(fixtureA);
+    const RenderObjectData* b = recordOf(fixtureB);
+    if (!a || !b)
+        return true;
+    return objectsCollide(*a, *b, isImmovable);
+}
+
+void GameLua::BeginContact(b2Contact* contact) {
+    if (m_levelLoading)
+        return;
+    RenderObjectData* a = recordOf(contact->GetFixtureA());
+    RenderObjectData* b = recordOf(contact->GetFixtureB());
+    if (!a || !b)
+        return;
+    // The tables the rules use and the objects' names stay on the script
+    // stack until the callback is over: no registry reference is taken for
+    // any of them, and each name is looked up in the interpreter's string
+    // table once.
+    lua::LuaStackRestore restore(m_state);
+    const ContactNames& names = m_physics->names;
+    const lua::LuaStackTable world = lua::LuaStackTable(m_state, m_objectsTable).getTable(names.world);
+    const lua::LuaStackTable game(m_state, *this);
+    const lua::LuaStackTable blocks = game.getTable(names.blockTable);
+    const ContactObject objectA(m_state, *a);
+    const ContactObject objectB(m_state, *b);
+    if (!world.isTable(objectA.name) || !world.isTable(objectB.name))
+        return;
+    lua::LuaStackTable changed(m_state, m_changedObjects);
+    changed.setBoolean(objectA.name, true);
+    changed.setBoolean(objectB.name, true);
+
+    const ContactScope scope{m_state, names, game};
+    if (a->isKivo && b->isKivo) {
+        const b2Vec2 vA = a->body->GetLinearVelocity();
+        const b2Vec2 vB = b->body->GetLinearVelocity();
+        const float speedA = vA.LengthSquared();
+        const float speedB = vB.LengthSquared();
+        const b2Body* faster = speedA > speedB ? a->body : b->body;
+        const float impact = IMPACT_SCALE * faster->GetMass() * std::sqrt(std::max(speedA, speedB));
+        callScript(scope, names.kivoCollision, objectA, objectB, impact, 0.0f);
+    } else if (a->isKivo || b->isKivo) {
+        projectileHit(scope, contact, a->isKivo ? objectA : objectB, a->isKivo ? objectB : objectA, world, blocks);
+    } else {
+        blockHit(scope, objectA, objectB);
+    }
 }

@@ -185,38 +185,6 @@ void setSpringLengths(b2DistanceJoint* joint, float frequency) {
     }
 }
 
-// The inverse of the body's mass as felt at the anchor along the direction u,
-// its rotation included.
-float inverseMassAlong(const b2Body* body, const b2Vec2& anchor, const b2Vec2& u) {
-    const float mass = body->GetMass();
-    if (mass <= 0)
-        return 0;
-    const b2Vec2 centre = body->GetLocalCenter();
-    const float inertia = body->GetInertia() - mass * b2Dot(centre, centre);
-    const float arm = b2Cross(anchor - body->GetWorldCenter(), u);
-    return 1 / mass + (inertia > 0 ? arm * arm / inertia : 0);
-}
-
-// Box2D 2.1 took a spring's frequency and damping ratio and derived its
-// stiffness and damping every step from the effective mass of both bodies at
-// the anchors; b2LinearStiffness leaves out their rotation.
-void tuneSpring(const GameLua::jointData& record) {
-    b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(record.joint);
-    const b2Vec2 anchorA = joint->GetAnchorA();
-    const b2Vec2 anchorB = joint->GetAnchorB();
-    b2Vec2 u = anchorB - anchorA;
-    if (u.Length() > b2_linearSlop)
-        u.Normalize();
-    else
-        u.SetZero();
-    const float inverse =
-        inverseMassAlong(joint->GetBodyA(), anchorA, u) + inverseMassAlong(joint->GetBodyB(), anchorB, u);
-    const float mass = inverse > 0 ? 1 / inverse : 0;
-    const float omega = 2 * b2_pi * record.frequency;
-    joint->SetStiffness(mass * omega * omega);
-    joint->SetDamping(2 * mass * record.dampingRatio * omega);
-}
-
 bool isSpring(const GameLua::jointData& record) {
     return record.joint && record.joint->GetType() == e_distanceJoint && record.frequency > 0;
 }
@@ -496,6 +464,7 @@ void GameLua::dropJoint(const lang::String& name) {
 void GameLua::tuneSprings() {
     for (int i = 0; i < m_joints.size(); ++i) {
         if (isSpring(m_joints[i]))
-            tuneSpring(m_joints[i]);
+            tuneSpring(static_cast<b2DistanceJoint*>(m_joints[i].joint), m_joints[i].frequency,
+                       m_joints[i].dampingRatio);
     }
 }

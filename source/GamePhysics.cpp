@@ -17,9 +17,28 @@ constexpr int POSITION_ITERATIONS = 10;
 // the one after.
 constexpr int RETYPED_CONTACT_STEPS = 2;
 
+// The inverse of the body's mass as felt at the anchor along the direction u,
+// its rotation included.
+float inverseMassAlong(const b2Body* body, const b2Vec2& anchor, const b2Vec2& u) {
+    const float mass = body->GetMass();
+    if (mass <= 0)
+        return 0;
+    const b2Vec2 centre = body->GetLocalCenter();
+    const float inertia = body->GetInertia() - mass * b2Dot(centre, centre);
+    const float arm = b2Cross(anchor - body->GetWorldCenter(), u);
+    return 1 / mass + (inertia > 0 ? arm * arm / inertia : 0);
+}
+
 } // namespace
 
-GameLua::Physics::Physics(GameLua* owner) : game(owner), world(b2Vec2(0, 20)) {
+ContactNames::ContactNames(lua::LuaState* state)
+    : world(state, "world"), blockTable(state, "blockTable"), scoreTable(state, "scoreTable"), blocks(state, "blocks"),
+      score(state, "score"), strength(state, "strength"), defence(state, "defence"), material(state, "material"),
+      damageFactors(state, "damageFactors"), damageMultiplier(state, "damageMultiplier"),
+      velocityMultiplier(state, "velocityMultiplier"), useLegacyCollisionPath(state, "useLegacyCollisionPath"),
+      blockCollision(state, "blockCollision"), kivoCollision(state, "kivoCollision") {}
+
+GameLua::Physics::Physics(GameLua* owner) : game(owner), world(b2Vec2(0, 20)), names(owner->m_state) {
     world.SetAllowSleeping(true);
     world.SetContactListener(this);
     world.SetContactFilter(this);
@@ -218,4 +237,23 @@ bool hasNumber(lua::LuaState* state, const lua::LuaTable& table, const char* key
 
 bool booleanOr(const lua::LuaTable& table, const char* key, bool fallback) {
     return table.isBoolean(key) ? table.getBoolean(key) : fallback;
+}
+
+// Box2D 2.1 took a spring's frequency and damping ratio and derived its
+// stiffness and damping every step from the effective mass of both bodies at
+// the anchors; b2LinearStiffness leaves out their rotation.
+void tuneSpring(b2DistanceJoint* joint, float frequency, float dampingRatio) {
+    const b2Vec2 anchorA = joint->GetAnchorA();
+    const b2Vec2 anchorB = joint->GetAnchorB();
+    b2Vec2 u = anchorB - anchorA;
+    if (u.Length() > b2_linearSlop)
+        u.Normalize();
+    else
+        u.SetZero();
+    const float inverse =
+        inverseMassAlong(joint->GetBodyA(), anchorA, u) + inverseMassAlong(joint->GetBodyB(), anchorB, u);
+    const float mass = inverse > 0 ? 1 / inverse : 0;
+    const float omega = 2 * b2_pi * frequency;
+    joint->SetStiffness(mass * omega * omega);
+    joint->SetDamping(2 * mass * dampingRatio * omega);
 }

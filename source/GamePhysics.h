@@ -7,6 +7,7 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
+#include <lua/LuaStackTable.h>
 
 #include <box2d/box2d.h>
 
@@ -61,6 +62,20 @@ bool objectsCollide(const Object& a, const Object& b, IsImmovable isImmovable) {
     return result;
 }
 
+// Gives a distance joint the stiffness and damping of a spring of the
+// frequency (Hz) and damping ratio for the next step: for the game's springs
+// and for those of a bare copy of its world.
+void tuneSpring(b2DistanceJoint* joint, float frequency, float dampingRatio);
+
+// The field and function names the contact rules use on every contact, kept
+// by the interpreter instead of looked up as texts each time.
+struct ContactNames {
+    explicit ContactNames(lua::LuaState* state);
+
+    lua::LuaKeptName world, blockTable, scoreTable, blocks, score, strength, defence, material, damageFactors,
+        damageMultiplier, velocityMultiplier, useLegacyCollisionPath, blockCollision, kivoCollision;
+};
+
 // The world, and what the game keeps beside it to make Box2D 2.4 behave as the
 // game's rules were written for. It hands the world's contact callbacks to
 // the game object, keeping any exception they raise until the step is over.
@@ -101,6 +116,7 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
     GameLua* game;
     b2World world;
     RestRules rest;
+    ContactNames names;
     std::exception_ptr callbackError;
     lang::Array<RetypedContact> retypedContacts;
 };

@@ -184,9 +184,11 @@ std::function<void()> frameStep(e2etest::GameRun& run) {
 }
 
 // The baseline: bare Box2D on a copy of the same world, with the game's
-// filter and rest rules.
+// filter, springs and rest rules.
 std::function<void()> rawStep(e2etest::GameRun& run) {
-    auto copy = std::make_shared<WorldCopy>(*run.game().findObject("ground")->body->GetWorld());
+    GameLua* game = &run.game();
+    auto copy = std::make_shared<WorldCopy>(*game->findObject("ground")->body->GetWorld(),
+                                            [game](b2Joint* j) { return gameSpring(*game, j); });
     return [copy] { copy->step(STEP); };
 }
 

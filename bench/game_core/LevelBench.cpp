@@ -76,46 +76,105 @@ struct LevelGame : BenchGame {
     b2World* world() { return game->findObject("ground")->body->GetWorld(); }
 };
 
+// One frame of a shot, and the world it steps.
+struct ShotFrame {
+    std::function<void()> frame;
+    b2World* world;
+};
+
+// What a shot's steps found in its world: the contacts Box2D keeps, those
+// touching and the awake bodies, summed over the steps, and a trace of them
+// weighted by the step's number, which differs when two runs differ in a
+// step where the sums do not.
+struct WorldCounts {
+    double steps = 0;
+    double contacts = 0;
+    double touching = 0;
+    double awake = 0;
+    double trace = 0;
+
+    void add(b2World& world) {
+        ++steps;
+        double touchingNow = 0;
+        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+            touchingNow += c->IsTouching() ? 1 : 0;
+        double awakeNow = 0;
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+            awakeNow += b->IsAwake() ? 1 : 0;
+        contacts += world.GetContactCount();
+        touching += touchingNow;
+        awake += awakeNow;
+        trace += steps * (world.GetContactCount() * 1e6 + touchingNow * 1e3 + awakeNow);
+    }
+};
+
 // Runs PHYSICS_FRAMES frames of the level's first shot, from its launch,
 // again and again. Untimed, makeFrame gets the game once the shot is
-// launched and returns what one frame does.
-void timeShot(benchmark::State& bench, const std::function<std::function<void()>(LevelGame&)>& makeFrame) {
+// launched and returns what one frame does and the world it steps; the first
+// run counts, per step, what the world holds (outside the measured steps).
+void timeShot(benchmark::State& bench, const std::function<ShotFrame(LevelGame&)>& makeFrame) {
     LevelGame game;
+    WorldCounts counts;
     for (auto _ : bench) {
         bench.PauseTiming();
         game.startShot();
-        const std::function<void()> frame = makeFrame(game);
+        const ShotFrame shot = makeFrame(game);
+        const bool counted = counts.steps == 0;
         bench.ResumeTiming();
-        for (int i = 0; i < PHYSICS_FRAMES; ++i)
-            frame();
+        for (int i = 0; i < PHYSICS_FRAMES; ++i) {
+            shot.frame();
+            if (counted)
+                counts.add(*shot.world);
+        }
     }
-    // What the shot did: the objects left and the score.
+    // What the shot did: the objects left and the score; per step, the
+    // contacts, the touching ones and the awake bodies.
     game.run("benchLeft = 0 for _ in pairs(objects.world) do benchLeft = benchLeft + 1 end "
              "benchScore = totalScore()");
     bench.counters["left"] = game.game->getNumber("benchLeft");
     bench.counters["score"] = game.game->getNumber("benchScore");
+    bench.counters["contacts"] = counts.contacts / counts.steps;
+    bench.counters["touching"] = counts.touching / counts.steps;
+    bench.counters["awake"] = counts.awake / counts.steps;
+    bench.counters["trace"] = counts.trace;
 }
 
-// The game's own world stepped as the frame step steps it.
+// The game's own world stepped as the frame step steps it, without the
+// script's removeBlocks (common/WorldCopy.h).
 void BM_LevelPhysics(benchmark::State& bench) {
     timeShot(bench, [](LevelGame& game) {
-        b2World* world = game.world();
-        return [world] { world->Step(STEP, 10, 10); };
+        auto step = std::make_shared<GameWorldStep>(*game.game, *game.world());
+        return ShotFrame{[step] { step->step(STEP); }, game.world()};
     });
 }
 
 void BM_LevelFrameStep(benchmark::State& bench) {
     timeShot(bench, [](LevelGame& game) {
         GameLua* lua = game.game;
-        return [lua] { lua->update(STEP); };
+        return ShotFrame{[lua] { lua->update(STEP); }, game.world()};
     });
 }
 
-// The baseline: bare Box2D on a copy of the same world.
+// The baseline: bare Box2D on a copy of the same world, which switches off
+// the contacts that the game's damage does in the same run of the game's
+// world, found once.
 void BM_LevelRawStep(benchmark::State& bench) {
-    timeShot(bench, [](LevelGame& game) {
-        auto copy = std::make_shared<WorldCopy>(*game.world());
-        return [copy] { copy->step(STEP); };
+    DisabledContacts disabled;
+    bool found = false;
+    timeShot(bench, [&disabled, &found](LevelGame& game) {
+        if (!found) {
+            GameWorldStep step(*game.game, *game.world());
+            for (int i = 0; i < PHYSICS_FRAMES; ++i) {
+                step.step(STEP);
+                disabled.push_back(step.disabledContacts());
+            }
+            game.startShot();
+            found = true;
+        }
+        GameLua* lua = game.game;
+        auto copy = std::make_shared<WorldCopy>(
+            *game.world(), [lua](b2Joint* j) { return gameSpring(*lua, j); }, disabled);
+        return ShotFrame{[copy] { copy->step(STEP); }, &copy->world()};
     });
 }
 

@@ -5,6 +5,7 @@
 #include <lua/LuaStackTable.h>
 
 using lua::LuaException;
+using lua::LuaKeptName;
 using lua::LuaStackName;
 using lua::LuaStackRestore;
 using lua::LuaStackTable;
@@ -51,6 +52,32 @@ TEST_F(LuaStackTableTest, GettersRefuseEveryOtherKindAsHandlesDo) {
         {[&] { t.getTable("b"); }, "Tried to get value b from table, but type was BOOLEAN instead of TABLE"},
     });
     EXPECT_THROW(LuaStackTable(state(), LuaTable()), LuaException);
+}
+
+TEST_F(LuaStackTableTest, KeptNamesServeAsTextsDoAndTakeNoSlot) {
+    const int top = state()->top();
+    const LuaKeptName n(state(), "n");
+    const LuaKeptName s(state(), "s");
+    const LuaKeptName sub(state(), "sub");
+    EXPECT_EQ(top, state()->top());
+    {
+        LuaStackRestore restore(state());
+        LuaStackTable t = LuaStackTable(state(), env).getTable("t");
+        float value = 0;
+        EXPECT_TRUE(t.readNumber(n, value));
+        EXPECT_EQ(2.5f, value);
+        EXPECT_FALSE(t.readNumber(s, value));
+        EXPECT_EQ(2.5f, value) << "a field that is no number leaves the value alone";
+        EXPECT_EQ(std::string("v"), t.getTable(sub).getString("k").c_str());
+        t.push(s);
+        EXPECT_EQ(std::string("5"), state()->toString(-1));
+        t.setNumber(n, 4);
+        testsupport::expectLuaErrors({
+            {[&] { t.getNumber(s); }, "Tried to get value s from table, but type was STRING instead of NUMBER"},
+        });
+    }
+    run("ok = t.n == 4", &env);
+    EXPECT_TRUE(env.getBoolean("ok"));
 }
 
 } // namespace

@@ -25,6 +25,26 @@ private:
     int m_index;
 };
 
+// A field name kept in the interpreter's registry while the handle lives, for
+// native work that uses the same few names again and again (every contact of
+// a physics step): a stack table pushes it with a registry read instead of
+// looking the text up in the interpreter's string table, and it takes no
+// stack slot. The state must outlive it. Main thread only.
+class LuaKeptName {
+public:
+    LuaKeptName(LuaState* state, char const* text);
+    ~LuaKeptName();
+
+    LuaKeptName(LuaKeptName const&) = delete;
+    LuaKeptName& operator=(LuaKeptName const&) = delete;
+
+private:
+    friend class LuaStackTable;
+    LuaState* m_state;
+    char const* m_text;
+    int m_ref;
+};
+
 // A table held in a slot of the script stack, for native work that reads and
 // writes a few tables many times in a row (a contact callback, the mirror of
 // the moving bodies): a table handle goes through the interpreter's registry
@@ -36,18 +56,20 @@ private:
 // LuaTable's do, the is-tests never throw. Main thread only.
 class LuaStackTable {
 public:
-    // A field name: a text, or a name already on the stack.
+    // A field name: a text, a name already on the stack or a kept name.
     class Key {
     public:
-        Key(char const* text) : m_text(text), m_length(unsigned(std::strlen(text))), m_index(0) {}
+        Key(char const* text) : m_text(text), m_length(unsigned(std::strlen(text))), m_index(0), m_ref(0) {}
         Key(lang::String const& text) : Key(text.c_str()) {}
-        Key(LuaStackName const& name) : m_text(name.m_text), m_length(0), m_index(name.m_index) {}
+        Key(LuaStackName const& name) : m_text(name.m_text), m_length(0), m_index(name.m_index), m_ref(0) {}
+        Key(LuaKeptName const& name) : m_text(name.m_text), m_length(0), m_index(0), m_ref(name.m_ref) {}
 
     private:
         friend class LuaStackTable;
         char const* m_text;
         unsigned m_length;
         int m_index;
+        int m_ref;
     };
 
     // Pushes the table the handle refers to; an empty handle throws
@@ -58,6 +80,8 @@ public:
     bool isBoolean(Key name) const;
     // Whether the field is exactly a number (a numeric text is none).
     bool hasNumber(Key name) const;
+    // The same, with the number into value when it is one.
+    bool readNumber(Key name, float& value) const;
 
     float getNumber(Key name) const;
     // The number under the name, or the fallback when the field is not
@@ -66,6 +90,8 @@ public:
     lang::String getString(Key name) const;
     // Pushes the field's table.
     LuaStackTable getTable(Key name) const;
+    // Pushes the field's value, whatever it is (a function to call, say).
+    void push(Key name) const;
     // Stores a new empty table, with room for the given number of named
     // fields, under the name and pushes it.
     LuaStackTable newTable(Key name, int fields);

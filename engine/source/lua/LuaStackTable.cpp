@@ -32,6 +32,15 @@ LuaStackName::LuaStackName(LuaState* state, char const* text) : m_text(text) {
     m_index = lua_gettop(lua);
 }
 
+LuaKeptName::LuaKeptName(LuaState* state, char const* text) : m_state(state), m_text(text) {
+    lua_State* lua = state->lua();
+    reserveSlots(lua);
+    lua_pushstring(lua, text);
+    m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+}
+
+LuaKeptName::~LuaKeptName() { luaL_unref(m_state->lua(), LUA_REGISTRYINDEX, m_ref); }
+
 LuaStackTable::LuaStackTable(LuaState* state, LuaTable const& table) : m_lua(state->lua()), m_index(0) {
     table.checkedState();
     reserveSlots(m_lua);
@@ -42,6 +51,8 @@ LuaStackTable::LuaStackTable(LuaState* state, LuaTable const& table) : m_lua(sta
 inline void LuaStackTable::pushName(Key name) const {
     if (name.m_index)
         lua_pushvalue(m_lua, name.m_index);
+    else if (name.m_ref)
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, name.m_ref);
     else
         lua_pushlstring(m_lua, name.m_text, name.m_length);
 }
@@ -74,6 +85,14 @@ bool LuaStackTable::isBoolean(Key name) const { return fieldIs(name, LUA_TBOOLEA
 
 bool LuaStackTable::hasNumber(Key name) const { return fieldIs(name, LUA_TNUMBER); }
 
+bool LuaStackTable::readNumber(Key name, float& value) const {
+    const bool is = pushField(name) == LUA_TNUMBER;
+    if (is)
+        value = toFloat(lua_tonumber(m_lua, -1));
+    lua_pop(m_lua, 1);
+    return is;
+}
+
 float LuaStackTable::getNumber(Key name) const {
     pushChecked(name, LUA_TNUMBER);
     const float value = toFloat(lua_tonumber(m_lua, -1));
@@ -101,6 +120,11 @@ LuaStackTable LuaStackTable::getTable(Key name) const {
     pushChecked(name, LUA_TTABLE);
     reserveSlots(m_lua);
     return LuaStackTable(m_lua, lua_gettop(m_lua));
+}
+
+void LuaStackTable::push(Key name) const {
+    reserveSlots(m_lua);
+    pushField(name);
 }
 
 LuaStackTable LuaStackTable::newTable(Key name, int fields) {
