@@ -8,6 +8,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Scratch.h"
+#include "support/Speed.h"
 
 #include <lang/Thread.h>
 
@@ -46,6 +47,7 @@ std::string contents(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::skipDiskFlushes();
     const char* text = reinterpret_cast<const char*>(data);
     const size_t replySize = strnlen(text, size);
     const std::string level = replySize < size ? std::string(text + replySize + 1, size - replySize - 1) : "";
