@@ -15,6 +15,7 @@
 #include <pf/AlertBox.h>
 
 #include "support/Scratch.h"
+#include "support/Speed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +35,12 @@ class EventApp : public framework::App {
 public:
     explicit EventApp(framework::OSInterface* os) : App(os) {}
 
+    // The screen is the device's, 768 x 1024: a corner of it keeps each
+    // frame's drawing cheap.
     void update(float, gr::Context* context, int) override {
         {
             gr::Context::RenderScene scene(context);
-            context->clear(0xFF000000, true, false, false);
+            context->fillRect2D(0xFF000000, 0, 0, 64, 96);
             for (int i = 0; i < touches().size(); ++i)
                 context->fillRect2D(0xFFFF0000, touches()[i].x, touches()[i].y, 4, 4);
         }
@@ -50,16 +53,61 @@ public:
     }
 };
 
+// The headless screen whose view (a GL context and its frame buffer) the
+// first shell makes and every later one takes over: making them costs more
+// than running a script. The context stays current; each shell's render
+// context sets the state it draws with.
+class KeptScreen : public framework::Screen {
+public:
+    void createWindow(int width, int height) override {
+        if (!m_window)
+            m_screen.createWindow(width, height);
+        m_window = true;
+    }
+    void createView(int width, int height, int bits, bool depth) override {
+        if (!m_view)
+            m_screen.createView(width, height, bits, depth);
+        m_view = true;
+    }
+    void showWindow(gr::Context::OrientationType orientation) override { m_screen.showWindow(orientation); }
+    void present(gr::Context::OrientationType orientation, framework::FrameImage* capture) override {
+        m_screen.present(orientation, capture);
+    }
+    void allowSleep(bool allow) override { m_screen.allowSleep(allow); }
+    int showAlert(const lang::String& title, const lang::String& message, const char* const* buttons,
+                  int count) override {
+        return m_screen.showAlert(title, message, buttons, count);
+    }
+    void showBadge(int badge) override { m_screen.showBadge(badge); }
+    void destroyView() override {}
+    void destroyWindow() override {}
+    void pumpEvents(framework::Shell& shell, std::int64_t timeoutMicros) override {
+        m_screen.pumpEvents(shell, timeoutMicros);
+    }
+
+private:
+    framework::HeadlessScreen m_screen;
+    bool m_window = false;
+    bool m_view = false;
+};
+
 } // namespace
 
 namespace framework {
-// A small screen keeps each frame's clear cheap.
 void configure(App::Configuration& config, OSInterface&) {
     config.width = 64;
     config.height = 96;
 }
 App* init(OSInterface* os, gr::Context*) { return new EventApp(os); }
 } // namespace framework
+
+// The GL driver's context, kept across inputs, holds pools that grow and
+// shrink as it likes: every input would look like a leak to libFuzzer and be
+// run again under a full leak scan. A leak still fails the run at its end.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::defaultFlag(argc, argv, "detect_leaks", "0");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     framework::InputScript script;
@@ -69,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::unique_ptr<framework::Clock> clock = framework::Clock::fixedStep(1000000 / 30);
-    framework::HeadlessScreen screen;
+    // Kept until the process ends.
+    static KeptScreen& screen = *new KeptScreen;
     framework::Shell shell(screen, *clock, fuzzsupport::scratchPath("data").c_str(), fuzzsupport::scratchFolder());
     shell.launch();
     shell.becomeActive();

@@ -5,6 +5,8 @@
 // temporary folder of its own.
 #include <LocalGameService.h>
 
+#include "support/Speed.h"
+
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 
@@ -45,6 +47,7 @@ LocalGameService::Catalogue catalogue() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::skipDiskFlushes();
     static UserFolder user;
     std::ofstream(user.root + "/" + STATE_FILE, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -9,6 +9,7 @@
 #include <io/IOException.h>
 
 #include "support/Scratch.h"
+#include "support/Speed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@ enum Place { PLACE_FILE, PLACE_FOLDER, PLACE_LINK, PLACE_NOTHING, PLACE_COUNT };
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
+    fuzzsupport::skipDiskFlushes();
     const Place place = Place(data[0] % PLACE_COUNT);
     const uint8_t* bytes = data + 1;
     const size_t count = size - 1;

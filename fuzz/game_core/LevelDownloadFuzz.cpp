@@ -8,6 +8,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Scratch.h"
+#include "support/Speed.h"
 
 #include <lang/Thread.h>
 
@@ -20,8 +21,9 @@
 
 namespace {
 
-// Polls of the status, 10 ms apart: a minute.
-const int MAX_POLLS = 6000;
+// Polls of the status, 1 ms apart: a minute. A download on the loopback
+// takes a few milliseconds; coarser polls would wait longer than it runs.
+const int MAX_POLLS = 60000;
 
 lang::Array<unsigned char> key() {
     lang::Array<unsigned char> bytes;
@@ -46,6 +48,7 @@ std::string contents(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::skipDiskFlushes();
     const char* text = reinterpret_cast<const char*>(data);
     const size_t replySize = strnlen(text, size);
     const std::string level = replySize < size ? std::string(text + replySize + 1, size - replySize - 1) : "";
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         download.start(server.url("/query?date=day1").c_str(), stored.c_str());
         int polls = 0;
         while (download.status().status == 0 && ++polls < MAX_POLLS)
-            lang::Thread::sleep(10);
+            lang::Thread::sleep(1);
         const int status = download.status().status;
         lang::Array<unsigned char> taken;
         download.takeLevel(taken);

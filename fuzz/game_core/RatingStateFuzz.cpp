@@ -8,6 +8,7 @@
 #include <io/PropertyParser.h>
 
 #include "support/Scratch.h"
+#include "support/Speed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,7 @@ std::string readFile(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < HEADER)
         return 0;
+    fuzzsupport::skipDiskFlushes();
     Player player(RatingPrompt::Answer(data[0] % 4));
     std::memcpy(&s_now, data + 1, sizeof s_now);
     const std::string path = fuzzsupport::writeScratchFile("rating.properties", data + HEADER, size - HEADER);

@@ -18,7 +18,11 @@
 
 namespace {
 
-const lua::LuaLimits LIMITS{200000, 16 << 20};
+// Instructions, memory, allocation and time a fraction of what a saved
+// table may take, so that a text that runs up to a limit costs milliseconds,
+// not seconds: inputs are a few kilobytes. Time counts ten times over in
+// this sanitized build.
+const lua::LuaLimits LIMITS{200000, 4 << 20, 16 << 20, 100};
 
 const char CONFINE[] = R"lua(
 local scratch = ...
