@@ -29,11 +29,15 @@ lint: deps
 format: deps
 	scripts/lint --format
 
-# Thread-sanitizer build of the tests labelled tsan.
+# Thread-sanitizer build of the tests labelled tsan. GCC 12's sanitizer puts
+# its shadow memory where a kernel randomising mmap with more than 28 bits
+# may already have mapped the program ("unexpected memory mapping"); on such
+# a kernel the tests run without address randomisation.
+TSAN_NO_ASLR := $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] && echo setarch $$(uname -m) -R)
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build build-tsan -j $(JOBS)
-	ctest --preset tsan -j $(JOBS)
+	$(TSAN_NO_ASLR) ctest --preset tsan -j $(JOBS)
 
 # Release build; every benchmark prints beside its baseline. Each runs three
 # times, the runs of a program's benchmarks shuffled together, so that a

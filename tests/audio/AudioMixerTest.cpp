@@ -219,12 +219,16 @@ TEST(Mixer, SilentInstanceStillAdvances) {
     const AudioConfiguration config(1, 16, 44100);
     AudioMixer mixer;
     mixer.start();
-    const int id = mixer.playClip(clip16(1, {1, 2, 3, 4}), 0.0f, false, 0);
+    auto clip = clip16(1, {1, 2, 3, 4});
+    const int id = mixer.playClip(clip, 0.0f, false, 0);
     EXPECT_EQ(std::vector<int>({0, 0}), mix(mixer, config, 2));
+    mixer.setClipVolume(id, 0.75f);
+    EXPECT_EQ(0.75f, mixer.getClipVolume(clip));
     mixer.setClipVolume(id, 1.0f);
     EXPECT_EQ(std::vector<int>({3, 4}), mix(mixer, config, 2));
     mix(mixer, config, 2);
     EXPECT_FALSE(mixer.isClipPlaying(id));
+    EXPECT_EQ(-1.0f, mixer.getClipVolume(clip)) << "ended";
 }
 
 TEST(Mixer, StoppedWhilePendingIsNeverMixed) {

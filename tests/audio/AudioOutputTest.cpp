@@ -269,6 +269,7 @@ TEST(Output, OverOpenALNullOutput) {
     EXPECT_TRUE(output.isClipPlaying(0));
     EXPECT_TRUE(output.isClipPlaying(clip));
     output.setClipVolume(0, 0.5f);
+    EXPECT_EQ(0.5f, output.getClipVolume(clip));
     output.setMasterVolume(0.5f);
     output.stopOutput();
     output.stopOutput();

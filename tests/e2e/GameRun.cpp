@@ -27,6 +27,13 @@
 #include <sstream>
 #include <thread>
 
+// The thread sanitizer checks every memcpy and memset, even those inside
+// uninstrumented libraries; Mesa's software rasteriser copies most of every
+// frame, which made a whole game's run several times slower than under the
+// address sanitizer and past the tests' time-out. The game's own code stays
+// fully checked; the module tests keep checking the libraries' copies too.
+extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+
 namespace e2etest {
 
 namespace {

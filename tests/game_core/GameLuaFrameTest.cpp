@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -362,6 +363,62 @@ TEST_F(GameLuaFrame, RollingSoundsFollowSpinningCirclesAndSkipWithoutAnOutput) {
     frame(1.0f / 30);
     EXPECT_FALSE(resources->isAudioPlaying("wood_rolling")) << "rolling clips play on track 2 alone";
 }
+
+struct RollingVolume {
+    const char* name;
+    const char* wheels;
+    // The loudest wood wheel, whose spin sets the clip's volume.
+    const char* loudest;
+    // The volume, roughly: the wheels' damping slows them a little each frame.
+    float about;
+};
+
+class GameLuaRollingVolume : public PhysicsFixture, public testing::WithParamInterface<RollingVolume> {};
+
+TEST_P(GameLuaRollingVolume, FollowsRadiusMassAndSpinUpToOne) {
+    const RollingVolume& row = GetParam();
+    resources->createAudioOutput(audio::AudioConfiguration(1, 16, 22050));
+    resources->startAudioOutput();
+    const std::string wav =
+        data.write("rolling.wav", testsupport::WavBuilder().fmt(1, 16, 22050).data(std::string(4410, '\x10')).bytes());
+    audio::AudioClip* clip = resources->createAudio(wav.c_str(), "wood_rolling", false);
+    run(row.wheels);
+    // The first frame starts the clip; the next one sets the playing clip's
+    // volume from a spin the damping has slowed a little more.
+    for (int frameIndex = 1; frameIndex <= 2; ++frameIndex) {
+        frame(1.0f / 30);
+        const float spin = body(row.loudest)->GetAngularVelocity();
+        const float expected =
+            std::min(1.0f, record(row.loudest).radius * body(row.loudest)->GetMass() * 0.0025f * std::fabs(spin));
+        EXPECT_FLOAT_EQ(expected, resources->getAudioOutput()->getClipVolume(clip)) << "frame " << frameIndex;
+        EXPECT_NEAR(row.about, expected, 0.01f) << "frame " << frameIndex;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameLua, GameLuaRollingVolume,
+                         testing::Values(
+                             // Radius 1, mass pi, 20 radians a second: 0.157 before the damping.
+                             RollingVolume{"FollowsTheSpin",
+                                           "createCircle('a', '', 0, 0, 1, 1, 0, 0, false, 0) setMaterial('a', 'wood') "
+                                           "setAngularVelocity('a', 20)",
+                                           "a", 0.152f},
+                             RollingVolume{"BackwardsSpinSoundsAlike",
+                                           "createCircle('a', '', 0, 0, 1, 1, 0, 0, false, 0) setMaterial('a', 'wood') "
+                                           "setAngularVelocity('a', -20)",
+                                           "a", 0.152f},
+                             RollingVolume{
+                                 "TheLoudestWheelOfAMaterialCounts",
+                                 "createCircle('a', '', -5, 0, 1, 1, 0, 0, false, 0) setMaterial('a', 'wood') "
+                                 "setAngularVelocity('a', 20) "
+                                 "createCircle('b', '', 5, 0, 1, 1, 0, 0, false, 0) setMaterial('b', 'wood') "
+                                 "setAngularVelocity('b', 10)",
+                                 "a", 0.152f},
+                             // Radius 2, mass 4 pi, 40 radians a second: about 2.5 before the cap.
+                             RollingVolume{"NoLouderThanOne",
+                                           "createCircle('a', '', 0, 0, 2, 1, 0, 0, false, 0) setMaterial('a', 'wood') "
+                                           "setAngularVelocity('a', 40)",
+                                           "a", 1.0f}),
+                         testsupport::RowName());
 
 TEST_F(GameLuaFrame, AStoppedOutputRestartsWhileTheApplicationWantsSound) {
     resources->createAudioOutput(audio::AudioConfiguration(1, 16, 22050));

@@ -54,6 +54,8 @@ public:
     bool isClipPlaying(int id);
     bool isClipPlaying(AudioClip* clip);
     void setClipVolume(int id, float volume);
+    // The volume of the clip's first live occurrence; -1 when none plays.
+    float getClipVolume(AudioClip* clip);
     int getPlayingClipCount(int track);
     float getTrackVolume(int track) const;
     // Clamped to [0, 1].

@@ -41,6 +41,7 @@ public:
     bool isClipPlaying(int id);
     bool isClipPlaying(AudioClip* clip);
     void setClipVolume(int id, float volume);
+    float getClipVolume(AudioClip* clip);
     void setClipCountLimit(int track, int limit);
     void setTrackVolume(float volume, int track);
     float getTrackVolume(int track) const;

@@ -166,6 +166,15 @@ void AudioMixer::setClipVolume(int id, float volume) {
                 (*list)[i].volume = volume;
 }
 
+float AudioMixer::getClipVolume(AudioClip* clip) {
+    std::lock_guard<lang::Mutex> lock(m_mutex);
+    for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
+        for (int i = 0; i < list->size(); ++i)
+            if ((*list)[i].clip.ptr() == clip && !(*list)[i].ended)
+                return (*list)[i].volume;
+    return -1;
+}
+
 int AudioMixer::getPlayingClipCount(int track) {
     checkTrack(track);
     std::lock_guard<lang::Mutex> lock(m_mutex);
