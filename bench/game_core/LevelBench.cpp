@@ -69,11 +69,9 @@ struct LevelGame : BenchGame {
 
     // The level built again and its first shot on its way.
     void startShot() {
-        game->clearWorld();
+        clearWorld();
         run("startShot()");
     }
-
-    b2World* world() { return game->findObject("ground")->body->GetWorld(); }
 };
 
 // Runs PHYSICS_FRAMES frames of the level's first shot, from its launch,
@@ -106,7 +104,7 @@ void BM_LevelPhysics(benchmark::State& bench) {
 
 void BM_LevelFrameStep(benchmark::State& bench) {
     timeShot(bench, [](LevelGame& game) {
-        GameLua* lua = game.game;
+        GameObject* lua = game.game;
         return [lua] { lua->update(STEP); };
     });
 }
