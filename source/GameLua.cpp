@@ -1,4 +1,6 @@
-#include <GameLua.h>
+#include "GameLua.h"
+
+#include "PhysicsRecords.h"
 
 #include <GameHost.h>
 #include <GameLimits.h>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
+#include <type_traits>
 
 float GameLua::sm_maxTranslation = 2.0f;
 float GameLua::sm_maxTranslationSquared = sm_maxTranslation * sm_maxTranslation;
@@ -37,6 +41,17 @@ char const* const SAVED_TABLES[][2] = {
 // The message of whatever a shut-down step threw.
 void reportShutDownFailure(const char* step, const char* message) {
     lang::Debug::report("%s failed at shut-down: %s\n", step, message);
+}
+
+// A row of the method table; the kind follows from the member's type.
+template <auto M>
+constexpr GameLua::ScriptMethod scriptMethod(const char* name) {
+    if constexpr (std::is_same_v<decltype(M), int (GameLua::*)(lua::LuaState*)>)
+        return {name, GameLua::ScriptMethod::KIND_LUA_STATE,
+                [](GameLua& game, const char* n) { game.registerLuaMethod(n, &game, M); }};
+    else
+        return {name, GameLua::ScriptMethod::KIND_PLAIN,
+                [](GameLua& game, const char* n) { game.registerMethod(n, &game, M); }};
 }
 
 } // namespace
@@ -111,98 +126,107 @@ GameLua::~GameLua() {
     deleteRecords();
 }
 
+// Scripts call them by these names; the game's scripts in data/scripts call
+// every one (tests/e2e/EveryMethodTest.cpp).
+const GameLua::ScriptMethod GameLua::SCRIPT_METHODS[] = {
+    scriptMethod<&GameLua::requestExit>("requestExit"),
+    scriptMethod<&GameLua::print>("print"),
+    scriptMethod<&GameLua::setBGColor>("setBGColor"),
+    scriptMethod<&GameLua::createBoxLua>("createBox"),
+    scriptMethod<&GameLua::createCircleLua>("createCircle"),
+    scriptMethod<&GameLua::createPolygonLua>("createPolygon"),
+    scriptMethod<&GameLua::createJointLua>("createJoint"),
+    scriptMethod<&GameLua::setJointParameters>("setJointParameters"),
+    scriptMethod<&GameLua::checkJointLimits>("checkJointLimits"),
+    scriptMethod<&GameLua::destroyJointLua>("destroyJoint"),
+    scriptMethod<&GameLua::createThemeSprite>("createThemeSprite"),
+    scriptMethod<&GameLua::removeThemeSprite>("removeThemeSprite"),
+    scriptMethod<&GameLua::modifyThemeSprite>("modifyThemeSprite"),
+    scriptMethod<&GameLua::clearVertices>("clearVertices"),
+    scriptMethod<&GameLua::addVertex>("addVertex"),
+    scriptMethod<&GameLua::applyImpulse>("applyImpulse"),
+    scriptMethod<&GameLua::applyForce>("applyForce"),
+    scriptMethod<&GameLua::setPosition>("setPosition"),
+    scriptMethod<&GameLua::setRotation>("setRotation"),
+    scriptMethod<&GameLua::setVelocity>("setVelocity"),
+    scriptMethod<&GameLua::setAngularVelocity>("setAngularVelocity"),
+    scriptMethod<&GameLua::setPhysicsSimulationScale>("setPhysicsSimulationScale"),
+    scriptMethod<&GameLua::setPhysicsEnabled>("setPhysicsEnabled"),
+    scriptMethod<&GameLua::isPhysicsEnabled>("isPhysicsEnabled"),
+    scriptMethod<&GameLua::setTopLeft>("setTopLeft"),
+    scriptMethod<&GameLua::removeObject>("removeObject"),
+    scriptMethod<&GameLua::setEditing>("setEditing"),
+    scriptMethod<&GameLua::setWorldScale>("setWorldScale"),
+    scriptMethod<&GameLua::drawRect>("drawRect"),
+    scriptMethod<&GameLua::drawTexturedRect>("drawTexturedRect"),
+    scriptMethod<&GameLua::setRenderState>("setRenderState"),
+    scriptMethod<&GameLua::loadLevel>("loadLevel"),
+    scriptMethod<&GameLua::loadLevelFile>("loadLevelFile"),
+    scriptMethod<&GameLua::getLoadStatus>("getLoadStatus"),
+    scriptMethod<&GameLua::saveLevel>("saveLevel"),
+    scriptMethod<&GameLua::saveLuaFile>("saveLuaFile"),
+    scriptMethod<&GameLua::createDirectory>("createDirectory"),
+    scriptMethod<&GameLua::checkDirectory>("checkDirectory"),
+    scriptMethod<&GameLua::drawGame>("drawGameNative"),
+    scriptMethod<&GameLua::drawBackground>("drawBackgroundNative"),
+    scriptMethod<&GameLua::drawLayer>("drawLayer"),
+    scriptMethod<&GameLua::drawParticles>("drawParticlesNative"),
+    scriptMethod<&GameLua::clearParticles>("clearParticlesNative"),
+    scriptMethod<&GameLua::setSprite>("setSprite"),
+    scriptMethod<&GameLua::setMaterial>("setMaterial"),
+    scriptMethod<&GameLua::setTexture>("setTexture"),
+    scriptMethod<&GameLua::setTheme>("setTheme"),
+    scriptMethod<&GameLua::setSleeping>("setSleeping"),
+    scriptMethod<&GameLua::drawLine2D>("drawLine2D"),
+    scriptMethod<&GameLua::drawForegroundNative>("drawForegroundNative"),
+    scriptMethod<&GameLua::setObjectParameter>("setObjectParameter"),
+    scriptMethod<&GameLua::clipText>("clipText"),
+    scriptMethod<&GameLua::startNewTrajectory>("startNewTrajectory"),
+    scriptMethod<&GameLua::addToTrajectory>("addToTrajectory"),
+    scriptMethod<&GameLua::addPuffToTrajectory>("addPuffToTrajectory"),
+    scriptMethod<&GameLua::setLevelLimits>("setLevelLimits"),
+    scriptMethod<&GameLua::doNothing>("goToTaskSwitcherLua"),
+    scriptMethod<&GameLua::setGameOn>("setGameOn"),
+    scriptMethod<&GameLua::checkForLuaFile>("checkForLuaFile"),
+    scriptMethod<&GameLua::postHighscore>("postHighscore"),
+    scriptMethod<&GameLua::unlockAchievement>("unlockAchievement"),
+    scriptMethod<&GameLua::showAlertBox>("showAlertBox"),
+    scriptMethod<&GameLua::initGameCenter>("initGameCenter"),
+    scriptMethod<&GameLua::doNothing>("getLeaderboardScoresForPlayers"),
+    scriptMethod<&GameLua::getLeaderboardScoresForRange>("getLeaderboardScoresForRange"),
+    scriptMethod<&GameLua::showLeaderboards>("showLeaderboards"),
+    scriptMethod<&GameLua::showAchievements>("showAchievements"),
+    scriptMethod<&GameLua::drawSome>("drawSome"),
+    scriptMethod<&GameLua::doNothing>("showAdvertisement"),
+    scriptMethod<&GameLua::doNothing>("hideAdvertisement"),
+    scriptMethod<&GameLua::doNothing>("showVideoAdvertisement"),
+    scriptMethod<&GameLua::doNothing>("requestVideoAd"),
+    scriptMethod<&GameLua::doNothing>("requestAndShowVideo"),
+    scriptMethod<&GameLua::doNothing>("requestAd"),
+    scriptMethod<&GameLua::enableiAds>("enableiAds"),
+    scriptMethod<&GameLua::disableiAds>("disableiAds"),
+    scriptMethod<&GameLua::logFlurryEvent>("logFlurryEvent"),
+    scriptMethod<&GameLua::logFlurryEventWithParam>("logFlurryEventWithParam"),
+    scriptMethod<&GameLua::logFlurryEventWithParams>("logFlurryEventWithParams"),
+    scriptMethod<&GameLua::getAngle>("getAngle"),
+    scriptMethod<&GameLua::getWorldPoint>("getWorldPoint"),
+    scriptMethod<&GameLua::getLocalPoint>("getLocalPoint"),
+    scriptMethod<&GameLua::printGlobals>("printGlobals"),
+    scriptMethod<&GameLua::playVideo>("playVideo"),
+    scriptMethod<&GameLua::createTolvuNews>("createTolvuNews"),
+    scriptMethod<&GameLua::destroyTolvuNews>("destroyTolvuNews"),
+    scriptMethod<&GameLua::loadTolvuNewsContent>("loadTolvuNewsContent"),
+    scriptMethod<&GameLua::reloadTolvuNewsContent>("reloadTolvuNewsContent"),
+    scriptMethod<&GameLua::showTolvuNews>("showTolvuNews"),
+    scriptMethod<&GameLua::hideTolvuNews>("hideTolvuNews"),
+    scriptMethod<&GameLua::setMaxTranslation>("setMaxTranslation"),
+};
+
+const int GameLua::SCRIPT_METHOD_COUNT = static_cast<int>(std::size(SCRIPT_METHODS));
+
 void GameLua::registerMethods() {
-    registerMethod("requestExit", this, &GameLua::requestExit);
-    registerMethod("print", this, &GameLua::print);
-    registerMethod("setBGColor", this, &GameLua::setBGColor);
-    registerMethod("createBox", this, &GameLua::createBoxLua);
-    registerMethod("createCircle", this, &GameLua::createCircleLua);
-    registerMethod("createPolygon", this, &GameLua::createPolygonLua);
-    registerLuaMethod("createJoint", this, &GameLua::createJointLua);
-    registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
-    registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
-    registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
-    registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
-    registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
-    registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
-    registerMethod("clearVertices", this, &GameLua::clearVertices);
-    registerMethod("addVertex", this, &GameLua::addVertex);
-    registerMethod("applyImpulse", this, &GameLua::applyImpulse);
-    registerMethod("applyForce", this, &GameLua::applyForce);
-    registerMethod("setPosition", this, &GameLua::setPosition);
-    registerMethod("setRotation", this, &GameLua::setRotation);
-    registerMethod("setVelocity", this, &GameLua::setVelocity);
-    registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
-    registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
-    registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
-    registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
-    registerMethod("setTopLeft", this, &GameLua::setTopLeft);
-    registerMethod("removeObject", this, &GameLua::removeObject);
-    registerMethod("setEditing", this, &GameLua::setEditing);
-    registerMethod("setWorldScale", this, &GameLua::setWorldScale);
-    registerMethod("drawRect", this, &GameLua::drawRect);
-    registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
-    registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
-    registerMethod("loadLevel", this, &GameLua::loadLevel);
-    registerMethod("loadLevelFile", this, &GameLua::loadLevelFile);
-    registerLuaMethod("getLoadStatus", this, &GameLua::getLoadStatus);
-    registerMethod("saveLevel", this, &GameLua::saveLevel);
-    registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
-    registerMethod("createDirectory", this, &GameLua::createDirectory);
-    registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-    registerMethod("drawGameNative", this, &GameLua::drawGame);
-    registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
-    registerMethod("drawLayer", this, &GameLua::drawLayer);
-    registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
-    registerMethod("clearParticlesNative", this, &GameLua::clearParticles);
-    registerMethod("setSprite", this, &GameLua::setSprite);
-    registerMethod("setMaterial", this, &GameLua::setMaterial);
-    registerMethod("setTexture", this, &GameLua::setTexture);
-    registerMethod("setTheme", this, &GameLua::setTheme);
-    registerMethod("setSleeping", this, &GameLua::setSleeping);
-    registerMethod("drawLine2D", this, &GameLua::drawLine2D);
-    registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-    registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
-    registerMethod("clipText", this, &GameLua::clipText);
-    registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
-    registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
-    registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
-    registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
-    registerMethod("goToTaskSwitcherLua", this, &GameLua::doNothing);
-    registerMethod("setGameOn", this, &GameLua::setGameOn);
-    registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
-    registerMethod("postHighscore", this, &GameLua::postHighscore);
-    registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
-    registerMethod("showAlertBox", this, &GameLua::showAlertBox);
-    registerMethod("initGameCenter", this, &GameLua::initGameCenter);
-    registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::doNothing);
-    registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
-    registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
-    registerMethod("showAchievements", this, &GameLua::showAchievements);
-    registerMethod("drawSome", this, &GameLua::drawSome);
-    registerMethod("showAdvertisement", this, &GameLua::doNothing);
-    registerMethod("hideAdvertisement", this, &GameLua::doNothing);
-    registerMethod("showVideoAdvertisement", this, &GameLua::doNothing);
-    registerMethod("requestVideoAd", this, &GameLua::doNothing);
-    registerMethod("requestAndShowVideo", this, &GameLua::doNothing);
-    registerMethod("requestAd", this, &GameLua::doNothing);
-    registerMethod("enableiAds", this, &GameLua::enableiAds);
-    registerMethod("disableiAds", this, &GameLua::disableiAds);
-    registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
-    registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
-    registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
-    registerMethod("getAngle", this, &GameLua::getAngle);
-    registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
-    registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
-    registerMethod("printGlobals", this, &GameLua::printGlobals);
-    registerMethod("playVideo", this, &GameLua::playVideo);
-    registerMethod("createTolvuNews", this, &GameLua::createTolvuNews);
-    registerMethod("destroyTolvuNews", this, &GameLua::destroyTolvuNews);
-    registerMethod("loadTolvuNewsContent", this, &GameLua::loadTolvuNewsContent);
-    registerMethod("reloadTolvuNewsContent", this, &GameLua::reloadTolvuNewsContent);
-    registerMethod("showTolvuNews", this, &GameLua::showTolvuNews);
-    registerMethod("hideTolvuNews", this, &GameLua::hideTolvuNews);
-    registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
+    for (const ScriptMethod& method : SCRIPT_METHODS)
+        method.publish(*this, method.name);
 }
 
 void GameLua::activate(bool active) {

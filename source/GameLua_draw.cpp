@@ -1,6 +1,7 @@
-#include <GameLua.h>
+#include "GameLua.h"
 
 #include "Draw2D.h"
+#include "PhysicsRecords.h"
 
 #include <MaskedImage.h>
 #include <Particles.h>

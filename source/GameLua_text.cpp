@@ -1,4 +1,4 @@
-#include <GameLua.h>
+#include "GameLua.h"
 
 #include <TextClipper.h>
 

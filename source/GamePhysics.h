@@ -2,7 +2,7 @@
 
 // The game object's Box2D side: only the game's physics files include this.
 
-#include <GameLua.h>
+#include "PhysicsRecords.h"
 
 #include <lang/Format.h>
 #include <lang/throwError.h>
@@ -120,6 +120,12 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
     std::exception_ptr callbackError;
     lang::Array<RetypedContact> retypedContacts;
 };
+
+// For the benchmarks that measure the game's physics step against bare Box2D,
+// on a game object that GameObject::create made: its world, and the world
+// emptied (GameLua::clearWorld).
+inline b2World& physicsWorld(GameObject& game) { return static_cast<GameLua&>(game).m_physics->world; }
+inline void clearPhysicsWorld(GameObject& game) { static_cast<GameLua&>(game).clearWorld(); }
 
 // The record that a fixture carries, or null.
 inline GameLua::RenderObjectData* recordOf(b2Fixture* fixture) {

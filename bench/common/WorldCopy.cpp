@@ -22,7 +22,7 @@ void Springs::tune() {
         tuneSpring(s.joint, s.settings.frequency, s.settings.dampingRatio);
 }
 
-SpringSettings gameSpring(GameLua& game, b2Joint* joint) {
+SpringSettings gameSpring(GameObject& game, b2Joint* joint) {
     const std::string a = recordOf(joint->GetBodyA())->name.c_str();
     const std::string b = recordOf(joint->GetBodyB())->name.c_str();
     const std::string source = "benchFrequency, benchDamping = 0, 0 "
@@ -57,7 +57,7 @@ std::vector<b2Fixture*> fixturesInCopyOrder(b2World& world) {
 
 } // namespace
 
-GameWorldStep::GameWorldStep(GameLua& game, b2World& world)
+GameWorldStep::GameWorldStep(GameObject& game, b2World& world)
     : m_world(world), m_springs(world, [&game](b2Joint* j) { return gameSpring(game, j); }) {
     const std::vector<b2Fixture*> fixtures = fixturesInCopyOrder(world);
     for (size_t i = 0; i < fixtures.size(); ++i)

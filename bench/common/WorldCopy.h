@@ -36,7 +36,7 @@ private:
 
 // The settings of the game's spring that is the joint, read from the
 // script's objects.joints.
-SpringSettings gameSpring(GameLua& game, b2Joint* joint);
+SpringSettings gameSpring(GameObject& game, b2Joint* joint);
 
 // The contacts that the game's contact damage switched off in each step of a
 // shot (a projectile breaking through a block), as pairs of fixtures
@@ -50,7 +50,7 @@ using DisabledContacts = std::vector<std::vector<std::pair<int, int>>>;
 // collision callbacks), then the game's rest rules.
 class GameWorldStep {
 public:
-    GameWorldStep(GameLua& game, b2World& world);
+    GameWorldStep(GameObject& game, b2World& world);
 
     void step(float dt);
     // The contacts the last step switched off.

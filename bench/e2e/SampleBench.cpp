@@ -11,7 +11,7 @@
 
 #include <CipherKey.h>
 #include <EncryptedFile.h>
-#include <GameLua.h>
+#include <GameObject.h>
 #include <KeyFile.h>
 
 #include "support/HeadlessGL.h"
@@ -169,7 +169,7 @@ void timeShot(benchmark::State& bench, const std::function<std::function<void()>
 // the scripts' collision callbacks they call).
 void BM_LevelPhysics(benchmark::State& bench) {
     timeShot(bench, [](e2etest::GameRun& run) {
-        b2World* world = run.game().findObject("ground")->body->GetWorld();
+        b2World* world = &physicsWorld(run.game());
         return [world] { world->Step(STEP, 10, 10); };
     });
 }
@@ -179,16 +179,15 @@ void BM_LevelPhysics(benchmark::State& bench) {
 // the drawn positions and the mirror into the script tables.
 std::function<void()> frameStep(e2etest::GameRun& run) {
     run.script("scriptFrame = update function update() end");
-    GameLua* game = &run.game();
+    GameObject* game = &run.game();
     return [game] { game->update(STEP); };
 }
 
 // The baseline: bare Box2D on a copy of the same world, with the game's
 // filter, springs and rest rules.
 std::function<void()> rawStep(e2etest::GameRun& run) {
-    GameLua* game = &run.game();
-    auto copy = std::make_shared<WorldCopy>(*game->findObject("ground")->body->GetWorld(),
-                                            [game](b2Joint* j) { return gameSpring(*game, j); });
+    GameObject* game = &run.game();
+    auto copy = std::make_shared<WorldCopy>(physicsWorld(*game), [game](b2Joint* j) { return gameSpring(*game, j); });
     return [copy] { copy->step(STEP); };
 }
 

@@ -1,5 +1,7 @@
 #include "BenchGame.h"
 
+#include "../../source/GamePhysics.h"
+
 #include <gr/ogles/EGL_createContext.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
@@ -20,10 +22,14 @@ BenchGame::~BenchGame() {
 }
 
 void BenchGame::start(const std::string& script) {
-    game = new GameLua(&host, resources, &state, context);
+    game = GameObject::create(&host, resources, &state, context);
     run(script);
 }
 
 void BenchGame::run(const std::string& source) {
     state.compile(source.data(), static_cast<int>(source.size()), "bench", game);
 }
+
+b2World* BenchGame::world() { return &physicsWorld(*game); }
+
+void BenchGame::clearWorld() { clearPhysicsWorld(*game); }

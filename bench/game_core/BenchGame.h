@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GameLua.h>
+#include <GameObject.h>
 
 #include "support/FolderHost.h"
 #include "support/HeadlessGL.h"
@@ -14,6 +14,8 @@
 
 #include <string>
 
+class b2World;
+
 // A game object on a headless render context of width x height pixels, with
 // its resources and throw-away data, save and key folders.
 struct BenchGame {
@@ -23,6 +25,9 @@ struct BenchGame {
     // Makes the game object and runs the script in its table.
     void start(const std::string& script);
     void run(const std::string& source);
+    // The game object's world, and the world emptied with its records.
+    b2World* world();
+    void clearWorld();
 
     testsupport::TempDir data;
     testsupport::TempDir user;
@@ -33,5 +38,5 @@ struct BenchGame {
     lang::Ptr<game::Resources> resources;
     testsupport::FolderHost host;
     lua::LuaState state;
-    lang::Ptr<GameLua> game;
+    lang::Ptr<GameObject> game;
 };

@@ -69,11 +69,9 @@ struct LevelGame : BenchGame {
 
     // The level built again and its first shot on its way.
     void startShot() {
-        game->clearWorld();
+        clearWorld();
         run("startShot()");
     }
-
-    b2World* world() { return game->findObject("ground")->body->GetWorld(); }
 };
 
 // One frame of a shot, and the world it steps.
@@ -150,7 +148,7 @@ void BM_LevelPhysics(benchmark::State& bench) {
 
 void BM_LevelFrameStep(benchmark::State& bench) {
     timeShot(bench, [](LevelGame& game) {
-        GameLua* lua = game.game;
+        GameObject* lua = game.game;
         return ShotFrame{[lua] { lua->update(STEP); }, game.world()};
     });
 }
@@ -171,7 +169,7 @@ void BM_LevelRawStep(benchmark::State& bench) {
             game.startShot();
             found = true;
         }
-        GameLua* lua = game.game;
+        GameObject* lua = game.game;
         auto copy = std::make_shared<WorldCopy>(
             *game.world(), [lua](b2Joint* j) { return gameSpring(*lua, j); }, disabled);
         return ShotFrame{[copy] { copy->step(STEP); }, &copy->world()};

@@ -48,7 +48,7 @@ struct Game : BenchGame {
 
     // The scene's blocks with strength, as a level's script makes them.
     void build(const std::vector<Box>& boxes) {
-        game->clearWorld();
+        clearWorld();
         std::string source = "objects.world = {} createBox('ground', '', 0, " + std::to_string(GROUND_Y + 0.5f) +
                              ", 400, 1, 0, 0.6, 0, true, false, 0) ";
         for (size_t i = 0; i < boxes.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include <Particles.h>
 #include <TextClipper.h>
+#include <WorldView.h>
 
 #include "BenchGame.h"
 
@@ -150,9 +151,11 @@ const char EFFECT[] = "particleTable = {particles = {p = {gravityX = 0, gravityY
 void BM_Particles(benchmark::State& state) {
     Game g;
     g.run(EFFECT);
-    g.run("setTopLeft(0, -128)");
+    // Particles of their own on the game table, the script global from now on.
+    const WorldView view{1, 0, -128};
+    lang::Ptr<Particles> own = new Particles(&g.state, *g.game, &view, g.resources);
     g.run("_G.particles.addParticles('p', " + std::to_string(PARTICLES) + ", 128, -64, 256, 128, 0, true, false)");
-    Particles& particles = g.game->particles();
+    Particles& particles = *own;
     for (auto _ : state) {
         particles.update(STEP, false);
         particles.draw(g.context, true);

@@ -7,7 +7,7 @@
 // its own.
 #include <CipherKey.h>
 #include <EncryptedFile.h>
-#include <GameLua.h>
+#include <GameObject.h>
 #include <KeyFile.h>
 
 #include "support/FolderHost.h"
@@ -60,7 +60,7 @@ struct Game {
     lang::Ptr<game::Resources> resources;
     lua::LuaState state;
     std::unique_ptr<testsupport::FolderHost> host;
-    lang::Ptr<GameLua> game;
+    lang::Ptr<GameObject> game;
 
     Game() {
         std::string name = (std::filesystem::temp_directory_path() / "kivo-level-build-XXXXXX").string();
@@ -81,7 +81,7 @@ struct Game {
         context = gr::EGL_createContext(WIDTH, HEIGHT, 0, present);
         resources = new game::Resources(context);
         host = std::make_unique<testsupport::FolderHost>(data);
-        game = new GameLua(host.get(), resources, &state, context);
+        game = GameObject::create(host.get(), resources, &state, context);
         game->setString("scriptPath", "scripts");
         game->loadLuaFile("scripts/particles.lua", "particleTable");
         game->compile(host->path("scripts/gamelogic.lua"));

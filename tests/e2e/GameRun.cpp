@@ -3,7 +3,7 @@
 #include <CipherKey.h>
 #include <EncryptedFile.h>
 #include <GameApp.h>
-#include <GameLua.h>
+#include <GameObject.h>
 #include <KeyFile.h>
 
 #include <framework/App.h>
@@ -178,7 +178,7 @@ void GameRun::terminate() {
     m_screen.reset();
 }
 
-GameLua& GameRun::game() const { return static_cast<GameLua&>(static_cast<GameApp*>(framework::App::get())->game()); }
+GameObject& GameRun::game() const { return static_cast<GameApp*>(framework::App::get())->game(); }
 
 void GameRun::script(const std::string& source) {
     game().getState()->compile(source.data(), static_cast<int>(source.size()), "script", &game());

@@ -2,7 +2,7 @@
 
 #include "game_core/Bytes.h"
 
-#include <GameLua.h>
+#include <GameObject.h>
 
 #include <framework/App.h>
 #include <pf/AccelerometerImpl.h>
@@ -89,4 +89,4 @@ void GameAppTest::stop() { m_shell->terminate(); }
 
 GameApp& GameAppTest::app() { return *static_cast<GameApp*>(framework::App::get()); }
 
-GameLua& GameAppTest::game() { return static_cast<GameLua&>(app().game()); }
+GameObject& GameAppTest::game() { return app().game(); }

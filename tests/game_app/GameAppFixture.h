@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-class GameLua;
+class GameObject;
 
 // Runs the gamecrypt tool on files; fails the test when it fails.
 void gamecrypt(const std::string& mode, const std::string& keyFile, const std::string& in, const std::string& out);
@@ -53,7 +53,7 @@ protected:
     void stop();
 
     GameApp& app();
-    GameLua& game();
+    GameObject& game();
     gr::Context& context() { return *m_shell->context(); }
 
     testsupport::TempDir data;

@@ -5,7 +5,7 @@
 #include "support/Pixels.h"
 #include "support/RowName.h"
 
-#include <GameLua.h>
+#include <GameObject.h>
 
 #include <audio/AudioClip.h>
 #include <audio/AudioConfiguration.h>
@@ -37,7 +37,6 @@ TEST_F(GameAppTest, StartUpRunsTheDataScriptsAndTheCallbacksInOrder) {
     EXPECT_EQ("achievements(table,table,table);loadlist;gamelogic(images,scripts,ipad,true,false);"
               "updateValues;createStartUpAssets(false);gameResumed;",
               std::string(game().getString("trace").c_str()));
-    EXPECT_TRUE(game().gameLogicLoaded());
     EXPECT_EQ(data.file(GameApp::DATA_FOLDER) + "/", std::string(game().getString("dataPath").c_str()));
     EXPECT_EQ(3000.0f, game().getTable("starTable").getTable("level1").getNumber(3));
     EXPECT_TRUE(game().getTable("particleTable").isTable("smoke"));
@@ -133,7 +132,8 @@ TEST_P(StartUpBundle, ServesTheListedFilesWhenItsIndexReads) {
         std::filesystem::remove(dataFile("scripts/gamelogic.lua"));
     start();
     EXPECT_EQ(GetParam().installed, io::FileInputStream::sm_fileBundle != nullptr);
-    EXPECT_TRUE(game().gameLogicLoaded());
+    EXPECT_NE(std::string::npos, std::string(game().getString("trace").c_str()).find("updateValues;"))
+        << "the game logic ran";
     stop();
     EXPECT_EQ(nullptr, io::FileInputStream::sm_fileBundle);
 }
@@ -428,7 +428,7 @@ const char* const ONLINE_GAME =
     "end\n";
 
 // The leaderboard of the stand-in data's edition; the handle must go before the game.
-lua::LuaTable highscores(GameLua& game) {
+lua::LuaTable highscores(GameObject& game) {
     return game.getTable("gameCenter").getTable("leaderboards").getTable("kivo.highscore");
 }
 

@@ -1,5 +1,5 @@
-#include <GameLua.h>
 #include <GameProperties.h>
+#include <NewsTitle.h>
 
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
@@ -23,7 +23,7 @@ TEST(GameProperties, DefaultsWithoutAFile) {
     EXPECT_EQ(20, properties.analyticsKeyFull.length());
     EXPECT_NE(str(properties.analyticsKeyLite), str(properties.analyticsKeyFull));
     EXPECT_EQ("Kivo", str(properties.rating.displayName));
-    EXPECT_EQ(GameLua::NEWS_TITLE, str(properties.newsTitle));
+    EXPECT_EQ(DEFAULT_NEWS_TITLE, str(properties.newsTitle));
 }
 
 TEST(GameProperties, DefaultsFromAnEmptyFile) {
@@ -32,7 +32,7 @@ TEST(GameProperties, DefaultsFromAnEmptyFile) {
     GameProperties properties = GameProperties::read(path.c_str());
     EXPECT_EQ(str(GameProperties().analyticsKeyLite), str(properties.analyticsKeyLite));
     EXPECT_EQ("Kivo", str(properties.rating.displayName));
-    EXPECT_EQ(GameLua::NEWS_TITLE, str(properties.newsTitle));
+    EXPECT_EQ(DEFAULT_NEWS_TITLE, str(properties.newsTitle));
 }
 
 TEST(GameProperties, TheFileOverTheDefaults) {

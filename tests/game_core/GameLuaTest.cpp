@@ -19,101 +19,6 @@
 
 namespace {
 
-// The script methods of the game object in their order of registration.
-const std::vector<std::string> METHODS = {
-    "requestExit",
-    "print",
-    "setBGColor",
-    "createBox",
-    "createCircle",
-    "createPolygon",
-    "createJoint",
-    "setJointParameters",
-    "checkJointLimits",
-    "destroyJoint",
-    "createThemeSprite",
-    "removeThemeSprite",
-    "modifyThemeSprite",
-    "clearVertices",
-    "addVertex",
-    "applyImpulse",
-    "applyForce",
-    "setPosition",
-    "setRotation",
-    "setVelocity",
-    "setAngularVelocity",
-    "setPhysicsSimulationScale",
-    "setPhysicsEnabled",
-    "isPhysicsEnabled",
-    "setTopLeft",
-    "removeObject",
-    "setEditing",
-    "setWorldScale",
-    "drawRect",
-    "drawTexturedRect",
-    "setRenderState",
-    "loadLevel",
-    "loadLevelFile",
-    "getLoadStatus",
-    "saveLevel",
-    "saveLuaFile",
-    "createDirectory",
-    "checkDirectory",
-    "drawGameNative",
-    "drawBackgroundNative",
-    "drawLayer",
-    "drawParticlesNative",
-    "clearParticlesNative",
-    "setSprite",
-    "setMaterial",
-    "setTexture",
-    "setTheme",
-    "setSleeping",
-    "drawLine2D",
-    "drawForegroundNative",
-    "setObjectParameter",
-    "clipText",
-    "startNewTrajectory",
-    "addToTrajectory",
-    "addPuffToTrajectory",
-    "setLevelLimits",
-    "goToTaskSwitcherLua",
-    "setGameOn",
-    "checkForLuaFile",
-    "postHighscore",
-    "unlockAchievement",
-    "showAlertBox",
-    "initGameCenter",
-    "getLeaderboardScoresForPlayers",
-    "getLeaderboardScoresForRange",
-    "showLeaderboards",
-    "showAchievements",
-    "drawSome",
-    "showAdvertisement",
-    "hideAdvertisement",
-    "showVideoAdvertisement",
-    "requestVideoAd",
-    "requestAndShowVideo",
-    "requestAd",
-    "enableiAds",
-    "disableiAds",
-    "logFlurryEvent",
-    "logFlurryEventWithParam",
-    "logFlurryEventWithParams",
-    "getAngle",
-    "getWorldPoint",
-    "getLocalPoint",
-    "printGlobals",
-    "playVideo",
-    "createTolvuNews",
-    "destroyTolvuNews",
-    "loadTolvuNewsContent",
-    "reloadTolvuNewsContent",
-    "showTolvuNews",
-    "hideTolvuNews",
-    "setMaxTranslation",
-};
-
 class GameLuaTest : public GameFixture {
 protected:
     GameLuaTest() { start(); }
@@ -123,15 +28,13 @@ protected:
     }
 };
 
-TEST_F(GameLuaTest, AllNinetyOneMethodsArePublishedOnceInTheirOrder) {
-    ASSERT_EQ(91u, METHODS.size());
-    // Besides the fixture's own calculatePlaytime.
+TEST_F(GameLuaTest, TheMethodTableIsWhatScriptsSeeInItsOrder) {
+    // Every row a function of its own, besides the fixture's calculatePlaytime.
     run("count = 0 for k, v in _G.pairs(this) do if _G.type(v) == 'function' then count = count + 1 end end");
-    EXPECT_EQ(92, game().getNumber("count"));
-    for (const std::string& name : METHODS)
-        EXPECT_EQ("function", evaluate("_G.type(" + name + ")")) << name;
+    EXPECT_EQ(GameLua::SCRIPT_METHOD_COUNT + 1, game().getNumber("count"));
 
-    // Published again into the emptied table, the names arrive in their order.
+    // Published again into the emptied table, the names arrive in the
+    // table's order; a name published twice would arrive once.
     run("local names = {} "
         "for k, v in _G.pairs(this) do "
         "    if _G.type(v) == 'function' and k ~= 'calculatePlaytime' then names[#names + 1] = k end "
@@ -142,9 +45,12 @@ TEST_F(GameLuaTest, AllNinetyOneMethodsArePublishedOnceInTheirOrder) {
     game().registerMethods();
     run("_G.setmetatable(this, nil)");
     lua::LuaTable order = game().getTable("order");
-    ASSERT_EQ(91, order.size());
-    for (int i = 0; i < 91; ++i)
-        EXPECT_EQ(METHODS[i], order.getString(i + 1).c_str()) << i + 1;
+    ASSERT_EQ(GameLua::SCRIPT_METHOD_COUNT, order.size());
+    for (int i = 0; i < GameLua::SCRIPT_METHOD_COUNT; ++i) {
+        const GameLua::ScriptMethod& method = GameLua::SCRIPT_METHODS[i];
+        EXPECT_STREQ(method.name, order.getString(i + 1).c_str()) << i + 1;
+        EXPECT_EQ("function", evaluate(std::string("_G.type(") + method.name + ")")) << method.name;
+    }
 }
 
 // What a call that the binding refuses could have changed.

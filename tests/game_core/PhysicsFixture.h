@@ -2,6 +2,8 @@
 
 #include "game_core/GameFixture.h"
 
+#include <PhysicsRecords.h>
+
 #include <box2d/box2d.h>
 
 #include <string>

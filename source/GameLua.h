@@ -34,7 +34,7 @@ class LuaStackTable;
 class b2Body;
 class b2Contact;
 class b2Fixture;
-class b2Joint;
+class b2World;
 
 namespace audio {
 class AudioOutput;
@@ -58,10 +58,10 @@ class WebView;
 } // namespace pf
 
 // The game world's script object. Its table is the environment of every game
-// script and holds the 91 native methods they call, the input tables and the
-// saved tables. It owns the two file keys, read when it is made and wiped when
-// it goes. It watches its own news view and the videos it starts. Main
-// thread only.
+// script and holds the native methods they call (SCRIPT_METHODS), the input
+// tables and the saved tables. It owns the two file keys, read when it is
+// made and wiped when it goes. It watches its own news view and the videos it
+// starts. Main thread only.
 class GameLua : public GameObject, public pf::WebViewObserver, public pf::VideoPlayerObserver {
 public:
     // The largest distance a body may travel in one physics step, and its
@@ -85,8 +85,27 @@ public:
     GameLua(const GameLua&) = delete;
     GameLua& operator=(const GameLua&) = delete;
 
-    // Publishes the 91 script methods in their fixed order, replacing what is
-    // there under their names.
+    // One script method: the name scripts call it by, how it takes its
+    // arguments, and what publishes the member function under that name.
+    struct ScriptMethod {
+        enum Kind {
+            // Float, bool and text parameters, converted from the arguments.
+            KIND_PLAIN,
+            // Reads the script stack itself and returns how many results it pushed.
+            KIND_LUA_STATE,
+        };
+
+        const char* name;
+        Kind kind;
+        void (*publish)(GameLua& game, const char* name);
+    };
+
+    // Every script method, one row each, in the order they are published.
+    static const ScriptMethod SCRIPT_METHODS[];
+    static const int SCRIPT_METHOD_COUNT;
+
+    // Publishes SCRIPT_METHODS in their order, replacing what is there under
+    // their names.
     void registerMethods();
 
     // The script's "gameResumed" or "gamePaused", once the game logic runs.
@@ -191,64 +210,10 @@ public:
     // Physics: the frame step, named objects and joints, contact damage.
     // Box2D stays behind source/GamePhysics.h.
 
-    // One physics snapshot of an object: body origin and angle in (-pi, pi].
-    struct PhysicsState {
-        float x;
-        float y;
-        float angle;
-    };
-
-    // One named physics object. The world owns the body, m_renderObjects the
-    // record; the record keeps its sprite and its mask image alive, whatever
-    // the scripts release.
-    struct RenderObjectData {
-        PhysicsState physicsState[2] = {};
-        int material = 0;
-        lua::LuaTable worldEntry;
-        math::float2 pendingVelocity = math::float2(0, 0);
-        lang::String name;
-        lang::String spriteName;
-        b2Body* body = nullptr;
-        game::SpriteRef sprite;
-        lang::Ptr<gr::Image> maskImage;
-        float radius = -1;
-        float renderX = 0;
-        float renderY = 0;
-        float renderAngle = 0;
-        float zOrder = 0;
-        bool hasPendingVelocity = false;
-        bool wasAwake = false;
-        bool collides = false;
-        bool isKivo = false;
-        bool rolls = false;
-        bool drawnWithKivos = false;
-        bool passesImmovable = false;
-        bool hasDestroyTimer = false;
-        float destroyTimer = 0;
-
-        // Kept by the physics layer. Velocities set while the body sleeps,
-        // given to it when it wakes:
-        math::float2 heldVelocity = math::float2(0, 0);
-        float heldAngularVelocity = 0;
-        bool hasHeldVelocity = false;
-        bool hasHeldAngularVelocity = false;
-        // Seconds the body has stayed under the game's sleep thresholds, and
-        // the last sleep pass that visited it.
-        float sleepTime = 0;
-        unsigned sleepPass = 0;
-    };
-
-    // One joint or destroy link. The world owns the joint (none for links).
-    struct jointData {
-        lang::String jointName;
-        lang::String end1;
-        lang::String end2;
-        b2Joint* joint = nullptr;
-        int coordType = 0;
-        // A distance joint's spring; 0 Hz is a rigid rod.
-        float frequency = 0;
-        float dampingRatio = 0;
-    };
+    // The records of the physics objects and joints (PhysicsRecords.h).
+    struct PhysicsState;
+    struct RenderObjectData;
+    struct jointData;
 
     // One frame: the completions waiting in completions(), the fixed physics
     // steps with the scripts' "removeBlocks" after each, the drawn positions,
@@ -269,6 +234,51 @@ public:
     RenderObjectData* findObject(const lang::String& name) const;
     // Physics time not yet stepped, in seconds.
     float stepAccumulator() const { return m_stepAccumulator; }
+
+    // Online services (GameLua_online.cpp): the game service's results go
+    // into the script table "gameCenter" and reach the scripts through their
+    // callbacks; banner ads are switched on and off.
+
+    // The completions of the online services' requests; update runs them
+    // first.
+    CompletionQueue& completions() override { return m_completions; }
+
+    void setGameCenter(GameCenter* client) override;
+    // "enableiAds" and "disableiAds" turn the switch; they do nothing while
+    // there is none.
+    void prepareiAd(AdSwitch* ads) override;
+
+    // What the game-service client reports. They expect the tables that
+    // prepareGameCenter built and throw lua::LuaException when the scripts
+    // replaced them; script errors of the callbacks pass.
+    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias) override;
+    void hideLoadingInitGameCenter() override;
+    void removeGameCenter() override;
+    void removeSupport() override;
+    void setLeaderboardCategories(const Categories& titles) override;
+    void setLeaderboardScores(const lang::Array<ScoreData>& scores, const lang::String& category, int range,
+                              int localRank, int localScore) override;
+    void setAchievementMetaData(const lang::Array<AchievementData>& achievements) override;
+    void setAchievements(const lang::Array<AchievementData>& achievements) override;
+    void highScoresPosted(const lang::String& category) override;
+    void showAchievementPopUp(const lang::String& identifier) override;
+    void stopMainMenuAnimation(const lang::String& which) override;
+
+    // The news view, videos and alerts (GameLua_news.cpp).
+
+    // What the game's news page carries as its title, until setNewsTitle.
+    static char const* const NEWS_TITLE;
+
+    // A loaded page counts as the news page only when its title is exactly
+    // this text.
+    void setNewsTitle(const lang::String& title) override { m_newsTitle = title; }
+
+    void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
+    bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
+    void videoPlayEnded() override;
+    // The system's alert with an OK button; where none can be shown, the
+    // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
+    void showAlertBox(lang::String title, lang::String text) override;
 
 private:
     GameHost* m_host;
@@ -323,6 +333,8 @@ private:
         void operator()(Physics* physics) const;
     };
     std::unique_ptr<Physics, PhysicsDeleter> m_physics;
+    // The benchmarks' way to the world (GamePhysics.h).
+    friend b2World& physicsWorld(GameObject& game);
 
     // Physics objects (GamePhysics.cpp, GameLua_physics.cpp).
     void createWorld();
@@ -544,36 +556,7 @@ private:
     void logFlurryEventWithParam(lang::String name, lang::String key, lang::String value);
     void logFlurryEventWithParams(lang::String name, lang::String tableName);
 
-    // Online services (GameLua_online.cpp): the game service's results go
-    // into the script table "gameCenter" and reach the scripts through their
-    // callbacks; banner ads are switched on and off.
-public:
-    // The completions of the online services' requests; update runs them
-    // first.
-    CompletionQueue& completions() override { return m_completions; }
-
-    void setGameCenter(GameCenter* client) override;
-    // "enableiAds" and "disableiAds" turn the switch; they do nothing while
-    // there is none.
-    void prepareiAd(AdSwitch* ads) override;
-
-    // What the game-service client reports. They expect the tables that
-    // prepareGameCenter built and throw lua::LuaException when the scripts
-    // replaced them; script errors of the callbacks pass.
-    void prepareGameCenter(GameCenter* client, const lang::String& playerID, const lang::String& alias) override;
-    void hideLoadingInitGameCenter() override;
-    void removeGameCenter() override;
-    void removeSupport() override;
-    void setLeaderboardCategories(const Categories& titles) override;
-    void setLeaderboardScores(const lang::Array<ScoreData>& scores, const lang::String& category, int range,
-                              int localRank, int localScore) override;
-    void setAchievementMetaData(const lang::Array<AchievementData>& achievements) override;
-    void setAchievements(const lang::Array<AchievementData>& achievements) override;
-    void highScoresPosted(const lang::String& category) override;
-    void showAchievementPopUp(const lang::String& identifier) override;
-    void stopMainMenuAnimation(const lang::String& which) override;
-
-private:
+    // Online services (GameLua_online.cpp).
     CompletionQueue m_completions;
     GameCenter* m_gameCenter = nullptr;
     AdSwitch* m_iAd = nullptr;
@@ -596,22 +579,6 @@ private:
     void doNothing();
 
     // The news view, videos and alerts (GameLua_news.cpp).
-public:
-    // What the game's news page carries as its title, until setNewsTitle.
-    static char const* const NEWS_TITLE;
-
-    // A loaded page counts as the news page only when its title is exactly
-    // this text.
-    void setNewsTitle(const lang::String& title) override { m_newsTitle = title; }
-
-    void onUrlLoadCompleted(bool ok, const lang::String& title, pf::WebView* view) override;
-    bool onLinkClicked(const lang::String& url, pf::WebView* view) override;
-    void videoPlayEnded() override;
-    // The system's alert with an OK button; where none can be shown, the
-    // scripts' "showSystemPopup" draws it. It returns once the alert is gone.
-    void showAlertBox(lang::String title, lang::String text) override;
-
-private:
     lang::Ptr<pf::WebView> m_newsView;
     lang::Ptr<pf::VideoPlayer> m_videoPlayer;
     lang::String m_newsTitle = NEWS_TITLE;
