@@ -113,14 +113,25 @@ TEST_F(Mp3Files, SequentialDecodeRepeatsAfterRewind) {
 
 // Two instances of one streamed clip share its reader: each reads at its own
 // cursor, and the two cost about one decode each, not a decode from the start
-// at every turn. MPEG-1 and MPEG-2 streams, whose frames and bit reservoirs differ.
+// at every turn. MPEG-1 and MPEG-2 streams, whose frames and bit reservoirs differ,
+// and a short stream whose first frame is followed by a gap: libmpg123 passes it
+// over as a false sync, and only the end of the stream lets the last frame through.
 TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
-    for (const std::string* file : {&s_stereo, &s_mono, &s_stereo22}) {
-        SCOPED_TRACE(*file);
-        const std::string reference = straightDecode(*file);
+    const std::string frames = testsupport::TempDir::read(make("false-sync-source", 1, 44100, 4410, "-t"));
+    const std::string first = testsupport::firstMp3Frames(frames, 1);
+    const std::string second = testsupport::firstMp3Frames(frames, 2).substr(first.size());
+    const std::pair<const char*, std::string> rows[] = {
+        {"stereo", s_stereo},
+        {"mono", s_mono},
+        {"stereo 22 kHz", s_stereo22},
+        {"false sync, then the last frame", s_dir->write("false-sync.mp3", first + std::string(50, '\0') + second)},
+    };
+    for (const auto& [name, file] : rows) {
+        SCOPED_TRACE(name);
+        const std::string reference = straightDecode(file);
         ASSERT_FALSE(reference.empty());
 
-        CountingFileStream in(file->c_str());
+        CountingFileStream in(file.c_str());
         AudioReader r(&in, io::FILEFORMAT_MP3);
         // Whole sample frames, as the mixer asks for them.
         const int piece = 4400;
@@ -140,11 +151,13 @@ TEST_F(Mp3Files, InterleavedCursorsMatchTheStraightDecode) {
                 << "at " << cursor;
             cursor += n;
         }
-        const long fileSize = long(testsupport::TempDir::read(*file).size());
+        const long fileSize = long(testsupport::TempDir::read(file).size());
         EXPECT_LE(in.bytesRead, 2 * fileSize + 4096);
         // Backward and forward seeks into the middle; 8820 is frame 2205 of the
         // stereo sound and frame 4410 of the mono one.
         for (int offset : {17640, 4400, 8820, 13200}) {
+            if (offset >= int(reference.size()))
+                continue;
             const int n = r.readData(buf.data(), offset, piece);
             ASSERT_GT(n, 0);
             EXPECT_EQ("", difference(reference.substr(size_t(offset), size_t(n)), std::string(buf.data(), size_t(n))));

@@ -69,7 +69,8 @@ struct AudioReader::Mp3Decoders {
         // last frame of a gapless stream.
         int produced = 0;
         unsigned lastUse = 0;
-        bool finished = false; // gave less than asked: the sound (or the stream) ended
+        bool finished = false;     // gave less than asked: the sound (or the stream) ended
+        bool readaheadOff = false; // has MPG123_NO_READAHEAD
     };
 
     io::InputStream* in;
@@ -77,8 +78,12 @@ struct AudioReader::Mp3Decoders {
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    int streamAt = 0;         // where the shared stream stands; -1 after a failed seek
-    bool noReadahead = false; // the stream is too short for libmpg123's check of its first frame
+    int streamAt = 0; // where the shared stream stands; -1 after a failed seek
+    // The stream ends before libmpg123 has confirmed a first frame: every decoder
+    // stops the check where the probe did, at the end of the stream. From the
+    // start it would take frames the probe's decode passed over as false syncs,
+    // and a read after a seek would give other sound than one from the start.
+    bool noReadahead = false;
     unsigned uses = 0;
 
     explicit Mp3Decoders(io::InputStream* stream) : in(stream) {
@@ -118,8 +123,6 @@ struct AudioReader::Mp3Decoders {
         if (!finished && decoders.size() < MAX_DECODERS) {
             const char* failure = nullptr;
             if (mpg123_handle* mh = openFeed(failure)) {
-                if (noReadahead)
-                    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0);
                 if (fixLayout(mh)) {
                     decoders.emplace_back(mh);
                     return &decoders.back();
@@ -131,10 +134,13 @@ struct AudioReader::Mp3Decoders {
             finished ? *finished
                      : *std::min_element(decoders.begin(), decoders.end(),
                                          [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
-        if (mpg123_open_feed(restart.handle) != MPG123_OK)
+        if ((restart.readaheadOff &&
+             mpg123_param(restart.handle, MPG123_REMOVE_FLAGS, MPG123_NO_READAHEAD, 0) != MPG123_OK) ||
+            mpg123_open_feed(restart.handle) != MPG123_OK)
             return nullptr;
         restart.feedAt = restart.feedEnd = restart.fed = restart.produced = 0;
         restart.finished = false;
+        restart.readaheadOff = false;
         return &restart;
     }
 
@@ -191,6 +197,12 @@ struct AudioReader::Mp3Decoders {
             }
             const unsigned char* block = nullptr;
             const int got = nextBlock(d, block);
+            if (got <= 0 && noReadahead && !d.readaheadOff) {
+                d.readaheadOff = true;
+                if (mpg123_param(d.handle, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0) == MPG123_OK)
+                    continue;
+                break;
+            }
             if (got <= 0 || mpg123_feed(d.handle, block, size_t(got)) != MPG123_OK)
                 break;
         }
@@ -234,6 +246,7 @@ void AudioReader::readHeader_mp3() {
             // libmpg123 holds a first frame back until the header of the next
             // one confirms it; a stream of one frame has none to show.
             m_mp3->noReadahead = true;
+            m_mp3->decoders[0].readaheadOff = true;
             mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0);
             result = mpg123_decode(mh, nullptr, 0, nullptr, 0, &produced);
         } else {
