@@ -45,6 +45,8 @@ private:
     void braces(int table, int indent);
     void value(int index, int indent);
     void flush();
+    void blockReady();
+    void refuseBytes(long long bytes);
 
     Shape itemShape(int index, int depth);
     Shape tableShape(int table, int depth);
@@ -76,8 +78,8 @@ private:
 
     void put(char const* text) {
         m_text += text;
-        if (m_out && m_text.size() >= FLUSH_SIZE)
-            flush();
+        if (m_text.size() >= FLUSH_SIZE)
+            blockReady();
     }
 
     // The stream takes the text in blocks of about this size.
