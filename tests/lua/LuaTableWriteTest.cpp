@@ -269,6 +269,20 @@ TEST_F(LuaTableWriteTest, SharingThatWouldWriteWithoutEndIsRefused) {
                   "Cannot write more than 4194304 values of a table");
 }
 
+// A table shared 2^16 times under growing indentation writes some 12 MB;
+// a string beside it brings the text to the limit or one byte past it.
+TEST_F(LuaTableWriteTest, TextPastSixteenMiBIsRefused) {
+    const size_t limit = 16777216;
+    inheritGlobals(env);
+    run("shared = {} for i = 1, 16 do shared = {shared, shared} end t = {pad = '', shared = shared}", &env);
+    const size_t padding = limit - write(env.getTable("t")).size();
+    run("t.pad = string.rep('x', " + std::to_string(padding) + ")", &env);
+    EXPECT_EQ(limit, write(env.getTable("t")).size());
+    run("t.pad = t.pad .. 'x'", &env);
+    EXPECT_EQ("Cannot write more than 16777216 bytes of text for a table",
+              thrownMessage<LuaException>([&] { write(env.getTable("t")); }));
+}
+
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {
     inheritGlobals(env);
     run("function nest(n) local t = {v = n} for i = 1, n do t = {t = t} end return t end\n"

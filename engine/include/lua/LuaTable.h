@@ -111,7 +111,8 @@ public:
     // has no place for it), a table that contains itself, nesting past 100
     // levels and tables shared so often that the text would have no end; and,
     // part way, for tables nested too deeply in pieces for the reader's
-    // parser. Stream errors pass.
+    // parser and for text past 16 MiB (what the stream has taken by then
+    // stays: write to a buffer). Stream errors pass.
     void write(io::OutputStream* out, int indent, bool comma) const;
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;

@@ -27,6 +27,10 @@ int const MAX_WRITE_DEPTH = 100;
 // A table shared at every level of a few dozen is written out in full each
 // time it appears: a few hundred bytes of data text would make text without end.
 int const MAX_WRITE_VALUES = 1 << 22;
+// Saved tables are read back from files of at most 16 MiB and levels from
+// 2 MiB: no longer text is ever read back, and a table shared a few million
+// times under deep indentation would otherwise make gigabytes of it.
+long long const MAX_WRITE_BYTES = 16 << 20;
 
 // Lua 5.1 compiles each function of a chunk into at most 262143 constants
 // and 250 registers, and its parser nests at most 200 levels, the calls under
@@ -228,6 +232,10 @@ struct TableWriter::Writing {
     int slotsUsed = 0;
     // The string "_G", on the stack: never written.
     int globalsKey = 0;
+    // Bytes handed to the stream, and bytes of keys' and values' text made
+    // to order table keys (each of them also in the text).
+    long long written = 0;
+    long long ordering = 0;
     std::deque<Fields> levels;
     size_t levelsUsed = 0;
 };
@@ -318,9 +326,27 @@ void TableWriter::value(int index, int indent) { item(absoluteIndex(m_lua, index
 
 // Hands the text written so far to the stream.
 void TableWriter::flush() {
+    long long total = m_writing.written + static_cast<long long>(m_text.size());
+    refuseBytes(total);
     if (!m_text.empty())
         m_out->write(m_text.data(), static_cast<int>(m_text.size()));
+    m_writing.written = total;
     m_text.clear();
+}
+
+// A block of text is ready: the stream takes it, or for a text that orders
+// keys, its length is checked.
+void TableWriter::blockReady() {
+    if (m_out)
+        flush();
+    else
+        refuseBytes(m_writing.ordering + static_cast<long long>(m_text.size()));
+}
+
+void TableWriter::refuseBytes(long long bytes) {
+    if (bytes > MAX_WRITE_BYTES)
+        lang::throwError(LuaException(lang::Format("Cannot write more than {0,d} bytes of text for a table",
+                                                   static_cast<double>(MAX_WRITE_BYTES))));
 }
 
 TableWriter::Shape TableWriter::itemShape(int index, int depth) {
@@ -511,6 +537,8 @@ std::string TableWriter::slotText(int slot) {
     TableWriter text(m_lua, nullptr, m_writing);
     text.inlineValue(-1, 0);
     lua_pop(m_lua, 1);
+    m_writing.ordering += static_cast<long long>(text.m_text.size());
+    refuseBytes(m_writing.ordering);
     return std::move(text.m_text);
 }
 
