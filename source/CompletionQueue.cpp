@@ -1,4 +1,4 @@
-#include <CompletionQueue.h>
+#include "CompletionQueue.h"
 
 #include <lang/Debug.h>
 #include <lang/Throwable.h>

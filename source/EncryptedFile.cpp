@@ -1,6 +1,6 @@
-#include <EncryptedFile.h>
+#include <gamecrypt/EncryptedFile.h>
 
-#include <encrypt.h>
+#include "encrypt.h"
 
 #include <io/IOException.h>
 #include <io/InputStream.h>

@@ -1,14 +1,14 @@
-#include <GameApp.h>
+#include <app/GameApp.h>
 
-#include <GameAppirater.h>
-#include <GameCenter.h>
-#include <GameFlurry.h>
-#include <GameObject.h>
-#include <GameProperties.h>
-#include <JsonLinesAnalytics.h>
-#include <LocalGameService.h>
-#include <RatingPrompt.h>
-#include <iAdDelegate.h>
+#include "GameProperties.h"
+#include <core/GameAppirater.h>
+#include <core/GameCenter.h>
+#include <core/GameFlurry.h>
+#include <core/GameObject.h>
+#include <core/JsonLinesAnalytics.h>
+#include <core/LocalGameService.h>
+#include <core/RatingPrompt.h>
+#include <core/iAdDelegate.h>
 
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>

@@ -1,6 +1,6 @@
-#include <GameAppirater.h>
+#include <core/GameAppirater.h>
 
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include <lang/Debug.h>
 

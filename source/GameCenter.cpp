@@ -1,6 +1,6 @@
-#include <GameCenter.h>
+#include <core/GameCenter.h>
 
-#include <CompletionQueue.h>
+#include "CompletionQueue.h"
 
 #include <lang/Debug.h>
 #include <lang/Hash.h>

@@ -1,6 +1,6 @@
-#include <GameFlurry.h>
+#include <core/GameFlurry.h>
 
-#include <AnalyticsClient.h>
+#include <core/AnalyticsClient.h>
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "PhysicsRecords.h"
 
-#include <GameHost.h>
-#include <GameLimits.h>
-#include <KeyFile.h>
-#include <LevelDownload.h>
-#include <MaskedImage.h>
-#include <Particles.h>
+#include "GameLimits.h"
+#include "LevelDownload.h"
+#include "MaskedImage.h"
+#include "Particles.h"
+#include <core/GameHost.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>

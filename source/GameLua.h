@@ -1,11 +1,11 @@
 #pragma once
 
-#include <AdSwitch.h>
-#include <CipherKey.h>
-#include <CompletionQueue.h>
-#include <GameObject.h>
-#include <UnreadableFiles.h>
-#include <WorldView.h>
+#include "CompletionQueue.h"
+#include "WorldView.h"
+#include <core/AdSwitch.h>
+#include <core/GameObject.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <game/SpriteRef.h>
 #include <lang/Array.h>

@@ -1,6 +1,6 @@
 #include "GameLua.h"
 
-#include <GameFlurry.h>
+#include <core/GameFlurry.h>
 
 #include <lang/Debug.h>
 #include <lua/LuaStackRestore.h>

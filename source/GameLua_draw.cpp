@@ -3,8 +3,8 @@
 #include "Draw2D.h"
 #include "PhysicsRecords.h"
 
-#include <MaskedImage.h>
-#include <Particles.h>
+#include "MaskedImage.h"
+#include "Particles.h"
 
 #include <game/Resources.h>
 #include <game/Sprite.h>

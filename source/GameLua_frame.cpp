@@ -1,7 +1,7 @@
 #include "GamePhysics.h"
 
-#include <GameHost.h>
-#include <Particles.h>
+#include "Particles.h"
+#include <core/GameHost.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>

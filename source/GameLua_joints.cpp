@@ -1,6 +1,6 @@
 #include "GamePhysics.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <lang/Math.h>
 #include <lua/LuaState.h>

@@ -1,9 +1,9 @@
 #include "GameLua.h"
 
-#include <GameHost.h>
-#include <LevelDownload.h>
-#include <LevelFile.h>
-#include <Particles.h>
+#include "LevelDownload.h"
+#include "LevelFile.h"
+#include "Particles.h"
+#include <core/GameHost.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>

@@ -1,7 +1,7 @@
 #include "GameLua.h"
 
-#include <GameHost.h>
-#include <NewsTitle.h>
+#include <core/GameHost.h>
+#include <core/NewsTitle.h>
 
 #include <game/openURL.h>
 #include <lang/Math.h>

@@ -1,6 +1,6 @@
 #include "GameLua.h"
 
-#include <GameCenter.h>
+#include <core/GameCenter.h>
 
 #include <lang/Math.h>
 

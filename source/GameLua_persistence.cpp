@@ -1,8 +1,8 @@
 #include "GameLua.h"
 
-#include <EncryptedFile.h>
-#include <GameFlurry.h>
-#include <GameHost.h>
+#include <core/GameFlurry.h>
+#include <core/GameHost.h>
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>

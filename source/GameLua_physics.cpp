@@ -1,6 +1,6 @@
 #include "GamePhysics.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <game/Resources.h>
 #include <game/SpriteSheet.h>

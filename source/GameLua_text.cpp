@@ -1,6 +1,6 @@
 #include "GameLua.h"
 
-#include <TextClipper.h>
+#include "TextClipper.h"
 
 #include <game/Resources.h>
 #include <lua/LuaTable.h>

@@ -2,7 +2,7 @@
 
 #include "Draw2D.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <game/Resources.h>
 #include <game/Sprite.h>

@@ -1,6 +1,6 @@
 #include "GameLua.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <lang/Format.h>
 #include <lang/Math.h>

@@ -1,6 +1,6 @@
-#include <GameProperties.h>
+#include "GameProperties.h"
 
-#include <NewsTitle.h>
+#include <core/NewsTitle.h>
 
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>

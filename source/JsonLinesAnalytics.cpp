@@ -1,4 +1,4 @@
-#include <JsonLinesAnalytics.h>
+#include <core/JsonLinesAnalytics.h>
 
 #include <lang/Debug.h>
 

@@ -1,7 +1,7 @@
-#include <KeyFile.h>
+#include <gamecrypt/KeyFile.h>
 
-#include <CipherKey.h>
-#include <UnreadableFiles.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <io/FileSync.h>
 #include <io/IOException.h>

@@ -1,9 +1,9 @@
-#include <LevelDownload.h>
+#include "LevelDownload.h"
 
-#include <CipherKey.h>
-#include <GameLimits.h>
-#include <LevelFile.h>
-#include <LevelServerReply.h>
+#include "GameLimits.h"
+#include "LevelFile.h"
+#include "LevelServerReply.h"
+#include <gamecrypt/CipherKey.h>
 
 #include <io/AtomicFileOutputStream.h>
 #include <io/ByteArrayInputStream.h>

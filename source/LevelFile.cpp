@@ -1,7 +1,7 @@
-#include <LevelFile.h>
+#include "LevelFile.h"
 
-#include <EncryptedFile.h>
-#include <GameLimits.h>
+#include "GameLimits.h"
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/IOException.h>
 #include <io/InputStream.h>

@@ -1,4 +1,4 @@
-#include <LevelServerReply.h>
+#include "LevelServerReply.h"
 
 #include <lang/Array.h>
 #include <lang/Exception.h>

@@ -1,4 +1,4 @@
-#include <LocalGameService.h>
+#include <core/LocalGameService.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>

@@ -1,8 +1,8 @@
-#include <Particles.h>
+#include "Particles.h"
 
 #include "Draw2D.h"
 
-#include <WorldView.h>
+#include "WorldView.h"
 
 #include <game/Resources.h>
 #include <game/Sprite.h>

@@ -1,4 +1,4 @@
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include <game/openURL.h>
 #include <io/AtomicFileOutputStream.h>

@@ -1,4 +1,4 @@
-#include <TextClipper.h>
+#include "TextClipper.h"
 
 #include <lang/UTFConverter.h>
 

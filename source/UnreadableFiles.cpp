@@ -1,4 +1,4 @@
-#include <UnreadableFiles.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <io/IOException.h>
 #include <lang/Debug.h>

@@ -1,6 +1,6 @@
-#include <encrypt.h>
+#include "encrypt.h"
 
-#include <CipherKey.h>
+#include <gamecrypt/CipherKey.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

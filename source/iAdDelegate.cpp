@@ -1,7 +1,7 @@
-#include <iAdDelegate.h>
+#include <core/iAdDelegate.h>
 
-#include <GameHost.h>
-#include <iAdSessionDelegate.h>
+#include "iAdSessionDelegate.h"
+#include <core/GameHost.h>
 
 #include <pf/PlatformHost.h>
 

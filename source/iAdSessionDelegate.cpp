@@ -1,6 +1,6 @@
-#include <iAdSessionDelegate.h>
+#include "iAdSessionDelegate.h"
 
-#include <iAdDelegate.h>
+#include <core/iAdDelegate.h>
 
 #include <gr/Context.h>
 #include <lang/Debug.h>

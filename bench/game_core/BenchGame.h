@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GameObject.h>
+#include <core/GameObject.h>
 
 #include "support/FolderHost.h"
 #include "support/HeadlessGL.h"

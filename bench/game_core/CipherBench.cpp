@@ -1,5 +1,5 @@
-#include <EncryptedFile.h>
 #include <encrypt.h>
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaState.h>

@@ -2,8 +2,8 @@
 // tables) on arbitrary bytes: as the file of a key (damaged, cut or another
 // key's), and as the plain text of a file written and read back, which must
 // come back whole.
-#include <CipherKey.h>
-#include <EncryptedFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>

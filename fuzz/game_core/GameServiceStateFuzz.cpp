@@ -3,7 +3,7 @@
 // makes of the service. Nothing may throw out of a request, and a change the
 // service reports saved must read back. Everything it writes goes below a
 // temporary folder of its own.
-#include <LocalGameService.h>
+#include <core/LocalGameService.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>

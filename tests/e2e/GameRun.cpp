@@ -1,10 +1,10 @@
 #include "GameRun.h"
 
-#include <CipherKey.h>
-#include <EncryptedFile.h>
-#include <GameApp.h>
-#include <GameObject.h>
-#include <KeyFile.h>
+#include <app/GameApp.h>
+#include <core/GameObject.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <framework/App.h>
 #include <framework/Clock.h>

@@ -2,7 +2,7 @@
 
 #include "game_core/Bytes.h"
 
-#include <GameObject.h>
+#include <core/GameObject.h>
 
 #include <framework/App.h>
 #include <pf/AccelerometerImpl.h>

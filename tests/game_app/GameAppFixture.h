@@ -3,7 +3,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
-#include <GameApp.h>
+#include <app/GameApp.h>
 
 #include <framework/Clock.h>
 #include <framework/HeadlessScreen.h>

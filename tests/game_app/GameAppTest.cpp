@@ -5,7 +5,7 @@
 #include "support/Pixels.h"
 #include "support/RowName.h"
 
-#include <GameObject.h>
+#include <core/GameObject.h>
 
 #include <audio/AudioClip.h>
 #include <audio/AudioConfiguration.h>

@@ -1,5 +1,5 @@
 #include <GameProperties.h>
-#include <NewsTitle.h>
+#include <core/NewsTitle.h>
 
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"

@@ -1,5 +1,5 @@
-#include <AdBanner.h>
-#include <iAdDelegate.h>
+#include <core/AdBanner.h>
+#include <core/iAdDelegate.h>
 #include <iAdSessionDelegate.h>
 
 #include "game_core/GameFixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GameService.h>
+#include <core/GameService.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <GameHost.h>
 #include <GameLua.h>
+#include <core/GameHost.h>
 
 #include "game_core/RecordingAnalytics.h"
 #include "support/DrawRecordingContext.h"

@@ -1,5 +1,5 @@
 #include <GameLua.h>
-#include <UnreadableFiles.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>

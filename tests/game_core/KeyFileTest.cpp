@@ -1,5 +1,5 @@
-#include <CipherKey.h>
-#include <KeyFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <io/IOException.h>
 

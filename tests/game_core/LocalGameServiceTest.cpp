@@ -1,5 +1,5 @@
-#include <GameCenter.h>
-#include <LocalGameService.h>
+#include <core/GameCenter.h>
+#include <core/LocalGameService.h>
 
 #include "game_core/GameFixture.h"
 #include "support/FileSizeLimit.h"

@@ -1,4 +1,4 @@
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include "support/FakeXdgOpen.h"
 #include "support/RecordingHost.h"

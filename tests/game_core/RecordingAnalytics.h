@@ -1,7 +1,7 @@
 #pragma once
 
-#include <AnalyticsClient.h>
-#include <GameFlurry.h>
+#include <core/AnalyticsClient.h>
+#include <core/GameFlurry.h>
 
 #include <string>
 #include <vector>

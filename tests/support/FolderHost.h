@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GameHost.h>
+#include <core/GameHost.h>
 
 #include <io/PathName.h>
 

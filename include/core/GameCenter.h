@@ -1,7 +1,7 @@
 #pragma once
 
-#include <GameCenterListener.h>
-#include <GameService.h>
+#include <core/GameCenterListener.h>
+#include <core/GameService.h>
 
 #include <lang/String.h>
 

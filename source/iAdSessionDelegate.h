@@ -1,6 +1,6 @@
 #pragma once
 
-#include <AdBanner.h>
+#include <core/AdBanner.h>
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <AdBanner.h>
-#include <AdSwitch.h>
+#include <core/AdBanner.h>
+#include <core/AdSwitch.h>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <GameService.h>
-#include <UnreadableFiles.h>
+#include <core/GameService.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>

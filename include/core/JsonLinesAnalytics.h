@@ -1,6 +1,6 @@
 #pragma once
 
-#include <AnalyticsClient.h>
+#include <core/AnalyticsClient.h>
 
 // The analytics client of this system: appends one line of JSON per call to
 // a file, {"session":"start"} for a session and {"event":NAME} or

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <AdSwitch.h>
-#include <GameCenterListener.h>
+#include <core/AdSwitch.h>
+#include <core/GameCenterListener.h>
 
 #include <lang/Ptr.h>
 #include <lang/String.h>

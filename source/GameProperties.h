@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include <lang/String.h>
 
