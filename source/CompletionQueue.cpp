@@ -7,6 +7,8 @@
 #include <exception>
 #include <utility>
 
+namespace core {
+
 void CompletionQueue::post(const void* owner, Task task) {
     m_tasks.push_back(Entry{m_nextSerial++, owner, std::move(task)});
 }
@@ -32,3 +34,5 @@ void CompletionQueue::run() {
         }
     }
 }
+
+} // namespace core

@@ -4,6 +4,8 @@
 #include <deque>
 #include <functional>
 
+namespace core {
+
 // Completions of asynchronous requests, held until the frame loop runs them
 // between two frames, so that none runs inside the request that asked for
 // it. The game object owns the one queue of the game and runs it at the start
@@ -35,3 +37,5 @@ private:
     std::deque<Entry> m_tasks;
     uint64_t m_nextSerial = 0;
 };
+
+} // namespace core

@@ -8,6 +8,8 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+namespace gamecrypt {
+
 void EncryptedFile::readAll(io::InputStream& in, lang::Array<unsigned char>& bytes) {
     int size = in.available();
     if (size > MAX_SIZE)
@@ -41,3 +43,5 @@ void EncryptedFile::write(io::OutputStream& out, const lang::Array<unsigned char
         lang::throwError(lang::Exception(lang::Format("Failed to encrypt {0}", out.toString())));
     out.write(cipher.begin(), cipher.size());
 }
+
+} // namespace gamecrypt

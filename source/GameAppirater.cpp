@@ -4,6 +4,8 @@
 
 #include <lang/Debug.h>
 
+namespace core {
+
 namespace {
 
 RatingPrompt* s_prompt = nullptr;
@@ -23,3 +25,5 @@ void GameAppirater::appBecameActive() {
     if (s_prompt)
         s_prompt->appEnteredForeground(true);
 }
+
+} // namespace core

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 // The platform's scores are 64-bit; the scripts get their low 32 bits.
@@ -224,3 +226,5 @@ void GameCenter::showView(GameService::View view) {
 }
 
 void GameCenter::setOrientation(int orientation) { m_service->setOrientation(orientation); }
+
+} // namespace core

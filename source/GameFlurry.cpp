@@ -2,6 +2,8 @@
 
 #include <core/AnalyticsClient.h>
 
+namespace core {
+
 namespace {
 
 AnalyticsClient* s_client = nullptr;
@@ -42,3 +44,5 @@ void GameFlurry::logEvent(const lang::String& name, const lang::String& key, con
     parameters[key] = value;
     logEvent(name, parameters);
 }
+
+} // namespace core

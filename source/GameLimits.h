@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // What a level may hold, and the ranges of the numbers the game hands to
 // Box2D and to the tile layers. Going past one is a script error naming the
 // method and the limit: a level of the game holds a few dozen objects, and
@@ -55,3 +57,5 @@ struct GameLimits {
     static constexpr int MAX_LEVEL_MEMORY = 16 * 1024 * 1024;
     static constexpr int MAX_LEVEL_ALLOCATION = 32 * 1024 * 1024;
 };
+
+} // namespace core

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace core {
+
 namespace {
 
 constexpr float IMPACT_SCALE = 0.1f;
@@ -138,3 +140,5 @@ void GameLua::blockHit(const RenderObjectData& a, const RenderObjectData& b, con
     if (total > 0)
         score.setNumber("score", points + std::floor(total) * SCORE_PER_DAMAGE);
 }
+
+} // namespace core

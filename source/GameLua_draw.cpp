@@ -16,6 +16,8 @@
 #include <lang/Math.h>
 #include <lua/LuaState.h>
 
+namespace core {
+
 using lang::Math;
 
 namespace {
@@ -173,3 +175,5 @@ void GameLua::drawSome(lang::String) {}
 void GameLua::drawParticles() { m_particles->draw(m_context, false); }
 
 void GameLua::clearParticles() { m_particles->clearAll(); }
+
+} // namespace core

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace core {
+
 namespace {
 
 constexpr float STEP = 1.0f / 30.0f;
@@ -263,3 +265,5 @@ void GameLua::playRollingSounds(const float* volumes) {
 }
 
 void GameLua::advanceParticles(float dt, bool inGame) { m_particles->update(dt, inGame); }
+
+} // namespace core

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace core {
+
 namespace {
 
 constexpr float DEFAULT_FREQUENCY = 4.0f;
@@ -499,3 +501,5 @@ void GameLua::tuneSprings() {
             tuneSpring(m_joints[i]);
     }
 }
+
+} // namespace core

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+namespace core {
+
 namespace {
 
 int const MAX_LEVEL_ID = 64;
@@ -256,3 +258,5 @@ lua::LuaTable GameLua::savedWorld() {
     }
     return saved;
 }
+
+} // namespace core

@@ -9,6 +9,8 @@
 #include <pf/VideoPlayer.h>
 #include <pf/WebView.h>
 
+namespace core {
+
 char const* const GameLua::NEWS_TITLE = DEFAULT_NEWS_TITLE;
 
 void GameLua::createTolvuNews(float x, float y, float width, float height) {
@@ -80,3 +82,5 @@ void GameLua::showAlertBox(lang::String title, lang::String text) {
     if (box->show(title, text, pf::AlertBox::BUTTONS_OK, nullptr) == pf::AlertBox::RESULT_NOT_SHOWN)
         call("showSystemPopup", title, text);
 }
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <lang/Math.h>
 
+namespace core {
+
 namespace {
 
 // Under these keys of the game table "leaderboards" the edition's script names
@@ -231,3 +233,5 @@ void GameLua::disableiAds() {
 }
 
 void GameLua::doNothing() {}
+
+} // namespace core

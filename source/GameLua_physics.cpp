@@ -12,6 +12,8 @@
 #include <cmath>
 #include <utility>
 
+namespace core {
+
 namespace {
 
 // Box2D 2.1 gave a dynamic body without mass a mass of 1, so that it falls;
@@ -528,3 +530,5 @@ gr::Image* GameLua::findSheetImage(const lang::String& sheet) {
 }
 
 bool GameLua::massless(const RenderObjectData& record) const { return record.body && record.body->GetMass() == 0; }
+
+} // namespace core

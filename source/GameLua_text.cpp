@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace core {
+
 void GameLua::clipText(lang::String setKey, lang::String id, float maxWidth) {
     if (!m_resources)
         return;
@@ -26,3 +28,5 @@ void GameLua::clipText(lang::String setKey, lang::String id, float maxWidth) {
     m_clippedText.setTable("lines", texts);
     m_clippedText.setNumber("widestLine", static_cast<float>(widest));
 }
+
+} // namespace core

@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace core {
+
 using lang::Math;
 
 namespace {
@@ -228,3 +230,5 @@ void GameLua::removeThemeSprite(lang::String name, float layer) {
     l->sprites.remove(l->spriteIndex.get(name));
     indexSprites(*l);
 }
+
+} // namespace core

@@ -7,6 +7,8 @@
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
 
+namespace core {
+
 void GameLua::startNewTrajectory() {
     m_trajectoryBase = m_trajectoryBase == 0 ? 3 : 0;
     for (int k = m_trajectoryBase; k < m_trajectoryBase + 3; ++k) {
@@ -44,3 +46,5 @@ void GameLua::addPuffToTrajectory(float sub, float x, float y) {
     if (lang::Array<math::float2>* list = subTrajectory("addPuffToTrajectory", m_trajectoryPuffs, sub))
         list->add(math::float2(x, y));
 }
+
+} // namespace core

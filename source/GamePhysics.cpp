@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace core {
+
 namespace {
 
 constexpr int VELOCITY_ITERATIONS = 10;
@@ -219,3 +221,5 @@ bool hasNumber(lua::LuaState* state, const lua::LuaTable& table, const char* key
 bool booleanOr(const lua::LuaTable& table, const char* key, bool fallback) {
     return table.isBoolean(key) ? table.getBoolean(key) : fallback;
 }
+
+} // namespace core

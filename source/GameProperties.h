@@ -4,6 +4,8 @@
 
 #include <lang/String.h>
 
+namespace app {
+
 // The settings of the game's build, read from "game.properties" in the data
 // folder: "key = value" lines with "--" comments. The keys, with their
 // defaults when the file or the key is missing:
@@ -17,7 +19,7 @@ struct GameProperties {
 
     lang::String analyticsKeyLite;
     lang::String analyticsKeyFull;
-    RatingPrompt::Settings rating;
+    core::RatingPrompt::Settings rating;
     lang::String newsTitle;
 
     // The defaults.
@@ -28,3 +30,5 @@ struct GameProperties {
     // key of another form throw io::IOException naming the file.
     static GameProperties read(const lang::String& path);
 };
+
+} // namespace app

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace core {
+
 namespace {
 
 // The length of the UTF-8 sequence at text, or 0 when none starts there.
@@ -98,3 +100,5 @@ void JsonLinesAnalytics::writeLine(const lang::String& line) {
     if (written != text.length())
         lang::Debug::printf("Analytics line lost\n");
 }
+
+} // namespace core

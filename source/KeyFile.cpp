@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace gamecrypt {
+
 char const* const KeyFile::BUNDLE_KEY_NAME = "bundle.key";
 
 namespace {
@@ -159,3 +161,5 @@ KeyFile::Source KeyFile::readOrCreate(const lang::String& path, CipherKey& key) 
 }
 
 lang::String KeyFile::persistenceKeyPath() { return io::UserFolders::config() + "/persistence.key"; }
+
+} // namespace gamecrypt

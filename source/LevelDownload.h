@@ -15,6 +15,8 @@ namespace net {
 class Cancellation;
 }
 
+namespace core {
+
 // The level-load status that "loadLevelFile" sets and "getLoadStatus"
 // reports, and the thread that downloads a level from the level server with
 // the level text it hands to "loadLevel". The thread shares them through a
@@ -99,3 +101,5 @@ private:
     // its thread; returns the new request's generation.
     unsigned supersede();
 };
+
+} // namespace core

@@ -11,6 +11,8 @@ namespace lua {
 class LuaTable;
 }
 
+namespace core {
+
 // The one reading path of levels, whatever their source (the game data, the
 // user's folder, the level server). A level file is the level text encrypted
 // with the bundle data key (EncryptedFile); the text is data, run as
@@ -32,3 +34,5 @@ public:
     // lua::LuaException, leaving the table as it was.
     static void load(lua::LuaTable& table, const lang::Array<unsigned char>& text, const lang::String& name);
 };
+
+} // namespace core

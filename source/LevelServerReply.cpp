@@ -6,6 +6,8 @@
 #include <lang/Math.h>
 #include <lang/throwError.h>
 
+namespace core {
+
 namespace {
 
 int numberOf(const lang::String& value) {
@@ -52,3 +54,5 @@ lang::String LevelServerReply::levelUrl() const {
         lang::throwError(lang::Exception(lang::Format("Level url {0} is not http", url)));
     return url;
 }
+
+} // namespace core

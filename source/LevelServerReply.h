@@ -2,6 +2,8 @@
 
 #include <lang/String.h>
 
+namespace core {
+
 // The level server's answer to a level query: keys and values, each followed
 // by a comma but the last ("url,U,today,T,seconds-to-next,3600,error,0").
 struct LevelServerReply {
@@ -26,3 +28,5 @@ struct LevelServerReply {
     // and "Level url {0} is not http" for any other kind of address.
     lang::String levelUrl() const;
 };
+
+} // namespace core

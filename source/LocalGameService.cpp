@@ -20,6 +20,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace core {
+
 namespace {
 
 // The name the user signed in to the system with.
@@ -305,3 +307,5 @@ void LocalGameService::showView(View view) {
 void LocalGameService::showErrorAlert(const lang::String& description) {
     m_show(text("SERVICE_ERROR", "Game service"), description);
 }
+
+} // namespace core

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace core {
+
 namespace {
 
 // The shader template that combines mask and sprite on each back end; null
@@ -151,3 +153,5 @@ void MaskedImage::draw() {
     m_shader->setTexture("BASEMAP", nullptr);
     m_shader->setTexture("BASEMAP1", nullptr);
 }
+
+} // namespace core

@@ -15,6 +15,8 @@ class Image;
 class Shader;
 } // namespace gr
 
+namespace core {
+
 // Sprites whose pixels cut out a mask image laid over the whole world, one
 // texel per world pixel from the world origin: the sprite gives the shape,
 // the mask the surface, so neighbouring bodies show one continuous surface.
@@ -62,3 +64,5 @@ private:
 
     void draw();
 };
+
+} // namespace core

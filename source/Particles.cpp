@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace core {
+
 namespace {
 
 // The weather list's limits, which the scripts do not change.
@@ -218,3 +220,5 @@ void Particles::draw(gr::Context* context, const lang::Array<ParticleData>& list
         p.sprite->draw(context, p.x / s, p.y / s, draw2d::AT_PIVOT);
     }
 }
+
+} // namespace core

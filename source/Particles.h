@@ -7,8 +7,6 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 
-struct WorldView;
-
 namespace game {
 class Resources;
 }
@@ -16,6 +14,10 @@ class Resources;
 namespace gr {
 class Context;
 }
+
+namespace core {
+
+struct WorldView;
 
 // One effect as the game data defines it in particleTable.particles, read
 // once per name. Velocities in drawing units per second, angles in radians
@@ -126,3 +128,5 @@ private:
     void update(lang::Array<ParticleData>& list, float dt, bool drop) const;
     void draw(gr::Context* context, const lang::Array<ParticleData>& list, bool worldSpace) const;
 };
+
+} // namespace core

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace core {
+
 namespace {
 
 int64_t const SECONDS_BEFORE_PROMPT = 3 * 86400;
@@ -129,3 +131,5 @@ void RatingPrompt::countUse(bool canPrompt) {
     }
     save(state);
 }
+
+} // namespace core

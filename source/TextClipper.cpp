@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace core {
+
 namespace {
 
 const unsigned short NEW_LINE = 0x000A;
@@ -130,3 +132,5 @@ void TextClipper::clip(const lang::String& text, float maxWidth, const Measure& 
         s = next;
     }
 }
+
+} // namespace core

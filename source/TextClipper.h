@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace core {
+
 // Breaks a text into lines narrower than a width, at new lines (forced),
 // spaces, hyphens (kept at the end of their line) and zero-width spaces.
 // Spaces at a break leave both lines; a word wider than a line alone is cut
@@ -31,3 +33,5 @@ public:
     static void clip(const lang::String& text, float maxWidth, const Measure& width,
                      const std::function<int()>& tracking, lang::Array<Line>& lines);
 };
+
+} // namespace core

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <string>
 
+namespace gamecrypt {
+
 namespace {
 
 // Renames without replacing a file of the new name.
@@ -55,3 +57,5 @@ void UnreadableFiles::beforeWriting(const lang::String& path) {
         return;
     }
 }
+
+} // namespace gamecrypt

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // The camera that the scripts set with "setWorldScale" and "setTopLeft": the
 // scale the world is drawn at and the world point at the screen's top-left
 // corner, in the game's drawing units.
@@ -8,3 +10,5 @@ struct WorldView {
     float topLeftX = 0;
     float topLeftY = 0;
 };
+
+} // namespace core

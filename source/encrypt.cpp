@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+namespace gamecrypt {
+
 namespace {
 
 int const KEY_SIZE = 32;
@@ -58,3 +60,5 @@ CipherKey::~CipherKey() {
     if (size() > 0)
         OPENSSL_cleanse(begin(), size());
 }
+
+} // namespace gamecrypt

@@ -2,6 +2,8 @@
 
 #include <lang/Array.h>
 
+namespace gamecrypt {
+
 // The cipher of the game's data files and saved tables: AES-256-CBC with a
 // zero initialisation vector and PKCS#7 padding, no header. A key shorter than
 // 32 bytes is padded with zero bytes, a longer one cut to 32. Both keep no
@@ -14,3 +16,5 @@ bool encrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned c
              lang::Array<unsigned char>& out);
 bool decrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& in,
              lang::Array<unsigned char>& out);
+
+} // namespace gamecrypt

@@ -5,6 +5,8 @@
 
 #include <pf/PlatformHost.h>
 
+namespace core {
+
 namespace {
 
 class DesktopBanner : public AdBanner {
@@ -55,3 +57,5 @@ void iAdDelegate::resumeUpdate() {
     // The ad may have turned the status bar.
     pf::PlatformHost::get().restoreStatusBarOrientation();
 }
+
+} // namespace core

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace core {
+
 iAdSessionDelegate::iAdSessionDelegate(iAdDelegate* ad, gr::Context* context, std::unique_ptr<AdBanner> banner)
     : m_ad(ad), m_context(context), m_banner(std::move(banner)) {
     lang::Debug::printf("Creating BannerView and showing it.\n");
@@ -66,3 +68,5 @@ void iAdSessionDelegate::bannerActionDidFinish() {
     lang::Debug::printf("Banner view action did finish.\n");
     m_ad->resumeUpdate();
 }
+
+} // namespace core

@@ -4,11 +4,13 @@
 
 #include <memory>
 
-class iAdDelegate;
-
 namespace gr {
 class Context;
 }
+
+namespace core {
+
+class iAdDelegate;
 
 // The banner-ad controller while ads are on. Its view is a strip as long as
 // the screen's long side and STRIP_HEIGHT points high, turned by a quarter
@@ -55,3 +57,5 @@ private:
     float m_stripCenterX = 0;
     float m_stripCenterY = 0;
 };
+
+} // namespace core

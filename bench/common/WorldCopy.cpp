@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <map>
 
+using core::GameLua;
+using core::recordOf;
+
 WorldCopy::WorldCopy(b2World& source) : m_world(source.GetGravity()) {
     m_world.SetContactFilter(this);
     // Box2D lists bodies and joints newest first.

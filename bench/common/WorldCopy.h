@@ -30,7 +30,7 @@ private:
 
     b2World m_world;
     std::vector<Object> m_objects;
-    RestRules m_rest;
+    core::RestRules m_rest;
 
     static Object& objectOf(b2Fixture* fixture) { return *reinterpret_cast<Object*>(fixture->GetUserData().pointer); }
 

@@ -35,6 +35,12 @@
 #include <string>
 #include <vector>
 
+using core::GameObject;
+using core::physicsWorld;
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+using gamecrypt::decrypt;
+using gamecrypt::encrypt;
+using gamecrypt::EncryptedFile;
+
 namespace {
 
 const int MIB = 1024 * 1024;

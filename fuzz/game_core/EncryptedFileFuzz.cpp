@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <cstring>
 
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bytes 0, 1, ..., 31: the seeds are files of this key.
     static CipherKey key;

@@ -15,6 +15,9 @@
 #include <fstream>
 #include <string>
 
+using core::GameService;
+using core::LocalGameService;
+
 namespace {
 
 const char STATE_FILE[] = "gameservice.lua";

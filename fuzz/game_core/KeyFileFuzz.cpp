@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <string>
 
+using gamecrypt::CipherKey;
+using gamecrypt::KeyFile;
+
 namespace {
 
 enum Place { PLACE_FILE, PLACE_FOLDER, PLACE_LINK, PLACE_NOTHING, PLACE_COUNT };

@@ -31,6 +31,11 @@
 #include <memory>
 #include <string>
 
+using core::GameObject;
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
+
 namespace {
 
 constexpr int WIDTH = 1024;

@@ -18,6 +18,8 @@
 #include <iterator>
 #include <string>
 
+using core::LevelDownload;
+
 namespace {
 
 // Polls of the status, 10 ms apart: a minute.

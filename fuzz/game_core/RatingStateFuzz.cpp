@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+using core::RatingPrompt;
+
 namespace {
 
 const size_t HEADER = 9;

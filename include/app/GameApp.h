@@ -7,10 +7,6 @@
 
 #include <memory>
 
-class GameCenter;
-class GameObject;
-class iAdDelegate;
-
 namespace game {
 class LuaResources;
 }
@@ -27,12 +23,20 @@ namespace pf {
 class Accelerometer;
 }
 
+namespace core {
+class GameCenter;
+class GameObject;
+class iAdDelegate;
+} // namespace core
+
+namespace app {
+
 // The game's application: its constructor is the whole start-up (the script
 // state, the accelerometer, "res", the file bundle, the game object, the data
 // scripts and the game logic, the game service and the ad switch), update is
 // one frame, and the destructor ends the game, saving the settings. Made by
 // the hook framework::init. Main thread only.
-class GameApp : public framework::App, public GameHost {
+class GameApp : public framework::App, public core::GameHost {
 public:
     // The folder of the game data below the default data path, and the
     // device model, set by framework::configure.
@@ -74,7 +78,7 @@ public:
     void stopUpdate() override;
     void startUpdate() override;
 
-    GameObject& game() { return *m_game; }
+    core::GameObject& game() { return *m_game; }
     game::LuaResources& resources() { return *m_res; }
 
 private:
@@ -88,13 +92,13 @@ private:
     bool m_audioActive = false;
     lang::Ptr<io::FileBundle> m_bundle;
     lang::Ptr<lua::LuaState> m_lua;
-    lang::Ptr<GameObject> m_game;
+    lang::Ptr<core::GameObject> m_game;
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     lang::Ptr<game::LuaResources> m_res;
     // The game service's player is the user's: its state file is in the
     // user's folder. Both go before the game object.
-    std::unique_ptr<GameCenter> m_gameCenter;
-    std::unique_ptr<iAdDelegate> m_ads;
+    std::unique_ptr<core::GameCenter> m_gameCenter;
+    std::unique_ptr<core::iAdDelegate> m_ads;
     bool m_keyPressedEdge[KEY_COUNT] = {};
     bool m_keyReleasedEdge[KEY_COUNT] = {};
     // The pinch gesture: on while exactly two fingers are down.
@@ -109,3 +113,5 @@ private:
     // The saved settings table, when the game table holds one.
     bool hasSettings() const;
 };
+
+} // namespace app

@@ -2,6 +2,8 @@
 
 #include <lang/String.h>
 
+namespace core {
+
 // A banner of the ad network. Once made it asks for ads by itself and tells
 // its listener, on the main thread between frames, when an ad arrived, when
 // none came, and when the player opens an ad (an ad action) and closes it.
@@ -28,3 +30,5 @@ public:
     // In points.
     virtual float height() const = 0;
 };
+
+} // namespace core

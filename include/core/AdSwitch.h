@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // The banner-ad switch that the scripts' "enableiAds" and "disableiAds" turn.
 // Main thread only.
 class AdSwitch {
@@ -20,3 +22,5 @@ public:
 protected:
     ~AdSwitch() = default;
 };
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include <lang/Array.h>
 #include <lang/String.h>
 
+namespace core {
+
 // The usage-analytics client that GameFlurry talks to. Main thread only.
 class AnalyticsClient {
 public:
@@ -23,3 +25,5 @@ public:
     virtual void logEvent(const lang::String& name, const lang::Array<lang::String>& names,
                           const lang::Array<lang::String>& values) = 0;
 };
+
+} // namespace core

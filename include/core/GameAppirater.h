@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 class RatingPrompt;
 
 // The game's calls to the rating prompt. Main thread only.
@@ -13,3 +15,5 @@ public:
     // Prompting allowed.
     static void appBecameActive();
 };
+
+} // namespace core

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace core {
+
 class CompletionQueue;
 
 // The game's client of the game service: signs the local player in, reports
@@ -64,3 +66,5 @@ private:
     template <class... A>
     std::function<void(A...)> later(std::function<void(A...)> handler);
 };
+
+} // namespace core

@@ -5,6 +5,8 @@
 #include <lang/Hashtable.h>
 #include <lang/String.h>
 
+namespace core {
+
 class CompletionQueue;
 class GameCenter;
 
@@ -60,3 +62,5 @@ public:
 protected:
     ~GameCenterListener() = default;
 };
+
+} // namespace core

@@ -4,6 +4,8 @@
 #include <lang/Hashtable.h>
 #include <lang/String.h>
 
+namespace core {
+
 class AnalyticsClient;
 
 // The game's analytics calls, passed to the installed client. Nothing here
@@ -27,3 +29,5 @@ public:
     static void logEvent(const lang::String& name, const Parameters& parameters);
     static void logEvent(const lang::String& name, const lang::String& key, const lang::String& value);
 };
+
+} // namespace core

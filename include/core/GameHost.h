@@ -2,6 +2,8 @@
 
 #include <lang/String.h>
 
+namespace core {
+
 // What the game object asks of the application that carries it (GameApp in
 // the game, a stand-in in tests). Main thread only.
 class GameHost {
@@ -50,3 +52,5 @@ public:
     // the shell does on activation.
     virtual bool activateAudio(bool active) = 0;
 };
+
+} // namespace core

@@ -8,8 +8,6 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 
-class GameHost;
-
 namespace game {
 class Resources;
 }
@@ -17,6 +15,10 @@ class Resources;
 namespace gr {
 class Context;
 }
+
+namespace core {
+
+class GameHost;
 
 // The game object as the application that owns it sees it: the game table,
 // which the application fills before the game logic runs, the input tables,
@@ -66,3 +68,5 @@ public:
 protected:
     explicit GameObject(lua::LuaState* state) : lua::LuaObject(state) {}
 };
+
+} // namespace core

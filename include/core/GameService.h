@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace core {
+
 // The platform's game service as the game-service client (GameCenter) uses
 // it: one local player who signs in, leaderboards that keep scores by
 // category and achievements that keep progress by identifier. Requests answer
@@ -113,3 +115,5 @@ public:
     // Tells the player that a request failed.
     virtual void showErrorAlert(const lang::String& description) = 0;
 };
+
+} // namespace core

@@ -2,6 +2,8 @@
 
 #include <core/AnalyticsClient.h>
 
+namespace core {
+
 // The analytics client of this system: appends one line of JSON per call to
 // a file, {"session":"start"} for a session and {"event":NAME} or
 // {"event":NAME,"params":{NAME:VALUE,...}} for an event. Texts are written as
@@ -29,3 +31,5 @@ private:
 
     void writeLine(const lang::String& line);
 };
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
+namespace core {
+
 // The game service of the player on this machine: the player is the user
 // signed in to the system, and the leaderboards and achievements that exist
 // are those of the catalogue. The player's scores (the best per leaderboard)
@@ -70,7 +72,7 @@ private:
     // "player" (id, alias), "scores" (category to value), "achievements"
     // (identifier to percent complete).
     lua::LuaTable m_state;
-    UnreadableFiles m_unreadable;
+    gamecrypt::UnreadableFiles m_unreadable;
 
     // The sub-table under name, made when it is missing or no table.
     lua::LuaTable section(const char* name);
@@ -85,3 +87,5 @@ private:
     lang::Array<Category> categories() const;
     lang::Array<AchievementDescription> descriptions() const;
 };
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace core {
+
 // Asks the player, after enough use, to rate the application in the store.
 // It counts uses from the first launch of each version and asks once at
 // least three days (259200 s) have passed since the first use and more than
@@ -80,3 +82,5 @@ private:
     void save(const State& state) const;
     void countUse(bool canPrompt);
 };
+
+} // namespace core

@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 
-class GameHost;
-class iAdSessionDelegate;
-
 namespace gr {
 class Context;
 }
+
+namespace core {
+
+class GameHost;
+class iAdSessionDelegate;
 
 // The banner-ad switch of this platform. While it is on, one controller
 // (iAdSessionDelegate) holds a banner made by the banner maker. Ads bring the
@@ -56,3 +58,5 @@ private:
     bool m_enabled = false;
     std::unique_ptr<iAdSessionDelegate> m_session;
 };
+
+} // namespace core

@@ -7,6 +7,8 @@ class InputStream;
 class OutputStream;
 } // namespace io
 
+namespace gamecrypt {
+
 // The one reading and writing path of the game's encrypted files (data
 // scripts, levels, saved tables): the whole file is the cipher text of
 // encrypt.h, nothing around it.
@@ -33,3 +35,5 @@ public:
     static void write(io::OutputStream& out, const lang::Array<unsigned char>& key,
                       const lang::Array<unsigned char>& plain);
 };
+
+} // namespace gamecrypt

@@ -2,6 +2,8 @@
 
 #include <lang/String.h>
 
+namespace gamecrypt {
+
 class CipherKey;
 
 // The files that hold the game's two 32-byte file keys: raw bytes, nothing
@@ -35,3 +37,5 @@ public:
     // $XDG_CONFIG_HOME/kivo/persistence.key, or under ~/.config without it.
     static lang::String persistenceKeyPath();
 };
+
+} // namespace gamecrypt

@@ -3,6 +3,8 @@
 #include <lang/Array.h>
 #include <lang/String.h>
 
+namespace gamecrypt {
+
 // The user's files that the game cannot read (written with another key, cut,
 // damaged) are moved aside, never written over: the game starts them afresh
 // and the old bytes stay for recovery. Putting such a file back under its
@@ -24,3 +26,5 @@ public:
 private:
     lang::Array<lang::String> m_stuck;
 };
+
+} // namespace gamecrypt

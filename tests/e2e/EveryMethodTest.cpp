@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 
+using app::GameApp;
+
 using e2etest::GameRun;
 
 namespace {

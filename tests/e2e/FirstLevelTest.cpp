@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
+
 using e2etest::GameRun;
 
 namespace {

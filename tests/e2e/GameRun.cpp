@@ -27,6 +27,12 @@
 #include <sstream>
 #include <thread>
 
+using app::GameApp;
+using core::GameObject;
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
+
 namespace e2etest {
 
 namespace {

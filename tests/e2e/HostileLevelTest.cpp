@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <string>
 
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
+
 using e2etest::GameRun;
 using testsupport::LoopbackHttpServer;
 

@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <string>
 
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
+
 using e2etest::GameRun;
 
 namespace {

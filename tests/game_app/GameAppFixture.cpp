@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <sys/wait.h>
 
+using app::GameApp;
+using core::GameObject;
+
 void gamecrypt(const std::string& mode, const std::string& keyFile, const std::string& in, const std::string& out) {
     std::string command = std::string(GAMECRYPT) + " " + mode + " '" + keyFile + "' '" + in + "' '" + out + "'";
     int status = std::system(command.c_str());

@@ -20,6 +20,9 @@
 #include <filesystem>
 #include <vector>
 
+using app::GameApp;
+using core::GameObject;
+
 using framework::App;
 
 namespace {

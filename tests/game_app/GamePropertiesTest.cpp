@@ -10,6 +10,9 @@
 
 #include <string>
 
+using app::GameProperties;
+using core::DEFAULT_NEWS_TITLE;
+
 using testsupport::TempDir;
 
 namespace {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+using core::AdBanner;
+using core::iAdDelegate;
+using core::iAdSessionDelegate;
+
 namespace {
 
 // A banner that the test fills: it says whether it holds an ad, and counts

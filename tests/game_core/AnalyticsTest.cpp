@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+using core::GameFlurry;
+using core::JsonLinesAnalytics;
+
 using testsupport::TempDir;
 
 namespace {

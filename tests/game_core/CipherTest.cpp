@@ -15,6 +15,10 @@
 #include <string>
 #include <unistd.h>
 
+using gamecrypt::decrypt;
+using gamecrypt::encrypt;
+using gamecrypt::EncryptedFile;
+
 using testsupport::TempDir;
 
 namespace {

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+using core::GameCenter;
+using core::GameService;
+
 namespace {
 
 using Error = GameService::Error;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+using core::GameLua;
+
 namespace {
 
 class GameLuaFrame : public PhysicsFixture {};

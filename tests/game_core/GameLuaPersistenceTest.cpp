@@ -22,6 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
+using core::GameLua;
+using gamecrypt::decrypt;
+using gamecrypt::encrypt;
+using gamecrypt::UnreadableFiles;
+
 using testsupport::TempDir;
 
 namespace {

@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+using gamecrypt::CipherKey;
+using gamecrypt::KeyFile;
+
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 

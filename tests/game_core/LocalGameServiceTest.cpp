@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+using core::GameCenter;
+using core::GameService;
+using core::LocalGameService;
+
 namespace {
 
 using Error = GameService::Error;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using core::RatingPrompt;
+
 using testsupport::TempDir;
 
 namespace {

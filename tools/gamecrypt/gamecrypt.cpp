@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <cstring>
 
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
+
 namespace {
 
 void run(bool encrypting, const char* keyPath, const char* inPath, const char* outPath) {
