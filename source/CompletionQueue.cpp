@@ -1,4 +1,4 @@
-#include <CompletionQueue.h>
+#include "CompletionQueue.h"
 
 #include <lang/Debug.h>
 #include <lang/Throwable.h>
@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <exception>
 #include <utility>
+
+namespace core {
 
 void CompletionQueue::post(const void* owner, Task task) {
     m_tasks.push_back(Entry{m_nextSerial++, owner, std::move(task)});
@@ -32,3 +34,5 @@ void CompletionQueue::run() {
         }
     }
 }
+
+} // namespace core

@@ -8,7 +8,7 @@
 #include <cmath>
 
 // What the game's drawing functions share.
-namespace draw2d {
+namespace core::draw2d {
 
 // The game draws its sprites with their pivot on the point given.
 inline const game::Anchor AT_PIVOT(game::Anchor::VERTICAL_VPIVOT, game::Anchor::HORIZONTAL_HPIVOT);
@@ -46,4 +46,4 @@ inline void setPivot(gr::RenderState2D& s, const game::Sprite& sprite) {
     s.pivot = math::float2(static_cast<float>(sprite.getPivotX()), static_cast<float>(sprite.getPivotY()));
 }
 
-} // namespace draw2d
+} // namespace core::draw2d

@@ -1,12 +1,14 @@
-#include <EncryptedFile.h>
+#include <gamecrypt/EncryptedFile.h>
 
-#include <encrypt.h>
+#include "encrypt.h"
 
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+
+namespace gamecrypt {
 
 void EncryptedFile::readAll(io::InputStream& in, lang::Array<unsigned char>& bytes) {
     int size = in.available();
@@ -41,3 +43,5 @@ void EncryptedFile::write(io::OutputStream& out, const lang::Array<unsigned char
         lang::throwError(lang::Exception(lang::Format("Failed to encrypt {0}", out.toString())));
     out.write(cipher.begin(), cipher.size());
 }
+
+} // namespace gamecrypt

@@ -1,14 +1,14 @@
-#include <GameApp.h>
+#include <app/GameApp.h>
 
-#include <GameAppirater.h>
-#include <GameCenter.h>
-#include <GameFlurry.h>
-#include <GameObject.h>
-#include <GameProperties.h>
-#include <JsonLinesAnalytics.h>
-#include <LocalGameService.h>
-#include <RatingPrompt.h>
-#include <iAdDelegate.h>
+#include "GameProperties.h"
+#include <core/GameAppirater.h>
+#include <core/GameCenter.h>
+#include <core/GameFlurry.h>
+#include <core/GameObject.h>
+#include <core/JsonLinesAnalytics.h>
+#include <core/LocalGameService.h>
+#include <core/RatingPrompt.h>
+#include <core/iAdDelegate.h>
 
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
@@ -27,9 +27,6 @@
 
 #include <cfloat>
 #include <cmath>
-
-char const* const GameApp::DATA_FOLDER = "data_ipad";
-char const* const GameApp::DEVICE_MODEL = "ipad";
 
 namespace {
 
@@ -86,22 +83,29 @@ bool isTrue(const lua::LuaTable& table, const char* name) { return table.isBoole
 
 } // namespace
 
-struct GameApp::Services {
-    JsonLinesAnalytics analytics;
-    RatingPrompt prompt;
+namespace app {
 
-    explicit Services(const RatingPrompt::Settings& rating)
+char const* const GameApp::DATA_FOLDER = "data_ipad";
+char const* const GameApp::DEVICE_MODEL = "ipad";
+
+struct GameApp::Services {
+    core::JsonLinesAnalytics analytics;
+    core::RatingPrompt prompt;
+
+    explicit Services(const core::RatingPrompt::Settings& rating)
         : analytics(io::AppDataOutputStream::path(ANALYTICS_FILE)),
-          prompt(io::AppDataOutputStream::path(RATING_FILE), rating, &RatingPrompt::systemPlatform()) {
-        GameFlurry::setClient(&analytics);
-        GameAppirater::setPrompt(&prompt);
+          prompt(io::AppDataOutputStream::path(RATING_FILE), rating, &core::RatingPrompt::systemPlatform()) {
+        core::GameFlurry::setClient(&analytics);
+        core::GameAppirater::setPrompt(&prompt);
     }
 
     ~Services() {
-        GameFlurry::setClient(nullptr);
-        GameAppirater::setPrompt(nullptr);
+        core::GameFlurry::setClient(nullptr);
+        core::GameAppirater::setPrompt(nullptr);
     }
 };
+
+} // namespace app
 
 namespace framework {
 
@@ -109,20 +113,22 @@ void configure(App::Configuration& config, OSInterface&) {
     config.orientation = 3;
     config.framerate = 30;
     config.fullscreen = true;
-    s_datapath = GameApp::DATA_FOLDER;
+    s_datapath = app::GameApp::DATA_FOLDER;
     s_imagePath = "images";
     s_fontPath = "fonts";
     s_audioPath = "audio";
     s_localizationPath = "localization";
     s_levelPath = "levels";
     s_scriptPath = "scripts";
-    s_deviceModel = GameApp::DEVICE_MODEL;
+    s_deviceModel = app::GameApp::DEVICE_MODEL;
     s_liteVersion = true;
 }
 
-App* init(OSInterface* os, gr::Context* context) { return new GameApp(context, os); }
+App* init(OSInterface* os, gr::Context* context) { return new app::GameApp(context, os); }
 
 } // namespace framework
+
+namespace app {
 
 GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     : App(os), m_lua(new lua::LuaState), m_accelerometer(new pf::Accelerometer),
@@ -142,7 +148,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     const GameProperties properties = GameProperties::read(App::path(GameProperties::FILE_NAME));
     m_services = std::make_unique<Services>(properties.rating);
 
-    m_game = GameObject::create(this, &resources, m_lua, context);
+    m_game = core::GameObject::create(this, &resources, m_lua, context);
     // The data folder's full path: the scripts' resource folder for "res".
     m_game->setString("dataPath", App::path(""));
     m_game->setNewsTitle(properties.newsTitle);
@@ -190,13 +196,13 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
         m_game->getTable("settings").setBoolean("audioEnabled", false);
 
     m_accelerometer->start();
-    GameAppirater::appStarted();
-    GameFlurry::startSession((s_liteVersion ? properties.analyticsKeyLite : properties.analyticsKeyFull).c_str());
+    core::GameAppirater::appStarted();
+    core::GameFlurry::startSession((s_liteVersion ? properties.analyticsKeyLite : properties.analyticsKeyFull).c_str());
 
-    GameObject* game = m_game;
-    m_gameCenter = std::make_unique<GameCenter>(
-        game, new LocalGameService(
-                  GAME_SERVICE_FILE, LocalGameService::catalogueOf(*m_game),
+    core::GameObject* game = m_game;
+    m_gameCenter = std::make_unique<core::GameCenter>(
+        game, new core::LocalGameService(
+                  GAME_SERVICE_FILE, core::LocalGameService::catalogueOf(*m_game),
                   [game](const lang::String& title, const lang::String& text) { game->showAlertBox(title, text); },
                   [&resources](const lang::String& id) { return resources.getString("TEXTS_BASIC", id); }));
     const bool gameCenterSupported = m_gameCenter->isGameCenterAvailable();
@@ -205,15 +211,15 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
         m_gameCenter->firstInit();
     else
         lang::Debug::printf("GameCenter support not available.\n");
-    m_ads = std::make_unique<iAdDelegate>(this, game, context);
-    const bool adsSupported = iAdDelegate::iAdsSupported();
+    m_ads = std::make_unique<core::iAdDelegate>(this, game, context);
+    const bool adsSupported = core::iAdDelegate::iAdsSupported();
     m_game->setBoolean("iAdsSupported", adsSupported);
     if (!adsSupported)
         lang::Debug::printf("iAd support not available \n");
 }
 
 GameApp::~GameApp() {
-    GameFlurry::endSession();
+    core::GameFlurry::endSession();
     m_gameCenter.reset();
     m_ads.reset();
     s_datapath = "";
@@ -345,7 +351,7 @@ void GameApp::activate(bool active) {
     m_game->activate(active);
     if (active) {
         m_accelerometer->start();
-        GameAppirater::appBecameActive();
+        core::GameAppirater::appBecameActive();
     } else {
         m_accelerometer->stop();
     }
@@ -385,7 +391,9 @@ void GameApp::stopUpdate() { osInterface()->stopUpdate(); }
 
 void GameApp::startUpdate() { osInterface()->startUpdate(); }
 
-GameHost::Touch GameApp::touch(int index) const {
+core::GameHost::Touch GameApp::touch(int index) const {
     const framework::TouchEvent& held = touches()[index];
     return Touch{static_cast<int>(held.id), held.x, held.y};
 }
+
+} // namespace app

@@ -1,8 +1,10 @@
-#include <GameAppirater.h>
+#include <core/GameAppirater.h>
 
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include <lang/Debug.h>
+
+namespace core {
 
 namespace {
 
@@ -23,3 +25,5 @@ void GameAppirater::appBecameActive() {
     if (s_prompt)
         s_prompt->appEnteredForeground(true);
 }
+
+} // namespace core

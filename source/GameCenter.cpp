@@ -1,6 +1,6 @@
-#include <GameCenter.h>
+#include <core/GameCenter.h>
 
-#include <CompletionQueue.h>
+#include "CompletionQueue.h"
 
 #include <lang/Debug.h>
 #include <lang/Hash.h>
@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <utility>
+
+namespace core {
 
 namespace {
 
@@ -224,3 +226,5 @@ void GameCenter::showView(GameService::View view) {
 }
 
 void GameCenter::setOrientation(int orientation) { m_service->setOrientation(orientation); }
+
+} // namespace core

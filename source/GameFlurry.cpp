@@ -1,6 +1,8 @@
-#include <GameFlurry.h>
+#include <core/GameFlurry.h>
 
-#include <AnalyticsClient.h>
+#include <core/AnalyticsClient.h>
+
+namespace core {
 
 namespace {
 
@@ -42,3 +44,5 @@ void GameFlurry::logEvent(const lang::String& name, const lang::String& key, con
     parameters[key] = value;
     logEvent(name, parameters);
 }
+
+} // namespace core

@@ -2,12 +2,12 @@
 
 #include "PhysicsRecords.h"
 
-#include <GameHost.h>
-#include <GameLimits.h>
-#include <KeyFile.h>
-#include <LevelDownload.h>
-#include <MaskedImage.h>
-#include <Particles.h>
+#include "GameLimits.h"
+#include "LevelDownload.h"
+#include "MaskedImage.h"
+#include "Particles.h"
+#include <core/GameHost.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -25,6 +25,8 @@
 #include <exception>
 #include <iterator>
 #include <type_traits>
+
+namespace core {
 
 float GameLua::sm_maxTranslation = 2.0f;
 float GameLua::sm_maxTranslationSquared = sm_maxTranslation * sm_maxTranslation;
@@ -65,9 +67,9 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     : GameObject(state), m_host(host), m_resources(resources), m_context(context), m_keyPressed(state),
       m_keyReleased(state), m_keyHold(state), m_cursor(state), m_objectsTable(state), m_changedObjects(state),
       m_clippedText(state), m_maskedImage(new MaskedImage(context)) {
-    KeyFile::read(m_host->path(KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
-    const lang::String keyPath = KeyFile::persistenceKeyPath();
-    if (KeyFile::readOrCreate(keyPath, m_persistenceKey) == KeyFile::SOURCE_MADE) {
+    gamecrypt::KeyFile::read(m_host->path(gamecrypt::KeyFile::BUNDLE_KEY_NAME), m_bundleDataKey);
+    const lang::String keyPath = gamecrypt::KeyFile::persistenceKeyPath();
+    if (gamecrypt::KeyFile::readOrCreate(keyPath, m_persistenceKey) == gamecrypt::KeyFile::SOURCE_MADE) {
         for (const auto& saved : SAVED_TABLES) {
             if (savedTablePresent(saved[0])) {
                 lang::Debug::report("%s was missing and is made anew: saves made with the old key cannot be read\n",
@@ -292,3 +294,5 @@ void GameLua::setMaxTranslation(float distance) {
     sm_maxTranslation = distance;
     sm_maxTranslationSquared = distance * distance;
 }
+
+} // namespace core

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <AdSwitch.h>
-#include <CipherKey.h>
-#include <CompletionQueue.h>
-#include <GameObject.h>
-#include <UnreadableFiles.h>
-#include <WorldView.h>
+#include "CompletionQueue.h"
+#include "WorldView.h"
+#include <core/AdSwitch.h>
+#include <core/GameObject.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <game/SpriteRef.h>
 #include <lang/Array.h>
@@ -20,12 +20,6 @@
 
 #include <memory>
 #include <optional>
-
-class GameCenter;
-class GameHost;
-class LevelDownload;
-class MaskedImage;
-class Particles;
 
 namespace lua {
 class LuaStackTable;
@@ -56,6 +50,14 @@ namespace pf {
 class VideoPlayer;
 class WebView;
 } // namespace pf
+
+namespace core {
+
+class GameCenter;
+class GameHost;
+class LevelDownload;
+class MaskedImage;
+class Particles;
 
 // The game world's script object. Its table is the environment of every game
 // script and holds the native methods they call (SCRIPT_METHODS), the input
@@ -306,9 +308,9 @@ private:
     WorldView m_view;
     int m_levelLimitLeft = 0;
     int m_levelLimitRight = 0;
-    CipherKey m_persistenceKey;
-    CipherKey m_bundleDataKey;
-    UnreadableFiles m_unreadableSaves;
+    gamecrypt::CipherKey m_persistenceKey;
+    gamecrypt::CipherKey m_bundleDataKey;
+    gamecrypt::UnreadableFiles m_unreadableSaves;
     // The player was told that a save failed, and none has worked since.
     bool m_saveFailureShown = false;
 
@@ -591,3 +593,5 @@ private:
     void hideTolvuNews();
     void playVideo(lang::String file);
 };
+
+} // namespace core

@@ -1,9 +1,11 @@
 #include "GameLua.h"
 
-#include <GameFlurry.h>
+#include <core/GameFlurry.h>
 
 #include <lang/Debug.h>
 #include <lua/LuaStackRestore.h>
+
+namespace core {
 
 void GameLua::logFlurryEvent(lang::String name) {
     lang::Debug::printf("Logging flurry event: name=%s\n", name.c_str());
@@ -36,3 +38,5 @@ void GameLua::logFlurryEventWithParams(lang::String name, lang::String tableName
     }
     GameFlurry::logEvent(name, parameters);
 }
+
+} // namespace core

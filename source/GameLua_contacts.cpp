@@ -8,6 +8,8 @@
 #include <cmath>
 #include <type_traits>
 
+namespace core {
+
 namespace {
 
 constexpr float IMPACT_SCALE = 0.1f;
@@ -186,3 +188,5 @@ void GameLua::BeginContact(b2Contact* contact) {
         blockHit(scope, objectA, objectB);
     }
 }
+
+} // namespace core

@@ -3,8 +3,8 @@
 #include "Draw2D.h"
 #include "PhysicsRecords.h"
 
-#include <MaskedImage.h>
-#include <Particles.h>
+#include "MaskedImage.h"
+#include "Particles.h"
 
 #include <game/Resources.h>
 #include <game/Sprite.h>
@@ -15,6 +15,8 @@
 #include <gr/Texture.h>
 #include <lang/Math.h>
 #include <lua/LuaState.h>
+
+namespace core {
 
 using lang::Math;
 
@@ -173,3 +175,5 @@ void GameLua::drawSome(lang::String) {}
 void GameLua::drawParticles() { m_particles->draw(m_context, false); }
 
 void GameLua::clearParticles() { m_particles->clearAll(); }
+
+} // namespace core

@@ -1,7 +1,7 @@
 #include "GamePhysics.h"
 
-#include <GameHost.h>
-#include <Particles.h>
+#include "Particles.h"
+#include <core/GameHost.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+namespace core {
 
 namespace {
 
@@ -263,3 +265,5 @@ void GameLua::playRollingSounds(const float* volumes) {
 }
 
 void GameLua::advanceParticles(float dt, bool inGame) { m_particles->update(dt, inGame); }
+
+} // namespace core

@@ -1,6 +1,6 @@
 #include "GamePhysics.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <lang/Math.h>
 #include <lua/LuaState.h>
@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+
+namespace core {
 
 namespace {
 
@@ -468,3 +470,5 @@ void GameLua::tuneSprings() {
                        m_joints[i].dampingRatio);
     }
 }
+
+} // namespace core

@@ -1,9 +1,9 @@
 #include "GameLua.h"
 
-#include <GameHost.h>
-#include <LevelDownload.h>
-#include <LevelFile.h>
-#include <Particles.h>
+#include "LevelDownload.h"
+#include "LevelFile.h"
+#include "Particles.h"
+#include <core/GameHost.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+
+namespace core {
 
 namespace {
 
@@ -256,3 +258,5 @@ lua::LuaTable GameLua::savedWorld() {
     }
     return saved;
 }
+
+} // namespace core

@@ -1,13 +1,15 @@
 #include "GameLua.h"
 
-#include <GameHost.h>
-#include <NewsTitle.h>
+#include <core/GameHost.h>
+#include <core/NewsTitle.h>
 
 #include <game/openURL.h>
 #include <lang/Math.h>
 #include <pf/AlertBox.h>
 #include <pf/VideoPlayer.h>
 #include <pf/WebView.h>
+
+namespace core {
 
 char const* const GameLua::NEWS_TITLE = DEFAULT_NEWS_TITLE;
 
@@ -80,3 +82,5 @@ void GameLua::showAlertBox(lang::String title, lang::String text) {
     if (box->show(title, text, pf::AlertBox::BUTTONS_OK, nullptr) == pf::AlertBox::RESULT_NOT_SHOWN)
         call("showSystemPopup", title, text);
 }
+
+} // namespace core

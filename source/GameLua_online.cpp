@@ -1,8 +1,10 @@
 #include "GameLua.h"
 
-#include <GameCenter.h>
+#include <core/GameCenter.h>
 
 #include <lang/Math.h>
+
+namespace core {
 
 namespace {
 
@@ -231,3 +233,5 @@ void GameLua::disableiAds() {
 }
 
 void GameLua::doNothing() {}
+
+} // namespace core

@@ -1,8 +1,8 @@
 #include "GameLua.h"
 
-#include <EncryptedFile.h>
-#include <GameFlurry.h>
-#include <GameHost.h>
+#include <core/GameFlurry.h>
+#include <core/GameHost.h>
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+
+namespace core {
 
 namespace {
 
@@ -38,7 +40,7 @@ void GameLua::loadLuaFile(const lang::String& fileName, const lang::String& tabl
     try {
         io::FileInputStream in(m_host->path(fileName));
         lang::Array<unsigned char> plain;
-        EncryptedFile::read(in, m_bundleDataKey, plain);
+        gamecrypt::EncryptedFile::read(in, m_bundleDataKey, plain);
         io::ByteArrayInputStream text(plain.begin(), plain.size());
         if (tableName.length() > 0) {
             lua::LuaTable table(m_state);
@@ -60,7 +62,7 @@ void GameLua::compile(const lang::String& path) {
     try {
         io::FileInputStream in(path);
         lang::Array<unsigned char> plain;
-        EncryptedFile::read(in, m_bundleDataKey, plain);
+        gamecrypt::EncryptedFile::read(in, m_bundleDataKey, plain);
         m_state->compile(reinterpret_cast<const char*>(plain.begin()), plain.size(), in.toString(), this);
         call("updateValues");
         m_gameLogicLoaded = true;
@@ -81,7 +83,7 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
             return table;
         io::AppDataInputStream in(fileName);
         lang::Array<unsigned char> plain;
-        EncryptedFile::read(in, m_persistenceKey, plain);
+        gamecrypt::EncryptedFile::read(in, m_persistenceKey, plain);
         table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
     } catch (const lua::LuaException& e) {
         logLoadFailure(fileName, e);
@@ -147,7 +149,7 @@ void GameLua::savePersistentFile(const lang::String& fileName, const lang::Strin
     const lang::String path = io::AppDataOutputStream::path(fileName);
     m_unreadableSaves.beforeWriting(path);
     io::AtomicFileOutputStream out(path);
-    EncryptedFile::write(out, m_persistenceKey, plain);
+    gamecrypt::EncryptedFile::write(out, m_persistenceKey, plain);
     out.commit();
 }
 
@@ -163,3 +165,5 @@ bool GameLua::checkForLuaFile(lang::String fileName) {
 void GameLua::createDirectory(lang::String) {}
 
 bool GameLua::checkDirectory(lang::String) { return false; }
+
+} // namespace core

@@ -1,6 +1,6 @@
 #include "GamePhysics.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <game/Resources.h>
 #include <game/SpriteSheet.h>
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+namespace core {
 
 namespace {
 
@@ -528,3 +530,5 @@ gr::Image* GameLua::findSheetImage(const lang::String& sheet) {
 }
 
 bool GameLua::massless(const RenderObjectData& record) const { return record.body && record.body->GetMass() == 0; }
+
+} // namespace core

@@ -1,12 +1,14 @@
 #include "GameLua.h"
 
-#include <TextClipper.h>
+#include "TextClipper.h"
 
 #include <game/Resources.h>
 #include <lua/LuaTable.h>
 
 #include <algorithm>
 #include <climits>
+
+namespace core {
 
 void GameLua::clipText(lang::String setKey, lang::String id, float maxWidth) {
     if (!m_resources)
@@ -26,3 +28,5 @@ void GameLua::clipText(lang::String setKey, lang::String id, float maxWidth) {
     m_clippedText.setTable("lines", texts);
     m_clippedText.setNumber("widestLine", static_cast<float>(widest));
 }
+
+} // namespace core

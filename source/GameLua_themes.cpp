@@ -2,7 +2,7 @@
 
 #include "Draw2D.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <game/Resources.h>
 #include <game/Sprite.h>
@@ -14,6 +14,8 @@
 #include <lua/LuaException.h>
 
 #include <cmath>
+
+namespace core {
 
 using lang::Math;
 
@@ -228,3 +230,5 @@ void GameLua::removeThemeSprite(lang::String name, float layer) {
     l->sprites.remove(l->spriteIndex.get(name));
     indexSprites(*l);
 }
+
+} // namespace core

@@ -1,11 +1,13 @@
 #include "GameLua.h"
 
-#include <GameLimits.h>
+#include "GameLimits.h"
 
 #include <lang/Format.h>
 #include <lang/Math.h>
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
+
+namespace core {
 
 void GameLua::startNewTrajectory() {
     m_trajectoryBase = m_trajectoryBase == 0 ? 3 : 0;
@@ -44,3 +46,5 @@ void GameLua::addPuffToTrajectory(float sub, float x, float y) {
     if (lang::Array<math::float2>* list = subTrajectory("addPuffToTrajectory", m_trajectoryPuffs, sub))
         list->add(math::float2(x, y));
 }
+
+} // namespace core

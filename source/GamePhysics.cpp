@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace core {
+
 namespace {
 
 constexpr int VELOCITY_ITERATIONS = 10;
@@ -257,3 +259,5 @@ void tuneSpring(b2DistanceJoint* joint, float frequency, float dampingRatio) {
     joint->SetStiffness(mass * omega * omega);
     joint->SetDamping(2 * mass * dampingRatio * omega);
 }
+
+} // namespace core

@@ -16,6 +16,8 @@
 #include <exception>
 #include <initializer_list>
 
+namespace core {
+
 // The game's speed limit and sleep rule on top of a Box2D step, which has
 // both fixed at compile time: for the game's world, and for a bare copy of it
 // that measures what Box2D alone costs. stateOf(body) gives what the rule
@@ -251,3 +253,5 @@ bool RestRules::collectGroup(b2Body* seed, StateOf stateOf) {
     }
     return rests;
 }
+
+} // namespace core

@@ -1,6 +1,6 @@
-#include <GameProperties.h>
+#include "GameProperties.h"
 
-#include <NewsTitle.h>
+#include <core/NewsTitle.h>
 
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+
+namespace app {
 
 char const* const GameProperties::FILE_NAME = "game.properties";
 
@@ -49,7 +51,7 @@ bool missing(const lang::String& path) {
 
 GameProperties::GameProperties()
     : analyticsKeyLite("KIVOLITE000000000001"), analyticsKeyFull("KIVOFULL000000000001"),
-      newsTitle(DEFAULT_NEWS_TITLE) {
+      newsTitle(core::DEFAULT_NEWS_TITLE) {
     rating.displayName = "Kivo";
     rating.version = "1.1.1";
     rating.reviewAddress = "http://store.example.com/review?id=";
@@ -80,3 +82,5 @@ GameProperties GameProperties::read(const lang::String& path) {
     take(properties, "newsTitle", "newstitle", result.newsTitle, path, false);
     return result;
 }
+
+} // namespace app

@@ -1,10 +1,12 @@
-#include <JsonLinesAnalytics.h>
+#include <core/JsonLinesAnalytics.h>
 
 #include <lang/Debug.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace core {
 
 namespace {
 
@@ -98,3 +100,5 @@ void JsonLinesAnalytics::writeLine(const lang::String& line) {
     if (written != text.length())
         lang::Debug::printf("Analytics line lost\n");
 }
+
+} // namespace core

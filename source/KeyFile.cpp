@@ -1,7 +1,7 @@
-#include <KeyFile.h>
+#include <gamecrypt/KeyFile.h>
 
-#include <CipherKey.h>
-#include <UnreadableFiles.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <io/FileSync.h>
 #include <io/IOException.h>
@@ -17,6 +17,8 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace gamecrypt {
 
 char const* const KeyFile::BUNDLE_KEY_NAME = "bundle.key";
 
@@ -159,3 +161,5 @@ KeyFile::Source KeyFile::readOrCreate(const lang::String& path, CipherKey& key) 
 }
 
 lang::String KeyFile::persistenceKeyPath() { return io::UserFolders::config() + "/persistence.key"; }
+
+} // namespace gamecrypt

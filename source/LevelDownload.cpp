@@ -1,9 +1,9 @@
-#include <LevelDownload.h>
+#include "LevelDownload.h"
 
-#include <CipherKey.h>
-#include <GameLimits.h>
-#include <LevelFile.h>
-#include <LevelServerReply.h>
+#include "GameLimits.h"
+#include "LevelFile.h"
+#include "LevelServerReply.h"
+#include <gamecrypt/CipherKey.h>
 
 #include <io/AtomicFileOutputStream.h>
 #include <io/ByteArrayInputStream.h>
@@ -23,6 +23,8 @@
 #include <mutex>
 #include <utility>
 
+namespace core {
+
 // What the main thread and the download thread share; every field but the
 // key, which nobody changes, only under the lock.
 struct LevelDownload::Shared : public lang::Object {
@@ -35,7 +37,7 @@ struct LevelDownload::Shared : public lang::Object {
     lang::String keptPath;
     // Of the newest request; a job of another publishes nothing.
     unsigned generation = 0;
-    CipherKey key;
+    gamecrypt::CipherKey key;
 };
 
 // One request, run once on its own thread.
@@ -222,3 +224,5 @@ void LevelDownload::setAsideRefused() {
 void LevelDownload::setCheckedHook(std::function<void(const net::Cancellation&)> hook) {
     m_checkedHook = std::move(hook);
 }
+
+} // namespace core

@@ -1,7 +1,7 @@
-#include <LevelFile.h>
+#include "LevelFile.h"
 
-#include <EncryptedFile.h>
-#include <GameLimits.h>
+#include "GameLimits.h"
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/IOException.h>
 #include <io/InputStream.h>
@@ -9,6 +9,8 @@
 #include <lang/throwError.h>
 #include <lua/LuaLimits.h>
 #include <lua/LuaTable.h>
+
+namespace core {
 
 char const* const LevelFile::NAME = "ByteArrayInputStream";
 
@@ -19,7 +21,7 @@ void LevelFile::read(io::InputStream& in, const lang::Array<unsigned char>& key,
         lang::throwError(
             io::IOException(lang::Format("{0} is larger than {1,#} bytes", in.toString(), GameLimits::MAX_LEVEL_FILE)));
     }
-    EncryptedFile::read(in, key, text);
+    gamecrypt::EncryptedFile::read(in, key, text);
     load(level, text, NAME);
 }
 
@@ -30,3 +32,5 @@ void LevelFile::load(lua::LuaTable& table, const lang::Array<unsigned char>& tex
     limits.allocation = GameLimits::MAX_LEVEL_ALLOCATION;
     table.readData(reinterpret_cast<const char*>(text.begin()), text.size(), name, limits);
 }
+
+} // namespace core

@@ -1,10 +1,12 @@
-#include <LevelServerReply.h>
+#include "LevelServerReply.h"
 
 #include <lang/Array.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/Math.h>
 #include <lang/throwError.h>
+
+namespace core {
 
 namespace {
 
@@ -52,3 +54,5 @@ lang::String LevelServerReply::levelUrl() const {
         lang::throwError(lang::Exception(lang::Format("Level url {0} is not http", url)));
     return url;
 }
+
+} // namespace core

@@ -1,4 +1,4 @@
-#include <LocalGameService.h>
+#include <core/LocalGameService.h>
 
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
@@ -19,6 +19,8 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+
+namespace core {
 
 namespace {
 
@@ -305,3 +307,5 @@ void LocalGameService::showView(View view) {
 void LocalGameService::showErrorAlert(const lang::String& description) {
     m_show(text("SERVICE_ERROR", "Game service"), description);
 }
+
+} // namespace core

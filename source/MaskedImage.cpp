@@ -1,4 +1,4 @@
-#include <MaskedImage.h>
+#include "MaskedImage.h"
 
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
@@ -12,6 +12,8 @@
 #include <math/float4x4.h>
 
 #include <algorithm>
+
+namespace core {
 
 namespace {
 
@@ -151,3 +153,5 @@ void MaskedImage::draw() {
     m_shader->setTexture("BASEMAP", nullptr);
     m_shader->setTexture("BASEMAP1", nullptr);
 }
+
+} // namespace core

@@ -1,8 +1,8 @@
-#include <Particles.h>
+#include "Particles.h"
 
 #include "Draw2D.h"
 
-#include <WorldView.h>
+#include "WorldView.h"
 
 #include <game/Resources.h>
 #include <game/Sprite.h>
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace core {
 
 namespace {
 
@@ -218,3 +220,5 @@ void Particles::draw(gr::Context* context, const lang::Array<ParticleData>& list
         p.sprite->draw(context, p.x / s, p.y / s, draw2d::AT_PIVOT);
     }
 }
+
+} // namespace core

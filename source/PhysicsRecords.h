@@ -18,6 +18,8 @@ namespace gr {
 class Image;
 }
 
+namespace core {
+
 // One physics snapshot of an object: body origin and angle in (-pi, pi].
 struct GameLua::PhysicsState {
     float x;
@@ -76,3 +78,5 @@ struct GameLua::jointData {
     float frequency = 0;
     float dampingRatio = 0;
 };
+
+} // namespace core

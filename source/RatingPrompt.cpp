@@ -1,4 +1,4 @@
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include <game/openURL.h>
 #include <io/AtomicFileOutputStream.h>
@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+namespace core {
 
 namespace {
 
@@ -129,3 +131,5 @@ void RatingPrompt::countUse(bool canPrompt) {
     }
     save(state);
 }
+
+} // namespace core

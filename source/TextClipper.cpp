@@ -1,4 +1,4 @@
-#include <TextClipper.h>
+#include "TextClipper.h"
 
 #include <lang/UTFConverter.h>
 
@@ -6,6 +6,8 @@
 #include <climits>
 #include <unordered_map>
 #include <vector>
+
+namespace core {
 
 namespace {
 
@@ -130,3 +132,5 @@ void TextClipper::clip(const lang::String& text, float maxWidth, const Measure& 
         s = next;
     }
 }
+
+} // namespace core

@@ -1,4 +1,4 @@
-#include <UnreadableFiles.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <io/IOException.h>
 #include <lang/Debug.h>
@@ -11,6 +11,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+
+namespace gamecrypt {
 
 namespace {
 
@@ -55,3 +57,5 @@ void UnreadableFiles::beforeWriting(const lang::String& path) {
         return;
     }
 }
+
+} // namespace gamecrypt

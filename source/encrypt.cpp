@@ -1,6 +1,6 @@
-#include <encrypt.h>
+#include "encrypt.h"
 
-#include <CipherKey.h>
+#include <gamecrypt/CipherKey.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+
+namespace gamecrypt {
 
 namespace {
 
@@ -58,3 +60,5 @@ CipherKey::~CipherKey() {
     if (size() > 0)
         OPENSSL_cleanse(begin(), size());
 }
+
+} // namespace gamecrypt

@@ -1,9 +1,11 @@
-#include <iAdDelegate.h>
+#include <core/iAdDelegate.h>
 
-#include <GameHost.h>
-#include <iAdSessionDelegate.h>
+#include "iAdSessionDelegate.h"
+#include <core/GameHost.h>
 
 #include <pf/PlatformHost.h>
+
+namespace core {
 
 namespace {
 
@@ -55,3 +57,5 @@ void iAdDelegate::resumeUpdate() {
     // The ad may have turned the status bar.
     pf::PlatformHost::get().restoreStatusBarOrientation();
 }
+
+} // namespace core

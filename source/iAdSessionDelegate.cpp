@@ -1,12 +1,14 @@
-#include <iAdSessionDelegate.h>
+#include "iAdSessionDelegate.h"
 
-#include <iAdDelegate.h>
+#include <core/iAdDelegate.h>
 
 #include <gr/Context.h>
 #include <lang/Debug.h>
 #include <lang/Math.h>
 
 #include <algorithm>
+
+namespace core {
 
 iAdSessionDelegate::iAdSessionDelegate(iAdDelegate* ad, gr::Context* context, std::unique_ptr<AdBanner> banner)
     : m_ad(ad), m_context(context), m_banner(std::move(banner)) {
@@ -66,3 +68,5 @@ void iAdSessionDelegate::bannerActionDidFinish() {
     lang::Debug::printf("Banner view action did finish.\n");
     m_ad->resumeUpdate();
 }
+
+} // namespace core

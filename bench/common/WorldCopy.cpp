@@ -7,6 +7,11 @@
 
 #include <lua/LuaState.h>
 
+using core::GameLua;
+using core::GameObject;
+using core::recordOf;
+using core::tuneSpring;
+
 Springs::Springs(b2World& world, const SpringOf& springOf) {
     for (b2Joint* j = world.GetJointList(); j; j = j->GetNext()) {
         if (j->GetType() != e_distanceJoint)

@@ -36,7 +36,7 @@ private:
 
 // The settings of the game's spring that is the joint, read from the
 // script's objects.joints.
-SpringSettings gameSpring(GameObject& game, b2Joint* joint);
+SpringSettings gameSpring(core::GameObject& game, b2Joint* joint);
 
 // The contacts that the game's contact damage switched off in each step of a
 // shot (a projectile breaking through a block), as pairs of fixtures
@@ -50,7 +50,7 @@ using DisabledContacts = std::vector<std::vector<std::pair<int, int>>>;
 // collision callbacks), then the game's rest rules.
 class GameWorldStep {
 public:
-    GameWorldStep(GameObject& game, b2World& world);
+    GameWorldStep(core::GameObject& game, b2World& world);
 
     void step(float dt);
     // The contacts the last step switched off.
@@ -59,7 +59,7 @@ public:
 private:
     b2World& m_world;
     Springs m_springs;
-    RestRules m_rest;
+    core::RestRules m_rest;
     std::map<const b2Fixture*, int> m_numbers;
 };
 
@@ -90,7 +90,7 @@ private:
 
     b2World m_world;
     std::vector<Object> m_objects;
-    RestRules m_rest;
+    core::RestRules m_rest;
     Springs m_springs;
     DisabledContacts m_disabled;
     size_t m_steps = 0;

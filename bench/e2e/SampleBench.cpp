@@ -9,10 +9,10 @@
 #include "../../tests/e2e/GameRun.h"
 #include "common/WorldCopy.h"
 
-#include <CipherKey.h>
-#include <EncryptedFile.h>
-#include <GameObject.h>
-#include <KeyFile.h>
+#include <core/GameObject.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
+#include <gamecrypt/KeyFile.h>
 
 #include "support/HeadlessGL.h"
 
@@ -34,6 +34,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using core::GameObject;
+using core::physicsWorld;
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
 
 namespace {
 

@@ -6,6 +6,10 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 
+using core::clearPhysicsWorld;
+using core::GameObject;
+using core::physicsWorld;
+
 BenchGame::BenchGame(int width, int height)
     : configHome("XDG_CONFIG_HOME", config.path().c_str()), gl(width, height),
       context(static_cast<gr::EGL_Context*>(gr::EGL_createContext(width, height, 0, testsupport::HeadlessGL::present))),

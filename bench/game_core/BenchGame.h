@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GameObject.h>
+#include <core/GameObject.h>
 
 #include "support/FolderHost.h"
 #include "support/HeadlessGL.h"
@@ -38,5 +38,5 @@ struct BenchGame {
     lang::Ptr<game::Resources> resources;
     testsupport::FolderHost host;
     lua::LuaState state;
-    lang::Ptr<GameObject> game;
+    lang::Ptr<core::GameObject> game;
 };

@@ -1,5 +1,5 @@
-#include <EncryptedFile.h>
 #include <encrypt.h>
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/ByteArrayInputStream.h>
 #include <lua/LuaState.h>
@@ -9,6 +9,10 @@
 
 #include <cstring>
 #include <string>
+
+using gamecrypt::decrypt;
+using gamecrypt::encrypt;
+using gamecrypt::EncryptedFile;
 
 namespace {
 

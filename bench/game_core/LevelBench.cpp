@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+using core::GameObject;
+
 namespace {
 
 constexpr float STEP = 1.0f / 30;

@@ -31,6 +31,10 @@
 #include <string>
 #include <vector>
 
+using core::Particles;
+using core::TextClipper;
+using core::WorldView;
+
 namespace {
 
 constexpr int WIDTH = 256;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using app::GameProperties;
+
 namespace {
 
 bool isAnalyticsKey(const lang::String& key) {

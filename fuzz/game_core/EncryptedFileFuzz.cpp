@@ -2,8 +2,8 @@
 // tables) on arbitrary bytes: as the file of a key (damaged, cut or another
 // key's), and as the plain text of a file written and read back, which must
 // come back whole.
-#include <CipherKey.h>
-#include <EncryptedFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bytes 0, 1, ..., 31: the seeds are files of this key.

@@ -3,7 +3,7 @@
 // makes of the service. Nothing may throw out of a request, and a change the
 // service reports saved must read back. Everything it writes goes below a
 // temporary folder of its own.
-#include <LocalGameService.h>
+#include <core/LocalGameService.h>
 
 #include "support/Speed.h"
 
@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+using core::GameService;
+using core::LocalGameService;
 
 namespace {
 

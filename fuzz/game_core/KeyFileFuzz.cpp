@@ -3,8 +3,8 @@
 // what the file holds. A file of exactly KEY_SIZE bytes, or a link to one, is
 // read as it is; anything else is kept aside and a key made in its place, a file of KEY_SIZE
 // bytes readable by the user alone.
-#include <CipherKey.h>
-#include <KeyFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <io/IOException.h>
 
@@ -16,6 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+using gamecrypt::CipherKey;
+using gamecrypt::KeyFile;
 
 namespace {
 

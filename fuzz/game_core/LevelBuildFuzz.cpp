@@ -5,10 +5,10 @@
 // Every input must end as a level built or refused, and leave the game fit to
 // build the next level. Everything it writes goes below a temporary folder of
 // its own.
-#include <CipherKey.h>
-#include <EncryptedFile.h>
-#include <GameObject.h>
-#include <KeyFile.h>
+#include <core/GameObject.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
+#include <gamecrypt/KeyFile.h>
 
 #include "support/FolderHost.h"
 #include "support/Speed.h"
@@ -31,6 +31,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+
+using core::GameObject;
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
 
 namespace {
 

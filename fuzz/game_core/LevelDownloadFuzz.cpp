@@ -19,6 +19,8 @@
 #include <iterator>
 #include <string>
 
+using core::LevelDownload;
+
 namespace {
 
 // Polls of the status, 1 ms apart: a minute. A download on the loopback

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using core::LevelServerReply;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const LevelServerReply reply =

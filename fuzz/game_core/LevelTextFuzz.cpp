@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+using core::LevelFile;
+
 namespace {
 
 lang::Array<unsigned char> bytes(const void* data, size_t size) {

@@ -2,7 +2,7 @@
 // on counting, and the prompt leaves a state file of its own that counts
 // both uses. Input: the player's answer (a byte), the clock (8 bytes), then
 // the file.
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include <io/FileInputStream.h>
 #include <io/PropertyParser.h>
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+using core::RatingPrompt;
 
 namespace {
 

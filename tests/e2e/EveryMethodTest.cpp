@@ -1,8 +1,8 @@
 #include "GameRun.h"
 #include "Scripts.h"
 
-#include <GameApp.h>
-#include <GameObject.h>
+#include <app/GameApp.h>
+#include <core/GameObject.h>
 
 #include "support/LoopbackHttpServer.h"
 #include "support/ScopedEnv.h"
@@ -19,6 +19,8 @@
 #include <set>
 #include <string>
 #include <utility>
+
+using app::GameApp;
 
 using e2etest::GameRun;
 

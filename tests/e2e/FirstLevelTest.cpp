@@ -1,9 +1,9 @@
 #include "GameRun.h"
 #include "Scripts.h"
 
-#include <CipherKey.h>
-#include <EncryptedFile.h>
-#include <KeyFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
+#include <gamecrypt/KeyFile.h>
 
 #include "support/OpenALCapture.h"
 #include "support/Pixels.h"
@@ -18,6 +18,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
 
 using e2etest::GameRun;
 

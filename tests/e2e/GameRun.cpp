@@ -1,10 +1,10 @@
 #include "GameRun.h"
 
-#include <CipherKey.h>
-#include <EncryptedFile.h>
-#include <GameApp.h>
-#include <GameObject.h>
-#include <KeyFile.h>
+#include <app/GameApp.h>
+#include <core/GameObject.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <framework/App.h>
 #include <framework/Clock.h>
@@ -26,6 +26,12 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+
+using app::GameApp;
+using core::GameObject;
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
 
 // The thread sanitizer checks every memcpy and memset, even those inside
 // uninstrumented libraries; Mesa's software rasteriser copies most of every

@@ -20,7 +20,9 @@ class RunLoop;
 class Shell;
 } // namespace framework
 
+namespace core {
 class GameObject;
+}
 
 namespace e2etest {
 
@@ -92,7 +94,7 @@ public:
     void terminate();
 
     // The game object's table while the game runs.
-    GameObject& game() const;
+    core::GameObject& game() const;
     // Runs script text in the game table, as the game's own scripts run.
     void script(const std::string& source);
     // A script value of the game table by path ("play.phase", "list.1"), as

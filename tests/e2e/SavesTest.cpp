@@ -1,9 +1,9 @@
 #include "GameRun.h"
 #include "Scripts.h"
 
-#include <CipherKey.h>
-#include <EncryptedFile.h>
-#include <KeyFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
+#include <gamecrypt/KeyFile.h>
 
 #include "support/ReadOnlyFolder.h"
 
@@ -13,6 +13,10 @@
 
 #include <cstdlib>
 #include <string>
+
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
 
 using e2etest::GameRun;
 

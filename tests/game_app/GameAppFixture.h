@@ -3,7 +3,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
-#include <GameApp.h>
+#include <app/GameApp.h>
 
 #include <framework/Clock.h>
 #include <framework/HeadlessScreen.h>
@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 
+namespace core {
 class GameObject;
+}
 
 // Runs the gamecrypt tool on files; fails the test when it fails.
 void gamecrypt(const std::string& mode, const std::string& keyFile, const std::string& in, const std::string& out);
@@ -52,8 +54,8 @@ protected:
     // Terminates the shell: the game goes.
     void stop();
 
-    GameApp& app();
-    GameObject& game();
+    app::GameApp& app();
+    core::GameObject& game();
     gr::Context& context() { return *m_shell->context(); }
 
     testsupport::TempDir data;

@@ -5,7 +5,7 @@
 #include "support/Pixels.h"
 #include "support/RowName.h"
 
-#include <GameObject.h>
+#include <core/GameObject.h>
 
 #include <audio/AudioClip.h>
 #include <audio/AudioConfiguration.h>
@@ -19,6 +19,9 @@
 #include <cmath>
 #include <filesystem>
 #include <vector>
+
+using app::GameApp;
+using core::GameObject;
 
 using framework::App;
 

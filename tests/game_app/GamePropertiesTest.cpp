@@ -1,5 +1,5 @@
 #include <GameProperties.h>
-#include <NewsTitle.h>
+#include <core/NewsTitle.h>
 
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+using app::GameProperties;
+using core::DEFAULT_NEWS_TITLE;
 
 using testsupport::TempDir;
 

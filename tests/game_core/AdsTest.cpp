@@ -1,5 +1,5 @@
-#include <AdBanner.h>
-#include <iAdDelegate.h>
+#include <core/AdBanner.h>
+#include <core/iAdDelegate.h>
 #include <iAdSessionDelegate.h>
 
 #include "game_core/GameFixture.h"
@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using core::AdBanner;
+using core::iAdDelegate;
+using core::iAdSessionDelegate;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include <GameFlurry.h>
-#include <JsonLinesAnalytics.h>
+#include <core/GameFlurry.h>
+#include <core/JsonLinesAnalytics.h>
 
 #include "game_core/RecordingAnalytics.h"
 #include "support/TempDir.h"
@@ -8,6 +8,9 @@
 
 #include <string>
 #include <vector>
+
+using core::GameFlurry;
+using core::JsonLinesAnalytics;
 
 using testsupport::TempDir;
 

@@ -1,5 +1,5 @@
-#include <EncryptedFile.h>
 #include <encrypt.h>
+#include <gamecrypt/EncryptedFile.h>
 
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
@@ -14,6 +14,10 @@
 
 #include <string>
 #include <unistd.h>
+
+using gamecrypt::decrypt;
+using gamecrypt::encrypt;
+using gamecrypt::EncryptedFile;
 
 using testsupport::TempDir;
 

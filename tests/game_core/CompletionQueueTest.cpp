@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+using core::CompletionQueue;
+
 namespace {
 
 TEST(CompletionQueue, RunsWhatWasPostedBeforeInOrderAndWhatTheyPostNextTime) {

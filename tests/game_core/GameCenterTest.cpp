@@ -1,5 +1,5 @@
-#include <GameCenter.h>
 #include <GameLua.h>
+#include <core/GameCenter.h>
 
 #include "game_core/FakeGameService.h"
 #include "game_core/GameFixture.h"
@@ -9,6 +9,9 @@
 
 #include <memory>
 #include <string>
+
+using core::GameCenter;
+using core::GameService;
 
 namespace {
 

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+using core::GameLua;
+using gamecrypt::decrypt;
+using gamecrypt::encrypt;
+
 lang::String TestHost::path(const lang::String& name) const { return io::PathName(m_dataFolder.c_str(), name).m_path; }
 
 GameFixture::GameFixture(int width, int height)

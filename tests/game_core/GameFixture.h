@@ -1,7 +1,7 @@
 #pragma once
 
-#include <GameHost.h>
 #include <GameLua.h>
+#include <core/GameHost.h>
 
 #include "game_core/RecordingAnalytics.h"
 #include "support/DrawRecordingContext.h"
@@ -18,7 +18,7 @@
 
 // Records what the game object asks of its application; data files are
 // looked up in one folder.
-class TestHost : public GameHost {
+class TestHost : public core::GameHost {
 public:
     explicit TestHost(const std::string& dataFolder) : m_dataFolder(dataFolder) {}
 
@@ -60,10 +60,10 @@ protected:
     void TearDown() override;
 
     // Makes the game object (again).
-    GameLua& start();
+    core::GameLua& start();
     // Lets go of the game object, running its shut-down.
     void stop();
-    GameLua& game() { return *m_game; }
+    core::GameLua& game() { return *m_game; }
 
     // Runs source text in the game table, as game scripts run.
     void run(const std::string& source);
@@ -101,7 +101,7 @@ protected:
     testsupport::DrawRecordingContext* drawing;
     lang::Ptr<game::Resources> resources;
     lua::LuaState state;
-    lang::Ptr<GameLua> m_game;
+    lang::Ptr<core::GameLua> m_game;
 
 private:
     int m_top;

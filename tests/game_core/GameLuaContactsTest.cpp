@@ -7,6 +7,8 @@
 
 #include <string>
 
+using core::GameLua;
+
 namespace {
 
 // Objects made overlapping begin to touch in the first step, before gravity

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using core::GameLua;
+
 namespace {
 
 const unsigned CLEAR = 0xFF202020;

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <string>
 
+using core::GameLua;
+
 namespace {
 
 class GameLuaFrame : public PhysicsFixture {};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using core::GameLua;
+
 namespace {
 
 class GameLuaJoints : public PhysicsFixture {

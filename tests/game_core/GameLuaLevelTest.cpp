@@ -18,6 +18,10 @@
 #include <future>
 #include <string>
 
+using core::GameLua;
+using core::LevelDownload;
+using core::Particles;
+
 using testsupport::LoopbackHttpServer;
 using testsupport::TempDir;
 

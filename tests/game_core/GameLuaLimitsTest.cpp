@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+using core::GameLua;
+
 namespace {
 
 // A script call with a number Box2D would choke on, or one at the edge of

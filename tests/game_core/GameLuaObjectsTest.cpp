@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+using core::GameLua;
+
 namespace {
 
 class GameLuaObjects : public PhysicsFixture {};

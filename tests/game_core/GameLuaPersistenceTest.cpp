@@ -1,5 +1,5 @@
 #include <GameLua.h>
-#include <UnreadableFiles.h>
+#include <gamecrypt/UnreadableFiles.h>
 
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
@@ -21,6 +21,11 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using core::GameLua;
+using gamecrypt::decrypt;
+using gamecrypt::encrypt;
+using gamecrypt::UnreadableFiles;
 
 using testsupport::TempDir;
 

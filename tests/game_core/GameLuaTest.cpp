@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using core::GameLua;
+
 namespace {
 
 class GameLuaTest : public GameFixture {

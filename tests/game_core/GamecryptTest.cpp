@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 
+using gamecrypt::encrypt;
+
 using testsupport::TempDir;
 
 namespace {

@@ -1,5 +1,5 @@
-#include <CipherKey.h>
-#include <KeyFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <io/IOException.h>
 
@@ -15,6 +15,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+using gamecrypt::CipherKey;
+using gamecrypt::KeyFile;
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;

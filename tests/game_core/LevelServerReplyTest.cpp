@@ -7,6 +7,8 @@
 
 #include <string>
 
+using core::LevelServerReply;
+
 namespace {
 
 std::string fields(const LevelServerReply& reply) {

@@ -1,5 +1,5 @@
-#include <GameCenter.h>
-#include <LocalGameService.h>
+#include <core/GameCenter.h>
+#include <core/LocalGameService.h>
 
 #include "game_core/GameFixture.h"
 #include "support/FileSizeLimit.h"
@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using core::GameCenter;
+using core::GameService;
+using core::LocalGameService;
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+using core::MaskedImage;
+
 using testsupport::GLContextTest;
 using testsupport::GLRecorder;
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+using core::GameLua;
+
 namespace {
 
 using pf::WebPanel;

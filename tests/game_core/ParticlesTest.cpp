@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <string>
 
+using core::ParticleData;
+using core::Particles;
+using core::ParticleSystemData;
+
 namespace {
 
 // Four 4 x 4 sprites, red, green, blue and white, each with its pivot in the middle.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using core::GameLua;
+
 PhysicsFixture::PhysicsFixture(int width, int height) : GameFixture(width, height) {
     start();
     run("objects.world = {} objects.joints = {} enableMenuParticles = false "

@@ -1,4 +1,4 @@
-#include <RatingPrompt.h>
+#include <core/RatingPrompt.h>
 
 #include "support/FakeXdgOpen.h"
 #include "support/RecordingHost.h"
@@ -8,6 +8,8 @@
 
 #include <string>
 #include <vector>
+
+using core::RatingPrompt;
 
 using testsupport::TempDir;
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using core::GameLimits;
+using core::GameLua;
+
 namespace {
 
 // A 100 x 8 band with its pivot at the top middle, a 100 x 20 rock whose

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GameHost.h>
+#include <core/GameHost.h>
 
 #include <io/PathName.h>
 
@@ -11,7 +11,7 @@ namespace testsupport {
 // An application for a game object that holds no touches, wants no sound and
 // keeps the zoom at 1; its data files are those of one folder. Header only,
 // so that the fuzz targets can use it without the test libraries.
-class FolderHost : public GameHost {
+class FolderHost : public core::GameHost {
 public:
     explicit FolderHost(const std::string& folder) : m_folder(folder) {}
 

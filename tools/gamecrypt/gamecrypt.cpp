@@ -6,9 +6,9 @@
 // The output is replaced only once it is complete. Exit status 0 on success,
 // 1 on a failure (reported on standard error), 2 on a usage error.
 
-#include <CipherKey.h>
-#include <EncryptedFile.h>
-#include <KeyFile.h>
+#include <gamecrypt/CipherKey.h>
+#include <gamecrypt/EncryptedFile.h>
+#include <gamecrypt/KeyFile.h>
 
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileInputStream.h>
@@ -16,6 +16,10 @@
 
 #include <cstdio>
 #include <cstring>
+
+using gamecrypt::CipherKey;
+using gamecrypt::EncryptedFile;
+using gamecrypt::KeyFile;
 
 namespace {
 
