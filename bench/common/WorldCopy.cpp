@@ -9,6 +9,7 @@
 
 using core::GameLua;
 using core::GameObject;
+using core::objectsCollide;
 using core::recordOf;
 using core::tuneSpring;
 
