@@ -14,6 +14,7 @@
 
 #include <encrypt.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -432,10 +433,13 @@ TEST_F(GameLuaFiles, ASaveThatWouldNotReadBackIsRefused) {
     run("function showSystemPopup() end highscores.many = {} for i = 1, 1000000 do highscores.many[i] = {} end");
     testing::internal::CaptureStderr();
     run("saveLuaFile('highscores.lua', 'highscores', true)");
-    EXPECT_EQ(
-        "kivo: Saving highscores.lua failed: Running highscores.lua took more than 67108864 bytes of memory; the saved "
-        "file stays as it was\n",
-        testing::internal::GetCapturedStderr());
+    // Its read-back runs into the 67108864-byte memory limit, or on a loaded
+    // machine into the time limit first; either way the save is refused.
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(reported,
+                testing::MatchesRegex("kivo: Saving highscores.lua failed: Running highscores.lua took more "
+                                      "than (67108864 bytes of memory|[0-9]+ milliseconds); the saved file stays as "
+                                      "it was\n"));
     EXPECT_EQ("level1 = 5", readSavedFile("highscores.lua"));
 }
 
