@@ -45,15 +45,13 @@ void reportShutDownFailure(const char* step, const char* message) {
     lang::Debug::report("%s failed at shut-down: %s\n", step, message);
 }
 
-// A row of the method table; the kind follows from the member's type.
+// A row of the method table; how it publishes follows from the member's type.
 template <auto M>
 constexpr GameLua::ScriptMethod scriptMethod(const char* name) {
     if constexpr (std::is_same_v<decltype(M), int (GameLua::*)(lua::LuaState*)>)
-        return {name, GameLua::ScriptMethod::KIND_LUA_STATE,
-                [](GameLua& game, const char* n) { game.registerLuaMethod(n, &game, M); }};
+        return {name, [](GameLua& game, const char* n) { game.registerLuaMethod(n, &game, M); }};
     else
-        return {name, GameLua::ScriptMethod::KIND_PLAIN,
-                [](GameLua& game, const char* n) { game.registerMethod(n, &game, M); }};
+        return {name, [](GameLua& game, const char* n) { game.registerMethod(n, &game, M); }};
 }
 
 } // namespace

@@ -87,18 +87,12 @@ public:
     GameLua(const GameLua&) = delete;
     GameLua& operator=(const GameLua&) = delete;
 
-    // One script method: the name scripts call it by, how it takes its
-    // arguments, and what publishes the member function under that name.
+    // One script method: the name scripts call it by, and what publishes the
+    // member function under that name, as its type says it takes its
+    // arguments (float, bool and text parameters converted from them, or the
+    // script stack read by the member itself).
     struct ScriptMethod {
-        enum Kind {
-            // Float, bool and text parameters, converted from the arguments.
-            KIND_PLAIN,
-            // Reads the script stack itself and returns how many results it pushed.
-            KIND_LUA_STATE,
-        };
-
         const char* name;
-        Kind kind;
         void (*publish)(GameLua& game, const char* name);
     };
 

@@ -15,7 +15,6 @@
 #include <pf/AlertBox.h>
 
 #include "support/Scratch.h"
-#include "support/Speed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -100,14 +99,6 @@ void configure(App::Configuration& config, OSInterface&) {
 }
 App* init(OSInterface* os, gr::Context*) { return new EventApp(os); }
 } // namespace framework
-
-// The GL driver's context, kept across inputs, holds pools that grow and
-// shrink as it likes: every input would look like a leak to libFuzzer and be
-// run again under a full leak scan. A leak still fails the run at its end.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzzsupport::defaultFlag(argc, argv, "detect_leaks", "0");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     framework::InputScript script;

@@ -14,7 +14,6 @@
 #include <lang/Ptr.h>
 
 #include "support/Scratch.h"
-#include "support/Speed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,14 +68,6 @@ void attempt(F f) {
 }
 
 } // namespace
-
-// The GL driver's context, kept across inputs, holds pools that grow and
-// shrink as it likes: every input would look like a leak to libFuzzer and be
-// run again under a full leak scan. A leak still fails the run at its end.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzzsupport::defaultFlag(argc, argv, "detect_leaks", "0");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gr::Context* gl = context();

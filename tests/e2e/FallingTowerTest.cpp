@@ -52,11 +52,13 @@ TEST(FallingTowerTest, TheIceBlockOnABrokenOneFallsAndTheGemOnTopWithIt) {
     e2etest::keepFrame(frame);
     EXPECT_EQ("nil", run.value("objects.world.ice1")) << "the heavy ball broke the lower block";
     // Gone, or at least a block's height lower.
-    if (run.value("objects.world.ice2") != "nil")
+    if (run.value("objects.world.ice2") != "nil") {
         EXPECT_GT(number(run, "objects.world.ice2.y"), upperY + 1.5f) << "the upper block stays in the air";
+    }
     // Taken once it dropped, or lying far below its place.
-    if (run.value("objects.world.gem1") != "nil")
+    if (run.value("objects.world.gem1") != "nil") {
         EXPECT_GT(number(run, "objects.world.gem1.y"), gemY + 1) << "the gem is held in the air";
+    }
 }
 
 } // namespace

@@ -90,6 +90,8 @@ private:
     std::function<void()> m_playListener;
 
     static void checkTrack(int track);
+    // The clip's first instance that has not ended, or null; under the lock.
+    AudioClipInstance* liveInstance(AudioClip* clip);
     // Sizes the scratch arrays, zeroes the first samples accumulator entries
     // and brings the lists up to date.
     void beginMix(int bytes, int samples);

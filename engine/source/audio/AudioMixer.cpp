@@ -149,13 +149,17 @@ bool AudioMixer::isClipPlaying(int id) {
     return false;
 }
 
-bool AudioMixer::isClipPlaying(AudioClip* clip) {
-    std::lock_guard<lang::Mutex> lock(m_mutex);
+AudioClipInstance* AudioMixer::liveInstance(AudioClip* clip) {
     for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
         for (int i = 0; i < list->size(); ++i)
             if ((*list)[i].clip.ptr() == clip && !(*list)[i].ended)
-                return true;
-    return false;
+                return &(*list)[i];
+    return nullptr;
+}
+
+bool AudioMixer::isClipPlaying(AudioClip* clip) {
+    std::lock_guard<lang::Mutex> lock(m_mutex);
+    return liveInstance(clip) != nullptr;
 }
 
 void AudioMixer::setClipVolume(int id, float volume) {
@@ -168,11 +172,8 @@ void AudioMixer::setClipVolume(int id, float volume) {
 
 float AudioMixer::getClipVolume(AudioClip* clip) {
     std::lock_guard<lang::Mutex> lock(m_mutex);
-    for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
-        for (int i = 0; i < list->size(); ++i)
-            if ((*list)[i].clip.ptr() == clip && !(*list)[i].ended)
-                return (*list)[i].volume;
-    return -1;
+    const AudioClipInstance* instance = liveInstance(clip);
+    return instance ? instance->volume.load() : -1.0f;
 }
 
 int AudioMixer::getPlayingClipCount(int track) {
