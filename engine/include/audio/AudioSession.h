@@ -11,16 +11,13 @@ public:
         CATEGORY_AMBIENT_SOUND,
     };
 
-    static void initialize();
     static void setCategory(Category category);
     static void setActive(bool active);
 
-    static bool isInitialized() { return sm_initialized; }
     static Category category() { return sm_category; }
     static bool isActive() { return sm_active; }
 
 private:
-    static bool sm_initialized;
     static Category sm_category;
     static bool sm_active;
 };

@@ -74,7 +74,6 @@ bool AudioOutputImpl::startOutput() {
     } rollback{this};
     m_mixer.start();
 
-    AudioSession::initialize();
     AudioSession::setCategory(AudioSession::CATEGORY_AMBIENT_SOUND);
     AudioSession::setActive(true);
 

@@ -33,7 +33,7 @@ int wholeNumber(const char* option, const char* text, char stop = 0) {
 double decimal(const char* option, const char* text, double low, bool lowOpen, double high) {
     char* end = nullptr;
     const double x = std::strtod(text, &end);
-    if (end == text || *end || !((lowOpen ? x > low : x >= low) && x <= high))
+    if (!startsAsNumber(text) || *end || !((lowOpen ? x > low : x >= low) && x <= high))
         refuse(option, text);
     return x;
 }

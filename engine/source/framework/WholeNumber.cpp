@@ -6,9 +6,7 @@
 namespace framework {
 
 bool parseWholeNumber(const char* text, char stop, long min, long max, long* value) {
-    // strtol would also take blanks and a '+' first.
-    const char* digits = text[0] == '-' ? text + 1 : text;
-    if (digits[0] < '0' || digits[0] > '9')
+    if (!startsAsNumber(text))
         return false;
     errno = 0;
     char* end = nullptr;
@@ -17,6 +15,11 @@ bool parseWholeNumber(const char* text, char stop, long min, long max, long* val
         return false;
     *value = n;
     return true;
+}
+
+bool startsAsNumber(const char* text) {
+    const char* digits = text[0] == '-' ? text + 1 : text;
+    return digits[0] >= '0' && digits[0] <= '9';
 }
 
 } // namespace framework

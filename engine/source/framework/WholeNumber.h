@@ -8,4 +8,8 @@ namespace framework {
 // *value only when it is.
 bool parseWholeNumber(const char* text, char stop, long min, long max, long* value);
 
+// Whether text starts as typed numbers must: a digit, after an optional '-'
+// (strtol and strtod would also skip blanks and take a '+').
+bool startsAsNumber(const char* text);
+
 } // namespace framework

@@ -132,7 +132,6 @@ public:
     void setCameraPosition(const math::float4& position) { m_cameraPosition = position; }
     SortBuffer& sortBuffer() { return m_sortBuffer; }
     const lang::Array<math::float4x4>& boneMatrices() const { return m_boneMatrices; }
-    Texture* renderTarget() const { return m_renderTarget; }
 
     // The shaders all 2D drawing shares, made on first use from the shader
     // path and kept for the context's life: untextured shapes ("sprite-plain",
