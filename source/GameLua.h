@@ -14,6 +14,7 @@
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaTable.h>
+#include <lua/ScriptMethod.h>
 #include <math/float2.h>
 #include <pf/VideoPlayerObserver.h>
 #include <pf/WebViewObserver.h>
@@ -87,17 +88,8 @@ public:
     GameLua(const GameLua&) = delete;
     GameLua& operator=(const GameLua&) = delete;
 
-    // One script method: the name scripts call it by, and what publishes the
-    // member function under that name, as its type says it takes its
-    // arguments (float, bool and text parameters converted from them, or the
-    // script stack read by the member itself).
-    struct ScriptMethod {
-        const char* name;
-        void (*publish)(GameLua& game, const char* name);
-    };
-
     // Every script method, one row each, in the order they are published.
-    static const ScriptMethod SCRIPT_METHODS[];
+    static const lua::ScriptMethod<GameLua> SCRIPT_METHODS[];
     static const int SCRIPT_METHOD_COUNT;
 
     // Publishes SCRIPT_METHODS in their order, replacing what is there under

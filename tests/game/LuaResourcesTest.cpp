@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ using testsupport::messageOf;
 
 namespace {
 
-// The Part's order.
+// What scripts call, in the order it is published.
 const char* const NAMES[] = {"setPath",
                              "createSpriteSheet",
                              "createCompoSpriteSet",
@@ -74,19 +75,20 @@ using LuaResourcesTest = ResScriptTest;
 
 } // namespace
 
-TEST_F(LuaResourcesTest, PublishesItsFortyFourNamesOnceInOrder) {
-    const lang::Array<lang::String> names = game::LuaResources::getMethodNames();
-    ASSERT_EQ(names.size(), 44);
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_STREQ(names[i].c_str(), NAMES[i]);
+TEST_F(LuaResourcesTest, PublishesItsNamesOnceInOrder) {
+    const int count = static_cast<int>(std::size(NAMES));
+    ASSERT_EQ(game::LuaResources::SCRIPT_METHOD_COUNT, count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_STREQ(game::LuaResources::SCRIPT_METHODS[i].name, NAMES[i]);
     run("functions = 0\n"
         "for name, value in pairs(res) do\n"
         "    if type(value) == 'function' then functions = functions + 1 end\n"
         "end\n"
         "isThis = res == res.this");
-    EXPECT_EQ(number("functions"), 44);
+    EXPECT_EQ(number("functions"), count);
     EXPECT_TRUE(boolean("isThis"));
-    EXPECT_EQ(m_res->size(), 44 + 3);
+    // Besides the methods: the object at key 0, "_G" and "this".
+    EXPECT_EQ(m_res->size(), count + 3);
 }
 
 TEST_F(LuaResourcesTest, DrawSpriteTakesDotAndColonCallsAnchorWordsAndSizes) {

@@ -49,7 +49,7 @@ TEST_F(GameLuaTest, TheMethodTableIsWhatScriptsSeeInItsOrder) {
     lua::LuaTable order = game().getTable("order");
     ASSERT_EQ(GameLua::SCRIPT_METHOD_COUNT, order.size());
     for (int i = 0; i < GameLua::SCRIPT_METHOD_COUNT; ++i) {
-        const GameLua::ScriptMethod& method = GameLua::SCRIPT_METHODS[i];
+        const lua::ScriptMethod<GameLua>& method = GameLua::SCRIPT_METHODS[i];
         EXPECT_STREQ(method.name, order.getString(i + 1).c_str()) << i + 1;
         EXPECT_EQ("function", evaluate(std::string("_G.type(") + method.name + ")")) << method.name;
     }

@@ -2,9 +2,9 @@
 
 #include <game/Anchor.h>
 #include <game/Resources.h>
-#include <lang/Array.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
+#include <lua/ScriptMethod.h>
 
 namespace gr {
 class Context;
@@ -17,7 +17,7 @@ class LuaState;
 namespace game {
 
 // The script global "res": the scripts' door to the resources object it
-// owns. Its 44 methods only convert arguments and results and forward to
+// owns. Its methods only convert arguments and results and forward to
 // the resources (see Resources for what each does and throws); scripts call
 // them with a dot, and the drawing and sprite queries also with a colon.
 // Numbers that become ints are cut toward zero, saturated, NaN as 0. Main
@@ -37,13 +37,11 @@ public:
     // 0 without an audio output.
     float getMasterVolume() const;
 
-    // The published names, in the order they are published.
-    static lang::Array<lang::String> getMethodNames();
+    // Every script method, one row each, in the order they are published.
+    static const lua::ScriptMethod<LuaResources> SCRIPT_METHODS[];
+    static const int SCRIPT_METHOD_COUNT;
 
 private:
-    struct Method;
-    static const Method* methods(int* count);
-
     void setPath(const lang::String& path);
     int createSpriteSheet(lua::LuaState* state);
     int createCompoSpriteSet(lua::LuaState* state);

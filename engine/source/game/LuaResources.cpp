@@ -9,6 +9,8 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
+#include <iterator>
+
 namespace game {
 
 namespace {
@@ -29,92 +31,63 @@ void applyAnchorWords(lua::LuaState* state, int first, Anchor* anchor) {
 // colon call).
 lang::String queriedName(lua::LuaState* state) { return state->toString(state->top() == 1 ? 1 : 2); }
 
-template <auto M>
-void typed(LuaResources* self, const char* name) {
-    self->registerMethod(name, self, M);
-}
-
-template <int (LuaResources::*M)(lua::LuaState*)>
-void stack(LuaResources* self, const char* name) {
-    self->registerLuaMethod(name, self, M);
-}
-
 } // namespace
 
-struct LuaResources::Method {
-    const char* name;
-    void (*publish)(LuaResources* self, const char* name);
+const lua::ScriptMethod<LuaResources> LuaResources::SCRIPT_METHODS[] = {
+    lua::scriptMethod<&LuaResources::setPath>("setPath"),
+    lua::scriptMethod<&LuaResources::createSpriteSheet>("createSpriteSheet"),
+    lua::scriptMethod<&LuaResources::createCompoSpriteSet>("createCompoSpriteSet"),
+    lua::scriptMethod<&LuaResources::createBitmapFont>("createBitmapFont"),
+    lua::scriptMethod<&LuaResources::createSystemFont>("createSystemFont"),
+    lua::scriptMethod<&LuaResources::createTextGroupSet>("createTextGroupSet"),
+    lua::scriptMethod<&LuaResources::createAudioOutput>("createAudioOutput"),
+    lua::scriptMethod<&LuaResources::createAudioInput>("createAudioInput"),
+    lua::scriptMethod<&LuaResources::createAudio>("createAudio"),
+    lua::scriptMethod<&LuaResources::releaseSpriteSheet>("releaseSpriteSheet"),
+    lua::scriptMethod<&LuaResources::releaseCompoSpriteSet>("releaseCompoSpriteSet"),
+    lua::scriptMethod<&LuaResources::releaseFont>("releaseFont"),
+    lua::scriptMethod<&LuaResources::releaseTextGroupSet>("releaseTextGroupSet"),
+    lua::scriptMethod<&LuaResources::loadLocale>("loadLocale"),
+    lua::scriptMethod<&LuaResources::useLocale>("useLocale"),
+    lua::scriptMethod<&LuaResources::useFont>("useFont"),
+    lua::scriptMethod<&LuaResources::drawSprite>("drawSprite"),
+    lua::scriptMethod<&LuaResources::drawSprite>("drawCompoSprite"),
+    lua::scriptMethod<&LuaResources::drawString>("drawString"),
+    lua::scriptMethod<&LuaResources::setClipRect>("setClipRect"),
+    lua::scriptMethod<&LuaResources::getString>("getString"),
+    lua::scriptMethod<&LuaResources::playAudio>("playAudio"),
+    lua::scriptMethod<&LuaResources::stopAudio>("stopAudio"),
+    lua::scriptMethod<&LuaResources::stopAllAudio>("stopAllAudio"),
+    lua::scriptMethod<&LuaResources::isAudioPlaying>("isAudioPlaying"),
+    lua::scriptMethod<&LuaResources::getSpriteBounds>("getSpriteBounds"),
+    lua::scriptMethod<&LuaResources::getSpritePivot>("getSpritePivot"),
+    lua::scriptMethod<&LuaResources::getCompoSpriteBounds>("getCompoSpriteBounds"),
+    lua::scriptMethod<&LuaResources::getCompoSpriteData>("getCompoSpriteData"),
+    lua::scriptMethod<&LuaResources::getStringWidth>("getStringWidth"),
+    lua::scriptMethod<&LuaResources::getFontMaxAscending>("getFontMaxAscending"),
+    lua::scriptMethod<&LuaResources::getFontMaxDescending>("getFontMaxDescending"),
+    lua::scriptMethod<&LuaResources::getFontLeading>("getFontLeading"),
+    lua::scriptMethod<&LuaResources::getFontTracking>("getFontTracking"),
+    lua::scriptMethod<&LuaResources::getFontHeight>("getFontHeight"),
+    lua::scriptMethod<&LuaResources::getLocale>("getLocale"),
+    lua::scriptMethod<&LuaResources::startAudioOutput>("startAudioOutput"),
+    lua::scriptMethod<&LuaResources::stopAudioOutput>("stopAudioOutput"),
+    lua::scriptMethod<&LuaResources::startAudioInput>("startAudioInput"),
+    lua::scriptMethod<&LuaResources::stopAudioInput>("stopAudioInput"),
+    lua::scriptMethod<&LuaResources::setMasterVolume>("setMasterVolume"),
+    lua::scriptMethod<&LuaResources::setTrackVolume>("setTrackVolume"),
+    lua::scriptMethod<&LuaResources::getTrackVolume>("getTrackVolume"),
+    lua::scriptMethod<&LuaResources::openURL>("openURL"),
 };
 
-const LuaResources::Method* LuaResources::methods(int* count) {
-    static const Method list[] = {
-        {"setPath", typed<&LuaResources::setPath>},
-        {"createSpriteSheet", stack<&LuaResources::createSpriteSheet>},
-        {"createCompoSpriteSet", stack<&LuaResources::createCompoSpriteSet>},
-        {"createBitmapFont", stack<&LuaResources::createBitmapFont>},
-        {"createSystemFont", stack<&LuaResources::createSystemFont>},
-        {"createTextGroupSet", stack<&LuaResources::createTextGroupSet>},
-        {"createAudioOutput", typed<&LuaResources::createAudioOutput>},
-        {"createAudioInput", typed<&LuaResources::createAudioInput>},
-        {"createAudio", stack<&LuaResources::createAudio>},
-        {"releaseSpriteSheet", typed<&LuaResources::releaseSpriteSheet>},
-        {"releaseCompoSpriteSet", typed<&LuaResources::releaseCompoSpriteSet>},
-        {"releaseFont", typed<&LuaResources::releaseFont>},
-        {"releaseTextGroupSet", typed<&LuaResources::releaseTextGroupSet>},
-        {"loadLocale", typed<&LuaResources::loadLocale>},
-        {"useLocale", typed<&LuaResources::useLocale>},
-        {"useFont", typed<&LuaResources::useFont>},
-        {"drawSprite", stack<&LuaResources::drawSprite>},
-        {"drawCompoSprite", stack<&LuaResources::drawSprite>},
-        {"drawString", stack<&LuaResources::drawString>},
-        {"setClipRect", typed<&LuaResources::setClipRect>},
-        {"getString", typed<&LuaResources::getString>},
-        {"playAudio", stack<&LuaResources::playAudio>},
-        {"stopAudio", typed<&LuaResources::stopAudio>},
-        {"stopAllAudio", typed<&LuaResources::stopAllAudio>},
-        {"isAudioPlaying", stack<&LuaResources::isAudioPlaying>},
-        {"getSpriteBounds", stack<&LuaResources::getSpriteBounds>},
-        {"getSpritePivot", stack<&LuaResources::getSpritePivot>},
-        {"getCompoSpriteBounds", stack<&LuaResources::getCompoSpriteBounds>},
-        {"getCompoSpriteData", stack<&LuaResources::getCompoSpriteData>},
-        {"getStringWidth", typed<&LuaResources::getStringWidth>},
-        {"getFontMaxAscending", typed<&LuaResources::getFontMaxAscending>},
-        {"getFontMaxDescending", typed<&LuaResources::getFontMaxDescending>},
-        {"getFontLeading", typed<&LuaResources::getFontLeading>},
-        {"getFontTracking", typed<&LuaResources::getFontTracking>},
-        {"getFontHeight", typed<&LuaResources::getFontHeight>},
-        {"getLocale", typed<&LuaResources::getLocale>},
-        {"startAudioOutput", typed<&LuaResources::startAudioOutput>},
-        {"stopAudioOutput", typed<&LuaResources::stopAudioOutput>},
-        {"startAudioInput", typed<&LuaResources::startAudioInput>},
-        {"stopAudioInput", typed<&LuaResources::stopAudioInput>},
-        {"setMasterVolume", typed<&LuaResources::setMasterVolume>},
-        {"setTrackVolume", typed<&LuaResources::setTrackVolume>},
-        {"getTrackVolume", typed<&LuaResources::getTrackVolume>},
-        {"openURL", typed<&LuaResources::openURL>},
-    };
-    *count = static_cast<int>(sizeof(list) / sizeof(list[0]));
-    return list;
-}
+const int LuaResources::SCRIPT_METHOD_COUNT = static_cast<int>(std::size(SCRIPT_METHODS));
 
 LuaResources::LuaResources(lua::LuaState* state, gr::Context* context) : lua::LuaObject(state), m_resources(context) {
-    int count;
-    const Method* list = methods(&count);
-    for (int i = 0; i < count; ++i)
-        list[i].publish(this, list[i].name);
+    lua::publishMethods(*this, SCRIPT_METHODS);
     state->globals().setTable("res", *this);
 }
 
 LuaResources::~LuaResources() { m_state->globals().remove("res"); }
-
-lang::Array<lang::String> LuaResources::getMethodNames() {
-    int count;
-    const Method* list = methods(&count);
-    lang::Array<lang::String> names;
-    for (int i = 0; i < count; ++i)
-        names.add(list[i].name);
-    return names;
-}
 
 void LuaResources::setMasterVolume(float volume) { m_resources.setMasterVolume(volume); }
 
