@@ -129,10 +129,10 @@ struct AudioReader::Mp3Decoders {
         return mpg123_format_none(mh) == MPG123_OK && mpg123_format(mh, rate, channels, encoding) == MPG123_OK;
     }
 
-    // Starts d over on a new handle and feeds it up to its first frame, the way
-    // the probe's decoder began: libmpg123 decodes some streams to another
-    // length on a handle used before, or when the layout is fixed before the
-    // first frame. Null, or the message of what failed.
+    // Starts d over on a new handle, which keeps nothing of an earlier decode,
+    // and feeds it up to its first frame the way the probe's decoder began:
+    // libmpg123 decodes some streams to another length when the layout is
+    // fixed before the first frame. Null, or the message of what failed.
     const char* begin(Decoder& d) {
         mpg123_delete(d.handle);
         const char* failure = nullptr;
