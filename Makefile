@@ -58,17 +58,20 @@ bench: deps
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;
-# its temporary files to a folder of its own, removed after its run, crash or not.
+# its temporary files to a folder of its own, removed after its run, crash or not:
+# in memory (/dev/shm) where the system has it, since a disk's write-back of the
+# files the targets replace at every input would set their pace.
+FUZZ_TMP := $(shell [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo $(CURDIR)/build-fuzz/tmp)
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build build-fuzz -j $(JOBS)
-	@found=; \
+	@found=; mkdir -p $(FUZZ_TMP); \
 	for f in build-fuzz/fuzz/*/fuzz_*; do \
 	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; findings=build-fuzz/findings/$$name; \
-	  scratch=build-fuzz/tmp/$$name; rm -rf $$findings $$scratch; mkdir -p $$corpus $$findings $$scratch; \
+	  rm -rf $$findings; mkdir -p $$corpus $$findings; scratch=$$(mktemp -d $(FUZZ_TMP)/kivo-$$name.XXXXXX); \
 	  echo "== $$name"; \
 	  seeds=fuzz/corpus/$${name#fuzz_}; [ -d $$seeds ] || seeds=; \
-	  TMPDIR=$$PWD/$$scratch $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$findings/ $$corpus $$seeds \
+	  TMPDIR=$$scratch $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$findings/ $$corpus $$seeds \
 	    || found="$$found $$name"; \
 	  rm -rf $$scratch; \
 	done; \

@@ -43,8 +43,8 @@ std::vector<Seed> wavSeeds() {
 }
 
 // Small MP3s of the kinds the reader meets: MPEG-1 and MPEG-2, with and without
-// the encoder's gapless tag, streams whose layout changes part way, and one
-// with a decoding error.
+// the encoder's gapless tag, streams whose layout changes part way, one with a
+// decoding error, and a lone frame followed by the tags players add.
 std::vector<Seed> mp3Seeds() {
     testsupport::TempDir dir;
     auto encode = [&](const std::string& name, int channels, int rate, const std::string& lameArgs) {
@@ -61,6 +61,8 @@ std::vector<Seed> mp3Seeds() {
         {"mono-then-stereo", mono + stereo},
         {"44k-then-48k", mono + encode("mono-48k", 1, 48000, "-t")},
         {"decoding-error", testsupport::withDecodingError(stereo)},
+        {"one-frame-then-tags",
+         testsupport::firstMp3Frames(stereo, 1) + testsupport::apeTag("seed") + testsupport::id3v1Tag("seed")},
     };
 }
 

@@ -1,10 +1,11 @@
 // The local game service's state file as the user's folder may hold it
 // (damaged, cut, or written by something else), then the requests the game
 // makes of the service. Nothing may throw out of a request, and a change the
-// service reports saved must read back. Everything it writes goes below a
-// temporary folder of its own.
+// service reports saved must read back. Everything it writes goes to its
+// scratch folder.
 #include <core/LocalGameService.h>
 
+#include "support/Scratch.h"
 #include "support/Speed.h"
 
 #include <io/AppDataInputStream.h>
@@ -13,8 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 using core::GameService;
@@ -24,17 +23,12 @@ namespace {
 
 const char STATE_FILE[] = "gameservice.lua";
 
-// The user's folder, below a temporary folder removed at the end.
+// The user's folder: the scratch folder.
 struct UserFolder {
-    std::string root;
-
     UserFolder() {
-        std::string name = (std::filesystem::temp_directory_path() / "kivo-game-service-XXXXXX").string();
-        root = mkdtemp(name.data());
-        io::AppDataInputStream::setRootPath(root.c_str());
-        io::AppDataOutputStream::setRootPath(root.c_str());
+        io::AppDataInputStream::setRootPath(fuzzsupport::scratchFolder());
+        io::AppDataOutputStream::setRootPath(fuzzsupport::scratchFolder());
     }
-    ~UserFolder() { std::filesystem::remove_all(root); }
 };
 
 // The service's views and alerts go nowhere.
@@ -52,8 +46,7 @@ LocalGameService::Catalogue catalogue() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::skipDiskFlushes();
     static UserFolder user;
-    std::ofstream(user.root + "/" + STATE_FILE, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    fuzzsupport::writeScratchFile(STATE_FILE, data, size);
 
     bool scoreSaved = false;
     bool awardSaved = false;

@@ -3,14 +3,14 @@
 // built by the sample game's scripts (data/scripts) under protection, as its
 // loading screen does, through the native methods into a real physics world.
 // Every input must end as a level built or refused, and leave the game fit to
-// build the next level. Everything it writes goes below a temporary folder of
-// its own.
+// build the next level. Everything it writes goes to its scratch folder.
 #include <core/GameObject.h>
 #include <gamecrypt/CipherKey.h>
 #include <gamecrypt/EncryptedFile.h>
 #include <gamecrypt/KeyFile.h>
 
 #include "support/FolderHost.h"
+#include "support/Scratch.h"
 #include "support/Speed.h"
 
 #include <framework/HeadlessScreen.h>
@@ -68,8 +68,7 @@ struct Game {
     lang::Ptr<GameObject> game;
 
     Game() {
-        std::string name = (std::filesystem::temp_directory_path() / "kivo-level-build-XXXXXX").string();
-        root = mkdtemp(name.data());
+        root = fuzzsupport::scratchFolder();
         data = folder(root + "/data");
         const std::string user = folder(root + "/user");
         setenv("XDG_CONFIG_HOME", folder(root + "/config").c_str(), 1);
@@ -102,10 +101,7 @@ struct Game {
             "end");
     }
 
-    ~Game() {
-        game = nullptr;
-        std::filesystem::remove_all(root);
-    }
+    ~Game() { game = nullptr; }
 
     // The text encrypted with the bundle key, as a file of the data folder.
     void write(const std::string& name, const std::string& text) {

@@ -1,8 +1,11 @@
 #pragma once
 
-// The files of a fuzz target live in a folder of its own under the temporary
-// folder: $TMPDIR, which `make fuzz` points at a folder of the target's own
-// and removes after the run, however it ends. A normal exit removes it too.
+// The files of a fuzz target live in a folder of its own under $TMPDIR, which
+// `make fuzz` points at a folder of the target's own and removes after the
+// run, however it ends; without $TMPDIR, in memory (/dev/shm) where the system
+// has it. On a disk, ext4 writes out at once each file that is renamed over
+// another or cut to nothing, as the game's saves and the targets' inputs are:
+// the disk, not the code, would set the pace. A normal exit removes the folder.
 
 #include <cstddef>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <system_error>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace fuzzsupport {
 
@@ -21,7 +25,9 @@ inline const char* scratchFolder() {
     // Plain storage: the exit handler may run after static objects are gone.
     static char folder[4096];
     if (!folder[0]) {
-        const std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-XXXXXX").string();
+        const bool inMemory = !std::getenv("TMPDIR") && access("/dev/shm", W_OK | X_OK) == 0;
+        const std::filesystem::path under = inMemory ? "/dev/shm" : std::filesystem::temp_directory_path();
+        const std::string pattern = (under / "fuzz-XXXXXX").string();
         if (pattern.size() >= sizeof folder)
             std::abort();
         std::memcpy(folder, pattern.c_str(), pattern.size() + 1);

@@ -293,15 +293,36 @@ TEST_F(Mp3Files, JoinedTaggedFilesDecodeWhole) {
 }
 
 // The smallest stream: a single frame, which the probe finds without the
-// header of a next frame to confirm it.
-TEST_F(Mp3Files, OneFrameDecodes) {
+// header of a next frame to confirm it, whichever tags stand around it. Read
+// again after a read past its end, it gives the same sound.
+TEST_F(Mp3Files, OneFrameDecodesWhateverItsTags) {
     const std::string untagged = make("one-frame-source", 2, 44100, 4410, "-t");
     const std::string one = testsupport::firstMp3Frames(testsupport::TempDir::read(untagged), 1);
     ASSERT_GT(one.size(), 100u);
-    io::ByteArrayInputStream in(one.data(), int(one.size()));
-    AudioReader r(&in, io::FILEFORMAT_MP3);
-    EXPECT_EQ(2, r.channels());
-    EXPECT_EQ(1152u * 4, straightDecode(r, 4096).size());
+    const std::string title = "one frame";
+    const std::pair<const char*, std::string> rows[] = {
+        {"no tag", one},
+        {"ID3v2 before", testsupport::id3v2Tag(title) + one},
+        {"ID3v1 after", one + testsupport::id3v1Tag(title)},
+        {"APE after", one + testsupport::apeTag(title)},
+        {"APE and ID3v1 after", one + testsupport::apeTag(title) + testsupport::id3v1Tag(title)},
+    };
+    std::string reference;
+    for (const auto& [name, bytes] : rows) {
+        SCOPED_TRACE(name);
+        io::ByteArrayInputStream in(bytes.data(), int(bytes.size()));
+        AudioReader r(&in, io::FILEFORMAT_MP3);
+        EXPECT_EQ(2, r.channels());
+        const std::string sound = straightDecode(r, 4096);
+        EXPECT_EQ(1152u * 4, sound.size());
+        if (reference.empty())
+            reference = sound;
+        EXPECT_EQ("", difference(reference, sound));
+        std::vector<char> buf(8192);
+        EXPECT_EQ(0, r.readData(buf.data(), 100000, 64));
+        const int n = r.readData(buf.data(), 15, int(buf.size()));
+        EXPECT_EQ("", difference(reference.substr(15), std::string(buf.data(), size_t(std::max(n, 0)))));
+    }
 }
 
 // A frame that fails to decode is skipped and the sound goes on: its length

@@ -103,6 +103,49 @@ std::string firstMp3Frames(const std::string& mp3, int count) {
     return mp3.substr(0, std::min(at, mp3.size()));
 }
 
+std::string id3v2Tag(const std::string& title) {
+    // One text frame: an encoding byte, then the text.
+    std::string frame = "TIT2";
+    const uint32_t textSize = uint32_t(title.size() + 1);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame.push_back(char((textSize >> shift) & 0xFF));
+    frame += std::string(3, '\0') + title;
+    // The tag's size, big-endian in four 7-bit bytes.
+    std::string tag("ID3\x03\x00\x00", 6);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag.push_back(char((frame.size() >> shift) & 0x7F));
+    return tag + frame;
+}
+
+std::string id3v1Tag(const std::string& title) {
+    const auto field = [](const std::string& text, size_t size) {
+        std::string f = text.substr(0, size);
+        f.resize(size, '\0');
+        return f;
+    };
+    return "TAG" + field(title, 30) + field("artist", 30) + field("album", 30) + "2010" + field("comment", 30) +
+           std::string(1, '\x0C');
+}
+
+std::string apeTag(const std::string& title) {
+    std::string item;
+    putLE(item, uint32_t(title.size()), 4);
+    putLE(item, 0, 4);
+    item += std::string("Title\0", 6) + title;
+    // Header and footer alike but for one flag; the size counts the items and the footer.
+    const auto frame = [&](uint32_t flags) {
+        std::string f = "APETAGEX";
+        putLE(f, 2000, 4);
+        putLE(f, uint32_t(item.size() + 32), 4);
+        putLE(f, 1, 4);
+        putLE(f, flags, 4);
+        return f + std::string(8, '\0');
+    };
+    const uint32_t hasHeader = 0x80000000u;
+    const uint32_t isHeader = 0x20000000u;
+    return frame(hasHeader | isHeader) + item + frame(hasHeader);
+}
+
 bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs) {
     const std::string cmd = "lame --quiet " + extraArgs + " '" + wavPath + "' '" + mp3Path + "'";
     return std::system(cmd.c_str()) == 0;

@@ -42,6 +42,13 @@ std::string withDecodingError(const std::string& mp3);
 // by their headers from its first byte); fewer when it has fewer.
 std::string firstMp3Frames(const std::string& mp3, int count);
 
+// The tags players put around MP3 frames, each naming the title: an ID3v2.3
+// tag (goes before the frames), an ID3v1 tag (the last 128 bytes of a file) and
+// an APEv2 tag with its header and footer (after the frames, before any ID3v1).
+std::string id3v2Tag(const std::string& title);
+std::string id3v1Tag(const std::string& title);
+std::string apeTag(const std::string& title);
+
 // Encodes a WAV file into an MP3 file with the lame command line encoder.
 // Returns false when lame is missing or fails.
 bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, const std::string& extraArgs = "");

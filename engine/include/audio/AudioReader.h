@@ -17,11 +17,12 @@ namespace audio {
 // channels, 8 or 16 bits, a positive rate); afterwards data can be read at any
 // byte offset, every read giving the bytes of one straight decode.
 // An MP3 is decoded in the layout of its first frame, later frames converted to
-// it. Each of several plays reading one MP3 at its own position keeps a decoder
-// of its own (up to eight), so overlapping plays cost about one decode each;
-// each decoder reads the stream ahead 16 KB at a time into a buffer of its own.
-// The stream is not owned and must outlive the reader. One reader must not be
-// used by two threads at once.
+// it; ID3v1 and APE tags at its end are not decoded. Each of several plays
+// reading one MP3 at its own position keeps a decoder of its own (up to eight),
+// so overlapping plays cost about one decode each; each decoder reads the
+// stream ahead 16 KB at a time into a buffer of its own. The stream is not
+// owned and must outlive the reader. One reader must not be used by two threads
+// at once.
 class AudioReader : public lang::Object {
 public:
     // The stream must stand at the start of the file. FILEFORMAT_WAV, FILEFORMAT_MP3,

@@ -8,6 +8,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,9 @@ constexpr int FEED_SIZE = 16 * 1024;
 // Plays of one sound at more places than this share decoders: one of them then
 // goes back to the start of the sound whenever another play needs it.
 constexpr size_t MAX_DECODERS = 8;
+constexpr int ID3V1_SIZE = 128;
+constexpr int APE_FOOTER_SIZE = 32;
+constexpr unsigned APE_HAS_HEADER = 0x80000000u;
 
 // Readers are made on the main thread and may be destroyed on the audio thread,
 // so the library's set-up count is shared state.
@@ -56,9 +60,9 @@ mpg123_handle* openFeed(const char*& failure) {
 // where one play reads, all in the layout of the first frame.
 struct AudioReader::Mp3Decoders {
     struct Decoder {
-        explicit Decoder(mpg123_handle* mh) : handle(mh), feed(FEED_SIZE) {}
+        Decoder() : feed(FEED_SIZE) {}
 
-        mpg123_handle* handle;
+        mpg123_handle* handle = nullptr;
         // Stream bytes read ahead, the unread ones from feedAt to feedEnd.
         std::vector<unsigned char> feed;
         int feedAt = 0;
@@ -69,8 +73,7 @@ struct AudioReader::Mp3Decoders {
         // last frame of a gapless stream.
         int produced = 0;
         unsigned lastUse = 0;
-        bool finished = false;     // gave less than asked: the sound (or the stream) ended
-        bool readaheadOff = false; // has MPG123_NO_READAHEAD
+        bool finished = false; // gave less than asked: the sound (or the stream) ended
     };
 
     io::InputStream* in;
@@ -79,16 +82,15 @@ struct AudioReader::Mp3Decoders {
     int channels = 0;
     int encoding = 0;
     int streamAt = 0; // where the shared stream stands; -1 after a failed seek
-    // The stream ends before libmpg123 has confirmed a first frame: every decoder
-    // stops the check where the probe did, at the end of the stream. From the
-    // start it would take frames the probe's decode passed over as false syncs,
-    // and a read after a seek would give other sound than one from the start.
-    bool noReadahead = false;
+    // Where the tags at the end of the stream begin: the decoders stop there.
+    int audioEnd = 0;
     unsigned uses = 0;
 
     explicit Mp3Decoders(io::InputStream* stream) : in(stream) {
         // Never reallocated, so a decoder's address stays valid.
         decoders.reserve(MAX_DECODERS);
+        audioEnd = in->available();
+        cutEndTags();
     }
 
     ~Mp3Decoders() {
@@ -96,11 +98,74 @@ struct AudioReader::Mp3Decoders {
             mpg123_delete(d.handle);
     }
 
+    // In feed mode libmpg123 takes an ID3v1 or APE tag after a lone first frame
+    // for junk that proves the frame false, and refuses the stream; reading a
+    // file itself, it would have looked for them at the end.
+    void cutEndTags() {
+        unsigned char tail[ID3V1_SIZE];
+        const auto readTail = [&](int size) {
+            streamAt = -1;
+            if (audioEnd < size || !in->seek(audioEnd - size, io::InputStream::SEEKMODE_BEGIN) ||
+                in->read(tail, size) != size)
+                return false;
+            streamAt = audioEnd;
+            return true;
+        };
+        if (readTail(ID3V1_SIZE) && std::memcmp(tail, "TAG", 3) == 0)
+            audioEnd -= ID3V1_SIZE;
+        if (readTail(APE_FOOTER_SIZE) && std::memcmp(tail, "APETAGEX", 8) == 0) {
+            // The size counts the items and the footer; a header may come first.
+            const long size = long(unsigned(AudioReader::getUInt32LE(tail, 12))) +
+                              ((unsigned(AudioReader::getUInt32LE(tail, 20)) & APE_HAS_HEADER) ? APE_FOOTER_SIZE : 0);
+            if (size >= APE_FOOTER_SIZE && size <= audioEnd)
+                audioEnd -= int(size);
+        }
+    }
+
     // libmpg123 consults its format table at every change of the stream's
     // format: with only this layout in it, frames of another channel count or
     // rate are converted to it.
     bool fixLayout(mpg123_handle* mh) const {
         return mpg123_format_none(mh) == MPG123_OK && mpg123_format(mh, rate, channels, encoding) == MPG123_OK;
+    }
+
+    // Starts d over on a new handle, which keeps nothing of an earlier decode,
+    // and feeds it up to its first frame the way the probe's decoder began:
+    // libmpg123 decodes some streams to another length when the layout is
+    // fixed before the first frame. Null, or the message of what failed.
+    const char* begin(Decoder& d) {
+        mpg123_delete(d.handle);
+        const char* failure = nullptr;
+        d.handle = openFeed(failure);
+        d.feedAt = d.feedEnd = d.fed = d.produced = 0;
+        d.finished = false;
+        if (!d.handle)
+            return failure;
+        bool readaheadOff = false;
+        for (;;) {
+            const unsigned char* block = nullptr;
+            const int got = nextBlock(d, block);
+            size_t produced = 0;
+            int result;
+            if (got > 0) {
+                result = mpg123_decode(d.handle, block, size_t(got), nullptr, 0, &produced);
+            } else if (!readaheadOff) {
+                // libmpg123 holds a first frame back until the header of the next
+                // one confirms it; a stream of one frame has none to show. It stays
+                // so to the end: from the start it would take frames this decode
+                // passed over as false syncs.
+                readaheadOff = true;
+                mpg123_param(d.handle, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0);
+                result = mpg123_decode(d.handle, nullptr, 0, nullptr, 0, &produced);
+            } else {
+                // A stream that ends before the first frame has no header to give.
+                return "Failed to read MP3 header while reading {0}";
+            }
+            if (result == MPG123_NEW_FORMAT)
+                return nullptr;
+            if (result != MPG123_NEED_MORE)
+                return "Failed to read MP3 header while reading {0}";
+        }
     }
 
     // The decoder to read at offset: the one standing there, where each play
@@ -120,28 +185,18 @@ struct AudioReader::Mp3Decoders {
         }
         if (before)
             return before;
-        if (!finished && decoders.size() < MAX_DECODERS) {
-            const char* failure = nullptr;
-            if (mpg123_handle* mh = openFeed(failure)) {
-                if (fixLayout(mh)) {
-                    decoders.emplace_back(mh);
-                    return &decoders.back();
-                }
-                mpg123_delete(mh);
-            }
-        }
-        Decoder& restart =
-            finished ? *finished
-                     : *std::min_element(decoders.begin(), decoders.end(),
-                                         [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
-        if ((restart.readaheadOff &&
-             mpg123_param(restart.handle, MPG123_REMOVE_FLAGS, MPG123_NO_READAHEAD, 0) != MPG123_OK) ||
-            mpg123_open_feed(restart.handle) != MPG123_OK)
+        Decoder* d = finished;
+        if (!d && decoders.size() < MAX_DECODERS)
+            d = &decoders.emplace_back();
+        if (!d)
+            d = &*std::min_element(decoders.begin(), decoders.end(),
+                                   [](const Decoder& a, const Decoder& b) { return a.lastUse < b.lastUse; });
+        if (begin(*d) || !fixLayout(d->handle)) {
+            mpg123_delete(d->handle);
+            decoders.erase(decoders.begin() + (d - decoders.data()));
             return nullptr;
-        restart.feedAt = restart.feedEnd = restart.fed = restart.produced = 0;
-        restart.finished = false;
-        restart.readaheadOff = false;
-        return &restart;
+        }
+        return d;
     }
 
     // The next block of d's input, at most BLOCK_SIZE bytes, from its feed,
@@ -149,12 +204,15 @@ struct AudioReader::Mp3Decoders {
     // stream or when it fails.
     int nextBlock(Decoder& d, const unsigned char*& block) {
         if (d.feedAt == d.feedEnd) {
+            const int size = std::min(FEED_SIZE, audioEnd - d.fed);
+            if (size <= 0)
+                return 0;
             if (streamAt != d.fed) {
                 streamAt = in->seek(d.fed, io::InputStream::SEEKMODE_BEGIN) ? d.fed : -1;
                 if (streamAt < 0)
                     return 0;
             }
-            const int got = in->read(d.feed.data(), FEED_SIZE);
+            const int got = in->read(d.feed.data(), size);
             if (got <= 0)
                 return 0;
             streamAt += got;
@@ -178,8 +236,8 @@ struct AudioReader::Mp3Decoders {
             size_t done = 0;
             const int result = mpg123_decode(d.handle, nullptr, 0, out + total, size_t(count - total), &done);
             total += int(done);
-            // A fresh feed announces its format, the one the probe fixed; the
-            // output follows at the next call.
+            // An announced format can only be the fixed layout, the one the
+            // table allows; the output follows at the next call.
             if (result == MPG123_NEW_FORMAT)
                 continue;
             // A frame that fails to decode is skipped, as libmpg123's own player
@@ -197,12 +255,6 @@ struct AudioReader::Mp3Decoders {
             }
             const unsigned char* block = nullptr;
             const int got = nextBlock(d, block);
-            if (got <= 0 && noReadahead && !d.readaheadOff) {
-                d.readaheadOff = true;
-                if (mpg123_param(d.handle, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0) == MPG123_OK)
-                    continue;
-                break;
-            }
             if (got <= 0 || mpg123_feed(d.handle, block, size_t(got)) != MPG123_OK)
                 break;
         }
@@ -229,35 +281,10 @@ void AudioReader::deinit_mp3() {
 
 void AudioReader::readHeader_mp3() {
     m_mp3 = new Mp3Decoders(m_in);
-    const char* failure = nullptr;
-    mpg123_handle* mh = openFeed(failure);
-    if (!mh)
+    Mp3Decoders::Decoder& first = m_mp3->decoders.emplace_back();
+    if (const char* failure = m_mp3->begin(first))
         throwMp3(failure, m_in);
-    m_mp3->decoders.emplace_back(mh);
-
-    for (;;) {
-        const unsigned char* block = nullptr;
-        const int got = m_mp3->nextBlock(m_mp3->decoders[0], block);
-        size_t produced = 0;
-        int result;
-        if (got > 0) {
-            result = mpg123_decode(mh, block, size_t(got), nullptr, 0, &produced);
-        } else if (!m_mp3->noReadahead) {
-            // libmpg123 holds a first frame back until the header of the next
-            // one confirms it; a stream of one frame has none to show.
-            m_mp3->noReadahead = true;
-            m_mp3->decoders[0].readaheadOff = true;
-            mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0);
-            result = mpg123_decode(mh, nullptr, 0, nullptr, 0, &produced);
-        } else {
-            // A stream that ends before the first frame has no header to give.
-            throwMp3("Failed to read MP3 header while reading {0}", m_in);
-        }
-        if (result == MPG123_NEW_FORMAT)
-            break;
-        if (result != MPG123_NEED_MORE)
-            throwMp3("Failed to read MP3 header while reading {0}", m_in);
-    }
+    mpg123_handle* mh = first.handle;
 
     mpg123_getformat(mh, &m_mp3->rate, &m_mp3->channels, &m_mp3->encoding);
     m_sampleRate = int(m_mp3->rate);
