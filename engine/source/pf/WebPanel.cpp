@@ -1,6 +1,7 @@
 #include <lang/Debug.h>
 #include <pf/WebPanel.h>
 
+#include "AddressScope.h"
 #include "HtmlPage.h"
 
 #include <img/ImageReader.h>
@@ -13,14 +14,11 @@
 #include <net/HttpFileInputStream.h>
 #include <pf/PlatformHost.h>
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -74,11 +72,6 @@ std::map<std::uintptr_t, PanelTouch>& touches() {
 // Below this opacity a view takes no touches, as on the platform.
 const float TOUCHABLE_ALPHA = 0.01f;
 
-// Where an address lies, from the internet inwards. A page reaches no
-// address further in than its own, as browsers keep public pages off the
-// private network; each redirect no further in than the hop before it.
-enum AddressScope { ADDRESSSCOPE_PUBLIC, ADDRESSSCOPE_PRIVATE, ADDRESSSCOPE_LOCAL };
-
 const int MAX_REDIRECTS = 5;
 
 std::atomic<int> sg_pictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
@@ -93,37 +86,13 @@ lang::String& publicTestAddress() {
     return address;
 }
 
-AddressScope scopeOf4(const std::uint8_t* a) {
-    if (a[0] == 127 || a[0] == 0)
-        return ADDRESSSCOPE_LOCAL;
-    if (a[0] == 10 || (a[0] == 172 && (a[1] & 0xf0) == 16) || (a[0] == 192 && a[1] == 168) ||
-        (a[0] == 169 && a[1] == 254) || (a[0] == 100 && (a[1] & 0xc0) == 64) || a[0] >= 224)
-        return ADDRESSSCOPE_PRIVATE;
-    return ADDRESSSCOPE_PUBLIC;
-}
-
-// Loopback (and the unspecified address) is local; private, shared,
-// link-local, unique-local, multicast and reserved ranges are private.
 AddressScope scopeOf(const lang::String& address) {
     {
         std::lock_guard<std::mutex> lock(publicTestAddressLock());
         if (publicTestAddress().length() > 0 && address == publicTestAddress())
             return ADDRESSSCOPE_PUBLIC;
     }
-    std::uint8_t bytes[16];
-    if (inet_pton(AF_INET, address.c_str(), bytes) == 1)
-        return scopeOf4(bytes);
-    if (inet_pton(AF_INET6, address.c_str(), bytes) != 1)
-        return ADDRESSSCOPE_LOCAL;
-    static const std::uint8_t MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::memcmp(bytes, MAPPED, 12) == 0)
-        return scopeOf4(bytes + 12);
-    static const std::uint8_t ZERO[15] = {};
-    if (std::memcmp(bytes, ZERO, 15) == 0 && bytes[15] <= 1)
-        return ADDRESSSCOPE_LOCAL;
-    if ((bytes[0] & 0xfe) == 0xfc || (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) || bytes[0] == 0xff)
-        return ADDRESSSCOPE_PRIVATE;
-    return ADDRESSSCOPE_PUBLIC;
+    return addressScope(address);
 }
 
 bool startsWithHttp(const std::string& url) {
