@@ -125,7 +125,7 @@ public:
     static PictureUse peakPictureUse();
 
     // How long a page's pictures may take in all, in milliseconds:
-    // HtmlPage::MAX_IMAGE_WAIT_MS unless set (tests make it short). Any thread.
+    // HtmlPage::MAX_IMAGE_WAIT_MS unless set (tests set their own). Any thread.
     static void setPictureWait(int milliseconds);
     // An address taken as a public one, for tests that have only the
     // loopback range (pages and pictures from it are held to the public
