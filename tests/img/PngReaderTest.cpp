@@ -1,5 +1,14 @@
 #include "ReaderFixture.h"
 
+#include "support/ThrownMessage.h"
+
+#include <io/FilterInputStream.h>
+#include <lang/ThreadInterruptedException.h>
+
+#include <atomic>
+#include <cstdint>
+#include <random>
+
 using namespace testsupport;
 using gr::SurfaceFormat;
 
@@ -91,4 +100,43 @@ TEST_F(ReaderTest, damagedPngFailsWithAnIOException) {
         const std::string message = failure(c.name, c.file, io::FILEFORMAT_PNG);
         EXPECT_EQ(message.rfind("PNG " + path(c.name) + " could not be read: ", 0), 0u) << c.name << ": " << message;
     }
+}
+
+// Sets a reader's stop once half of the file has been read: inside its
+// picture data, which libpng reads as it decodes the rows.
+class StopHalfWay : public io::FilterInputStream {
+public:
+    StopHalfWay(io::InputStream* in, int size, std::atomic<bool>& stop)
+        : FilterInputStream(in), m_left(size / 2), m_stop(stop) {}
+
+    int read(void* data, int size) override {
+        const int got = FilterInputStream::read(data, size);
+        m_left -= got;
+        if (m_left < 0)
+            m_stop = true;
+        return got;
+    }
+
+private:
+    int m_left;
+    std::atomic<bool>& m_stop;
+};
+
+TEST_F(ReaderTest, pngDecodeEndsAtTheRowAfterItsStopIsSet) {
+    // Noise, so that the compressed rows fill the file.
+    std::minstd_rand random;
+    const std::string file = rgbaPng(64, 64, [&random](int, int) { return static_cast<std::uint32_t>(random()); });
+    ASSERT_GT(file.size(), 16000u);
+    std::atomic<bool> stop(false);
+    lang::Ptr<io::FileInputStream> in = open("noise.png", file);
+    StopHalfWay halfWay(in, static_cast<int>(file.size()), stop);
+    EXPECT_EQ(thrownMessage<lang::ThreadInterruptedException>(
+                  [&] { img::ImageReader reader(&halfWay, io::FILEFORMAT_PNG, &stop); }),
+              "Reading " + path("noise.png") + " stopped");
+
+    // Never set, it changes nothing.
+    stop = false;
+    in = open("noise2.png", file);
+    img::ImageReader reader(in, io::FILEFORMAT_PNG, &stop);
+    EXPECT_EQ(reader.surfaceHeight(), 64);
 }

@@ -312,6 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "<table>" + repeated("<tr><td colspan=99999999999999999999>x", 262) + "</table>", ""},
         HostileRow{"OneRowPastTheCells", "<table>" + repeated("<tr><td colspan=1000>x", 263) + "</table>",
                    "more than 262144 table cells"},
+        HostileRow{"SpansWithTheirSign", "<table>" + repeated("<tr><td colspan=+1000>x", 263) + "</table>",
+                   "more than 262144 table cells"},
         HostileRow{
             "CellsOfStyledBoxes",
             repeated("<div style='display:table-row'><div style='display:table-cell' colspan=1000>x</div></div>", 263),

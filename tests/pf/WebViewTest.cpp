@@ -5,6 +5,7 @@
 
 #include "HtmlPage.h"
 
+#include <net/InetSocket.h>
 #include <pf/OrientationObserver.h>
 #include <pf/WebPanel.h>
 #include <pf/WebView.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -45,17 +47,26 @@ struct Observer : pf::WebViewObserver {
     }
 };
 
-// A web view on a 768 x 1024 screen, made with the game's orientation set first.
+const int HOUR_MS = 60 * 60 * 1000;
+
+// A web view on a 768 x 1024 screen, made with the game's orientation set
+// first. Pictures may take an hour unless a test says otherwise: a page
+// waits no longer than for its last picture.
 class WebViewTest : public ::testing::Test {
 protected:
-    ~WebViewTest() override { gCurrentOrientation = 3; }
+    WebViewTest() { WebPanel::setPictureWait(HOUR_MS); }
+    ~WebViewTest() override {
+        gCurrentOrientation = 3;
+        WebPanel::setPictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
+        net::InetSocket::setTimeout(10000);
+    }
 
     // The panel of the web view made last.
     static WebPanel& panel() { return *WebPanel::panels().back(); }
 
-    // Hands out finished loads, as the main loop does, until done or a few seconds have passed.
+    // Hands out finished loads, as the main loop does, until done or half a minute has passed.
     static bool deliverUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
             WebPanel::deliverLoads();
             if (!done())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -476,16 +487,19 @@ TEST_F(WebViewTest, RedirectsToHttpAddressesAreFollowedFiveTimesAtMost) {
     const struct {
         const char* name;
         int hops;
-        // Where the last redirect goes; empty for the next hop on the server.
+        // Where the last redirect goes ("{host}" for the server's host and
+        // port); empty for the next hop on the server.
         std::string last;
-        bool shown;
+        // The path the page is fetched from; empty when it is not shown.
+        std::string landed;
     } rows[] = {
-        {"one", 1, "", true},
-        {"five", 5, "", true},
-        {"six", 6, "", false},
-        {"relative", 1, "landed.html", true},
-        {"https", 1, "https://127.0.0.1/news.html", false},
-        {"other scheme", 1, "file:///etc/passwd", false},
+        {"one", 1, "", "/hop1"},
+        {"five", 5, "", "/hop5"},
+        {"six", 6, "", ""},
+        {"relative", 1, "landed.html", "/news/landed.html"},
+        {"scheme-relative", 1, "//{host}/landed.html", "/landed.html"},
+        {"https", 1, "https://127.0.0.1/news.html", ""},
+        {"other scheme", 1, "file:///etc/passwd", ""},
     };
     const int statuses[] = {301, 302, 303, 307, 308};
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
@@ -494,51 +508,174 @@ TEST_F(WebViewTest, RedirectsToHttpAddressesAreFollowedFiveTimesAtMost) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         LoopbackHttpServer server;
+        std::string last = row.last;
+        const size_t host = last.find("{host}");
+        if (host != std::string::npos)
+            last.replace(host, 6, server.url("").substr(7));
         for (int i = 0; i < row.hops; ++i) {
-            const bool last = i == row.hops - 1;
+            const bool lastHop = i == row.hops - 1;
             server.push(LoopbackHttpServer::whole(
-                redirectTo(statuses[i % 5], last && !row.last.empty() ? row.last : "/hop" + std::to_string(i + 1))));
+                redirectTo(statuses[i % 5], lastHop && !last.empty() ? last : "/hop" + std::to_string(i + 1))));
         }
-        if (row.shown)
-            server.push(LoopbackHttpServer::ok("<title>Landed</title>"));
+        // Also where a redirect must not be followed: a page that shows if it is.
+        server.push(LoopbackHttpServer::ok("<title>Landed</title>"));
         observer.loads.clear();
         view->loadUrl(server.url("/news/page.html").c_str());
         ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
-        EXPECT_EQ(observer.loads[0].ok, row.shown);
-        if (row.shown) {
+        ASSERT_EQ(observer.loads[0].ok, !row.landed.empty());
+        if (!row.landed.empty()) {
             EXPECT_EQ(observer.loads[0].title, "Landed");
-            const std::string path = row.last.empty() ? "/hop" + std::to_string(row.hops) : "/news/" + row.last;
-            EXPECT_EQ(server.request(row.hops).rfind("GET " + path + " ", 0), 0u) << server.request(row.hops);
+            EXPECT_EQ(server.request(row.hops).rfind("GET " + row.landed + " ", 0), 0u) << server.request(row.hops);
         }
     }
 }
 
-TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOut) {
-    WebPanel::setPictureWait(300);
-    const std::string red = testsupport::rgbaPng(4, 4, [](int, int) { return 0xFF0000FFu; });
+// A page of 10 x 10 pictures at the addresses, one under the other.
+std::string picturesPage(const std::vector<std::string>& urls) {
+    std::string page = "<body style='margin:0'>";
+    for (const std::string& url : urls)
+        page += "<img src='" + url + "' width='10' height='10' style='display:block'>";
+    return page;
+}
+
+const std::uint32_t RED = 0xFF0000FFu;
+
+// Half a picture; then the server waits for the panel to hang up, however
+// long that takes.
+LoopbackHttpServer::Reply halfAPicture() {
+    const std::string picture = testsupport::rgbaPng(4, 4, [](int, int) { return RED; });
+    LoopbackHttpServer::Reply reply =
+        LoopbackHttpServer::whole("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(picture.size()) + "\r\n\r\n" +
+                                  picture.substr(0, picture.size() / 2));
+    reply.holdOpen = true;
+    reply.untilClosed = true;
+    return reply;
+}
+
+// So long that a download only the panel stops outlasts every wait of the test.
+const int TEN_MINUTES_MS = 10 * 60 * 1000;
+
+TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOutAndTheirDownloadsStopped) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    WebPanel::setPictureWait(1000);
     LoopbackHttpServer pages;
     LoopbackHttpServer slow;
     LoopbackHttpServer quick;
-    // The slow picture's bytes trickle in over more than a second.
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(red.size()) + "\r\n\r\n" + red;
-    LoopbackHttpServer::Reply trickled;
-    for (size_t i = 0; i < reply.size(); i += reply.size() / 6 + 1)
-        trickled.parts.push_back(reply.substr(i, reply.size() / 6 + 1));
-    trickled.pauseMs = 250;
-    slow.push(trickled);
-    quick.push(LoopbackHttpServer::ok(red));
-    pages.push(LoopbackHttpServer::ok("<body style='margin:0'><img src='" + slow.url("/slow.png") +
-                                      "' width='10' height='10' style='display:block'><img src='" +
-                                      quick.url("/quick.png") + "' width='10' height='10' style='display:block'>"));
+    slow.push(halfAPicture());
+    quick.push(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    pages.push(LoopbackHttpServer::ok(picturesPage({slow.url("/slow.png"), quick.url("/quick.png")})));
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
     Observer observer;
     view->setObserver(&observer);
     view->loadUrl(pages.url("/news.html").c_str());
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
-    WebPanel::setPictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
     EXPECT_TRUE(observer.loads[0].ok);
     EXPECT_EQ(pixelAt(panel(), 5, 5), 0u) << "the slow picture is left out";
-    EXPECT_EQ(pixelAt(panel(), 5, 15), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(panel(), 5, 15), RED);
+    EXPECT_TRUE(slow.waitClosed(1)) << "the slow picture's download goes on";
+}
+
+TEST_F(WebViewTest, CancellingALoadEndsItsPictureWaitAndDownloads) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    LoopbackHttpServer pages;
+    LoopbackHttpServer slow;
+    slow.push(halfAPicture());
+    pages.push(LoopbackHttpServer::ok(picturesPage({slow.url("/slow.png")})));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    view->loadUrl(pages.url("/news.html").c_str());
+    // The page waits for its picture from now on.
+    slow.request(0);
+    view = nullptr;
+    EXPECT_TRUE(waitForFetches());
+    EXPECT_TRUE(slow.waitClosed(1)) << "the picture's download goes on";
+    WebPanel::deliverLoads();
+    EXPECT_TRUE(observer.loads.empty());
+}
+
+// Pictures shown of those at the addresses of picturesPage.
+int picturesShown(const WebPanel& panel, size_t count) {
+    int shown = 0;
+    for (size_t i = 0; i < count; ++i)
+        shown += pixelAt(panel, 5, 5 + 10 * static_cast<int>(i)) == RED;
+    return shown;
+}
+
+std::vector<std::string> pictureUrls(const LoopbackHttpServer& server, int count) {
+    std::vector<std::string> urls;
+    for (int i = 0; i < count; ++i)
+        urls.push_back(server.url("/p" + std::to_string(i) + ".png"));
+    return urls;
+}
+
+// Five pictures of 2048 x 2048, each within every other limit of a picture:
+// the page's 64 MiB of decoded pictures hold four of them.
+TEST_F(WebViewTest, PicturesPastTheBytesAPageMayHoldAreLeftOut) {
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(
+        LoopbackHttpServer::ok(testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE, {RED})));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 5))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    WebPanel::peakPictureUse();
+    view->loadUrl(pages.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(picturesShown(panel(), 5), 4);
+    EXPECT_EQ(WebPanel::peakPictureUse().bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
+}
+
+size_t threadsOfTheProcess() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A player tapping Reload five times a second on a page of 16 pictures of
+// 2048 x 2048 16-bit RGBA (38 KB each): each load stops the pictures of the
+// one before, and the pictures of all of them never take more threads or
+// bytes than their bounds.
+TEST_F(WebViewTest, ReloadsOfAPageOfLargePicturesKeepThePicturesThreadsAndBytesBounded) {
+    testsupport::PngImage large;
+    large.width = large.height = HtmlPage::MAX_IMAGE_SIDE;
+    large.colorType = 6;
+    large.bitDepth = 16;
+    large.rows = testsupport::repeated(std::string("\xff\xff\0\0\0\0\xff\xff", 8),
+                                       static_cast<size_t>(large.width) * large.height);
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(LoopbackHttpServer::ok("image/png", testsupport::makePng(large)));
+    LoopbackHttpServer pages;
+    pages.setStandingReply(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, HtmlPage::MAX_IMAGES))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 200);
+    Observer observer;
+    view->setObserver(&observer);
+    // Earlier tests' threads gone, those there now are the test's own.
+    ASSERT_TRUE(deliverUntil([] { return WebPanel::loadsRunning() == 0 && WebPanel::pictureUse().threads == 0; }));
+    const size_t threads = threadsOfTheProcess();
+    WebPanel::peakPictureUse();
+
+    view->loadUrl(pages.url("/news.html").c_str());
+    for (int i = 1; i < 20; ++i) {
+        for (int tick = 0; tick < 20; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WebPanel::deliverLoads();
+        }
+        view->reload();
+    }
+    const size_t heard = observer.loads.size();
+    ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() > heard; }));
+    EXPECT_TRUE(observer.loads.back().ok);
+    EXPECT_EQ(picturesShown(panel(), HtmlPage::MAX_IMAGES), 4);
+    EXPECT_TRUE(deliverUntil([&] {
+        return WebPanel::loadsRunning() == 0 && WebPanel::pictureUse().threads == 0 && threadsOfTheProcess() <= threads;
+    })) << threadsOfTheProcess() - threads
+        << " threads more than before";
+    const WebPanel::PictureUse peak = WebPanel::peakPictureUse();
+    EXPECT_LE(peak.threads, HtmlPage::MAX_IMAGE_THREADS);
+    EXPECT_LE(peak.bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
+    EXPECT_EQ(WebPanel::pictureUse().bytes, 0);
 }
 
 // 127.0.0.2 stands for a public address: its pages reach no loopback
@@ -547,9 +684,8 @@ TEST_F(WebViewTest, APublicPageMakesNoRequestFurtherIn) {
     WebPanel::setPublicTestAddress("127.0.0.2");
     LoopbackHttpServer outside("127.0.0.2");
     LoopbackHttpServer local;
-    const std::string red = testsupport::rgbaPng(4, 4, [](int, int) { return 0xFF0000FFu; });
-    const std::string picturePage =
-        "<body style='margin:0'><img src='" + local.url("/pic.png") + "' width='10' height='10' style='display:block'>";
+    const std::string red = testsupport::rgbaPng(4, 4, [](int, int) { return RED; });
+    const std::string picturePage = picturesPage({local.url("/pic.png")});
     outside.push(LoopbackHttpServer::ok(picturePage));
     outside.push(LoopbackHttpServer::whole(redirectTo(302, local.url("/inside.html"))));
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
@@ -572,7 +708,7 @@ TEST_F(WebViewTest, APublicPageMakesNoRequestFurtherIn) {
     WebPanel::setPublicTestAddress("");
     EXPECT_TRUE(observer.loads[2].ok);
     EXPECT_EQ(local.request(0).rfind("GET /news.html ", 0), 0u);
-    EXPECT_EQ(pixelAt(panel(), 5, 5), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(panel(), 5, 5), RED);
 }
 
 } // namespace

@@ -96,10 +96,9 @@ bool LoopbackHttpServer::waitClosed(std::size_t count) {
     return m_served.wait_for(lock, std::chrono::seconds(WAIT_SECONDS), [&] { return m_closed >= count; });
 }
 
-// False when the server is stopping.
-bool LoopbackHttpServer::waitReadable(int fd) {
+bool LoopbackHttpServer::waitReadable(int fd, int timeoutMs) {
     pollfd entries[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    return poll(entries, 2, LIMIT_SECONDS * 1000) > 0 && !(entries[1].revents & POLLIN);
+    return poll(entries, 2, timeoutMs) > 0 && !(entries[1].revents & POLLIN);
 }
 
 void LoopbackHttpServer::run() {
@@ -138,7 +137,8 @@ void LoopbackHttpServer::serve(int fd) {
 
     std::string request;
     char buffer[4096];
-    while (reply.readRequest && request.find("\r\n\r\n") == std::string::npos && waitReadable(fd)) {
+    while (reply.readRequest && request.find("\r\n\r\n") == std::string::npos &&
+           waitReadable(fd, LIMIT_SECONDS * 1000)) {
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
@@ -164,7 +164,8 @@ void LoopbackHttpServer::serve(int fd) {
                 sent += n;
         }
     }
-    while (reply.holdOpen && waitReadable(fd) && recv(fd, buffer, sizeof buffer, 0) > 0) {
+    const int holdMs = reply.untilClosed ? -1 : LIMIT_SECONDS * 1000;
+    while (reply.holdOpen && waitReadable(fd, holdMs) && recv(fd, buffer, sizeof buffer, 0) > 0) {
     }
     if (reply.reset) {
         linger abort = {1, 0};

@@ -23,6 +23,9 @@ public:
         bool readRequest = true;
         // After the last part, wait for the client to close rather than close.
         bool holdOpen = false;
+        // With holdOpen, however long the client stays (until the server
+        // goes), not only until it has been quiet for a few seconds.
+        bool untilClosed = false;
         // Close with a reset rather than an orderly close.
         bool reset = false;
     };
@@ -73,7 +76,8 @@ private:
 
     void run();
     void serve(int fd);
-    bool waitReadable(int fd);
+    // False when the server is stopping or nothing came within timeoutMs (-1: no limit).
+    bool waitReadable(int fd, int timeoutMs);
 };
 
 } // namespace testsupport

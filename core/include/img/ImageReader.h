@@ -5,6 +5,7 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -81,10 +82,16 @@ public:
     // short for what its header asks: "Failed to read {0} bytes from {1}",
     // {0} being the least the pixel data could take. Nothing is allocated for
     // the pixels before these checks.
-    ImageReader(io::InputStream* in, io::FileFormat fileFormat);
+    //
+    // With stop, a PNG's rows are decoded only while *stop is false: once
+    // another thread sets it, the decode ends at the next row with
+    // lang::ThreadInterruptedException "Reading {0} stopped". stop must
+    // outlive the reader.
+    ImageReader(io::InputStream* in, io::FileFormat fileFormat, const std::atomic<bool>* stop = nullptr);
     ~ImageReader() override;
 
-    // Starts over on another stream; throws as the constructor does.
+    // Starts over on another stream, with the constructor's stop; throws as
+    // the constructor does.
     void reset(io::InputStream* in, io::FileFormat fileFormat);
 
     int mipLevels() const { return m_mipLevels; }
@@ -130,6 +137,7 @@ private:
     static const FormatKind FORMAT_KINDS[];
 
     io::InputStream* m_in;
+    const std::atomic<bool>* m_stop;
     int m_width;
     int m_height;
     int m_bitsPerPixel;

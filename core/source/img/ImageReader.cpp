@@ -20,8 +20,8 @@ const ImageReader::FormatKind ImageReader::FORMAT_KINDS[] = {
     {io::FILEFORMAT_PVR, &ImageReader::readHeader_pvr, false},
 };
 
-ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat)
-    : m_in(nullptr), m_width(0), m_height(0), m_bitsPerPixel(0), m_bytesPerScanline(0), m_mipLevels(1),
+ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat, const std::atomic<bool>* stop)
+    : m_in(nullptr), m_stop(stop), m_width(0), m_height(0), m_bitsPerPixel(0), m_bytesPerScanline(0), m_mipLevels(1),
       m_surfaceCount(0), m_surfaceIndex(0), m_colorMap(), m_format(gr::SurfaceFormat::UNKNOWN),
       m_paletteFormat(gr::SurfaceFormat::UNKNOWN), m_fileFormat(fileFormat), m_kind(nullptr), m_bottomUp(false),
       m_rle(false) {

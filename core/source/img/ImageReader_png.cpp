@@ -4,6 +4,7 @@
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/String.h>
+#include <lang/ThreadInterruptedException.h>
 #include <lang/Throwable.h>
 #include <lang/throwError.h>
 
@@ -27,6 +28,9 @@ const int64_t DEFLATE_BEST_RATIO = 1032;
 struct PngContext {
     io::InputStream* in;
     char message[256];
+    // Read between rows; null for none.
+    const std::atomic<bool>* stop;
+    bool stopped;
 };
 
 // The header values after libpng's transformations.
@@ -50,6 +54,7 @@ struct PngHeader {
 void readfunc(png_structp png, png_bytep buffer, png_size_t n);
 void errorhandler(png_structp png, png_const_charp message);
 void warninghandler(png_structp png, png_const_charp message);
+void rowRead(png_structp png, png_uint_32 row, int pass);
 
 namespace {
 
@@ -121,6 +126,14 @@ void errorhandler(png_structp png, png_const_charp message) {
 
 void warninghandler(png_structp, png_const_charp) {}
 
+void rowRead(png_structp png, png_uint_32, int) {
+    PngContext* ctx = context(png);
+    if (ctx->stop->load()) {
+        ctx->stopped = true;
+        png_error(png, "stopped");
+    }
+}
+
 void ImageReader::readHeader_png() {
     unsigned char signature[8] = {};
     m_in->read(signature, sizeof(signature));
@@ -128,7 +141,7 @@ void ImageReader::readHeader_png() {
         lang::throwError(io::IOException(
             lang::Format("png_check_sig failed while loading \"{0}\". File is not png?", m_in->toString())));
 
-    PngContext ctx = {m_in, {0}};
+    PngContext ctx = {m_in, {0}, m_stop, false};
     PngReadStructs s;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, errorhandler, warninghandler);
     if (!s.png)
@@ -139,6 +152,8 @@ void ImageReader::readHeader_png() {
         lang::throwError(
             io::IOException(lang::Format("png_create_info_struct failed while loading \"{0}\"", m_in->toString())));
     png_set_read_fn(s.png, &ctx, readfunc);
+    if (m_stop)
+        png_set_read_status_fn(s.png, rowRead);
 
     PngHeader h = {};
     int failed = readPngHeader(s.png, s.info, &h);
@@ -195,6 +210,8 @@ void ImageReader::readHeader_png() {
     }
     if (failed) {
         m_surfaces.clear();
+        if (ctx.stopped)
+            lang::throwError(lang::ThreadInterruptedException(lang::Format("Reading {0} stopped", m_in->toString())));
         lang::throwError(io::IOException(
             lang::Format("PNG {0} could not be read: {1}", m_in->toString(), lang::String(ctx.message))));
     }

@@ -111,8 +111,21 @@ public:
     // for positive steps); true when there is one.
     static bool wheel(const math::float2& viewPoint, float steps);
 
+    // What the pictures of pages take in the process: threads fetching and
+    // decoding them (HtmlPage::MAX_IMAGE_THREADS at most), and the bytes of
+    // their decoded pixels held (HtmlPage::MAX_IMAGE_PIXEL_BYTES at most).
+    struct PictureUse {
+        int threads;
+        long bytes;
+    };
+    // Now. Any thread.
+    static PictureUse pictureUse();
+    // The most of each at once since the last call, which starts counting
+    // again from now. Any thread.
+    static PictureUse peakPictureUse();
+
     // How long a page's pictures may take in all, in milliseconds:
-    // HtmlPage::MAX_IMAGE_WAIT_MS unless set (tests make it short). Any thread.
+    // HtmlPage::MAX_IMAGE_WAIT_MS unless set (tests set their own). Any thread.
     static void setPictureWait(int milliseconds);
     // An address taken as a public one, for tests that have only the
     // loopback range (pages and pictures from it are held to the public

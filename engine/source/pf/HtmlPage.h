@@ -48,6 +48,13 @@ struct HtmlPage {
     // How long a page's pictures may take in all, in milliseconds; those not
     // there by then show as missing.
     static constexpr int MAX_IMAGE_WAIT_MS = 5000;
+    // Decoded pixels (four bytes each) the pictures of a page may hold in
+    // all: four of the largest. Those past it show as missing, as late ones
+    // do. The pictures of all pages in the process hold no more together: a
+    // page's pictures wait for those of others to go.
+    static constexpr long MAX_IMAGE_PIXEL_BYTES = 64L * 1024 * 1024;
+    // Threads fetching and decoding the pictures of all pages at once.
+    static constexpr int MAX_IMAGE_THREADS = 4;
     // Faces (family, size, weight and slant) of a page, each costing Pango a
     // few milliseconds to set up; fonts are drawn no larger than this.
     static constexpr int MAX_FACES = 32;

@@ -1,27 +1,28 @@
 #include <lang/Debug.h>
 #include <pf/WebPanel.h>
 
+#include "AddressScope.h"
 #include "HtmlPage.h"
 
 #include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
+#include <lang/ThreadInterruptedException.h>
 #include <lang/Throwable.h>
 #include <lang/throwError.h>
 #include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 #include <pf/PlatformHost.h>
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -74,11 +75,6 @@ std::map<std::uintptr_t, PanelTouch>& touches() {
 // Below this opacity a view takes no touches, as on the platform.
 const float TOUCHABLE_ALPHA = 0.01f;
 
-// Where an address lies, from the internet inwards. A page reaches no
-// address further in than its own, as browsers keep public pages off the
-// private network; each redirect no further in than the hop before it.
-enum AddressScope { ADDRESSSCOPE_PUBLIC, ADDRESSSCOPE_PRIVATE, ADDRESSSCOPE_LOCAL };
-
 const int MAX_REDIRECTS = 5;
 
 std::atomic<int> sg_pictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
@@ -93,37 +89,13 @@ lang::String& publicTestAddress() {
     return address;
 }
 
-AddressScope scopeOf4(const std::uint8_t* a) {
-    if (a[0] == 127 || a[0] == 0)
-        return ADDRESSSCOPE_LOCAL;
-    if (a[0] == 10 || (a[0] == 172 && (a[1] & 0xf0) == 16) || (a[0] == 192 && a[1] == 168) ||
-        (a[0] == 169 && a[1] == 254) || (a[0] == 100 && (a[1] & 0xc0) == 64) || a[0] >= 224)
-        return ADDRESSSCOPE_PRIVATE;
-    return ADDRESSSCOPE_PUBLIC;
-}
-
-// Loopback (and the unspecified address) is local; private, shared,
-// link-local, unique-local, multicast and reserved ranges are private.
 AddressScope scopeOf(const lang::String& address) {
     {
         std::lock_guard<std::mutex> lock(publicTestAddressLock());
         if (publicTestAddress().length() > 0 && address == publicTestAddress())
             return ADDRESSSCOPE_PUBLIC;
     }
-    std::uint8_t bytes[16];
-    if (inet_pton(AF_INET, address.c_str(), bytes) == 1)
-        return scopeOf4(bytes);
-    if (inet_pton(AF_INET6, address.c_str(), bytes) != 1)
-        return ADDRESSSCOPE_LOCAL;
-    static const std::uint8_t MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::memcmp(bytes, MAPPED, 12) == 0)
-        return scopeOf4(bytes + 12);
-    static const std::uint8_t ZERO[15] = {};
-    if (std::memcmp(bytes, ZERO, 15) == 0 && bytes[15] <= 1)
-        return ADDRESSSCOPE_LOCAL;
-    if ((bytes[0] & 0xfe) == 0xfc || (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80) || bytes[0] == 0xff)
-        return ADDRESSSCOPE_PRIVATE;
-    return ADDRESSSCOPE_PUBLIC;
+    return addressScope(address);
 }
 
 bool startsWithHttp(const std::string& url) {
@@ -218,77 +190,205 @@ unsigned bigEndian32(const std::string& bytes, size_t at) {
     return value;
 }
 
-// A picture of a page: PNG files only, read by the engine's reader once
-// their header shows a size within the limit (its compression could hide
-// any size).
-bool fetchImage(const lang::String& url, HtmlImage& image, net::Cancellation* cancellation, AddressScope scope) {
+// The picture fetches of all pages: one queue, served by at most
+// HtmlPage::MAX_IMAGE_THREADS threads that end when it is empty, and the
+// bytes of the decoded pictures held. Never destroyed: its threads may
+// outlive main.
+struct PictureWork {
+    std::mutex mutex;
+    // Told of every picture that arrives, bytes given back and wait over.
+    std::condition_variable changed;
+    std::deque<std::function<void()>> queue;
+    WebPanel::PictureUse now{0, 0};
+    WebPanel::PictureUse peak{0, 0};
+};
+
+PictureWork& pictureWork() {
+    static PictureWork* const work = new PictureWork;
+    return *work;
+}
+
+// The pictures of one page, shared with the fetches, which may outlast its
+// wait. Its fields are guarded by pictureWork()'s mutex; its decoded bytes
+// count until it goes, after the page's layout.
+struct PagePictures {
+    std::vector<HtmlImage> images;
+    size_t left = 0;
+    long bytes = 0;
+    // Set when the wait is over: no picture comes in after it, and decodes
+    // stop at their next row.
+    std::atomic<bool> over{false};
+    const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
+
+    PagePictures() = default;
+    PagePictures(const PagePictures&) = delete;
+    PagePictures& operator=(const PagePictures&) = delete;
+    ~PagePictures() {
+        PictureWork& work = pictureWork();
+        {
+            std::lock_guard<std::mutex> lock(work.mutex);
+            work.now.bytes -= bytes;
+        }
+        work.changed.notify_all();
+    }
+};
+
+void runPictureFetches() {
+    PictureWork& work = pictureWork();
+    std::unique_lock<std::mutex> lock(work.mutex);
+    while (!work.queue.empty()) {
+        std::function<void()> fetch = std::move(work.queue.front());
+        work.queue.pop_front();
+        lock.unlock();
+        fetch();
+        // What the fetch holds goes before the thread counts itself out.
+        fetch = nullptr;
+        lock.lock();
+    }
+    --work.now.threads;
+}
+
+void queuePictureFetch(std::function<void()> fetch) {
+    PictureWork& work = pictureWork();
+    std::lock_guard<std::mutex> lock(work.mutex);
+    work.queue.push_back(std::move(fetch));
+    if (work.now.threads == HtmlPage::MAX_IMAGE_THREADS)
+        return;
+    try {
+        std::thread(runPictureFetches).detach();
+    } catch (const std::system_error&) {
+        // The threads there are take it; with none, the page's wait ends without it.
+        return;
+    }
+    ++work.now.threads;
+    work.peak.threads = std::max(work.peak.threads, work.now.threads);
+}
+
+// Takes bytes for a decoded picture of the page, waiting while the pictures
+// of other pages hold them; false past the page's own budget or once its
+// wait is over.
+bool reservePicture(PagePictures& page, long bytes) {
+    PictureWork& work = pictureWork();
+    std::unique_lock<std::mutex> lock(work.mutex);
+    if (page.bytes + bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES)
+        return false;
+    work.changed.wait(lock, [&] { return page.over || work.now.bytes + bytes <= HtmlPage::MAX_IMAGE_PIXEL_BYTES; });
+    if (page.over)
+        return false;
+    page.bytes += bytes;
+    work.now.bytes += bytes;
+    work.peak.bytes = std::max(work.peak.bytes, work.now.bytes);
+    return true;
+}
+
+// Keeps the picture for the page while its wait lasts; otherwise gives its
+// reserved bytes back.
+void pictureArrived(PagePictures& page, size_t i, HtmlImage& image, long reserved) {
+    PictureWork& work = pictureWork();
+    {
+        std::lock_guard<std::mutex> lock(work.mutex);
+        if (image.width > 0 && !page.over) {
+            page.images[i] = std::move(image);
+        } else {
+            page.bytes -= reserved;
+            work.now.bytes -= reserved;
+        }
+        --page.left;
+    }
+    work.changed.notify_all();
+}
+
+// A picture of a page, on a picture thread: PNG files only, read by the
+// engine's reader once their header shows a size within the limits (their
+// compression could hide any size) and the page's budget has room for it.
+void fetchPicture(const std::shared_ptr<PagePictures>& page, size_t i, const lang::String& url, AddressScope scope) {
+    HtmlImage image;
+    long reserved = 0;
     // At a picture thread's entry: a picture that cannot be had is left out.
     try {
-        const std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, cancellation, nullptr, scope);
+        const std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, page->cancellation, nullptr, scope);
         static const char SIGNATURE[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
-        if (png.size() < 24 || png.compare(0, sizeof SIGNATURE - 1, SIGNATURE, sizeof SIGNATURE - 1) != 0)
-            return false;
-        const unsigned side = std::max(bigEndian32(png, 16), bigEndian32(png, 20));
-        if (side > static_cast<unsigned>(HtmlPage::MAX_IMAGE_SIDE))
-            return false;
-        io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
-        img::ImageReader reader(&in, io::FILEFORMAT_PNG);
-        const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
-        const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
-        image.width = level.width;
-        image.height = level.height;
-        image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
-        return true;
+        if (png.size() >= 24 && png.compare(0, sizeof SIGNATURE - 1, SIGNATURE, sizeof SIGNATURE - 1) == 0) {
+            const unsigned width = bigEndian32(png, 16);
+            const unsigned height = bigEndian32(png, 20);
+            const unsigned side = static_cast<unsigned>(HtmlPage::MAX_IMAGE_SIDE);
+            if (width <= side && height <= side && reservePicture(*page, 4L * width * height)) {
+                reserved = 4L * width * height;
+                io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
+                img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page->over);
+                const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
+                const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
+                image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
+                image.width = level.width;
+                image.height = level.height;
+            }
+        }
     } catch (const lang::Throwable&) {
     } catch (const std::exception&) {
     }
-    return false;
+    pictureArrived(*page, i, image, reserved);
 }
 
-// The pictures of a page, fetched side by side, as far as they come within
-// the picture wait; they stop at once when the page's load is cancelled.
-std::vector<HtmlImage> fetchImages(const std::vector<lang::String>& urls, net::Cancellation* load, AddressScope scope) {
-    // Shared with the picture threads, which may outlast the wait.
-    struct Fetch {
-        std::mutex mutex;
-        std::condition_variable changed;
-        size_t left = 0;
-        bool over = false;
-        std::vector<HtmlImage> images;
-        const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
-    };
-    const std::shared_ptr<Fetch> fetch = std::make_shared<Fetch>();
-    fetch->images.resize(urls.size());
-    fetch->left = urls.size();
-    for (size_t i = 0; i < urls.size(); ++i) {
-        try {
-            std::thread([fetch, url = urls[i], i, scope] {
-                HtmlImage image;
-                const bool got = fetchImage(url, image, fetch->cancellation, scope);
-                std::lock_guard<std::mutex> lock(fetch->mutex);
-                if (got && !fetch->over)
-                    fetch->images[i] = std::move(image);
-                --fetch->left;
-                fetch->changed.notify_all();
-            }).detach();
-        } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(fetch->mutex);
-            --fetch->left;
+// Ends a page's picture wait however fetchImages leaves: no picture comes in
+// after it, decodes stop at their next row, downloads at once.
+struct PictureWaitEnd {
+    PagePictures& page;
+
+    ~PictureWaitEnd() {
+        PictureWork& work = pictureWork();
+        {
+            std::lock_guard<std::mutex> lock(work.mutex);
+            page.over = true;
         }
+        work.changed.notify_all();
+        page.cancellation->cancel();
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
-    std::unique_lock<std::mutex> lock(fetch->mutex);
-    while (fetch->left > 0 && std::chrono::steady_clock::now() < deadline && !load->cancelled())
-        fetch->changed.wait_until(lock,
-                                  std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
-    fetch->over = true;
-    fetch->cancellation->cancel();
-    return std::move(fetch->images);
+};
+
+// The pictures of a page, fetched side by side, as far as they come within
+// the picture wait; they stop at once when the page's load is cancelled,
+// which ends the page too.
+std::vector<HtmlImage> fetchImages(const std::shared_ptr<PagePictures>& page, const std::vector<lang::String>& urls,
+                                   net::Cancellation* load, AddressScope scope) {
+    PictureWork& work = pictureWork();
+    {
+        std::lock_guard<std::mutex> lock(work.mutex);
+        page->images.resize(urls.size());
+        page->left = urls.size();
+    }
+    {
+        const PictureWaitEnd end{*page};
+        for (size_t i = 0; i < urls.size(); ++i)
+            queuePictureFetch([page, i, url = urls[i], scope] { fetchPicture(page, i, url, scope); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
+        std::unique_lock<std::mutex> lock(work.mutex);
+        while (page->left > 0 && std::chrono::steady_clock::now() < deadline && !load->cancelled())
+            work.changed.wait_until(
+                lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+    }
+    if (load->cancelled())
+        lang::throwError(lang::ThreadInterruptedException(lang::Format("Page load cancelled")));
+    // Nothing writes them once the wait is over.
+    return std::move(page->images);
 }
 
 } // namespace
 
 void WebPanel::setPictureWait(int milliseconds) { sg_pictureWait = std::max(0, milliseconds); }
+
+WebPanel::PictureUse WebPanel::pictureUse() {
+    PictureWork& work = pictureWork();
+    std::lock_guard<std::mutex> lock(work.mutex);
+    return work.now;
+}
+
+WebPanel::PictureUse WebPanel::peakPictureUse() {
+    PictureWork& work = pictureWork();
+    std::lock_guard<std::mutex> lock(work.mutex);
+    const PictureUse peak = work.peak;
+    work.peak = work.now;
+    return peak;
+}
 
 void WebPanel::setPublicTestAddress(const lang::String& address) {
     std::lock_guard<std::mutex> lock(publicTestAddressLock());
@@ -433,9 +533,12 @@ void WebPanel::fetch(std::shared_ptr<PageLoad> load, lang::String url, int width
         if (!isHtml(type, html))
             lang::throwError(lang::Exception(lang::Format("Not an HTML page: {0}", url)));
         net::Cancellation* cancellation = load->cancellation;
-        page = std::make_shared<const HtmlPage>(
-            layoutHtml(html, landed, width, height, [cancellation, scope](const std::vector<lang::String>& urls) {
-                return fetchImages(urls, cancellation, scope);
+        // Held until the layout is done with the pictures.
+        std::shared_ptr<PagePictures> pictures;
+        page = std::make_shared<const HtmlPage>(layoutHtml(
+            html, landed, width, height, [&pictures, cancellation, scope](const std::vector<lang::String>& urls) {
+                pictures = std::make_shared<PagePictures>();
+                return fetchImages(pictures, urls, cancellation, scope);
             }));
     } catch (const lang::Throwable& e) {
         if (!load->cancellation->cancelled())
