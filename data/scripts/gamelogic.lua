@@ -40,6 +40,9 @@ GEM_DROP = 1
 -- second) a body counts as at rest.
 REST_SPEED = 3
 REST_SPIN = 0.1
+-- The centre of the pause button of a level, top right on the screen.
+PAUSE_X = 964
+PAUSE_Y = 50
 -- How long a level's hint shows, seconds, unless the first shot comes sooner.
 HINT_SECONDS = 6
 -- The least time between two collision sounds, seconds: a pile that comes
@@ -331,30 +334,35 @@ function button(label, x, y, raw)
   return false
 end
 
+-- The rectangle of a round button centred on (x, y).
+function iconButtonRect(x, y)
+  local w, h = res.getSpriteBounds("BUTTON_SMALL")
+  local px, py = res.getSpritePivot("BUTTON_SMALL")
+  return x - px, y - py, x - px + w, y - py + h
+end
+
 -- A round button centred on (x, y) with an icon. Its label (a text id)
 -- shows above it while it is held, or always on the side given ("BELOW",
 -- "LEFT"), where an icon alone would not say what the button does.
 function iconButton(icon, x, y, label, side)
-  local w, h = res.getSpriteBounds("BUTTON_SMALL")
-  local px, py = res.getSpritePivot("BUTTON_SMALL")
-  local x0, y0 = x - px, y - py
+  local x0, y0, x1, y1 = iconButtonRect(x, y)
   res.drawSprite("BUTTON_SMALL", x, y)
   res.drawSprite(icon, x, y)
   if label then
-    local held = input.down and inside(input.startX, input.startY, x0, y0, x0 + w, y0 + h)
+    local held = input.down and inside(input.startX, input.startY, x0, y0, x1, y1)
     if side == "BELOW" then
-      drawLabel(label, x, y0 + h + 6, 2, "TOP", "HCENTER")
+      drawLabel(label, x, y1 + 6, 2, "TOP", "HCENTER")
     elseif side == "LEFT" then
       drawLabel(label, x0 - 12, y, 2, "VCENTER", "RIGHT")
     elseif held then
       -- Above the button, or below it where the screen ends above.
       local tw = res.getStringWidth(text(label)) * 2
-      local top = y0 >= 48 and y0 - 40 or y0 + h + 8
+      local top = y0 >= 48 and y0 - 40 or y1 + 8
       panel(x - tw / 2 - 8, top, x + tw / 2 + 8, top + 32, 1)
       drawLabel(label, x, top + 6, 2, "TOP", "HCENTER")
     end
   end
-  if clicked(x0, y0, x0 + w, y0 + h) then
+  if clicked(x0, y0, x1, y1) then
     playSound("click", 0.7, TRACK_UI)
     return true
   end
@@ -1266,7 +1274,9 @@ function steerFlight(dt)
   local name = play.flying
   local w = objects.world[name]
   play.flightTime = play.flightTime + dt
-  if input.pressed and play.boost == 0 and play.sub == 1 then
+  -- A press on the pause button pauses; it does not push the ball.
+  local onPause = inside(input.x, input.y, iconButtonRect(PAUSE_X, PAUSE_Y))
+  if input.pressed and not onPause and play.boost == 0 and play.sub == 1 then
     play.boost = 6
     play.sub = 2
     local def = blockTable.definitions[w.definition]
@@ -1312,8 +1322,11 @@ function worldMoving(dt)
 end
 
 -- After a shot: wait for the world to come to rest, then take the ball away.
+-- A level that does not wait for the world still waits after its last shot,
+-- so that a gem on its way down is not counted as held.
 function settle(dt)
-  local waiting = worldMoving(dt) and not objects.doNotWaitForMovingObjects
+  local wait = not objects.doNotWaitForMovingObjects or play.shot >= #play.shots
+  local waiting = worldMoving(dt) and wait
   if play.t > 0.8 and (not waiting or play.t > 8) then
     if play.flying and objects.world[play.flying] then
       removeObject(play.flying)
@@ -1399,31 +1412,40 @@ function drawHud()
 end
 
 function screens.play(dt)
-  local W, H = screenWidth, screenHeight
-  play.t = play.t + dt
-  play.time = play.time + dt
-  if play.phase == "intro" and play.t > 2 then
-    nextShot()
+  -- Paused or inactive, the level stands still with its world: the shot's
+  -- timers, the camera and the moving parts wait, so that a shot goes on
+  -- after the pause as it would have gone without it.
+  local live = worldStepped
+  if live then
+    play.t = play.t + dt
+    play.time = play.time + dt
+    if play.phase == "intro" and play.t > 2 then
+      nextShot()
+    end
+    moveCamera(dt)
+    driftThemeSprites(dt)
+    animateLevel(dt)
   end
-  moveCamera(dt)
-  driftThemeSprites(dt)
-  if isPhysicsEnabled() then animateLevel(dt) end
   drawWorld()
 
-  local bx, by
   if play.phase == "aim" then
-    bx, by = aim()
-    screenSpace()
     local sx, sy = slingPoint()
+    local bx, by = sx, sy
+    if live then bx, by = aim() end
+    screenSpace()
     if play.dragging then
       drawLine2D(sx - 14 * play.scale, sy, bx, by, 5, 80, 40, 20, 255)
       drawLine2D(sx + 14 * play.scale, sy, bx, by, 5, 80, 40, 20, 255)
     end
     drawBall(bx, by)
-  elseif play.phase == "flight" then
+  elseif live and play.phase == "flight" then
     steerFlight(dt)
-  elseif play.phase == "settle" then
+  elseif live and play.phase == "settle" then
     settle(dt)
+  end
+  -- A gem that goes after its shot has ended ends the level all the same.
+  if live and play.phase == "aim" and play.gems == 0 and play.shot > 1 then
+    finishLevel(true)
   end
   drawHud()
 
@@ -1431,7 +1453,7 @@ function screens.play(dt)
     drawResult()
   elseif state.paused then
     drawPause()
-  elseif iconButton("ICON_PAUSE", W - 60, 50, "LABEL_PAUSE") then
+  elseif iconButton("ICON_PAUSE", PAUSE_X, PAUSE_Y, "LABEL_PAUSE") then
     pause()
   end
 end
@@ -1449,6 +1471,7 @@ end
 
 function pause()
   state.paused = true
+  play.dragging = false
   setPhysicsEnabled(false)
 end
 
@@ -1501,6 +1524,8 @@ function drawPause()
 end
 
 function finishLevel(cleared)
+  -- A shot loaded but not fired is one left.
+  if play.phase == "aim" then play.shot = play.shot - 1 end
   play.phase = "result"
   play.flying = nil
   local shotsLeft = #play.shots - play.shot
@@ -1741,6 +1766,9 @@ function update(dt)
     state.started = true
     startGame()
   end
+  -- The world stepped before this call; a key below pauses or resumes it
+  -- from the next frame on.
+  worldStepped = isPhysicsEnabled()
   readInput()
   handleKeys()
   -- A pop-up takes the pointer: what lies under it sees no press.

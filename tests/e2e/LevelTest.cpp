@@ -2,6 +2,7 @@
 #include "Scripts.h"
 
 #include "support/Pixels.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <io/FileInputStream.h>
@@ -166,6 +167,57 @@ TEST_F(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
     EXPECT_EQ("meadow", std::string(level.getString("theme").c_str()));
     EXPECT_EQ("gem", std::string(level.getTable("world").getTable("gem1").getString("definition").c_str()));
     EXPECT_EQ(3, level.getTable("counts").getTable("shots").size());
+}
+
+// The level of the day, which does not wait for the world to rest after a
+// shot, kept in the user's folder as a download leaves it; its last words
+// may change it (a later assignment wins).
+struct DailyRow {
+    const char* name;
+    const char* change;
+    // Shots the level has left when its second shot has taken its last gem.
+    int shotsLeft;
+};
+
+const DailyRow DAILY_ROWS[] = {
+    {"TwoShotsOfThree", "", 1},
+    // The same two shots are the level's last.
+    {"TheLastTwoShots", "counts = { shots = { 'kivoNormal', 'kivoHeavy' } }", 0},
+};
+
+class DailyLevelTest : public LevelTest, public testing::WithParamInterface<DailyRow> {};
+
+INSTANTIATE_TEST_SUITE_P(Shots, DailyLevelTest, testing::ValuesIn(DAILY_ROWS), testsupport::RowName());
+
+// The first shot takes a gem; the second knocks the other's tower so that
+// its gem goes only after the shot has ended, the world still moving.
+TEST_P(DailyLevelTest, ALevelEndsClearedWithItsLastGemAndTheBonusForTheShotsLeft) {
+    home.keepLevel("daily", home.levelText("server/levels/daily.lua") + "\n" + GetParam().change + "\n");
+    run.launch("");
+    ASSERT_TRUE(run.runTo(3));
+    run.tap(MIDDLE, MENU_DAILY);
+    ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
+    // The points of the blocks taken, and the phase in which each gem went.
+    run.script("e2eBlocks, e2eGems = 0, '' "
+               "local destroy = destroyBlock "
+               "function destroyBlock(name) "
+               "  local w = objects.world[name] "
+               "  e2eBlocks = e2eBlocks + (blockTable.definitions[w.definition].score or 0) "
+               "  if w.target then e2eGems = e2eGems .. play.phase .. play.shot .. ' ' end "
+               "  return destroy(name) "
+               "end");
+    const float pulls[][2] = {{40, 530}, {80, 580}};
+    for (const auto& pull : pulls) {
+        run.runTo(run.updates() + 20);
+        run.drag(SLING_X, SLING_Y, pull[0], pull[1]);
+        ASSERT_TRUE(run.runUntil(900, [&] { return shotDone(run); }));
+    }
+    ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "result"; }));
+    EXPECT_EQ("true", run.value("play.result.cleared")) << "gems went at " << run.value("e2eGems");
+    EXPECT_EQ("2", run.value("play.shot")) << "shots taken";
+    EXPECT_EQ(GetParam().shotsLeft * 2000, number(run, "scoreTable.bonus - e2eBlocks"));
+    if (GetParam().shotsLeft > 0)
+        EXPECT_EQ("settle1 aim3 ", run.value("e2eGems")) << "the last gem went after its shot";
 }
 
 } // namespace
