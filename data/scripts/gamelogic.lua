@@ -248,6 +248,13 @@ function drawClipped(set, id, x, y, width, scale)
   return #clippedText.lines * step
 end
 
+-- The height that drawClipped draws the text in: its lines but the last
+-- one's leading.
+function clippedHeight(set, id, width, scale)
+  clipText(set, id, width / scale)
+  return (#clippedText.lines * lineHeight() - res.getFontLeading()) * scale
+end
+
 -- The textured backdrop of the menu's pages, with the page's title.
 function backdrop(titleId)
   setBGColor(30, 70, 50)
@@ -1404,10 +1411,13 @@ function drawHud()
     end
     drawTurned(def.sprite, x, 110, angle)
   end
-  -- The hint goes at the first shot and does not come back.
+  -- The hint goes at the first shot and does not come back. Its panel
+  -- grows upwards with its lines, whose number the language decides.
   if play.time < HINT_SECONDS and play.shot <= 1 and (play.phase == "intro" or play.phase == "aim") then
-    panel(200, 660, W - 200, 750, 0.6)
-    drawClipped(HINTS, "HINT_" .. play.id, 220, 672, W - 440, 2)
+    local id = "HINT_" .. play.id
+    local top = 738 - clippedHeight(HINTS, id, W - 440, 2)
+    panel(200, top - 12, W - 200, 750, 0.6)
+    drawClipped(HINTS, id, 220, top, W - 440, 2)
   end
 end
 

@@ -108,6 +108,51 @@ TEST_F(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInIt
     EXPECT_FALSE(hintShown());
 }
 
+// Every level's hint, in each language, drawn by the first level's HUD in
+// its place: each line of it lies inside the hint's panel, and the panel on
+// the screen.
+TEST_F(LevelTest, EveryHintLiesInsideItsPanelInEveryLanguage) {
+    ASSERT_TRUE(play(1));
+    // The texts and panels drawn, as screen rectangles.
+    run.script("local drawText0, panel0 = drawText, panel "
+               "function drawText(set, id, x, y, scale, vertical, horizontal) "
+               "  local s, k = res.getString(set, id), scale or 1 "
+               "  e2eDrawn[#e2eDrawn + 1] = { text = s, x0 = x, y0 = y, x1 = x + res.getStringWidth(s) * k, "
+               "                              y1 = y + (res.getFontMaxAscending() + res.getFontMaxDescending()) * k, anchored = vertical or horizontal } "
+               "  return drawText0(set, id, x, y, scale, vertical, horizontal) "
+               "end "
+               "function panel(x0, y0, x1, y1, alpha) "
+               "  e2eDrawn[#e2eDrawn + 1] = { x0 = x0, y0 = y0, x1 = x1, y1 = y1 } "
+               "  return panel0(x0, y0, x1, y1, alpha) "
+               "end "
+               "e2eHints = {} "
+               "for _, level in ipairs(levelList) do e2eHints[#e2eHints + 1] = level.id end "
+               "e2eHints[#e2eHints + 1] = dailyLevel.id");
+    // What lies outside: the lines of the hint drawn after its panel that
+    // are not inside it.
+    const char* const outside = "local hint, out, box = res.getString(HINTS, 'HINT_' .. play.id), '', nil "
+                                "for _, d in ipairs(e2eDrawn) do "
+                                "  if not d.text then box = d "
+                                "  elseif d.text ~= '' and string.find(hint, d.text, 1, true) then "
+                                "    if d.anchored or not box or d.x0 < box.x0 or d.y0 < box.y0 or d.x1 > box.x1 or "
+                                "        d.y1 > box.y1 or box.y1 > screenHeight then "
+                                "      out = out .. d.text .. ' | ' "
+                                "    end "
+                                "  end "
+                                "end "
+                                "return out";
+    for (const char* language : {"en_EN", "de_DE"}) {
+        run.script(std::string("setLanguage('") + language + "') res.loadLocale(HINTS, '" + language + "')");
+        for (int i = 1; run.value("e2eHints." + std::to_string(i)) != "nil"; ++i) {
+            const std::string id = run.value("e2eHints." + std::to_string(i));
+            run.script("play.id = '" + id + "' e2eDrawn = {}");
+            ASSERT_TRUE(run.runTo(run.updates() + 1));
+            EXPECT_EQ("", run.evaluate("(function() " + std::string(outside) + " end)()")) << language << " " << id;
+        }
+    }
+    EXPECT_EQ("aim", run.value("play.phase")) << "the hint shows until the first shot";
+}
+
 TEST_F(LevelTest, AGemKnockedOffWholeIsTakenAndTheMillIsNotWaitedFor) {
     ASSERT_TRUE(play(3));
     // The gems taken, with the strength they had left.
