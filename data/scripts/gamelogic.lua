@@ -441,10 +441,10 @@ function goMenu()
   -- The menu's stars stay few; a level load puts back the level's limits.
   particles.setSoftLimit(20, 0.5)
   particles.setHardLimit(40)
-  if not res.isAudioPlaying("menu_theme") then
-    res.stopAllAudio()
-    state.music = nil
-  end
+  -- From a level its music and its jingle end; short sounds play out, the
+  -- click of the button that led here among them.
+  res.stopAudio("win")
+  res.stopAudio("lose")
   playMusic("menu_theme")
   enableiAds()
   requestAd()
@@ -473,7 +473,7 @@ function screens.menu(dt)
   drawTurnedCompo("TITLE_BADGE", W / 2 - 250, 40 - top, 0.08 * math.sin(menu.t * 1.5))
   panel(W / 2 - 180, 44, W / 2 + 300, 60 + (bottom - top), 0.5)
   res.useFont(TITLE_FONT)
-  drawLabel("TITLE", W / 2 + 60, 60, 8, "TOP", "HCENTER")
+  drawLabel("TITLE", W / 2 + 60, 60, 1, "TOP", "HCENTER")
   res.useFont(HUD_FONT)
   drawLabel("SUBTITLE", W / 2 + 60, 60 + (bottom - top) - 20, 2, "TOP", "HCENTER")
 
@@ -612,12 +612,14 @@ function screens.news(dt)
     hideTolvuNews()
   end
   -- A link that no browser opened: its address, as the website button shows
-  -- it, with the page out of the way meanwhile.
+  -- it (a mail link's as an e-mail address), with the page out of the way
+  -- meanwhile.
   if type(tolvuNewsLinkNotOpened) == "string" then
     local address = tolvuNewsLinkNotOpened
     tolvuNewsLinkNotOpened = nil
     hideTolvuNews()
-    showPopup(text("MENU_WEB"), address, nil, nil, function()
+    local mail = string.match(address, "^[Mm][Aa][Ii][Ll][Tt][Oo]:(.*)")
+    showPopup(text(mail and "EMAIL" or "MENU_WEB"), mail or address, nil, nil, function()
       if state.screen == "news" and not state.newsOffline then showTolvuNews() end
     end)
   end
@@ -673,11 +675,12 @@ function refreshScores()
   getLeaderboardScoresForPlayers()
 end
 
--- The levels whose best scores count, the level of the day once it has one.
+-- The levels whose best scores count, the level of the day last, in the
+-- order of the game service's listing.
 function scoredLevels()
   local levels = {}
   for _, level in ipairs(levelList) do levels[#levels + 1] = level end
-  if highscores[dailyLevel.id] then levels[#levels + 1] = dailyLevel end
+  levels[#levels + 1] = dailyLevel
   return levels
 end
 
@@ -1518,7 +1521,8 @@ function drawPause()
     setEditing(false)
     printGlobals()
     if ok then
-      showPopup(text("EDITOR_SAVED"), saved .. ".lua")
+      -- The whole path, for the player to find the file (dataPath ends in "/").
+      showPopup(text("EDITOR_SAVED"), dataPath .. saved .. ".lua")
     else
       -- The data folder's own path would fill the box: the name below it says enough.
       local message = tostring(err)

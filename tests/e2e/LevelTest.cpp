@@ -201,7 +201,7 @@ TEST_F(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
     EXPECT_NE(std::find(pause.begin(), pause.end(), "Sound"), pause.end());
     run.tap(PAUSE_SAVE_X, PAUSE_SAVE_Y);
     EXPECT_EQ("Level saved as", run.value("popup.title"));
-    EXPECT_EQ("levels/edited_level1.lua", run.value("popup.text"));
+    EXPECT_EQ(saved, run.value("popup.text")) << "where it is";
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_EQ(std::string::npos, testsupport::TempDir::read(saved).find("\n\n")) << "no empty lines";
 
