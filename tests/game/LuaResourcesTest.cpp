@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ using testsupport::messageOf;
 
 namespace {
 
-// The Part's order.
+// The names the scripts call, in the order they are published.
 const char* const NAMES[] = {"setPath",
                              "createSpriteSheet",
                              "createCompoSpriteSet",
@@ -74,9 +75,9 @@ using LuaResourcesTest = ResScriptTest;
 
 } // namespace
 
-TEST_F(LuaResourcesTest, PublishesItsFortyFourNamesOnceInOrder) {
+TEST_F(LuaResourcesTest, PublishesEachNameOnceInOrder) {
     const lang::Array<lang::String> names = game::LuaResources::getMethodNames();
-    ASSERT_EQ(names.size(), 44);
+    ASSERT_EQ(names.size(), static_cast<int>(std::size(NAMES)));
     for (int i = 0; i < names.size(); ++i)
         EXPECT_STREQ(names[i].c_str(), NAMES[i]);
     run("functions = 0\n"
@@ -84,9 +85,10 @@ TEST_F(LuaResourcesTest, PublishesItsFortyFourNamesOnceInOrder) {
         "    if type(value) == 'function' then functions = functions + 1 end\n"
         "end\n"
         "isThis = res == res.this");
-    EXPECT_EQ(number("functions"), 44);
+    EXPECT_EQ(number("functions"), names.size());
     EXPECT_TRUE(boolean("isThis"));
-    EXPECT_EQ(m_res->size(), 44 + 3);
+    // Besides the methods: the object's own pointer, "_G" and "this".
+    EXPECT_EQ(m_res->size(), names.size() + 3);
 }
 
 TEST_F(LuaResourcesTest, DrawSpriteTakesDotAndColonCallsAnchorWordsAndSizes) {

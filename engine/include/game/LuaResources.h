@@ -17,7 +17,7 @@ class LuaState;
 namespace game {
 
 // The script global "res": the scripts' door to the resources object it
-// owns. Its 44 methods only convert arguments and results and forward to
+// owns. Its methods only convert arguments and results and forward to
 // the resources (see Resources for what each does and throws); scripts call
 // them with a dot, and the drawing and sprite queries also with a colon.
 // Numbers that become ints are cut toward zero, saturated, NaN as 0. Main
