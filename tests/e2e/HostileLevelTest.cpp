@@ -200,7 +200,7 @@ TEST_F(HostileLevelTest, ARefusedDownloadIsAskedForAgain) {
     const std::string good = home.keepLevel("good", BASE);
     const std::string bad =
         home.keepLevel("bad", BASE + std::string("\njoints = { j = { type = 3, name = 'j', end1 = 'post', "
-                                            "end2 = 'nothing', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }\n"));
+                                                 "end2 = 'nothing', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }\n"));
     const std::string reply = "url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0";
     server.push(LoopbackHttpServer::ok(reply));
     server.push(LoopbackHttpServer::ok(bad));

@@ -193,8 +193,7 @@ private:
         finish();
         const std::string& kind = l.words[0];
         const size_t want = kind == "sheet" ? 3 : kind == "font" ? 5 : 2;
-        const bool builtin =
-            kind == "font" && (l.words.size() == 6 || l.words.size() == 7) && l.words[5] == "builtin";
+        const bool builtin = kind == "font" && (l.words.size() == 6 || l.words.size() == 7) && l.words[5] == "builtin";
         if (l.words.size() != want && !builtin)
             fail(l, kind == "sheet"  ? "expected: sheet FILE IMAGE"
                     : kind == "font" ? "expected: font FILE IMAGE LEADING TRACKING [builtin [DOT]]"

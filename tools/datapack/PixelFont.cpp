@@ -67,8 +67,7 @@ game::FontFile rasterisePixelFont(Rgba* image, int dot) {
                 if (bits & (16 >> x / dot))
                     std::memset(&image->pixels[(static_cast<size_t>(top + y) * image->width + left + x) * 4], 0xFF, 4);
         }
-        font.glyphs.push_back(
-            {GLYPHS[i].code, left, top, GLYPH_WIDTH * dot, GLYPH_HEIGHT * dot, BASELINE * dot});
+        font.glyphs.push_back({GLYPHS[i].code, left, top, GLYPH_WIDTH * dot, GLYPH_HEIGHT * dot, BASELINE * dot});
     }
     return font;
 }
