@@ -40,6 +40,9 @@ GEM_DROP = 1
 -- second) a body counts as at rest.
 REST_SPEED = 3
 REST_SPIN = 0.1
+-- The centre of the pause button of a level, top right on the screen.
+PAUSE_X = 964
+PAUSE_Y = 50
 -- How long a level's hint shows, seconds, unless the first shot comes sooner.
 HINT_SECONDS = 6
 -- The least time between two collision sounds, seconds: a pile that comes
@@ -245,6 +248,13 @@ function drawClipped(set, id, x, y, width, scale)
   return #clippedText.lines * step
 end
 
+-- The height that drawClipped draws the text in: its lines but the last
+-- one's leading.
+function clippedHeight(set, id, width, scale)
+  clipText(set, id, width / scale)
+  return (#clippedText.lines * lineHeight() - res.getFontLeading()) * scale
+end
+
 -- The textured backdrop of the menu's pages, with the page's title.
 function backdrop(titleId)
   setBGColor(30, 70, 50)
@@ -331,30 +341,35 @@ function button(label, x, y, raw)
   return false
 end
 
+-- The rectangle of a round button centred on (x, y).
+function iconButtonRect(x, y)
+  local w, h = res.getSpriteBounds("BUTTON_SMALL")
+  local px, py = res.getSpritePivot("BUTTON_SMALL")
+  return x - px, y - py, x - px + w, y - py + h
+end
+
 -- A round button centred on (x, y) with an icon. Its label (a text id)
 -- shows above it while it is held, or always on the side given ("BELOW",
 -- "LEFT"), where an icon alone would not say what the button does.
 function iconButton(icon, x, y, label, side)
-  local w, h = res.getSpriteBounds("BUTTON_SMALL")
-  local px, py = res.getSpritePivot("BUTTON_SMALL")
-  local x0, y0 = x - px, y - py
+  local x0, y0, x1, y1 = iconButtonRect(x, y)
   res.drawSprite("BUTTON_SMALL", x, y)
   res.drawSprite(icon, x, y)
   if label then
-    local held = input.down and inside(input.startX, input.startY, x0, y0, x0 + w, y0 + h)
+    local held = input.down and inside(input.startX, input.startY, x0, y0, x1, y1)
     if side == "BELOW" then
-      drawLabel(label, x, y0 + h + 6, 2, "TOP", "HCENTER")
+      drawLabel(label, x, y1 + 6, 2, "TOP", "HCENTER")
     elseif side == "LEFT" then
       drawLabel(label, x0 - 12, y, 2, "VCENTER", "RIGHT")
     elseif held then
       -- Above the button, or below it where the screen ends above.
       local tw = res.getStringWidth(text(label)) * 2
-      local top = y0 >= 48 and y0 - 40 or y0 + h + 8
+      local top = y0 >= 48 and y0 - 40 or y1 + 8
       panel(x - tw / 2 - 8, top, x + tw / 2 + 8, top + 32, 1)
       drawLabel(label, x, top + 6, 2, "TOP", "HCENTER")
     end
   end
-  if clicked(x0, y0, x0 + w, y0 + h) then
+  if clicked(x0, y0, x1, y1) then
     playSound("click", 0.7, TRACK_UI)
     return true
   end
@@ -426,10 +441,10 @@ function goMenu()
   -- The menu's stars stay few; a level load puts back the level's limits.
   particles.setSoftLimit(20, 0.5)
   particles.setHardLimit(40)
-  if not res.isAudioPlaying("menu_theme") then
-    res.stopAllAudio()
-    state.music = nil
-  end
+  -- From a level its music and its jingle end; short sounds play out, the
+  -- click of the button that led here among them.
+  res.stopAudio("win")
+  res.stopAudio("lose")
   playMusic("menu_theme")
   enableiAds()
   requestAd()
@@ -458,7 +473,7 @@ function screens.menu(dt)
   drawTurnedCompo("TITLE_BADGE", W / 2 - 250, 40 - top, 0.08 * math.sin(menu.t * 1.5))
   panel(W / 2 - 180, 44, W / 2 + 300, 60 + (bottom - top), 0.5)
   res.useFont(TITLE_FONT)
-  drawLabel("TITLE", W / 2 + 60, 60, 8, "TOP", "HCENTER")
+  drawLabel("TITLE", W / 2 + 60, 60, 1, "TOP", "HCENTER")
   res.useFont(HUD_FONT)
   drawLabel("SUBTITLE", W / 2 + 60, 60 + (bottom - top) - 20, 2, "TOP", "HCENTER")
 
@@ -597,12 +612,14 @@ function screens.news(dt)
     hideTolvuNews()
   end
   -- A link that no browser opened: its address, as the website button shows
-  -- it, with the page out of the way meanwhile.
+  -- it (a mail link's as an e-mail address), with the page out of the way
+  -- meanwhile.
   if type(tolvuNewsLinkNotOpened) == "string" then
     local address = tolvuNewsLinkNotOpened
     tolvuNewsLinkNotOpened = nil
     hideTolvuNews()
-    showPopup(text("MENU_WEB"), address, nil, nil, function()
+    local mail = string.match(address, "^[Mm][Aa][Ii][Ll][Tt][Oo]:(.*)")
+    showPopup(text(mail and "EMAIL" or "MENU_WEB"), mail or address, nil, nil, function()
       if state.screen == "news" and not state.newsOffline then showTolvuNews() end
     end)
   end
@@ -658,11 +675,12 @@ function refreshScores()
   getLeaderboardScoresForPlayers()
 end
 
--- The levels whose best scores count, the level of the day once it has one.
+-- The levels whose best scores count, the level of the day last, in the
+-- order of the game service's listing.
 function scoredLevels()
   local levels = {}
   for _, level in ipairs(levelList) do levels[#levels + 1] = level end
-  if highscores[dailyLevel.id] then levels[#levels + 1] = dailyLevel end
+  levels[#levels + 1] = dailyLevel
   return levels
 end
 
@@ -1266,7 +1284,9 @@ function steerFlight(dt)
   local name = play.flying
   local w = objects.world[name]
   play.flightTime = play.flightTime + dt
-  if input.pressed and play.boost == 0 and play.sub == 1 then
+  -- A press on the pause button pauses; it does not push the ball.
+  local onPause = inside(input.x, input.y, iconButtonRect(PAUSE_X, PAUSE_Y))
+  if input.pressed and not onPause and play.boost == 0 and play.sub == 1 then
     play.boost = 6
     play.sub = 2
     local def = blockTable.definitions[w.definition]
@@ -1312,8 +1332,11 @@ function worldMoving(dt)
 end
 
 -- After a shot: wait for the world to come to rest, then take the ball away.
+-- A level that does not wait for the world still waits after its last shot,
+-- so that a gem on its way down is not counted as held.
 function settle(dt)
-  local waiting = worldMoving(dt) and not objects.doNotWaitForMovingObjects
+  local wait = not objects.doNotWaitForMovingObjects or play.shot >= #play.shots
+  local waiting = worldMoving(dt) and wait
   if play.t > 0.8 and (not waiting or play.t > 8) then
     if play.flying and objects.world[play.flying] then
       removeObject(play.flying)
@@ -1391,39 +1414,51 @@ function drawHud()
     end
     drawTurned(def.sprite, x, 110, angle)
   end
-  -- The hint goes at the first shot and does not come back.
+  -- The hint goes at the first shot and does not come back. Its panel
+  -- grows upwards with its lines, whose number the language decides.
   if play.time < HINT_SECONDS and play.shot <= 1 and (play.phase == "intro" or play.phase == "aim") then
-    panel(200, 660, W - 200, 750, 0.6)
-    drawClipped(HINTS, "HINT_" .. play.id, 220, 672, W - 440, 2)
+    local id = "HINT_" .. play.id
+    local top = 738 - clippedHeight(HINTS, id, W - 440, 2)
+    panel(200, top - 12, W - 200, 750, 0.6)
+    drawClipped(HINTS, id, 220, top, W - 440, 2)
   end
 end
 
 function screens.play(dt)
-  local W, H = screenWidth, screenHeight
-  play.t = play.t + dt
-  play.time = play.time + dt
-  if play.phase == "intro" and play.t > 2 then
-    nextShot()
+  -- Paused or inactive, the level stands still with its world: the shot's
+  -- timers, the camera and the moving parts wait, so that a shot goes on
+  -- after the pause as it would have gone without it.
+  local live = worldStepped
+  if live then
+    play.t = play.t + dt
+    play.time = play.time + dt
+    if play.phase == "intro" and play.t > 2 then
+      nextShot()
+    end
+    moveCamera(dt)
+    driftThemeSprites(dt)
+    animateLevel(dt)
   end
-  moveCamera(dt)
-  driftThemeSprites(dt)
-  if isPhysicsEnabled() then animateLevel(dt) end
   drawWorld()
 
-  local bx, by
   if play.phase == "aim" then
-    bx, by = aim()
-    screenSpace()
     local sx, sy = slingPoint()
+    local bx, by = sx, sy
+    if live then bx, by = aim() end
+    screenSpace()
     if play.dragging then
       drawLine2D(sx - 14 * play.scale, sy, bx, by, 5, 80, 40, 20, 255)
       drawLine2D(sx + 14 * play.scale, sy, bx, by, 5, 80, 40, 20, 255)
     end
     drawBall(bx, by)
-  elseif play.phase == "flight" then
+  elseif live and play.phase == "flight" then
     steerFlight(dt)
-  elseif play.phase == "settle" then
+  elseif live and play.phase == "settle" then
     settle(dt)
+  end
+  -- A gem that goes after its shot has ended ends the level all the same.
+  if live and play.phase == "aim" and play.gems == 0 and play.shot > 1 then
+    finishLevel(true)
   end
   drawHud()
 
@@ -1431,7 +1466,7 @@ function screens.play(dt)
     drawResult()
   elseif state.paused then
     drawPause()
-  elseif iconButton("ICON_PAUSE", W - 60, 50, "LABEL_PAUSE") then
+  elseif iconButton("ICON_PAUSE", PAUSE_X, PAUSE_Y, "LABEL_PAUSE") then
     pause()
   end
 end
@@ -1449,6 +1484,7 @@ end
 
 function pause()
   state.paused = true
+  play.dragging = false
   setPhysicsEnabled(false)
 end
 
@@ -1485,7 +1521,8 @@ function drawPause()
     setEditing(false)
     printGlobals()
     if ok then
-      showPopup(text("EDITOR_SAVED"), saved .. ".lua")
+      -- The whole path, for the player to find the file (dataPath ends in "/").
+      showPopup(text("EDITOR_SAVED"), dataPath .. saved .. ".lua")
     else
       -- The data folder's own path would fill the box: the name below it says enough.
       local message = tostring(err)
@@ -1501,6 +1538,8 @@ function drawPause()
 end
 
 function finishLevel(cleared)
+  -- A shot loaded but not fired is one left.
+  if play.phase == "aim" then play.shot = play.shot - 1 end
   play.phase = "result"
   play.flying = nil
   local shotsLeft = #play.shots - play.shot
@@ -1741,6 +1780,9 @@ function update(dt)
     state.started = true
     startGame()
   end
+  -- The world stepped before this call; a key below pauses or resumes it
+  -- from the next frame on.
+  worldStepped = isPhysicsEnabled()
   readInput()
   handleKeys()
   -- A pop-up takes the pointer: what lies under it sees no press.

@@ -161,6 +161,7 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
     run.tap(ICON_SCORES, ICON_ROW);
     const std::vector<std::string> scores = run.textsOfNextUpdate();
     EXPECT_TRUE(drawn(scores, "Gesamtpunktzahl"));
+    EXPECT_TRUE(drawn(scores, "Level des Tages")) << "a row of the listing below";
     EXPECT_TRUE(drawn(scores, "Anmelden")) << "the globe's label";
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
     ASSERT_TRUE(run.runUntil(5, [&] { return run.value("popup.title") != "nil"; }));

@@ -200,7 +200,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     lua::LuaTable resTable = app.resources();
     // The game's own count and order are tested with the game object.
     EXPECT_FALSE(publishedMethods(gameTable).empty());
-    EXPECT_EQ(44u, publishedMethods(resTable).size());
+    EXPECT_EQ(static_cast<size_t>(game::LuaResources::SCRIPT_METHOD_COUNT), publishedMethods(resTable).size());
     EXPECT_EQ("", list(neverCalled(gameTable, game))) << "game methods never called";
     EXPECT_EQ("", list(neverCalled(resTable, res))) << "res methods never called";
     EXPECT_EQ("", list(neverCalled(particlesTable, particles))) << "particles methods never called";

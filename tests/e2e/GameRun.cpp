@@ -12,6 +12,7 @@
 #include <framework/RunLoop.h>
 #include <framework/Shell.h>
 #include <io/AtomicFileOutputStream.h>
+#include <io/FileInputStream.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -54,6 +55,19 @@ std::string makeFolder(const std::string& path) {
     return path;
 }
 
+void writeEncrypted(const std::string& path, const CipherKey& key, const std::string& text) {
+    lang::Array<unsigned char> plain;
+    plain.resize(static_cast<int>(text.size()), 0);
+    std::copy(text.begin(), text.end(), plain.begin());
+    io::AtomicFileOutputStream out(path.c_str());
+    EncryptedFile::write(out, key, plain);
+    out.commit();
+}
+
+void readBundleKey(const Home& home, CipherKey& key) {
+    KeyFile::read((home.dataPath() + "/data_ipad/bundle.key").c_str(), key);
+}
+
 } // namespace
 
 Home::Home()
@@ -63,6 +77,23 @@ Home::Home()
     // The local game service would know the player by the login name, which
     // the menu shows: the same player on every machine keeps the frames alike.
     m_dir.write("documents/gameservice.lua", "player = { id = \"local:tester\", alias = \"Tester\" }\n");
+}
+
+std::string Home::keepLevel(const std::string& id, const std::string& text) const {
+    const std::string path = m_documents + "/" + id + ".lua";
+    CipherKey key;
+    readBundleKey(*this, key);
+    writeEncrypted(path, key, text);
+    return testsupport::TempDir::read(path);
+}
+
+std::string Home::levelText(const std::string& path) const {
+    io::FileInputStream in((m_data + "/" + path).c_str());
+    CipherKey key;
+    readBundleKey(*this, key);
+    lang::Array<unsigned char> plain;
+    EncryptedFile::read(in, key, plain);
+    return std::string(reinterpret_cast<const char*>(plain.begin()), plain.size());
 }
 
 GameRun::GameRun(const Home& home) : m_home(home) {}
@@ -75,12 +106,7 @@ GameRun::~GameRun() {
 void GameRun::presetSave(const std::string& file, const std::string& text) {
     CipherKey key;
     KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), key);
-    lang::Array<unsigned char> plain;
-    plain.resize(static_cast<int>(text.size()), 0);
-    std::copy(text.begin(), text.end(), plain.begin());
-    io::AtomicFileOutputStream out((m_home.documentsPath() + "/" + file).c_str());
-    EncryptedFile::write(out, key, plain);
-    out.commit();
+    writeEncrypted(m_home.documentsPath() + "/" + file, key, text);
 }
 
 void GameRun::launch(const std::string& inputScript) {

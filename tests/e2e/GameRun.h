@@ -39,6 +39,12 @@ public:
     // Where a frame to dump goes: the home's own folder, so that test runs
     // side by side never read each other's frames.
     std::string framePath(const std::string& name) const { return m_dir.file(name); }
+    // Writes a level's text into the user's folder under the id, encrypted
+    // with the game data's bundle key as a download leaves it, and returns
+    // the file's bytes, which are what the level server serves.
+    std::string keepLevel(const std::string& id, const std::string& text) const;
+    // The text of a level file of the game data (a path below its folder).
+    std::string levelText(const std::string& path) const;
 
 private:
     testsupport::TempDir m_dir;

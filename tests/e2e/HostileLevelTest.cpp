@@ -1,23 +1,12 @@
 #include "GameRun.h"
 #include "Scripts.h"
 
-#include <gamecrypt/CipherKey.h>
-#include <gamecrypt/EncryptedFile.h>
-#include <gamecrypt/KeyFile.h>
-
 #include "support/LoopbackHttpServer.h"
-#include "support/TempDir.h"
-
-#include <io/AtomicFileOutputStream.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-
-using gamecrypt::CipherKey;
-using gamecrypt::EncryptedFile;
-using gamecrypt::KeyFile;
 
 using e2etest::GameRun;
 using testsupport::LoopbackHttpServer;
@@ -122,24 +111,9 @@ const HostileRow HOSTILE_ROWS[] = {
 class HostileLevelTest : public testing::Test {
 protected:
     HostileLevelTest() : run(home) {
-        KeyFile::read((home.dataPath() + "/data_ipad/bundle.key").c_str(), bundleKey);
         run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
         run.launch("");
         run.runTo(3);
-    }
-
-    // Writes the level file of the text into the user's folder under the
-    // id, as a download leaves it, and returns its bytes, which are what the
-    // level server serves.
-    std::string keepLevel(const std::string& id, const std::string& text) {
-        lang::Array<unsigned char> plain;
-        plain.resize(static_cast<int>(text.size()));
-        std::copy(text.begin(), text.end(), plain.begin());
-        const std::string path = home.documentsPath() + "/" + id + ".lua";
-        io::AtomicFileOutputStream out(path.c_str());
-        EncryptedFile::write(out, bundleKey, plain);
-        out.commit();
-        return testsupport::TempDir::read(path);
     }
 
     // Starts the level of the id and waits for the game to be back at its
@@ -164,14 +138,13 @@ protected:
     LoopbackHttpServer server;
     e2etest::Home home;
     GameRun run;
-    CipherKey bundleKey;
 };
 
 TEST_F(HostileLevelTest, FromTheUserFolderOrTheLevelServerAreRefusedAndTheGamePlaysOn) {
     for (const HostileRow& row : HOSTILE_ROWS) {
         SCOPED_TRACE(row.name);
         const std::string kept = std::string("kept") + row.name;
-        const std::string file = keepLevel(kept, BASE + std::string("\n") + row.change + "\n");
+        const std::string file = home.keepLevel(kept, BASE + std::string("\n") + row.change + "\n");
         ASSERT_TRUE(refused(kept)) << "the game is not back at its menu";
         if (!row.title.empty()) {
             EXPECT_EQ(row.title, run.value("popup.title"));
@@ -201,7 +174,7 @@ TEST_F(HostileLevelTest, FromTheUserFolderOrTheLevelServerAreRefusedAndTheGamePl
 }
 
 TEST_F(HostileLevelTest, TheBaseLevelPlays) {
-    keepLevel("base", BASE);
+    home.keepLevel("base", BASE);
     run.script("startLevel({ id = 'base', title = 'LEVEL_1' })");
     ASSERT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
     EXPECT_EQ("nil", run.value("popup"));
@@ -211,7 +184,7 @@ TEST_F(HostileLevelTest, TheBaseLevelPlays) {
 // 4,999 boxes and the ground, and 100 shots: the cap of each. The shot is
 // an object beside them.
 TEST_F(HostileLevelTest, ALevelAtItsCapsTakesAShot) {
-    keepLevel("full", BASE + std::string("\n") + boxes(4999) + " joints = {}\n" + shots(100) + "\n");
+    home.keepLevel("full", BASE + std::string("\n") + boxes(4999) + " joints = {}\n" + shots(100) + "\n");
     run.script("startLevel({ id = 'full', title = 'LEVEL_1' })");
     ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
     run.drag(e2etest::SLING_X, e2etest::SLING_Y, e2etest::SLING_X - 90, e2etest::SLING_Y + 20);
@@ -224,10 +197,10 @@ TEST_F(HostileLevelTest, ALevelAtItsCapsTakesAShot) {
 // The level of the day fails to build: the next start asks the server again
 // and plays the level it gives now.
 TEST_F(HostileLevelTest, ARefusedDownloadIsAskedForAgain) {
-    const std::string good = keepLevel("good", BASE);
+    const std::string good = home.keepLevel("good", BASE);
     const std::string bad =
-        keepLevel("bad", BASE + std::string("\njoints = { j = { type = 3, name = 'j', end1 = 'post', "
-                                            "end2 = 'nothing', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }\n"));
+        home.keepLevel("bad", BASE + std::string("\njoints = { j = { type = 3, name = 'j', end1 = 'post', "
+                                                 "end2 = 'nothing', x1 = 0, y1 = 0, x2 = 0, y2 = 0 } }\n"));
     const std::string reply = "url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0";
     server.push(LoopbackHttpServer::ok(reply));
     server.push(LoopbackHttpServer::ok(bad));

@@ -2,6 +2,7 @@
 #include "Scripts.h"
 
 #include "support/Pixels.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <io/FileInputStream.h>
@@ -107,6 +108,52 @@ TEST_F(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInIt
     EXPECT_FALSE(hintShown());
 }
 
+// Every level's hint, in each language, drawn by the first level's HUD in
+// its place: each line of it lies inside the hint's panel, and the panel on
+// the screen.
+TEST_F(LevelTest, EveryHintLiesInsideItsPanelInEveryLanguage) {
+    ASSERT_TRUE(play(1));
+    // The texts and panels drawn, as screen rectangles.
+    run.script("local drawText0, panel0 = drawText, panel "
+               "function drawText(set, id, x, y, scale, vertical, horizontal) "
+               "  local s, k = res.getString(set, id), scale or 1 "
+               "  local h = res.getFontMaxAscending() + res.getFontMaxDescending() "
+               "  e2eDrawn[#e2eDrawn + 1] = { text = s, x0 = x, y0 = y, x1 = x + res.getStringWidth(s) * k, "
+               "                              y1 = y + h * k, anchored = vertical or horizontal } "
+               "  return drawText0(set, id, x, y, scale, vertical, horizontal) "
+               "end "
+               "function panel(x0, y0, x1, y1, alpha) "
+               "  e2eDrawn[#e2eDrawn + 1] = { x0 = x0, y0 = y0, x1 = x1, y1 = y1 } "
+               "  return panel0(x0, y0, x1, y1, alpha) "
+               "end "
+               "e2eHints = {} "
+               "for _, level in ipairs(levelList) do e2eHints[#e2eHints + 1] = level.id end "
+               "e2eHints[#e2eHints + 1] = dailyLevel.id");
+    // What lies outside: the lines of the hint drawn after its panel that
+    // are not inside it.
+    const char* const outside = "local hint, out, box = res.getString(HINTS, 'HINT_' .. play.id), '', nil "
+                                "for _, d in ipairs(e2eDrawn) do "
+                                "  if not d.text then box = d "
+                                "  elseif d.text ~= '' and string.find(hint, d.text, 1, true) then "
+                                "    if d.anchored or not box or d.x0 < box.x0 or d.y0 < box.y0 or d.x1 > box.x1 or "
+                                "        d.y1 > box.y1 or box.y1 > screenHeight then "
+                                "      out = out .. d.text .. ' | ' "
+                                "    end "
+                                "  end "
+                                "end "
+                                "return out";
+    for (const char* language : {"en_EN", "de_DE"}) {
+        run.script(std::string("setLanguage('") + language + "') res.loadLocale(HINTS, '" + language + "')");
+        for (int i = 1; run.value("e2eHints." + std::to_string(i)) != "nil"; ++i) {
+            const std::string id = run.value("e2eHints." + std::to_string(i));
+            run.script("play.id = '" + id + "' e2eDrawn = {}");
+            ASSERT_TRUE(run.runTo(run.updates() + 1));
+            EXPECT_EQ("", run.evaluate("(function() " + std::string(outside) + " end)()")) << language << " " << id;
+        }
+    }
+    EXPECT_EQ("aim", run.value("play.phase")) << "the hint shows until the first shot";
+}
+
 TEST_F(LevelTest, AGemKnockedOffWholeIsTakenAndTheMillIsNotWaitedFor) {
     ASSERT_TRUE(play(3));
     // The gems taken, with the strength they had left.
@@ -155,7 +202,7 @@ TEST_F(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
     EXPECT_NE(std::find(pause.begin(), pause.end(), "Sound"), pause.end());
     run.tap(PAUSE_SAVE_X, PAUSE_SAVE_Y);
     EXPECT_EQ("Level saved as", run.value("popup.title"));
-    EXPECT_EQ("levels/edited_level1.lua", run.value("popup.text"));
+    EXPECT_EQ(saved, run.value("popup.text")) << "where it is";
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_EQ(std::string::npos, testsupport::TempDir::read(saved).find("\n\n")) << "no empty lines";
 
@@ -166,6 +213,57 @@ TEST_F(LevelTest, TheLevelAsItStandsIsSavedBesideTheLevelsAndReadsBack) {
     EXPECT_EQ("meadow", std::string(level.getString("theme").c_str()));
     EXPECT_EQ("gem", std::string(level.getTable("world").getTable("gem1").getString("definition").c_str()));
     EXPECT_EQ(3, level.getTable("counts").getTable("shots").size());
+}
+
+// The level of the day, which does not wait for the world to rest after a
+// shot, kept in the user's folder as a download leaves it; its last words
+// may change it (a later assignment wins).
+struct DailyRow {
+    const char* name;
+    const char* change;
+    // Shots the level has left when its second shot has taken its last gem.
+    int shotsLeft;
+};
+
+const DailyRow DAILY_ROWS[] = {
+    {"TwoShotsOfThree", "", 1},
+    // The same two shots are the level's last.
+    {"TheLastTwoShots", "counts = { shots = { 'kivoNormal', 'kivoHeavy' } }", 0},
+};
+
+class DailyLevelTest : public LevelTest, public testing::WithParamInterface<DailyRow> {};
+
+INSTANTIATE_TEST_SUITE_P(Shots, DailyLevelTest, testing::ValuesIn(DAILY_ROWS), testsupport::RowName());
+
+// The first shot takes a gem; the second knocks the other's tower so that
+// its gem goes only after the shot has ended, the world still moving.
+TEST_P(DailyLevelTest, ALevelEndsClearedWithItsLastGemAndTheBonusForTheShotsLeft) {
+    home.keepLevel("daily", home.levelText("server/levels/daily.lua") + "\n" + GetParam().change + "\n");
+    run.launch("");
+    ASSERT_TRUE(run.runTo(3));
+    run.tap(MIDDLE, MENU_DAILY);
+    ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
+    // The points of the blocks taken, and the phase in which each gem went.
+    run.script("e2eBlocks, e2eGems = 0, '' "
+               "local destroy = destroyBlock "
+               "function destroyBlock(name) "
+               "  local w = objects.world[name] "
+               "  e2eBlocks = e2eBlocks + (blockTable.definitions[w.definition].score or 0) "
+               "  if w.target then e2eGems = e2eGems .. play.phase .. play.shot .. ' ' end "
+               "  return destroy(name) "
+               "end");
+    const float pulls[][2] = {{40, 530}, {80, 580}};
+    for (const auto& pull : pulls) {
+        run.runTo(run.updates() + 20);
+        run.drag(SLING_X, SLING_Y, pull[0], pull[1]);
+        ASSERT_TRUE(run.runUntil(900, [&] { return shotDone(run); }));
+    }
+    ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "result"; }));
+    EXPECT_EQ("true", run.value("play.result.cleared")) << "gems went at " << run.value("e2eGems");
+    EXPECT_EQ("2", run.value("play.shot")) << "shots taken";
+    EXPECT_EQ(GetParam().shotsLeft * 2000, number(run, "scoreTable.bonus - e2eBlocks"));
+    if (GetParam().shotsLeft > 0)
+        EXPECT_EQ("settle1 aim3 ", run.value("e2eGems")) << "the last gem went after its shot";
 }
 
 } // namespace

@@ -27,9 +27,16 @@ constexpr int TOLERANCE = 12;
 // Frames after the page came, for its fade of 0.7 s to be over.
 constexpr int SHOWN_FRAMES = 25;
 
-// The page's link to the website, on the screen.
-constexpr float LINK_X = 780;
-constexpr float LINK_Y = 393;
+// The page's links on the screen, to the website and to an e-mail address,
+// and the box that shows each when no browser opens it.
+const struct {
+    float x, y;
+    const char* title;
+    const char* text;
+} LINKS[] = {
+    {780, 393, "Website", "http://kivo.example.com/"},
+    {343, 426, "E-mail", "news@kivo.example.com"},
+};
 
 // Waits, without running the game, for the web panels' fetches to end.
 bool fetchesEnded() {
@@ -69,18 +76,21 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
 
     // A link that no browser opens shows its address, as the website button
     // does, with the page out of the way until the box is closed.
-    {
-        testsupport::TempDir noPrograms;
-        testsupport::ScopedEnv path("PATH", noPrograms.path().c_str());
-        run.tap(LINK_X, LINK_Y);
+    for (const auto& link : LINKS) {
+        SCOPED_TRACE(link.title);
+        {
+            testsupport::TempDir noPrograms;
+            testsupport::ScopedEnv path("PATH", noPrograms.path().c_str());
+            run.tap(link.x, link.y);
+        }
+        ASSERT_TRUE(run.runTo(run.updates() + 1));
+        EXPECT_EQ(link.title, run.value("popup.title"));
+        EXPECT_EQ(link.text, run.value("popup.text"));
+        EXPECT_EQ("false", run.value("tolvuNewsIsShown"));
+        run.tap(e2etest::MIDDLE, e2etest::POPUP_OK);
+        EXPECT_EQ("nil", run.value("popup"));
+        EXPECT_EQ("true", run.value("tolvuNewsIsShown"));
     }
-    ASSERT_TRUE(run.runTo(run.updates() + 1));
-    EXPECT_EQ("Website", run.value("popup.title"));
-    EXPECT_EQ("http://kivo.example.com/", run.value("popup.text"));
-    EXPECT_EQ("false", run.value("tolvuNewsIsShown"));
-    run.tap(e2etest::MIDDLE, e2etest::POPUP_OK);
-    EXPECT_EQ("nil", run.value("popup"));
-    EXPECT_EQ("true", run.value("tolvuNewsIsShown"));
 
     // Close.
     run.tap(e2etest::BOTTOM_RIGHT, e2etest::BOTTOM_ROW);

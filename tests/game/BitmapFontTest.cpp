@@ -151,3 +151,29 @@ TEST_F(BitmapFontTest, BuiltInPixelFontDrawsItsCharacters) {
     m_context->present();
     EXPECT_TRUE(testsupport::matchesGolden(m_gl->lastFrame(), "game/pixel-font", 2));
 }
+
+// Drawn at its own size, a built-in font of large dots has them sharp: each
+// pixel is the glyphs' white or the background, none between.
+TEST_F(BitmapFontTest, BuiltInPixelFontOfLargeDotsIsThatLargeAndSharp) {
+    constexpr int DOT = 4;
+    lang::Ptr<BitmapFont> font =
+        new BitmapFont(m_context, (pack("font f.dat f.png 44 4 builtin 4\n") + "/f.dat").c_str());
+    EXPECT_EQ(font->getMaxAscending(), 8 * DOT);
+    EXPECT_EQ(font->getMaxDescending(), 2 * DOT);
+    EXPECT_EQ(font->getStringWidth("I", 0, 1), 5 * DOT);
+    m_context->clear(0xFF203040, true, true, false);
+    font->drawString(m_context, "KIVO", 3, 5, Anchor());
+    m_context->present();
+    const testsupport::Pixels& frame = m_gl->lastFrame();
+    const std::uint32_t background = frame.at(0, 0);
+    int white = 0, between = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint32_t pixel = frame.at(x, y);
+            white += pixel == 0xFFFFFFFFu;
+            between += pixel != 0xFFFFFFFFu && pixel != background;
+        }
+    EXPECT_EQ(between, 0);
+    // K, I, V and O have 14, 11, 13 and 16 dots.
+    EXPECT_EQ(white, (14 + 11 + 13 + 16) * DOT * DOT);
+}

@@ -87,6 +87,9 @@ TEST(DataTools, ManifestMistakesNameTheirLine) {
         {"part before a composite", "composites c.dat\npart a 0 0\n", "2: part before any composite"},
         {"glyph in the built-in font", "font f.dat f.png 1 1 builtin\nglyph 1 0 0 1 1 0\n",
          "2: glyph in a font of the built-in pixel font"},
+        {"built-in dot past its largest", "font f.dat f.png 1 1 builtin 17\n",
+         "1: \"17\" is not a whole number from 1 to 16"},
+        {"built-in dot of no size", "font f.dat f.png 1 1 builtin 0\n", "1: \"0\" is not a whole number from 1 to 16"},
         {"open quote", "texts t.dat\nlanguage en\ntext A \"a\n", "3: unterminated quote"},
     };
     for (const auto& row : rows) {

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 // Loose images go left to right in rows no wider than this, one pixel apart;
 // a tile takes a column more on each side.
 constexpr int PACK_WIDTH = 1024;
+// The built-in font's largest dot, pixels: its image then takes 1536 x 1232.
+constexpr int MAX_DOT = 16;
 
 struct Line {
     std::string file;
@@ -191,10 +193,10 @@ private:
         finish();
         const std::string& kind = l.words[0];
         const size_t want = kind == "sheet" ? 3 : kind == "font" ? 5 : 2;
-        const bool builtin = kind == "font" && l.words.size() == 6 && l.words[5] == "builtin";
+        const bool builtin = kind == "font" && (l.words.size() == 6 || l.words.size() == 7) && l.words[5] == "builtin";
         if (l.words.size() != want && !builtin)
             fail(l, kind == "sheet"  ? "expected: sheet FILE IMAGE"
-                    : kind == "font" ? "expected: font FILE IMAGE LEADING TRACKING [builtin]"
+                    : kind == "font" ? "expected: font FILE IMAGE LEADING TRACKING [builtin [DOT]]"
                                      : "expected: " + kind + " FILE");
         checkRelative(l, l.words[1]);
         m_start = l;
@@ -214,6 +216,7 @@ private:
             m_font.leading = int16(l, l.words[3]);
             m_font.tracking = int16(l, l.words[4]);
             m_builtin = builtin;
+            m_dot = builtin && l.words.size() == 7 ? number(l, l.words[6], 1, MAX_DOT) : 1;
         } else if (kind == "composites") {
             m_kind = COMPOSITES;
             m_compos = game::CompoFile();
@@ -328,7 +331,7 @@ private:
     void finishFont() {
         if (m_builtin) {
             Rgba image;
-            const game::FontFile pixelFont = rasterisePixelFont(&image);
+            const game::FontFile pixelFont = rasterisePixelFont(&image, m_dot);
             m_font.glyphs = pixelFont.glyphs;
             fs::create_directories(imagePath().parent_path());
             writePng(imagePath().string(), image);
@@ -346,6 +349,8 @@ private:
     std::vector<Loose> m_loose;
     game::FontFile m_font;
     bool m_builtin = false;
+    // The side in pixels of a dot of the built-in font.
+    int m_dot = 1;
     game::CompoFile m_compos;
     TextTable m_texts;
 };

@@ -52,22 +52,22 @@ int rowBits(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 } // namespace
 
-game::FontFile rasterisePixelFont(Rgba* image) {
+game::FontFile rasterisePixelFont(Rgba* image, int dot) {
     const int count = static_cast<int>(sizeof GLYPHS / sizeof GLYPHS[0]);
     const int rows = (count + PER_ROW - 1) / PER_ROW;
-    *image = Rgba(PER_ROW * CELL_WIDTH, rows * CELL_HEIGHT);
+    *image = Rgba(PER_ROW * CELL_WIDTH * dot, rows * CELL_HEIGHT * dot);
     game::FontFile font;
     font.found = true;
     for (int i = 0; i < count; ++i) {
-        const int left = i % PER_ROW * CELL_WIDTH;
-        const int top = i / PER_ROW * CELL_HEIGHT;
-        for (int y = 0; y < GLYPH_HEIGHT; ++y) {
-            const int bits = rowBits(GLYPHS[i].rows[y]);
-            for (int x = 0; x < GLYPH_WIDTH; ++x)
-                if (bits & (16 >> x))
+        const int left = i % PER_ROW * CELL_WIDTH * dot;
+        const int top = i / PER_ROW * CELL_HEIGHT * dot;
+        for (int y = 0; y < GLYPH_HEIGHT * dot; ++y) {
+            const int bits = rowBits(GLYPHS[i].rows[y / dot]);
+            for (int x = 0; x < GLYPH_WIDTH * dot; ++x)
+                if (bits & (16 >> x / dot))
                     std::memset(&image->pixels[(static_cast<size_t>(top + y) * image->width + left + x) * 4], 0xFF, 4);
         }
-        font.glyphs.push_back({GLYPHS[i].code, left, top, GLYPH_WIDTH, GLYPH_HEIGHT, BASELINE});
+        font.glyphs.push_back({GLYPHS[i].code, left, top, GLYPH_WIDTH * dot, GLYPH_HEIGHT * dot, BASELINE * dot});
     }
     return font;
 }
