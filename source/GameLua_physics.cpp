@@ -506,7 +506,7 @@ void GameLua::dropObject(const lang::String& name, bool removal) {
 
     if (record) {
         m_physics->forgetContactsOf(record->body->GetFixtureList());
-        m_physics->wakeNeighboursOf(record->body);
+        m_physics->rest.wakeJoined(record->body, restStateOf, [](b2Body* body) { wake(*recordOf(body)); });
         m_physics->world.DestroyBody(record->body);
         m_renderObjects.remove(name);
         delete record;

@@ -76,8 +76,7 @@ void GameLua::Physics::step(float dt) {
         if (--retypedContacts[i].stepsLeft <= 0)
             retypedContacts.remove(i);
     }
-    rest.apply(world, dt, GameLua::sm_maxTranslation,
-               [](b2Body* body) -> RenderObjectData& { return *recordOf(body); });
+    rest.apply(world, dt, GameLua::sm_maxTranslation, restStateOf);
     if (callbackError) {
         std::exception_ptr error = callbackError;
         callbackError = nullptr;
@@ -117,25 +116,6 @@ void GameLua::Physics::forgetContactsOf(b2Fixture* fixture) {
         if (retypedContacts[i].a == fixture || retypedContacts[i].b == fixture)
             retypedContacts.remove(i);
     }
-}
-
-void GameLua::Physics::wakeNeighboursOf(b2Body* body) {
-    for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
-        b2Contact* contact = edge->contact;
-        // Box2D updates no contact between two sleeping bodies: one made
-        // asleep on another has never been found touching it.
-        bool touching = contact->IsTouching();
-        if (!touching) {
-            b2Manifold manifold;
-            contact->Evaluate(&manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
-                              contact->GetFixtureB()->GetBody()->GetTransform());
-            touching = manifold.pointCount > 0;
-        }
-        if (touching)
-            wake(*recordOf(edge->other));
-    }
-    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
-        wake(*recordOf(edge->other));
 }
 
 void GameLua::PhysicsDeleter::operator()(Physics* physics) const { delete physics; }

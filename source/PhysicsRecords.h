@@ -62,9 +62,9 @@ struct GameLua::RenderObjectData {
     bool hasHeldVelocity = false;
     bool hasHeldAngularVelocity = false;
     // Seconds the body has stayed under the game's sleep thresholds, and
-    // the last sleep pass that visited it.
+    // the last pass of the rest rules that visited it.
     float sleepTime = 0;
-    unsigned sleepPass = 0;
+    unsigned pass = 0;
 };
 
 // One joint or destroy link. The world owns the joint (none for links).

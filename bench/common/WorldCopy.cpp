@@ -73,8 +73,7 @@ GameWorldStep::GameWorldStep(GameObject& game, b2World& world)
 void GameWorldStep::step(float dt) {
     m_springs.tune();
     m_world.Step(dt, 10, 10);
-    m_rest.apply(m_world, dt, GameLua::sm_maxTranslation,
-                 [](b2Body* body) -> GameLua::RenderObjectData& { return *recordOf(body); });
+    m_rest.apply(m_world, dt, GameLua::sm_maxTranslation, core::restStateOf);
 }
 
 std::vector<std::pair<int, int>> GameWorldStep::disabledContacts() const {
@@ -121,7 +120,7 @@ WorldCopy::WorldCopy(b2World& source, const SpringOf& springOf, DisabledContacts
             const lua::LuaTable& entry = record.worldEntry;
             m_objects.push_back(Object{record.collides, record.passesImmovable,
                                        entry.isString("material") && entry.getString("material") == "immovable",
-                                       record.sleepTime, record.sleepPass});
+                                       record.sleepTime, record.pass});
             b2FixtureDef fixture;
             fixture.shape = f->GetShape();
             fixture.density = f->GetDensity();

@@ -85,7 +85,7 @@ private:
         bool passesImmovable;
         bool immovable;
         float sleepTime;
-        unsigned sleepPass;
+        unsigned pass;
     };
 
     b2World m_world;
