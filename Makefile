@@ -46,14 +46,15 @@ BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=
 bench: deps
 	cmake --preset release
 	cmake --build build-release -j $(JOBS) --target $(BENCH_TARGETS)
-	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
+	@programs=$$(scripts/bench-programs build-release) || exit 1; \
+	for b in $$programs; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
 	@echo "== instructions: the physics frame beside Box2D's step alone"
-	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/game_core/bench_game_core \
+	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/bin/bench_game_core \
 	    BM_GameFrame/$$n '*GameLua::update(*' BM_Box2DStep/$$n 'b2World::Step(*' || exit 1; done
 	@echo "== instructions: the busiest level's physics step, then its frame step, beside bare Box2D on its copy"
-	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
+	@scripts/bench-instructions build-release/bench/bin/bench_game_core \
 	    BM_LevelPhysics 'GameWorldStep::step(*' BM_LevelRawStep 'WorldCopy::step(*'
-	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
+	@scripts/bench-instructions build-release/bench/bin/bench_game_core \
 	    BM_LevelFrameStep '*GameLua::update(*' BM_LevelRawStep 'WorldCopy::step(*'
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
