@@ -143,6 +143,9 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
 // on a game object that GameObject::create made: its world, and the world
 // emptied (GameLua::clearWorld).
 inline b2World& physicsWorld(GameObject& game) { return static_cast<GameLua&>(game).m_physics->world; }
+// The listener the world hands its contacts to, for a benchmark that watches
+// what the game's contact rules do by standing in between.
+inline b2ContactListener& physicsListener(GameObject& game) { return *static_cast<GameLua&>(game).m_physics; }
 inline void clearPhysicsWorld(GameObject& game) { static_cast<GameLua&>(game).clearWorld(); }
 
 // The record that a fixture carries, or null.
