@@ -307,6 +307,7 @@ lua::LuaTable GameLua::addObject(RenderObjectData* record, const lang::String& n
     world.setTable(name, entry);
 
     record->name = name;
+    record->scriptName.emplace(m_state, record->name.c_str());
     record->worldEntry = entry;
     record->spriteName = sprite;
     record->sprite = sprite.length() > 0 ? findSprite(sprite) : nullptr;

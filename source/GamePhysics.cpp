@@ -33,12 +33,19 @@ float inverseMassAlong(const b2Body* body, const b2Vec2& anchor, const b2Vec2& u
 
 } // namespace
 
-ContactNames::ContactNames(lua::LuaState* state)
+ScriptNames::ScriptNames(lua::LuaState* state)
     : world(state, "world"), blockTable(state, "blockTable"), scoreTable(state, "scoreTable"), blocks(state, "blocks"),
       score(state, "score"), strength(state, "strength"), defence(state, "defence"), material(state, "material"),
       damageFactors(state, "damageFactors"), damageMultiplier(state, "damageMultiplier"),
       velocityMultiplier(state, "velocityMultiplier"), useLegacyCollisionPath(state, "useLegacyCollisionPath"),
-      blockCollision(state, "blockCollision"), kivoCollision(state, "kivoCollision") {}
+      blockCollision(state, "blockCollision"), kivoCollision(state, "kivoCollision"), joints(state, "joints"),
+      removeBlocks(state, "removeBlocks"), update(state, "update"), screenWidth(state, "screenWidth"),
+      screenHeight(state, "screenHeight"), zoomLevel(state, "zoomLevel"), touches(state, "touches"),
+      touchcount(state, "touchcount"), x(state, "x"), y(state, "y"), x1(state, "x1"), y1(state, "y1"), x2(state, "x2"),
+      y2(state, "y2"), xVel(state, "xVel"), yVel(state, "yVel"), angle(state, "angle"), frozen(state, "frozen"),
+      hasMovingObjects(state, "hasMovingObjects"), hasAwakeObjects(state, "hasAwakeObjects"),
+      hasMovingObjectsZeroTolerance(state, "hasMovingObjectsZeroTolerance"),
+      enableMenuParticles(state, "enableMenuParticles") {}
 
 GameLua::Physics::Physics(GameLua* owner) : game(owner), world(b2Vec2(0, 20)), names(owner->m_state) {
     world.SetAllowSleeping(true);

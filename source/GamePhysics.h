@@ -89,13 +89,17 @@ bool objectsCollide(const Object& a, const Object& b, IsImmovable isImmovable) {
 // and for those of a bare copy of its world.
 void tuneSpring(b2DistanceJoint* joint, float frequency, float dampingRatio);
 
-// The field and function names the contact rules use on every contact, kept
-// by the interpreter instead of looked up as texts each time.
-struct ContactNames {
-    explicit ContactNames(lua::LuaState* state);
+// The field and function names the frame step and the contact rules use on
+// every frame, step and contact, kept by the interpreter instead of looked up
+// as texts each time.
+struct ScriptNames {
+    explicit ScriptNames(lua::LuaState* state);
 
     lua::LuaKeptName world, blockTable, scoreTable, blocks, score, strength, defence, material, damageFactors,
         damageMultiplier, velocityMultiplier, useLegacyCollisionPath, blockCollision, kivoCollision;
+    lua::LuaKeptName joints, removeBlocks, update, screenWidth, screenHeight, zoomLevel, touches, touchcount, x, y, x1,
+        y1, x2, y2, xVel, yVel, angle, frozen, hasMovingObjects, hasAwakeObjects, hasMovingObjectsZeroTolerance,
+        enableMenuParticles;
 };
 
 // The world, and what the game keeps beside it to make Box2D 2.4 behave as the
@@ -134,7 +138,7 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
     GameLua* game;
     b2World world;
     RestRules rest;
-    ContactNames names;
+    ScriptNames names;
     std::exception_ptr callbackError;
     lang::Array<RetypedContact> retypedContacts;
 };
