@@ -88,8 +88,9 @@ void ShotRecorder::endStep() {
         // A body the game made during the shot has no copy: the traces tell.
         const auto found = m_bodies.find(b);
         if (found != m_bodies.end())
-            states[found->second] = BodyState{b->GetType(),         b->GetPosition(), b->GetAngle(), b->GetLinearVelocity(),
-                                              b->GetAngularVelocity(), b->IsAwake(),     b->IsBullet()};
+            states[found->second] = BodyState{b->GetType(),           b->GetPosition(),        b->GetAngle(),
+                                              b->GetLinearVelocity(), b->GetAngularVelocity(), b->IsAwake(),
+                                              b->IsBullet()};
     }
     m_record.emplace_back();
 }

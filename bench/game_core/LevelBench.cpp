@@ -168,7 +168,8 @@ void BM_LevelRawStep(benchmark::State& bench) {
         bench.PauseTiming();
         copy.reset();
         game.startShot();
-        copy = std::make_unique<WorldCopy>(*game.world(), [lua](b2Joint* j) { return gameSpring(*lua, j); }, record);
+        copy = std::make_unique<WorldCopy>(
+            *game.world(), [lua](b2Joint* j) { return gameSpring(*lua, j); }, record);
         const bool counted = counts.steps == 0;
         bench.ResumeTiming();
         for (int i = 0; i < PHYSICS_FRAMES; ++i) {
