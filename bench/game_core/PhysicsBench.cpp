@@ -94,35 +94,45 @@ void BM_GameFrame(benchmark::State& bench) {
     bench.counters["bodies"] = static_cast<double>(boxes.size());
 }
 
-// The same world straight on Box2D, with the bodies the game makes. Like the
-// game's, the world is emptied and filled again for each scene: a fresh one
-// steps much faster while its memory is still in allocation order.
+// The scene straight on Box2D in the world, emptied first, with the bodies
+// the game makes, awake or asleep; the boxes' bodies in the scene's order.
+std::vector<b2Body*> makeScene(b2World& world, const std::vector<Box>& boxes, bool awake) {
+    while (b2Body* body = world.GetBodyList())
+        world.DestroyBody(body);
+    b2BodyDef groundDef;
+    groundDef.position.Set(0, GROUND_Y + 0.5f);
+    groundDef.angularDamping = 1;
+    b2PolygonShape groundShape;
+    groundShape.SetAsBox(200, 0.5f);
+    world.CreateBody(&groundDef)->CreateFixture(&groundShape, 0)->SetFriction(0.6f);
+    b2PolygonShape shape;
+    shape.SetAsBox(0.5f, 0.5f);
+    std::vector<b2Body*> bodies;
+    for (const Box& box : boxes) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(box.x, box.y);
+        def.angularDamping = 1;
+        def.awake = awake;
+        b2FixtureDef fixture;
+        fixture.shape = &shape;
+        fixture.density = 1;
+        fixture.friction = 0.6f;
+        bodies.push_back(world.CreateBody(&def));
+        bodies.back()->CreateFixture(&fixture);
+    }
+    return bodies;
+}
+
+// The same world straight on Box2D. Like the game's, the world is emptied
+// and filled again for each scene: a fresh one steps much faster while its
+// memory is still in allocation order.
 void BM_Box2DStep(benchmark::State& bench) {
     const std::vector<Box> boxes = pyramid(static_cast<int>(bench.range(0)));
     b2World world(b2Vec2(0, 20));
     for (auto _ : bench) {
         bench.PauseTiming();
-        while (b2Body* body = world.GetBodyList())
-            world.DestroyBody(body);
-        b2BodyDef groundDef;
-        groundDef.position.Set(0, GROUND_Y + 0.5f);
-        groundDef.angularDamping = 1;
-        b2PolygonShape groundShape;
-        groundShape.SetAsBox(200, 0.5f);
-        world.CreateBody(&groundDef)->CreateFixture(&groundShape, 0)->SetFriction(0.6f);
-        b2PolygonShape shape;
-        shape.SetAsBox(0.5f, 0.5f);
-        for (const Box& box : boxes) {
-            b2BodyDef def;
-            def.type = b2_dynamicBody;
-            def.position.Set(box.x, box.y);
-            def.angularDamping = 1;
-            b2FixtureDef fixture;
-            fixture.shape = &shape;
-            fixture.density = 1;
-            fixture.friction = 0.6f;
-            world.CreateBody(&def)->CreateFixture(&fixture);
-        }
+        makeScene(world, boxes, true);
         bench.ResumeTiming();
         for (int frame = 0; frame < FRAMES; ++frame)
             world.Step(STEP, 10, 10);
@@ -153,32 +163,9 @@ void BM_WallWakeFrame(benchmark::State& bench) {
 void BM_WallBox2DWake(benchmark::State& bench) {
     const std::vector<Box> boxes = wall();
     b2World world(b2Vec2(0, 20));
-    std::vector<b2Body*> bodies;
     for (auto _ : bench) {
         bench.PauseTiming();
-        while (b2Body* body = world.GetBodyList())
-            world.DestroyBody(body);
-        b2BodyDef groundDef;
-        groundDef.position.Set(0, GROUND_Y + 0.5f);
-        b2PolygonShape groundShape;
-        groundShape.SetAsBox(200, 0.5f);
-        world.CreateBody(&groundDef)->CreateFixture(&groundShape, 0)->SetFriction(0.6f);
-        b2PolygonShape shape;
-        shape.SetAsBox(0.5f, 0.5f);
-        bodies.clear();
-        for (const Box& box : boxes) {
-            b2BodyDef def;
-            def.type = b2_dynamicBody;
-            def.position.Set(box.x, box.y);
-            def.angularDamping = 1;
-            def.awake = false;
-            b2FixtureDef fixture;
-            fixture.shape = &shape;
-            fixture.density = 1;
-            fixture.friction = 0.6f;
-            bodies.push_back(world.CreateBody(&def));
-            bodies.back()->CreateFixture(&fixture);
-        }
+        const std::vector<b2Body*> bodies = makeScene(world, boxes, false);
         world.Step(STEP, 10, 10);
         bench.ResumeTiming();
         for (int i = 0; i < WALL_COLUMNS; ++i)
