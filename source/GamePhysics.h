@@ -296,11 +296,12 @@ void RestRules::walk(b2Body* seed, StateOf stateOf, Joined joined, Visit visit) 
     m_stack.clear();
     m_stack.add(seed);
     stateOf(seed).pass = m_pass;
-    auto reach = [this, &stateOf](b2Body* other) {
+    // A contact is asked about only while its other body is still to reach.
+    auto reach = [this, &stateOf](b2Body* other, auto isJoined) {
         if (other->GetType() == b2_staticBody)
             return;
         auto& state = stateOf(other);
-        if (state.pass != m_pass) {
+        if (state.pass != m_pass && isJoined()) {
             state.pass = m_pass;
             m_stack.add(other);
         }
@@ -309,12 +310,10 @@ void RestRules::walk(b2Body* seed, StateOf stateOf, Joined joined, Visit visit) 
         b2Body* body = m_stack[m_stack.size() - 1];
         m_stack.remove(m_stack.size() - 1);
         visit(body);
-        for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
-            if (joined(edge->contact))
-                reach(edge->other);
-        }
+        for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next)
+            reach(edge->other, [&joined, edge] { return joined(edge->contact); });
         for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
-            reach(edge->other);
+            reach(edge->other, [] { return true; });
     }
 }
 
