@@ -46,15 +46,19 @@ BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=
 bench: deps
 	cmake --preset release
 	cmake --build build-release -j $(JOBS) --target $(BENCH_TARGETS)
-	@for b in build-release/bench/*/bench_*; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
+	@programs=$$(scripts/bench-programs build-release) || exit 1; \
+	for b in $$programs; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
 	@echo "== instructions: the physics frame beside Box2D's step alone"
-	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/game_core/bench_game_core \
+	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/bin/bench_game_core \
 	    BM_GameFrame/$$n '*GameLua::update(*' BM_Box2DStep/$$n 'b2World::Step(*' || exit 1; done
-	@echo "== instructions: the busiest level's physics step, then its frame step, beside bare Box2D on its copy"
-	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
-	    BM_LevelPhysics 'GameWorldStep::step(*' BM_LevelRawStep 'WorldCopy::step(*'
-	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
-	    BM_LevelFrameStep '*GameLua::update(*' BM_LevelRawStep 'WorldCopy::step(*'
+	@echo "== instructions: each sample level's first shot, its physics step, then its frame step, beside Box2D's own"
+	@echo "   step on a copy of its world that does what the game did to it"
+	@for l in 1 2 3 4; do \
+	  scripts/bench-instructions build-release/bench/bin/bench_game_core BM_LevelFrameStep/$$l \
+	    '*GameLua::update(*>core::GameLua::Physics::step(' BM_LevelRawStep/$$l '*WorldCopy::step(*>b2World::Step(' 1.3 && \
+	  scripts/bench-instructions build-release/bench/bin/bench_game_core BM_LevelFrameStep/$$l \
+	    '*GameLua::update(*' BM_LevelRawStep/$$l '*WorldCopy::step(*>b2World::Step(' 1.6 || exit 1; \
+	done
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;

@@ -28,6 +28,7 @@ class LuaStackTable;
 
 class b2Body;
 class b2Contact;
+class b2ContactListener;
 class b2Fixture;
 class b2World;
 
@@ -321,8 +322,9 @@ private:
         void operator()(Physics* physics) const;
     };
     std::unique_ptr<Physics, PhysicsDeleter> m_physics;
-    // The benchmarks' way to the world (GamePhysics.h).
+    // The benchmarks' way to the world and its contact listener (GamePhysics.h).
     friend b2World& physicsWorld(GameObject& game);
+    friend b2ContactListener& physicsListener(GameObject& game);
 
     // Physics objects (GamePhysics.cpp, GameLua_physics.cpp).
     void createWorld();

@@ -27,7 +27,7 @@ b2Vec2 momentum(const b2Body* body, float scale = 1) { return (scale * body->Get
 // key of its tables and an argument of the script's callback.
 struct ContactObject {
     ContactObject(lua::LuaState* state, GameLua::RenderObjectData& object)
-        : record(object), name(state, object.name.c_str()), slot(state->top()) {}
+        : record(object), name(state, *object.scriptName), slot(state->top()) {}
 
     GameLua::RenderObjectData& record;
     lua::LuaStackName name;
@@ -38,7 +38,7 @@ struct ContactObject {
 // use, and the game's table on the script stack.
 struct ContactScope {
     lua::LuaState* state;
-    const ContactNames& names;
+    const ScriptNames& names;
     const lua::LuaStackTable& game;
 };
 
@@ -63,7 +63,7 @@ void projectileHit(const ContactScope& scope, b2Contact* contact, const ContactO
                    const ContactObject& blockObject, const lua::LuaStackTable& world,
                    const lua::LuaStackTable& blocks) {
     lua::LuaState* state = scope.state;
-    const ContactNames& names = scope.names;
+    const ScriptNames& names = scope.names;
     GameLua::RenderObjectData& kivo = kivoObject.record;
     const GameLua::RenderObjectData& block = blockObject.record;
     const lang::String material = lua::LuaStackTable(state, block.worldEntry).getString(names.material);
@@ -112,7 +112,7 @@ void projectileHit(const ContactScope& scope, b2Contact* contact, const ContactO
 
 void blockHit(const ContactScope& scope, const ContactObject& a, const ContactObject& b) {
     lua::LuaState* state = scope.state;
-    const ContactNames& names = scope.names;
+    const ScriptNames& names = scope.names;
     const float impact = (momentum(a.record.body) - momentum(b.record.body)).Length() * IMPACT_SCALE;
     lua::LuaStackTable score = scope.game.getTable(names.scoreTable).getTable(names.blocks);
     const float points = score.getNumber(names.score);
@@ -161,7 +161,7 @@ void GameLua::BeginContact(b2Contact* contact) {
     // any of them, and each name is looked up in the interpreter's string
     // table once.
     lua::LuaStackRestore restore(m_state);
-    const ContactNames& names = m_physics->names;
+    const ScriptNames& names = m_physics->names;
     const lua::LuaStackTable world = lua::LuaStackTable(m_state, m_objectsTable).getTable(names.world);
     const lua::LuaStackTable game(m_state, *this);
     const lua::LuaStackTable blocks = game.getTable(names.blockTable);

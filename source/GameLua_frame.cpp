@@ -63,10 +63,18 @@ void GameLua::update(float dt) {
         mirrorJoints();
     }
     playRollingSounds(rollingVolumes);
-    call("update", dt, dt);
+    const ScriptNames& names = m_physics->names;
+    {
+        lua::LuaStackRestore restore(m_state);
+        lua::LuaStackTable(m_state, *this).push(names.update);
+        m_state->pushNumber(dt);
+        m_state->push(-1);
+        m_state->call(2, 0);
+    }
     if (m_physicsEnabled)
         advanceParticles(dt, true);
-    if (getBoolean("enableMenuParticles"))
+    lua::LuaStackRestore restore(m_state);
+    if (lua::LuaStackTable(m_state, *this).getBoolean(names.enableMenuParticles))
         advanceParticles(dt, false);
 }
 
@@ -74,29 +82,30 @@ void GameLua::publishInput() {
     // Written on the stack: a handle's field write takes a registry lookup
     // per field, and the touches table needs no registry reference at all.
     lua::LuaStackRestore restore(m_state);
+    const ScriptNames& names = m_physics->names;
     lua::LuaStackTable game(m_state, *this);
-    game.setNumber("screenWidth", static_cast<float>(m_context->width()));
-    game.setNumber("screenHeight", static_cast<float>(m_context->height()));
+    game.setNumber(names.screenWidth, static_cast<float>(m_context->width()));
+    game.setNumber(names.screenHeight, static_cast<float>(m_context->height()));
 
     const float zoom = m_host->zoom();
     const float lastZoom = m_host->lastZoom();
     if (zoom != lastZoom) {
-        const double eased = static_cast<double>(game.getNumber("zoomLevel")) + (zoom - lastZoom) * 0.5;
-        game.setNumber("zoomLevel", static_cast<float>(eased));
+        const double eased = static_cast<double>(game.getNumber(names.zoomLevel)) + (zoom - lastZoom) * 0.5;
+        game.setNumber(names.zoomLevel, static_cast<float>(eased));
     }
 
     const int count = m_host->touchCount();
-    lua::LuaStackTable touches = game.newTable("touches", count);
+    lua::LuaStackTable touches = game.newTable(names.touches, count);
     for (int i = 0; i < count; ++i) {
         const GameHost::Touch touch = m_host->touch(i);
         char key[16];
         std::snprintf(key, sizeof key, "%d", touch.id);
         lua::LuaStackRestore restoreTouch(m_state);
         lua::LuaStackTable position = touches.newTable(key, 2);
-        position.setNumber("x", static_cast<float>(touch.x));
-        position.setNumber("y", static_cast<float>(touch.y));
+        position.setNumber(names.x, static_cast<float>(touch.x));
+        position.setNumber(names.y, static_cast<float>(touch.y));
     }
-    game.setNumber("touchcount", static_cast<float>(count));
+    game.setNumber(names.touchcount, static_cast<float>(count));
 }
 
 void GameLua::stepPhysics(float dt) {
@@ -109,9 +118,9 @@ void GameLua::stepPhysics(float dt) {
         // is handed over from the stack, without a handle of its own.
         {
             lua::LuaStackRestore restore(m_state);
-            pushMember("removeBlocks");
+            lua::LuaStackTable(m_state, *this).push(m_physics->names.removeBlocks);
             lua::LuaState::pushTable(m_state->lua(), &m_changedObjects);
-            m_changedObjects = lua::LuaTable::withRoom(m_state, m_mirroredObjects);
+            m_changedObjects.renew(m_mirroredObjects);
             m_state->call(1, 0);
         }
 
@@ -147,9 +156,8 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
     bool moving = false;
     bool awake = false;
     bool movingAtAll = false;
-    // The field names and each entry are pushed once for all their uses.
     lua::LuaStackRestore restore(m_state);
-    const lua::LuaStackName x(m_state, "x"), y(m_state, "y");
+    const ScriptNames& names = m_physics->names;
     lua::LuaStackTable changed(m_state, m_changedObjects);
     m_mirroredObjects = 0;
     // One pass over the objects, in the world's list (every body is an
@@ -171,32 +179,36 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
         if (record.hasDestroyTimer) {
             record.destroyTimer -= dt;
             if (record.destroyTimer <= 0) {
-                m_objectsTable.getTable("world").getTable(record.name).setNumber("strength", 0);
-                changed.setBoolean(record.name, true);
+                lua::LuaStackRestore restoreWorld(m_state);
+                lua::LuaStackTable(m_state, m_objectsTable)
+                    .getTable(names.world)
+                    .getTable(*record.scriptName)
+                    .setNumber(names.strength, 0);
+                changed.setBoolean(*record.scriptName, true);
             }
         }
 
         if (!awakeNow && !record.wasAwake)
             continue;
-        changed.setBoolean(record.name, true);
+        changed.setBoolean(*record.scriptName, true);
         ++m_mirroredObjects;
         lua::LuaStackRestore restoreEntry(m_state);
         lua::LuaStackTable entry(m_state, record.worldEntry);
-        entry.setNumber(x, record.renderX);
-        entry.setNumber(y, record.renderY);
+        entry.setNumber(names.x, record.renderX);
+        entry.setNumber(names.y, record.renderY);
         const float mass = body->GetMass();
         if (mass > 0 && (record.renderY > FALLEN_DEPTH || record.renderX < static_cast<float>(m_levelLimitLeft) ||
                          record.renderX > static_cast<float>(m_levelLimitRight)))
-            entry.setBoolean("frozen", true);
+            entry.setBoolean(names.frozen, true);
         const b2Vec2 velocity = body->GetLinearVelocity();
         const float spin = body->GetAngularVelocity();
         const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y;
         movingAtAll = movingAtAll || (speedSquared > 0 && !record.isKivo);
         moving = moving || speedSquared > MOVING_SPEED_SQUARED || spin > MOVING_SPIN;
         if (record.isKivo) {
-            entry.setNumber("xVel", velocity.x);
-            entry.setNumber("yVel", velocity.y);
-            entry.setNumber("angle", record.renderAngle);
+            entry.setNumber(names.xVel, velocity.x);
+            entry.setNumber(names.yVel, velocity.y);
+            entry.setNumber(names.angle, record.renderAngle);
         } else if (record.rolls) {
             const int sound = rollingSoundOf(record.material);
             if (sound >= 0) {
@@ -208,16 +220,17 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
         record.wasAwake = awakeNow;
     }
     lua::LuaStackTable game(m_state, *this);
-    game.setBoolean("hasMovingObjects", moving);
-    game.setBoolean("hasAwakeObjects", awake);
-    game.setBoolean("hasMovingObjectsZeroTolerance", movingAtAll);
+    game.setBoolean(names.hasMovingObjects, moving);
+    game.setBoolean(names.hasAwakeObjects, awake);
+    game.setBoolean(names.hasMovingObjectsZeroTolerance, movingAtAll);
 }
 
 void GameLua::mirrorJoints() {
     if (m_joints.size() == 0)
         return;
     lua::LuaStackRestore restore(m_state);
-    const lua::LuaStackTable joints = lua::LuaStackTable(m_state, m_objectsTable).getTable("joints");
+    const ScriptNames& names = m_physics->names;
+    const lua::LuaStackTable joints = lua::LuaStackTable(m_state, m_objectsTable).getTable(names.joints);
     for (int i = 0; i < m_joints.size(); ++i) {
         const jointData& record = m_joints[i];
         if (!record.joint || record.coordType == 2)
@@ -226,10 +239,10 @@ void GameLua::mirrorJoints() {
         const b2Vec2 b = record.joint->GetAnchorB();
         lua::LuaStackRestore entryRestore(m_state);
         lua::LuaStackTable entry = joints.getTable(record.jointName);
-        entry.setNumber("x1", a.x);
-        entry.setNumber("y1", a.y);
-        entry.setNumber("x2", b.x);
-        entry.setNumber("y2", b.y);
+        entry.setNumber(names.x1, a.x);
+        entry.setNumber(names.y1, a.y);
+        entry.setNumber(names.x2, b.x);
+        entry.setNumber(names.y2, b.y);
     }
 }
 

@@ -307,6 +307,7 @@ lua::LuaTable GameLua::addObject(RenderObjectData* record, const lang::String& n
     world.setTable(name, entry);
 
     record->name = name;
+    record->scriptName.emplace(m_state, record->name.c_str());
     record->worldEntry = entry;
     record->spriteName = sprite;
     record->sprite = sprite.length() > 0 ? findSprite(sprite) : nullptr;
@@ -506,7 +507,7 @@ void GameLua::dropObject(const lang::String& name, bool removal) {
 
     if (record) {
         m_physics->forgetContactsOf(record->body->GetFixtureList());
-        m_physics->wakeNeighboursOf(record->body);
+        m_physics->rest.wakeJoined(record->body, restStateOf, [](b2Body* body) { wake(*recordOf(body)); });
         m_physics->world.DestroyBody(record->body);
         m_renderObjects.remove(name);
         delete record;

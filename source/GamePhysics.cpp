@@ -33,12 +33,19 @@ float inverseMassAlong(const b2Body* body, const b2Vec2& anchor, const b2Vec2& u
 
 } // namespace
 
-ContactNames::ContactNames(lua::LuaState* state)
+ScriptNames::ScriptNames(lua::LuaState* state)
     : world(state, "world"), blockTable(state, "blockTable"), scoreTable(state, "scoreTable"), blocks(state, "blocks"),
       score(state, "score"), strength(state, "strength"), defence(state, "defence"), material(state, "material"),
       damageFactors(state, "damageFactors"), damageMultiplier(state, "damageMultiplier"),
       velocityMultiplier(state, "velocityMultiplier"), useLegacyCollisionPath(state, "useLegacyCollisionPath"),
-      blockCollision(state, "blockCollision"), kivoCollision(state, "kivoCollision") {}
+      blockCollision(state, "blockCollision"), kivoCollision(state, "kivoCollision"), joints(state, "joints"),
+      removeBlocks(state, "removeBlocks"), update(state, "update"), screenWidth(state, "screenWidth"),
+      screenHeight(state, "screenHeight"), zoomLevel(state, "zoomLevel"), touches(state, "touches"),
+      touchcount(state, "touchcount"), x(state, "x"), y(state, "y"), x1(state, "x1"), y1(state, "y1"), x2(state, "x2"),
+      y2(state, "y2"), xVel(state, "xVel"), yVel(state, "yVel"), angle(state, "angle"), frozen(state, "frozen"),
+      hasMovingObjects(state, "hasMovingObjects"), hasAwakeObjects(state, "hasAwakeObjects"),
+      hasMovingObjectsZeroTolerance(state, "hasMovingObjectsZeroTolerance"),
+      enableMenuParticles(state, "enableMenuParticles") {}
 
 GameLua::Physics::Physics(GameLua* owner) : game(owner), world(b2Vec2(0, 20)), names(owner->m_state) {
     world.SetAllowSleeping(true);
@@ -76,8 +83,7 @@ void GameLua::Physics::step(float dt) {
         if (--retypedContacts[i].stepsLeft <= 0)
             retypedContacts.remove(i);
     }
-    rest.apply(world, dt, GameLua::sm_maxTranslation,
-               [](b2Body* body) -> RenderObjectData& { return *recordOf(body); });
+    rest.apply(world, dt, GameLua::sm_maxTranslation, restStateOf);
     if (callbackError) {
         std::exception_ptr error = callbackError;
         callbackError = nullptr;
@@ -117,25 +123,6 @@ void GameLua::Physics::forgetContactsOf(b2Fixture* fixture) {
         if (retypedContacts[i].a == fixture || retypedContacts[i].b == fixture)
             retypedContacts.remove(i);
     }
-}
-
-void GameLua::Physics::wakeNeighboursOf(b2Body* body) {
-    for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
-        b2Contact* contact = edge->contact;
-        // Box2D updates no contact between two sleeping bodies: one made
-        // asleep on another has never been found touching it.
-        bool touching = contact->IsTouching();
-        if (!touching) {
-            b2Manifold manifold;
-            contact->Evaluate(&manifold, contact->GetFixtureA()->GetBody()->GetTransform(),
-                              contact->GetFixtureB()->GetBody()->GetTransform());
-            touching = manifold.pointCount > 0;
-        }
-        if (touching)
-            wake(*recordOf(edge->other));
-    }
-    for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
-        wake(*recordOf(edge->other));
 }
 
 void GameLua::PhysicsDeleter::operator()(Physics* physics) const { delete physics; }

@@ -9,6 +9,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaStackTable.h>
 
+#include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -18,11 +19,11 @@
 
 namespace core {
 
-// The game's speed limit and sleep rule on top of a Box2D step, which has
-// both fixed at compile time: for the game's world, and for a bare copy of it
-// that measures what Box2D alone costs. stateOf(body) gives what the rule
-// keeps of a body: an object with the fields sleepTime (float) and sleepPass
-// (unsigned), both 0 at first.
+// The game's speed limit, sleep rule and wake rule on top of a Box2D step,
+// which has the first two fixed at compile time: for the game's world, and
+// for a bare copy of it that measures what Box2D alone costs. stateOf(body)
+// gives what the rules keep of a body: an object with the fields sleepTime
+// (float) and pass (unsigned), both 0 at first.
 class RestRules {
 public:
     // After a step of dt seconds: speeds are capped to maxTranslation per
@@ -31,23 +32,42 @@ public:
     template <class StateOf>
     void apply(b2World& world, float dt, float maxTranslation, StateOf stateOf);
 
+    // Before a body leaves the world: wake(body) is called on every body
+    // that rests on it, directly or through others, joined by shapes that
+    // touch or lie within WAKE_MARGIN, or by joints. Box2D updates no
+    // contact between two sleeping bodies, so one made asleep on another was
+    // never found touching it, and the bodies above a leaving one would
+    // wake one a step, each after the one below had fallen away. Bodies
+    // woken so since the last step are not walked again, so a row of bodies
+    // leaving costs as much as the group they held.
+    template <class StateOf, class Wake>
+    void wakeJoined(b2Body* leaving, StateOf stateOf, Wake wake);
+
 private:
     // Box2D 2.1's sleep settings, which the game was tuned with; Box2D 2.4's
     // own (0.01 units/s, 0.5 s) are stricter, so its bodies would rest later.
     static constexpr float LINEAR_SLEEP_TOLERANCE = 0.1f;
     static constexpr float ANGULAR_SLEEP_TOLERANCE = 2.0f / 180.0f * b2_pi;
     static constexpr float TIME_TO_SLEEP = 0.25f;
+    // How far apart two shapes still rest on each other: Box2D's own margin
+    // for the pairs it keeps a contact for.
+    static constexpr float WAKE_MARGIN = b2_aabbExtension;
 
     template <class StateOf>
     void sleepRestingGroups(b2World& world, StateOf stateOf);
-    // Gathers the awake bodies of the seed's touching group into m_group,
-    // marking the group with the pass; whether they have all rested.
-    template <class StateOf>
-    bool collectGroup(b2Body* seed, StateOf stateOf);
+    // Calls visit(body) on the seed and on every body, static ones aside,
+    // joined to it through contacts for which joined(contact) holds or
+    // through joints, marking them with the current pass and passing by the
+    // bodies it already marks.
+    template <class StateOf, class Joined, class Visit>
+    void walk(b2Body* seed, StateOf stateOf, Joined joined, Visit visit);
+    unsigned nextPass();
 
     lang::Array<b2Body*> m_stack;
     lang::Array<b2Body*> m_group;
-    unsigned m_sleepPass = 0;
+    unsigned m_pass = 0;
+    // The pass of the wakes since the last step; 0 for none yet.
+    unsigned m_wakePass = 0;
 };
 
 // The game's collision filter on two objects, each with the flags collides
@@ -69,13 +89,17 @@ bool objectsCollide(const Object& a, const Object& b, IsImmovable isImmovable) {
 // and for those of a bare copy of its world.
 void tuneSpring(b2DistanceJoint* joint, float frequency, float dampingRatio);
 
-// The field and function names the contact rules use on every contact, kept
-// by the interpreter instead of looked up as texts each time.
-struct ContactNames {
-    explicit ContactNames(lua::LuaState* state);
+// The field and function names the frame step and the contact rules use on
+// every frame, step and contact, kept by the interpreter instead of looked up
+// as texts each time.
+struct ScriptNames {
+    explicit ScriptNames(lua::LuaState* state);
 
     lua::LuaKeptName world, blockTable, scoreTable, blocks, score, strength, defence, material, damageFactors,
         damageMultiplier, velocityMultiplier, useLegacyCollisionPath, blockCollision, kivoCollision;
+    lua::LuaKeptName joints, removeBlocks, update, screenWidth, screenHeight, zoomLevel, touches, touchcount, x, y, x1,
+        y1, x2, y2, xVel, yVel, angle, frozen, hasMovingObjects, hasAwakeObjects, hasMovingObjectsZeroTolerance,
+        enableMenuParticles;
 };
 
 // The world, and what the game keeps beside it to make Box2D 2.4 behave as the
@@ -110,15 +134,11 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
     // Whether the contact is one of those, forgetting it if so.
     bool takeRetyped(b2Contact* contact);
     void forgetContactsOf(b2Fixture* fixture);
-    // Wakes the bodies that touch the body or are joined to it, before it
-    // leaves the world: Box2D wakes only those whose contact it has found
-    // touching, and a body resting on it would sleep on in the air.
-    void wakeNeighboursOf(b2Body* body);
 
     GameLua* game;
     b2World world;
     RestRules rest;
-    ContactNames names;
+    ScriptNames names;
     std::exception_ptr callbackError;
     lang::Array<RetypedContact> retypedContacts;
 };
@@ -127,6 +147,9 @@ struct GameLua::Physics : public b2ContactListener, public b2ContactFilter {
 // on a game object that GameObject::create made: its world, and the world
 // emptied (GameLua::clearWorld).
 inline b2World& physicsWorld(GameObject& game) { return static_cast<GameLua&>(game).m_physics->world; }
+// The listener the world hands its contacts to, for a benchmark that watches
+// what the game's contact rules do by standing in between.
+inline b2ContactListener& physicsListener(GameObject& game) { return *static_cast<GameLua&>(game).m_physics; }
 inline void clearPhysicsWorld(GameObject& game) { static_cast<GameLua&>(game).clearWorld(); }
 
 // The record that a fixture carries, or null.
@@ -138,6 +161,9 @@ inline GameLua::RenderObjectData* recordOf(b2Body* body) {
     b2Fixture* fixture = body->GetFixtureList();
     return fixture ? recordOf(fixture) : nullptr;
 }
+
+// What the rest rules keep of a body of the game's world: its record.
+inline GameLua::RenderObjectData& restStateOf(b2Body* body) { return *recordOf(body); }
 
 // Sets a velocity without waking the body: a sleeping body keeps it in its
 // record until it wakes. Static bodies are left alone.
@@ -169,6 +195,7 @@ bool booleanOr(const lua::LuaTable& table, const char* key, bool fallback);
 
 template <class StateOf>
 void RestRules::apply(b2World& world, float dt, float maxTranslation, StateOf stateOf) {
+    m_wakePass = 0;
     // Box2D's own limit is 2 units per step; a smaller game limit is kept by
     // capping the speed, a larger one cannot be had.
     const bool limited = maxTranslation < b2_maxTranslation;
@@ -205,13 +232,22 @@ void RestRules::apply(b2World& world, float dt, float maxTranslation, StateOf st
 // group sleeps only as a whole: when all its awake bodies have rested.
 template <class StateOf>
 void RestRules::sleepRestingGroups(b2World& world, StateOf stateOf) {
-    if (++m_sleepPass == 0)
-        ++m_sleepPass;
+    nextPass();
+    const auto touching = [](b2Contact* contact) { return contact->IsTouching() && contact->IsEnabled(); };
     for (b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
         const auto& state = stateOf(body);
-        if (state.sleepPass == m_sleepPass || state.sleepTime < TIME_TO_SLEEP)
+        if (state.pass == m_pass || state.sleepTime < TIME_TO_SLEEP)
             continue;
-        if (collectGroup(body, stateOf)) {
+        // A sleeping body of the group wakes with it, and sleeps with it.
+        m_group.clear();
+        bool rests = true;
+        walk(body, stateOf, touching, [this, &rests, &stateOf](b2Body* member) {
+            if (member->IsAwake()) {
+                m_group.add(member);
+                rests = rests && stateOf(member).sleepTime >= TIME_TO_SLEEP;
+            }
+        });
+        if (rests) {
             for (int i = 0; i < m_group.size(); ++i) {
                 m_group[i]->SetAwake(false);
                 stateOf(m_group[i]).sleepTime = 0;
@@ -220,38 +256,65 @@ void RestRules::sleepRestingGroups(b2World& world, StateOf stateOf) {
     }
 }
 
-template <class StateOf>
-bool RestRules::collectGroup(b2Body* seed, StateOf stateOf) {
-    m_group.clear();
+template <class StateOf, class Wake>
+void RestRules::wakeJoined(b2Body* leaving, StateOf stateOf, Wake wake) {
+    if (m_wakePass == 0)
+        m_wakePass = nextPass();
+    else if (stateOf(leaving).pass == m_wakePass)
+        return;
+    const auto near = [](b2Contact* contact) {
+        if (contact->IsTouching())
+            return true;
+        const b2Fixture* a = contact->GetFixtureA();
+        const b2Fixture* b = contact->GetFixtureB();
+        b2DistanceInput input;
+        input.proxyA.Set(a->GetShape(), contact->GetChildIndexA());
+        input.proxyB.Set(b->GetShape(), contact->GetChildIndexB());
+        input.transformA = a->GetBody()->GetTransform();
+        input.transformB = b->GetBody()->GetTransform();
+        input.useRadii = true;
+        b2SimplexCache cache;
+        cache.count = 0;
+        b2DistanceOutput output;
+        b2Distance(&output, &cache, &input);
+        return output.distance <= WAKE_MARGIN;
+    };
+    walk(leaving, stateOf, near, [leaving, &wake](b2Body* body) {
+        if (body != leaving)
+            wake(body);
+    });
+}
+
+inline unsigned RestRules::nextPass() {
+    if (++m_pass == 0)
+        ++m_pass;
+    return m_pass;
+}
+
+template <class StateOf, class Joined, class Visit>
+void RestRules::walk(b2Body* seed, StateOf stateOf, Joined joined, Visit visit) {
     m_stack.clear();
     m_stack.add(seed);
-    stateOf(seed).sleepPass = m_sleepPass;
-    bool rests = true;
-    auto visit = [this, &stateOf](b2Body* other) {
+    stateOf(seed).pass = m_pass;
+    // A contact is asked about only while its other body is still to reach.
+    auto reach = [this, &stateOf](b2Body* other, auto isJoined) {
         if (other->GetType() == b2_staticBody)
             return;
         auto& state = stateOf(other);
-        if (state.sleepPass != m_sleepPass) {
-            state.sleepPass = m_sleepPass;
+        if (state.pass != m_pass && isJoined()) {
+            state.pass = m_pass;
             m_stack.add(other);
         }
     };
     while (m_stack.size() > 0) {
         b2Body* body = m_stack[m_stack.size() - 1];
         m_stack.remove(m_stack.size() - 1);
-        // A sleeping body of the group wakes with it, and sleeps with it.
-        if (body->IsAwake()) {
-            m_group.add(body);
-            rests = rests && stateOf(body).sleepTime >= TIME_TO_SLEEP;
-        }
-        for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
-            if (edge->contact->IsTouching() && edge->contact->IsEnabled())
-                visit(edge->other);
-        }
+        visit(body);
+        for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next)
+            reach(edge->other, [&joined, edge] { return joined(edge->contact); });
         for (b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
-            visit(edge->other);
+            reach(edge->other, [] { return true; });
     }
-    return rests;
 }
 
 } // namespace core

@@ -8,8 +8,11 @@
 #include <game/SpriteRef.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <lua/LuaStackTable.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
+
+#include <optional>
 
 class b2Body;
 class b2Joint;
@@ -36,6 +39,9 @@ struct GameLua::RenderObjectData {
     lua::LuaTable worldEntry;
     math::float2 pendingVelocity = math::float2(0, 0);
     lang::String name;
+    // The name kept by the interpreter, for the tables the frame step and the
+    // contact rules write under it.
+    std::optional<lua::LuaKeptName> scriptName;
     lang::String spriteName;
     b2Body* body = nullptr;
     game::SpriteRef sprite;
@@ -62,9 +68,9 @@ struct GameLua::RenderObjectData {
     bool hasHeldVelocity = false;
     bool hasHeldAngularVelocity = false;
     // Seconds the body has stayed under the game's sleep thresholds, and
-    // the last sleep pass that visited it.
+    // the last pass of the rest rules that visited it.
     float sleepTime = 0;
-    unsigned sleepPass = 0;
+    unsigned pass = 0;
 };
 
 // One joint or destroy link. The world owns the joint (none for links).

@@ -10,6 +10,8 @@
 using core::GameLua;
 using core::GameObject;
 using core::objectsCollide;
+using core::physicsListener;
+using core::physicsWorld;
 using core::recordOf;
 using core::tuneSpring;
 
@@ -48,55 +50,86 @@ SpringSettings gameSpring(GameObject& game, b2Joint* joint) {
 
 namespace {
 
-// The fixtures of the world in the order a copy makes them: bodies oldest
-// first, each body's fixtures in its list.
-std::vector<b2Fixture*> fixturesInCopyOrder(b2World& world) {
+// The bodies of the world in the order a copy makes them: oldest first
+// (Box2D lists them newest first).
+std::vector<b2Body*> bodiesInCopyOrder(b2World& world) {
     std::vector<b2Body*> bodies;
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
         bodies.push_back(b);
-    std::vector<b2Fixture*> fixtures;
-    for (auto b = bodies.rbegin(); b != bodies.rend(); ++b)
-        for (b2Fixture* f = (*b)->GetFixtureList(); f; f = f->GetNext())
-            fixtures.push_back(f);
-    return fixtures;
+    std::reverse(bodies.begin(), bodies.end());
+    return bodies;
 }
 
 } // namespace
 
-GameWorldStep::GameWorldStep(GameObject& game, b2World& world)
-    : m_world(world), m_springs(world, [&game](b2Joint* j) { return gameSpring(game, j); }) {
-    const std::vector<b2Fixture*> fixtures = fixturesInCopyOrder(world);
-    for (size_t i = 0; i < fixtures.size(); ++i)
-        m_numbers[fixtures[i]] = static_cast<int>(i);
-}
-
-void GameWorldStep::step(float dt) {
-    m_springs.tune();
-    m_world.Step(dt, 10, 10);
-    m_rest.apply(m_world, dt, GameLua::sm_maxTranslation,
-                 [](b2Body* body) -> GameLua::RenderObjectData& { return *recordOf(body); });
-}
-
-std::vector<std::pair<int, int>> GameWorldStep::disabledContacts() const {
-    // Box2D enables a contact again only when it next updates it. Box2D
-    // orders a contact's fixtures by its proxies, which a copy numbers anew.
-    std::vector<std::pair<int, int>> disabled;
-    for (const b2Contact* c = m_world.GetContactList(); c; c = c->GetNext()) {
-        if (c->IsTouching() && !c->IsEnabled())
-            disabled.push_back(std::minmax(m_numbers.at(c->GetFixtureA()), m_numbers.at(c->GetFixtureB())));
+ShotRecorder::ShotRecorder(GameObject& game) : m_world(physicsWorld(game)), m_game(physicsListener(game)) {
+    for (b2Body* b : bodiesInCopyOrder(m_world)) {
+        const int number = static_cast<int>(m_bodies.size());
+        m_bodies[b] = number;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            const int fixture = static_cast<int>(m_fixtures.size());
+            m_fixtures[f] = fixture;
+        }
     }
-    return disabled;
+    m_world.SetContactListener(this);
+    m_world.SetDestructionListener(this);
+    m_record.emplace_back();
 }
 
-WorldCopy::WorldCopy(b2World& source, const SpringOf& springOf, DisabledContacts disabled)
-    : m_world(source.GetGravity()), m_disabled(std::move(disabled)) {
+ShotRecorder::~ShotRecorder() {
+    m_world.SetContactListener(&m_game);
+    m_world.SetDestructionListener(nullptr);
+}
+
+void ShotRecorder::endStep() {
+    std::vector<BodyState>& states = m_record.back().bodies;
+    states.resize(m_bodies.size());
+    for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
+        // A body the game made during the shot has no copy: the traces tell.
+        const auto found = m_bodies.find(b);
+        if (found != m_bodies.end())
+            states[found->second] = BodyState{b->GetType(),           b->GetPosition(),        b->GetAngle(),
+                                              b->GetLinearVelocity(), b->GetAngularVelocity(), b->IsAwake(),
+                                              b->IsBullet()};
+    }
+    m_record.emplace_back();
+}
+
+// Box2D enables a contact again only when it next updates it, so a
+// contact the game's damage switched off stays off for the step. Box2D
+// orders a contact's fixtures by its proxies, which a copy numbers anew.
+void ShotRecorder::BeginContact(b2Contact* contact) {
+    m_game.BeginContact(contact);
+    if (!contact->IsEnabled())
+        m_record.back().disabled.push_back(
+            std::minmax(m_fixtures.at(contact->GetFixtureA()), m_fixtures.at(contact->GetFixtureB())));
+}
+
+void ShotRecorder::EndContact(b2Contact* contact) { m_game.EndContact(contact); }
+
+void ShotRecorder::PreSolve(b2Contact* contact, const b2Manifold* oldManifold) {
+    m_game.PreSolve(contact, oldManifold);
+}
+
+void ShotRecorder::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) {
+    m_game.PostSolve(contact, impulse);
+}
+
+// Box2D says goodbye to each fixture of a body it destroys.
+void ShotRecorder::SayGoodbye(b2Fixture* fixture) {
+    const auto found = m_bodies.find(fixture->GetBody());
+    if (found == m_bodies.end())
+        return;
+    std::vector<int>& removed = m_record.back().removed;
+    if (removed.empty() || removed.back() != found->second)
+        removed.push_back(found->second);
+}
+
+WorldCopy::WorldCopy(b2World& source, const SpringOf& springOf, ShotRecord record)
+    : m_world(source.GetGravity()), m_record(std::move(record)) {
     m_world.SetContactFilter(this);
     m_world.SetContactListener(this);
-    // Box2D lists bodies and joints newest first.
-    std::vector<b2Body*> sources;
-    for (b2Body* b = source.GetBodyList(); b; b = b->GetNext())
-        sources.push_back(b);
-    std::reverse(sources.begin(), sources.end());
+    const std::vector<b2Body*> sources = bodiesInCopyOrder(source);
     // The fixtures point at their objects: the list must not move.
     size_t fixtures = 0;
     for (b2Body* b : sources)
@@ -117,11 +150,11 @@ WorldCopy::WorldCopy(b2World& source, const SpringOf& springOf, DisabledContacts
         def.bullet = b->IsBullet();
         b2Body* copy = m_world.CreateBody(&def);
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
-            const GameLua::RenderObjectData& record = *recordOf(f);
-            const lua::LuaTable& entry = record.worldEntry;
-            m_objects.push_back(Object{record.collides, record.passesImmovable,
+            const GameLua::RenderObjectData& object = *recordOf(f);
+            const lua::LuaTable& entry = object.worldEntry;
+            m_objects.push_back(Object{object.collides, object.passesImmovable,
                                        entry.isString("material") && entry.getString("material") == "immovable",
-                                       record.sleepTime, record.sleepPass});
+                                       object.sleepTime, object.pass});
             b2FixtureDef fixture;
             fixture.shape = f->GetShape();
             fixture.density = f->GetDensity();
@@ -131,6 +164,7 @@ WorldCopy::WorldCopy(b2World& source, const SpringOf& springOf, DisabledContacts
             copy->CreateFixture(&fixture);
         }
         bodies[b] = copy;
+        m_bodies.push_back(copy);
     }
     std::vector<b2Joint*> joints;
     for (b2Joint* j = source.GetJointList(); j; j = j->GetNext())
@@ -150,9 +184,44 @@ WorldCopy::~WorldCopy() = default;
 void WorldCopy::step(float dt) {
     m_springs.tune();
     m_world.Step(dt, 10, 10);
-    m_rest.apply(m_world, dt, GameLua::sm_maxTranslation,
-                 [](b2Body* body) -> Object& { return objectOf(body->GetFixtureList()); });
+    m_rest.apply(m_world, dt, GameLua::sm_maxTranslation, stateOf);
+    if (m_steps < m_record.size())
+        replay(m_record[m_steps]);
     ++m_steps;
+}
+
+// As the game did it: its scripts remove bodies, which wakes what rested on
+// them; then whatever it changed of a body differs from what the step left.
+void WorldCopy::replay(const StepRecord& step) {
+    for (int number : step.removed) {
+        b2Body* body = m_bodies[number];
+        m_rest.wakeJoined(body, stateOf, [](b2Body* b) {
+            b->SetAwake(true);
+            stateOf(b).sleepTime = 0;
+        });
+        m_world.DestroyBody(body);
+        m_bodies[number] = nullptr;
+    }
+    for (size_t i = 0; i < step.bodies.size(); ++i) {
+        b2Body* body = m_bodies[i];
+        if (!body)
+            continue;
+        const BodyState& state = step.bodies[i];
+        if (body->GetType() != state.type)
+            body->SetType(state.type);
+        if (body->GetPosition() != state.position || body->GetAngle() != state.angle)
+            body->SetTransform(state.position, state.angle);
+        if (body->IsAwake() != state.awake) {
+            body->SetAwake(state.awake);
+            stateOf(body).sleepTime = 0;
+        }
+        if (body->GetLinearVelocity() != state.velocity)
+            body->SetLinearVelocity(state.velocity);
+        if (body->GetAngularVelocity() != state.spin)
+            body->SetAngularVelocity(state.spin);
+        if (body->IsBullet() != state.bullet)
+            body->SetBullet(state.bullet);
+    }
 }
 
 bool WorldCopy::ShouldCollide(b2Fixture* a, b2Fixture* b) {
@@ -160,12 +229,12 @@ bool WorldCopy::ShouldCollide(b2Fixture* a, b2Fixture* b) {
 }
 
 void WorldCopy::BeginContact(b2Contact* contact) {
-    if (m_steps >= m_disabled.size())
+    if (m_steps >= m_record.size())
         return;
     const std::pair<int, int> pair =
         std::minmax(static_cast<int>(&objectOf(contact->GetFixtureA()) - m_objects.data()),
                     static_cast<int>(&objectOf(contact->GetFixtureB()) - m_objects.data()));
-    for (const std::pair<int, int>& d : m_disabled[m_steps]) {
+    for (const std::pair<int, int>& d : m_record[m_steps].disabled) {
         if (d == pair)
             contact->SetEnabled(false);
     }

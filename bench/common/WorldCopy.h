@@ -38,40 +38,70 @@ private:
 // script's objects.joints.
 SpringSettings gameSpring(core::GameObject& game, b2Joint* joint);
 
-// The contacts that the game's contact damage switched off in each step of a
-// shot (a projectile breaking through a block), as pairs of fixtures
-// numbered in the order a copy makes them, lower first: a copy given them switches off the
-// same contacts, and its world goes on as the game's does.
-using DisabledContacts = std::vector<std::vector<std::pair<int, int>>>;
+// A body as the game left it after a step.
+struct BodyState {
+    b2BodyType type;
+    b2Vec2 position;
+    float angle;
+    b2Vec2 velocity;
+    float spin;
+    bool awake;
+    bool bullet;
+};
 
-// The game's own world stepped as the game's frame steps it, without the
-// script's removeBlocks: its springs tuned, Box2D's step with the game's
-// collision filter and contact listener (contact damage, the script's
-// collision callbacks), then the game's rest rules.
-class GameWorldStep {
+// What the game did to its world in one step of its frame besides Box2D's
+// step and its rest rules: the contacts its damage switched off during the
+// step, then the bodies its scripts removed, in order, and the state it left
+// every body in (its scripts' and its own changes: speeds kept through a
+// broken block, bodies woken, made bullets or retyped). Fixtures and bodies
+// are numbered in the order a copy makes them; a removed body keeps its
+// number.
+struct StepRecord {
+    std::vector<std::pair<int, int>> disabled;
+    std::vector<int> removed;
+    std::vector<BodyState> bodies;
+};
+using ShotRecord = std::vector<StepRecord>;
+
+// Records, while it lives, what the game does to its world in each step
+// (one frame, one step), standing in between the world and the game's
+// contact listener and listening to the bodies' removal. Made once the
+// world holds all the bodies the record is to follow.
+class ShotRecorder : private b2ContactListener, private b2DestructionListener {
 public:
-    GameWorldStep(core::GameObject& game, b2World& world);
+    explicit ShotRecorder(core::GameObject& game);
+    ~ShotRecorder() override;
 
-    void step(float dt);
-    // The contacts the last step switched off.
-    std::vector<std::pair<int, int>> disabledContacts() const;
+    // After each step: takes the state of the bodies and begins the next.
+    void endStep();
+    const ShotRecord& record() const { return m_record; }
 
 private:
     b2World& m_world;
-    Springs m_springs;
-    core::RestRules m_rest;
-    std::map<const b2Fixture*, int> m_numbers;
+    b2ContactListener& m_game;
+    std::map<const b2Fixture*, int> m_fixtures;
+    std::map<const b2Body*, int> m_bodies;
+    ShotRecord m_record;
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+    void SayGoodbye(b2Joint*) override {}
+    void SayGoodbye(b2Fixture* fixture) override;
 };
 
 // A copy of the game's world on bare Box2D: the same bodies, fixtures and
 // joints made in the same order, with the same motion, the game's collision
 // filter, its springs (springOf gives those of the source's joints) and its
-// rest rules (its sleep rule and speed limit), without the contact damage and
-// the scripts, but switching off the contacts the damage did (disabled) in
-// a run from the same world. The baseline of the game's physics step.
+// rest rules (its sleep rule, speed limit and wake rule), without the
+// contact damage and the scripts, but doing what they did to the world in a
+// run from the same world (record): the same contacts switched off, the
+// same bodies removed, the same changes to the others. The baseline of the
+// game's physics and frame steps.
 class WorldCopy : private b2ContactFilter, private b2ContactListener {
 public:
-    WorldCopy(b2World& source, const SpringOf& springOf, DisabledContacts disabled = {});
+    WorldCopy(b2World& source, const SpringOf& springOf, ShotRecord record = {});
     ~WorldCopy() override;
 
     // One fixed step of dt seconds, as the game's frame takes it.
@@ -85,19 +115,24 @@ private:
         bool passesImmovable;
         bool immovable;
         float sleepTime;
-        unsigned sleepPass;
+        unsigned pass;
     };
 
     b2World m_world;
     std::vector<Object> m_objects;
+    // By number; null once removed.
+    std::vector<b2Body*> m_bodies;
     core::RestRules m_rest;
     Springs m_springs;
-    DisabledContacts m_disabled;
+    ShotRecord m_record;
     size_t m_steps = 0;
 
     static Object& objectOf(b2Fixture* fixture) { return *reinterpret_cast<Object*>(fixture->GetUserData().pointer); }
+    static Object& stateOf(b2Body* body) { return objectOf(body->GetFixtureList()); }
 
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
     void BeginContact(b2Contact* contact) override;
     void copyJoint(b2Joint* j, b2Body* a, b2Body* b);
+    // What the game did after the step.
+    void replay(const StepRecord& step);
 };

@@ -1,10 +1,10 @@
 // The sample game as it runs, headless on Mesa: start-up to the first frame
-// beside a bare GL context, the load of its busiest level (the third: ice,
-// stone, a spring and the snow) beside reading its file, the frames of that
-// level while a shot knocks it about (median and worst of 600), and the
-// physics part of those frames, and the whole frame step without the
-// script's drawing, beside bare b2World::Step on a copy of the same world;
-// and the frame step of a large level at rest, as built, beside the same.
+// beside a bare GL context, the whole load of its busiest level (the third:
+// ice, stone, a spring and the snow) beside reading its file, the frames of
+// that level while a shot knocks it about (median and worst of 600), and the
+// frame step of a large level at rest, as built, beside bare b2World::Step on
+// a copy of the same world. The frame and physics steps of a shot, beside
+// Box2D on a copy that does what the game did, are bench/game_core's.
 
 #include "../../tests/e2e/GameRun.h"
 #include "common/WorldCopy.h"
@@ -45,8 +45,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr float STEP = 1.0f / 30;
-// From the shot's release until the towers have come down.
-constexpr int PHYSICS_FRAMES = 45;
 constexpr int LEVEL_FRAMES = 600;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -58,13 +56,6 @@ void openLevel(e2etest::GameRun& run) {
     run.tap(620, 300);
     run.runUntil(300, [&] { return run.value("play.phase") == "aim"; });
     run.runTo(run.updates() + 50);
-}
-
-// Starts the third level again and waits for its first shot, with the
-// script's own frame back in place (BM_LevelFrameStep leaves it out).
-void restartLevel(e2etest::GameRun& run) {
-    run.script("if scriptFrame then update = scriptFrame scriptFrame = nil end leaveLevel() startLevel(levelList[3])");
-    run.runUntil(200, [&] { return run.value("play.phase") == "aim"; });
 }
 
 void BM_StartUpToFirstFrame(benchmark::State& bench) {
@@ -98,8 +89,9 @@ void BM_LevelLoad(benchmark::State& bench) {
     run.launch("");
     run.runTo(2);
     for (auto _ : bench) {
-        run.script("startLevel(levelList[3])");
+        // From the level select's call: the file read, decrypted and run too.
         const Clock::time_point start = Clock::now();
+        run.script("startLevel(levelList[3])");
         run.runUntil(100, [&] { return run.value("state.screen") == "play"; });
         bench.SetIterationTime(seconds(start));
         run.script("leaveLevel()");
@@ -151,40 +143,11 @@ void BM_BusiestLevelFrames(benchmark::State& bench) {
     bench.counters["worst_ms"] = frames.back() * 1e3;
 }
 
-// Times PHYSICS_FRAMES frames of the busiest level's first shot, from its
-// launch, again and again. Untimed, makeFrame gets the game once the shot is
-// launched and returns what one frame does.
-void timeShot(benchmark::State& bench, const std::function<std::function<void()>(e2etest::GameRun&)>& makeFrame) {
-    e2etest::Home home;
-    e2etest::GameRun run(home);
-    run.launch("");
-    openLevel(run);
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        restartLevel(run);
-        run.script("launch(-106, 38)");
-        const std::function<void()> frame = makeFrame(run);
-        bench.ResumeTiming();
-        for (int i = 0; i < PHYSICS_FRAMES; ++i)
-            frame();
-    }
-}
-
-// The physics part of a frame: the game's own world stepped as the frame
-// step steps it, with the game's collision filter and contact damage (and
-// the scripts' collision callbacks they call).
-void BM_LevelPhysics(benchmark::State& bench) {
-    timeShot(bench, [](e2etest::GameRun& run) {
-        b2World* world = &physicsWorld(run.game());
-        return [world] { world->Step(STEP, 10, 10); };
-    });
-}
-
-// The game's whole frame step without the script's own frame (restartLevel
-// puts it back): the physics step with the scripts' removeBlocks after it,
-// the drawn positions and the mirror into the script tables.
+// The game's whole frame step without the script's own frame: the physics
+// step with the scripts' removeBlocks after it, the drawn positions and the
+// mirror into the script tables.
 std::function<void()> frameStep(e2etest::GameRun& run) {
-    run.script("scriptFrame = update function update() end");
+    run.script("function update() end");
     GameObject* game = &run.game();
     return [game] { game->update(STEP); };
 }
@@ -196,9 +159,6 @@ std::function<void()> rawStep(e2etest::GameRun& run) {
     auto copy = std::make_shared<WorldCopy>(physicsWorld(*game), [game](b2Joint* j) { return gameSpring(*game, j); });
     return [copy] { copy->step(STEP); };
 }
-
-void BM_LevelFrameStep(benchmark::State& bench) { timeShot(bench, frameStep); }
-void BM_LevelRawStep(benchmark::State& bench) { timeShot(bench, rawStep); }
 
 // A level of count objects as a level file brings them: towers of boxes
 // (wood, ice and stone in turn) side by side on the ground, a gem on each,
@@ -260,9 +220,6 @@ BENCHMARK(BM_GLContextAndFrame)->UseManualTime()->Iterations(5)->Unit(benchmark:
 BENCHMARK(BM_LevelLoad)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelFileRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BusiestLevelFrames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelPhysics)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelFrameStep)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelRawStep)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestingLevelFrameStep)->RESTING_LEVELS;
 BENCHMARK(BM_RestingLevelRawStep)->RESTING_LEVELS;
 

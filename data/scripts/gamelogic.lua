@@ -1671,43 +1671,49 @@ local chips = { wood = "woodChips", stone = "stoneChips", ice = "iceShards", gem
 
 -- Blocks dropped in the last step, looked at again in the next one: one that
 -- was hit hard enough shows its cracks once it falls.
-local released = {}
+local released, anyReleased = {}, false
 
 -- After every physics step: blocks out of strength or out of the level go,
 -- and so do gems knocked off their towers whole; damaged blocks show cracks,
 -- held blocks that were hit drop. Only the blocks that may have changed are
 -- looked at: the native side names, as the keys of changed, those that met
--- another, were moved or were written since the last step.
+-- another, were moved or were written since the last step. It runs after
+-- every step for every moving block, so it allocates nothing and calls
+-- nothing but its iterator unless a block goes, drops or cracks.
 function removeBlocks(changed)
-  if next(released) then
+  if anyReleased then
     for name in pairs(released) do changed[name] = true end
-    released = {}
+    released, anyReleased = {}, false
   end
-  local dead = {}
+  local world = objects.world
+  local dead
   for name in pairs(changed) do
-    local w = objects.world[name]
-    if type(w) == "table" and w.material ~= "kivo" then
-      if (type(w.strength) == "number" and w.strength <= 0) or w.frozen == true or
-          (w.target and w.y > w.startY + GEM_DROP) then
+    local w = world[name]
+    if w and w.material ~= "kivo" then
+      local strength = w.strength
+      if (strength and strength <= 0) or w.frozen or (w.target and w.y > w.startY + GEM_DROP) then
+        dead = dead or {}
         dead[#dead + 1] = name
       elseif w.release then
         w.release = nil
         w.holdUntilHit = nil
         setObjectParameter(name, 2, 1)
         setSleeping(name, false)
-        released[name] = true
-      elseif type(w.strength) == "number" and not w.cracked then
+        released[name], anyReleased = true, true
+      elseif strength and not w.cracked then
         local def = blockTable.definitions[w.definition]
-        if def.cracked and w.strength < def.strength / 2 then
+        if def.cracked and strength < def.strength / 2 then
           w.cracked = true
           setSprite(name, def.cracked)
         end
       end
     end
   end
-  table.sort(dead)
-  for _, name in ipairs(dead) do
-    destroyBlock(name)
+  if dead then
+    table.sort(dead)
+    for i = 1, #dead do
+      destroyBlock(dead[i])
+    end
   end
 end
 

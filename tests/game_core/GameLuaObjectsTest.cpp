@@ -1,3 +1,5 @@
+#include <GamePhysics.h>
+
 #include "game_core/PhysicsFixture.h"
 #include "support/RowName.h"
 
@@ -7,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 using core::GameLua;
 
@@ -378,62 +381,104 @@ TEST_F(GameLuaObjects, AScriptErrorInACallbackSurfacesOnceTheStepIsDone) {
 
 struct Leaving {
     const char* name;
-    // Run once the stack sleeps; it makes the bottom box leave the world now
-    // or in a coming frame.
+    // Run once the towers sleep; it makes every box of the list "bottom"
+    // leave the world now or in a coming frame.
     const char* script;
 };
 
-class GameLuaLeaving : public PhysicsFixture, public testing::WithParamInterface<Leaving> {};
+// Columns of 1 x 1 boxes side by side, the last one short by some boxes.
+struct Tower {
+    const char* name;
+    int columns;
+    int height;
+    int lastShort;
+};
 
-// A box on a box on a static floor whose top is at y = 10, and a third box
-// far off, all made asleep as the game makes its towers, so that no contact
-// among them was ever found touching; and a "removeBlocks" that removes, as
-// the game's does, the objects it is told of that have no strength left.
-TEST_P(GameLuaLeaving, TheBoxOnABoxThatLeavesTheWorldFallsWithinASecond) {
+class GameLuaLeaving : public PhysicsFixture, public testing::WithParamInterface<std::tuple<Tower, Leaving>> {};
+
+// Towers on a static floor whose top is at y = 10, and a box far off, all
+// made asleep as the game makes its towers, so that no contact among them
+// was ever found touching; and a "removeBlocks" that removes, as the game's
+// does, the objects it is told of that have no strength left. Box r of
+// column c is named "b<c>_<r>", the bottom one r = 1.
+TEST_P(GameLuaLeaving, EveryBoxOnATowerWhoseBottomLeavesComesDownWithinASecond) {
+    const Tower& tower = std::get<0>(GetParam());
+    const Leaving& leaving = std::get<1>(GetParam());
+    const auto heightOf = [&tower](int column) {
+        return column == tower.columns ? tower.height - tower.lastShort : tower.height;
+    };
     run("function removeBlocks(changed) "
         "  for name in _G.pairs(changed) do "
         "    local w = objects.world[name] "
         "    if _G.type(w) == 'table' and w.strength == 0 then removeObject(name) objects.world[name] = nil end "
         "  end "
         "end "
-        "createBox('floor', '', 0, 10.5, 20, 1, 0, 0.6, 0, true, false, 0) "
-        "createBox('bottom', '', 0, 9.5, 1, 1, 1, 0.6, 0, true, false, 0) "
-        "createBox('top', '', 0, 8.5, 1, 1, 1, 0.6, 0, true, false, 0) "
-        "createBox('far', '', 8, 9.5, 1, 1, 1, 0.6, 0, true, false, 0) "
-        "for _, n in _G.ipairs({'bottom', 'top', 'far'}) do setSleeping(n, true) end");
+        "createBox('floor', '', 0, 10.5, 200, 1, 0, 0.6, 0, true, false, 0) "
+        "createBox('far', '', 80, 9.5, 1, 1, 1, 0.6, 0, true, false, 0) setSleeping('far', true) "
+        "bottom = {}");
+    for (int c = 1; c <= tower.columns; ++c) {
+        run("local c, height = " + std::to_string(c) + ", " + std::to_string(heightOf(c)) +
+            " for r = 1, height do "
+            "  local name = 'b' .. c .. '_' .. r "
+            "  createBox(name, '', c - 0.5, 10.5 - r, 1, 1, 1, 0.6, 0, true, false, 0) setSleeping(name, true) "
+            "end "
+            "bottom[c] = 'b' .. c .. '_1'");
+    }
     runFor(0.5f);
-    ASSERT_FALSE(body("top")->IsAwake() || body("bottom")->IsAwake() || body("far")->IsAwake()) << "the stack rests";
+    for (b2Body* b = core::physicsWorld(game()).GetBodyList(); b; b = b->GetNext())
+        ASSERT_FALSE(b->IsAwake()) << "the towers rest";
 
-    run(GetParam().script);
+    run(leaving.script);
     runFor(1);
-    EXPECT_EQ(nullptr, game().findObject("bottom"));
-    EXPECT_NEAR(9.5f, body("top")->GetPosition().y, 0.05f) << "on the floor";
-    EXPECT_NEAR(9.5f, std::stof(evaluate("objects.world.top.y")), 0.05f) << "and mirrored there";
+    // A box left in the air would not have moved at all.
+    for (int c = 1; c <= tower.columns; ++c) {
+        EXPECT_EQ(nullptr, game().findObject(("b" + std::to_string(c) + "_1").c_str()));
+        for (int r = 2; r <= heightOf(c); ++r) {
+            const std::string name = "b" + std::to_string(c) + "_" + std::to_string(r);
+            ASSERT_GT(body(name.c_str())->GetPosition().y, 11 - r) << name << " came down by half a box or more";
+        }
+    }
+    const std::string top = "b1_" + std::to_string(heightOf(1));
+    EXPECT_GT(std::stof(evaluate("objects.world." + top + ".y")), 11 - heightOf(1)) << "and is mirrored there";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     GameLua, GameLuaLeaving,
-    testing::Values(Leaving{"RemovedByAScript", "removeObject('bottom')"},
-                    Leaving{"RemovedDuringTheScriptsUpdate",
-                            "function update() removeObject('bottom') function update() end end"},
-                    Leaving{"BrokenByAProjectile",
-                            "blockTable.damageFactors.ball = {damageMultiplier = {}, velocityMultiplier = {}} "
-                            "for _, w in _G.pairs(objects.world) do w.material = 'ice' end "
-                            "objects.world.bottom.strength = 1 "
-                            "createCircle('ball', '', -3, 9.5, 0.3, 5, 0, 0, true, 0) setVelocity('ball', 20, 0) "
-                            "objects.world.ball.damageFactors = 'ball' "
-                            "local hit = kivoCollision "
-                            "function kivoCollision(k, o, impact, damage) "
-                            "  if (objects.world[o].strength or 0) < 0 then objects.world[o].strength = 0 end "
-                            "  hit(k, o, impact, damage) "
-                            "end"},
-                    Leaving{"DestroyedByALinksTimer",
-                            "createBox('trigger', '', -8, 9.5, 1, 1, 0, 0, 0, true, false, 0) "
-                            "createJoint({type = 5, name = 'link', end1 = 'trigger', end2 = 'bottom', x1 = 0, "
-                            "             y1 = 0, x2 = 0, y2 = 0, destroyTimer = 0.2}) "
-                            "removeObject('trigger')"},
-                    Leaving{"ReplacedUnderItsName", "createBox('bottom', '', -8, 9.5, 1, 1, 1, 0.6, 0, true, false, 0) "
-                                                    "removeObject('bottom')"}),
-    testsupport::RowName());
+    testing::Combine(
+        testing::Values(Tower{"Two", 1, 2, 0}, Tower{"Four", 1, 4, 0}, Tower{"Six", 1, 6, 0}, Tower{"Forty", 1, 40, 0},
+                        // 5,000 objects, the cap, with the floor and the far box.
+                        Tower{"WallAtTheObjectCap", 50, 100, 2}),
+        testing::Values(
+            Leaving{"RemovedByAScript", "for _, n in _G.ipairs(bottom) do removeObject(n) end"},
+            Leaving{"RemovedDuringTheScriptsUpdate",
+                    "function update() for _, n in _G.ipairs(bottom) do removeObject(n) end function update() end end"},
+            // The hit breaks the whole bottom row, and takes the ball with it.
+            Leaving{"BrokenByAProjectile",
+                    "blockTable.damageFactors.ball = {damageMultiplier = {}, velocityMultiplier = {}} "
+                    "for _, w in _G.pairs(objects.world) do w.material = 'ice' end "
+                    "objects.world.b1_1.strength = 1 "
+                    "createCircle('ball', '', -3, 9.5, 0.3, 5, 0, 0, true, 0) setVelocity('ball', 20, 0) "
+                    "objects.world.ball.damageFactors = 'ball' "
+                    "local hit = kivoCollision "
+                    "function kivoCollision(k, o, impact, damage) "
+                    "  if (objects.world[o].strength or 0) < 0 then "
+                    "    for _, n in _G.ipairs(bottom) do objects.world[n].strength = 0 end "
+                    "    objects.world[k].strength = 0 "
+                    "  end "
+                    "  hit(k, o, impact, damage) "
+                    "end"},
+            Leaving{"DestroyedByALinksTimer",
+                    "for i, n in _G.ipairs(bottom) do "
+                    "  createJoint({type = 5, name = 'link' .. i, end1 = 'far', end2 = n, x1 = 0, y1 = 0, x2 = 0, "
+                    "               y2 = 0, destroyTimer = 0.2}) "
+                    "end "
+                    "removeObject('far')"},
+            Leaving{"ReplacedUnderItsName", "for _, n in _G.ipairs(bottom) do "
+                                            "  createBox(n, '', -20, 0, 1, 1, 1, 0.6, 0, true, false, 0) "
+                                            "  removeObject(n) "
+                                            "end"})),
+    [](const testing::TestParamInfo<GameLuaLeaving::ParamType>& row) {
+        return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+    });
 
 } // namespace

@@ -30,6 +30,7 @@ TEST_F(LuaStackTableTest, ReadsAndWritesTheTableOfTheHandle) {
         EXPECT_FALSE(t.hasNumber("s"));
         EXPECT_EQ(7.0f, t.numberOr("s", 7));
         EXPECT_TRUE(t.isBoolean("b"));
+        EXPECT_FALSE(t.getBoolean("b"));
         EXPECT_TRUE(t.isTable(lang::String("sub")));
         EXPECT_EQ(std::string("v"), t.getTable("sub").getString("k").c_str());
         t.setNumber(n, 0.1f);
@@ -50,6 +51,7 @@ TEST_F(LuaStackTableTest, GettersRefuseEveryOtherKindAsHandlesDo) {
         {[&] { t.getNumber(s); }, "Tried to get value s from table, but type was STRING instead of NUMBER"},
         {[&] { t.getString("n"); }, "Tried to get value n from table, but type was NUMBER instead of STRING"},
         {[&] { t.getTable("b"); }, "Tried to get value b from table, but type was BOOLEAN instead of TABLE"},
+        {[&] { t.getBoolean("n"); }, "Tried to get value n from table, but type was NUMBER instead of BOOLEAN"},
     });
     EXPECT_THROW(LuaStackTable(state(), LuaTable()), LuaException);
 }
@@ -71,6 +73,9 @@ TEST_F(LuaStackTableTest, KeptNamesServeAsTextsDoAndTakeNoSlot) {
         EXPECT_EQ(std::string("v"), t.getTable(sub).getString("k").c_str());
         t.push(s);
         EXPECT_EQ(std::string("5"), state()->toString(-1));
+        const LuaStackName pushed(state(), sub);
+        EXPECT_EQ(std::string("sub"), state()->toString(-1));
+        EXPECT_TRUE(t.isTable(pushed));
         t.setNumber(n, 4);
         testsupport::expectLuaErrors({
             {[&] { t.getNumber(s); }, "Tried to get value s from table, but type was STRING instead of NUMBER"},

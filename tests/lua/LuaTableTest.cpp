@@ -100,6 +100,15 @@ TEST_F(LuaTableTest, HandlesHoldTheirOwnReferences) {
     EXPECT_THROW(b.size(), LuaException);
 }
 
+TEST_F(LuaTableTest, RenewGivesTheHandleAloneANewTable) {
+    LuaTable copy = t;
+    t.renew(4);
+    EXPECT_EQ(0, t.size());
+    t.setNumber("n", 6);
+    EXPECT_EQ(5.0f, copy.getNumber("n")) << "the copy keeps the old table";
+    EXPECT_EQ(5.0f, env.getTable("t").getNumber("n")) << "and so does the field that held it";
+}
+
 TEST_F(LuaTableTest, FieldAccessIsRaw) {
     inheritGlobals(env);
     run("setmetatable(t, {__index = function() return 1 end, __newindex = function() end})", &env);

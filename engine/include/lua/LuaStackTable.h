@@ -8,6 +8,7 @@ struct lua_State;
 
 namespace lua {
 
+class LuaKeptName;
 class LuaState;
 class LuaTable;
 
@@ -18,6 +19,8 @@ class LuaTable;
 class LuaStackName {
 public:
     LuaStackName(LuaState* state, char const* text);
+    // The kept name's text, pushed with a registry read.
+    LuaStackName(LuaState* state, LuaKeptName const& name);
 
 private:
     friend class LuaStackTable;
@@ -39,6 +42,7 @@ public:
     LuaKeptName& operator=(LuaKeptName const&) = delete;
 
 private:
+    friend class LuaStackName;
     friend class LuaStackTable;
     LuaState* m_state;
     char const* m_text;
@@ -83,6 +87,7 @@ public:
     // The same, with the number into value when it is one.
     bool readNumber(Key name, float& value) const;
 
+    bool getBoolean(Key name) const;
     float getNumber(Key name) const;
     // The number under the name, or the fallback when the field is not
     // exactly a number.

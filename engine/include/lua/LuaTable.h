@@ -24,8 +24,6 @@ public:
     LuaTable();
     // A new empty table; a null state gives an empty handle.
     explicit LuaTable(LuaState* state);
-    // A new empty table with room for that many keys other than 1..n.
-    static LuaTable withRoom(LuaState* state, int keys);
     LuaTable(LuaTable const& other);
     ~LuaTable();
     LuaTable& operator=(LuaTable const& other);
@@ -74,6 +72,11 @@ public:
 
     // Pushes the value under the name (nil when absent); the caller pops it.
     void pushMember(char const* name) const;
+
+    // Makes the handle hold a new empty table, with room for that many keys
+    // other than 1..n, in place of its table: cheaper than assigning it a new
+    // handle, which takes a registry reference and lets one go.
+    void renew(int keys);
 
     // Runs the stream to its end as one source chunk with this table as its
     // environment, so its assignments land here. Throws as LuaState::compile.

@@ -32,6 +32,13 @@ LuaStackName::LuaStackName(LuaState* state, char const* text) : m_text(text) {
     m_index = lua_gettop(lua);
 }
 
+LuaStackName::LuaStackName(LuaState* state, LuaKeptName const& name) : m_text(name.m_text) {
+    lua_State* lua = state->lua();
+    reserveSlots(lua);
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, name.m_ref);
+    m_index = lua_gettop(lua);
+}
+
 LuaKeptName::LuaKeptName(LuaState* state, char const* text) : m_state(state), m_text(text) {
     lua_State* lua = state->lua();
     reserveSlots(lua);
@@ -91,6 +98,13 @@ bool LuaStackTable::readNumber(Key name, float& value) const {
         value = toFloat(lua_tonumber(m_lua, -1));
     lua_pop(m_lua, 1);
     return is;
+}
+
+bool LuaStackTable::getBoolean(Key name) const {
+    pushChecked(name, LUA_TBOOLEAN);
+    const bool value = lua_toboolean(m_lua, -1) != 0;
+    lua_pop(m_lua, 1);
+    return value;
 }
 
 float LuaStackTable::getNumber(Key name) const {

@@ -46,8 +46,6 @@ int newTableReference(LuaState* state, int keys) {
 
 LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(state ? newTableReference(state, 0) : -1) {}
 
-LuaTable LuaTable::withRoom(LuaState* state, int keys) { return LuaTable(state, newTableReference(state, keys)); }
-
 LuaTable::LuaTable(LuaTable const& other) : lang::Object(other), m_state(nullptr), m_ref(-1) { *this = other; }
 
 LuaTable::~LuaTable() { dropReference(); }
@@ -286,6 +284,12 @@ int LuaTable::size() const {
         lua_pop(lua, 1);
     }
     return count;
+}
+
+void LuaTable::renew(int keys) {
+    lua_State* lua = checkedState()->lua();
+    lua_createtable(lua, 0, std::max(keys, 0));
+    lua_rawseti(lua, LUA_REGISTRYINDEX, m_ref);
 }
 
 void LuaTable::pushMember(char const* name) const {
