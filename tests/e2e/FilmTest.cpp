@@ -22,6 +22,8 @@ constexpr float FILM_BUTTON_Y = 720;
 constexpr int BAR = 96;
 // Frames into the film that are looked at; the tap's own frames come first.
 constexpr int LOOK = 20;
+// Three seconds of 30 a second, as many as the game's frames.
+constexpr int INTRO_PICTURES = 90;
 
 // The mean difference per channel between the frame's film area and the
 // film's current picture, on a grid of points.
@@ -52,10 +54,11 @@ TEST(FilmTest, TheFilmButtonShowsTheIntroFilmFullScreenThenTheMenuAgain) {
     const std::string during = out + "/film.png";
     run.dumpFrame(run.frames() + LOOK, during);
     const int updates = run.updates();
+    const int frames = run.frames();
     run.tap(FILM_BUTTON_X, FILM_BUTTON_Y);
-    // The film's frames came while the game's loop was held.
-    EXPECT_GT(run.frames(), run.updates() + LOOK);
+    // The film's frames came while the game's loop was held, one for each of its pictures.
     EXPECT_EQ(updates + 4, run.updates());
+    EXPECT_EQ(frames + 4 + INTRO_PICTURES, run.frames());
 
     const testsupport::Pixels frame = testsupport::readPng(during);
     ASSERT_EQ(1024, frame.width);
@@ -71,6 +74,9 @@ TEST(FilmTest, TheFilmButtonShowsTheIntroFilmFullScreenThenTheMenuAgain) {
     for (std::int64_t at = 0; film->advanceTo(at) && at < 2000000; at += 1000000 / 30)
         best = std::min(best, difference(frame, *film));
     EXPECT_LT(best, 6.0);
+    while (film->advanceTo(INT64_MAX / 2)) {
+    }
+    EXPECT_EQ(INTRO_PICTURES - 1, film->pictureNumber());
 
     // Then the menu, its bars gone.
     EXPECT_EQ("menu", run.value("state.screen"));

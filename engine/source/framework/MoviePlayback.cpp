@@ -14,8 +14,8 @@
 
 namespace framework {
 
-MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path)
-    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))) {
+MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros)
+    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))), m_tickMicros(tickMicros) {
     audio::AudioClip* sound = m_movie->sound();
     if (!sound)
         return;
@@ -43,7 +43,7 @@ bool MoviePlayback::show(std::int64_t nowMicros) {
         }
     }
     if (!m_picturesOver) {
-        m_picturesOver = !m_movie->advanceTo(nowMicros - m_start);
+        m_picturesOver = !m_movie->advanceTo(nowMicros - m_start + m_tickMicros / 2);
         if (!m_picturesOver && m_movie->pictureNumber() != m_shown)
             draw();
     }

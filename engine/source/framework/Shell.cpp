@@ -335,7 +335,8 @@ bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& 
     Movie movie{delegate, m_videoTicks, nullptr};
     // Whatever cannot be played still ends as a movie does, at the next tick.
     try {
-        movie.playback = std::make_unique<MoviePlayback>(m_context, path);
+        movie.playback =
+            std::make_unique<MoviePlayback>(m_context, path, std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND);
     } catch (const lang::Throwable& e) {
         complain(e);
     }
