@@ -18,7 +18,7 @@ namespace {
 
 using pf::MovieQueue;
 
-constexpr std::int64_t STALL = 5000000;
+constexpr std::int64_t NO_PICTURE = 60000000;
 
 MovieQueue::Picture picture(std::int64_t start, std::int64_t duration) {
     MovieQueue::Picture p;
@@ -40,7 +40,7 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 TEST(MovieQueueTest, EachPictureShowsFromItsTimeAndTheLastForItsDuration) {
-    MovieQueue queue("f.mkv", 4, 1, 0, STALL);
+    MovieQueue queue("f.mkv", 4, 1, 0, NO_PICTURE);
     // The first one's time is late: it shows from the start all the same.
     queue.pushPicture(picture(40, 60));
     queue.pushPicture(picture(100, 100));
@@ -65,12 +65,12 @@ TEST(MovieQueueTest, ThePictureShowingForItsTimeWaitsForNoDecoder) {
     EXPECT_TRUE(queue.advanceTo(0));
     EXPECT_TRUE(queue.advanceTo(99));
     // Then whether another one comes must be known.
-    EXPECT_EQ("Cannot play the film f.mkv: the decoder stalled",
+    EXPECT_EQ("Cannot play the film f.mkv: no picture came in 0.02 seconds",
               thrownMessage<io::IOException>([&] { queue.advanceTo(100); }));
 }
 
 TEST(MovieQueueTest, LatePicturesAreSkippedOverToTheOneDue) {
-    MovieQueue queue("f.mkv", 8, 1, 0, STALL);
+    MovieQueue queue("f.mkv", 8, 1, 0, NO_PICTURE);
     for (int i = 0; i < 5; ++i)
         queue.pushPicture(picture(i * 100, 100));
     EXPECT_TRUE(queue.advanceTo(0));
@@ -84,17 +84,17 @@ TEST(MovieQueueTest, WhatStopsThePlayIsToldAfterThePicturesBeforeIt) {
         const char* name;
         int pictures;
         const char* reason;
-        std::int64_t stall;
+        std::int64_t noPicture;
         const char* message;
     } rows[] = {
-        {"damage", 1, "Invalid data found when processing input", STALL,
+        {"damage", 1, "Invalid data found when processing input", NO_PICTURE,
          "Cannot play the film f.mkv: Invalid data found when processing input"},
-        {"no picture", 0, "", STALL, "Cannot play the film f.mkv: it holds no picture"},
-        {"stalled decoder", 0, nullptr, 20000, "Cannot play the film f.mkv: the decoder stalled"},
+        {"no picture", 0, "", NO_PICTURE, "Cannot play the film f.mkv: it holds no picture"},
+        {"no picture in time", 0, nullptr, 20000, "Cannot play the film f.mkv: no picture came in 0.02 seconds"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        MovieQueue queue("f.mkv", 4, 1, 0, row.stall);
+        MovieQueue queue("f.mkv", 4, 1, 0, row.noPicture);
         for (int i = 0; i < row.pictures; ++i)
             queue.pushPicture(picture(i * 100, 100));
         if (row.reason)
@@ -108,7 +108,7 @@ TEST(MovieQueueTest, WhatStopsThePlayIsToldAfterThePicturesBeforeIt) {
 }
 
 TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
-    MovieQueue queue("f.mkv", 1, 1, 0, STALL);
+    MovieQueue queue("f.mkv", 1, 1, 0, NO_PICTURE);
     ASSERT_TRUE(queue.pushPicture(picture(0, 100)));
     std::atomic<int> pushed(0);
     std::atomic<bool> lastPush(true);
@@ -130,7 +130,7 @@ TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
 }
 
 TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
-    MovieQueue queue("f.mkv", 1, 64, 6, STALL);
+    MovieQueue queue("f.mkv", 1, 64, 6, NO_PICTURE);
     const unsigned char pcm[] = {1, 2, 3, 4};
     queue.pushSound(pcm, 4);
     unsigned char out[8];
@@ -147,7 +147,7 @@ TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
 }
 
 TEST(MovieQueueTest, DroppedSoundFreesTheDecoderAndClosedSoundEnds) {
-    MovieQueue queue("f.mkv", 1, 4, 0, STALL);
+    MovieQueue queue("f.mkv", 1, 4, 0, NO_PICTURE);
     const unsigned char pcm[] = {1, 2, 3, 4};
     ASSERT_TRUE(queue.pushSound(pcm, 4));
     std::atomic<bool> pushed(false);

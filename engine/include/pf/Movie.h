@@ -32,8 +32,10 @@ public:
     // Pictures larger on either side are scaled down to fit, keeping their aspect.
     static constexpr int MAX_SIDE = 1024;
     static constexpr int PICTURES_AHEAD = 16;
-    // How long the main thread waits for the decoder before it gives up.
-    static constexpr std::int64_t STALL_MICROS = 5000000;
+    // How long the main thread waits for a picture before it gives the film
+    // up: far longer than any machine needs to decode one, and than the
+    // sound between two pictures at most 30 s apart takes to play.
+    static constexpr std::int64_t NO_PICTURE_MICROS = 60000000;
 
     // Reads the movie's header from the stream (held, and read only by the
     // decoder's thread afterwards) and starts decoding. Throws io::IOException
@@ -57,7 +59,8 @@ public:
     // the decoder until that is known. Pictures show in the order they are
     // decoded, at their stamps, but none longer than 30 s, whatever the
     // stamp after it says. False once the last picture has had its time. Throws io::IOException "Cannot play the film
-    // {0}: {1}" when the movie turns out damaged (after the pictures before the damage) or the decoder stalls.
+    // {0}: {1}" when the movie turns out damaged (after the pictures before the damage) or no picture comes
+    // for NO_PICTURE_MICROS.
     bool advanceTo(std::int64_t micros);
     // The current picture: height rows of width RGB triples, top row first.
     const unsigned char* picture() const;

@@ -16,9 +16,10 @@ MovieQueue::Picture::Picture(int pictureWidth, int pictureHeight) : width(pictur
 }
 
 MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
-                       std::int64_t stallMicros)
+                       std::int64_t noPictureMicros)
     : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),
-      m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_stallMicros(stallMicros), m_tailLeft(tailBytes) {}
+      m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_noPictureMicros(noPictureMicros),
+      m_tailLeft(tailBytes) {}
 
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -66,6 +67,10 @@ void MovieQueue::fail(const lang::String& reason) const {
 
 bool MovieQueue::advanceTo(std::int64_t micros) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // A slow decoder is no stuck one: only a wait far longer than any picture
+    // needs ends the movie, however much sound comes meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(m_noPictureMicros);
+    bool late = false;
     for (;;) {
         while (!m_pictures.empty() && (m_number < 0 || m_pictures.front().start <= micros)) {
             m_current = std::move(m_pictures.front());
@@ -80,10 +85,11 @@ bool MovieQueue::advanceTo(std::int64_t micros) {
         // No picture comes before the current one has had its time.
         if (m_number >= 0 && micros - m_current.start < m_current.duration)
             return true;
+        if (late)
+            fail(lang::Format("no picture came in {0} seconds", static_cast<double>(m_noPictureMicros) / 1e6).format());
         // Every push and every take of sound tells: a decoder held by a full
         // sound queue goes on as the sound is played.
-        if (m_changed.wait_for(lock, std::chrono::microseconds(m_stallMicros)) == std::cv_status::timeout)
-            fail("the decoder stalled");
+        late = m_changed.wait_until(lock, deadline) == std::cv_status::timeout;
     }
     if (m_number >= 0 && micros - m_current.start < m_current.duration)
         return true;

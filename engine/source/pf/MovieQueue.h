@@ -33,10 +33,11 @@ public:
         std::vector<unsigned char> rgb;
     };
 
-    // name: the movie, in messages. When the decoder has changed nothing for
-    // stallMicros, the main thread gives the movie up. When the sound has run
-    // out, tailBytes of silence follow it.
-    MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes, std::int64_t stallMicros);
+    // name: the movie, in messages. When the main thread has waited
+    // noPictureMicros for a picture, it gives the movie up. When the sound has
+    // run out, tailBytes of silence follow it.
+    MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
+               std::int64_t noPictureMicros);
 
     MovieQueue(const MovieQueue&) = delete;
     MovieQueue& operator=(const MovieQueue&) = delete;
@@ -57,7 +58,7 @@ public:
     // the start, whatever its time. False once the last picture has had its
     // time. Throws io::IOException "Cannot play the film {0}: {1}" with the
     // decoder's reason once the pictures before it have been shown, when there
-    // was no picture at all, or when the decoder stalled.
+    // was no picture at all, or when no picture came for noPictureMicros.
     bool advanceTo(std::int64_t micros);
     const Picture& current() const { return m_current; }
     // Counts the pictures made current, from 0; -1 before the first.
@@ -78,7 +79,7 @@ private:
     const lang::String m_name;
     const size_t m_pictureLimit;
     const size_t m_soundLimit;
-    const std::int64_t m_stallMicros;
+    const std::int64_t m_noPictureMicros;
     int m_tailLeft;
 
     mutable std::mutex m_mutex;

@@ -493,7 +493,7 @@ Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
         soundLimit = layout.samplesPerSec * layout.channels * 2;
         tail = audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout);
     }
-    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, soundLimit, tail, STALL_MICROS);
+    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, soundLimit, tail, NO_PICTURE_MICROS);
     if (m_decoder->sounds)
         m_sound = new MovieSound(m_queue, layout);
     m_decoder->queue = m_queue.get();
