@@ -283,6 +283,38 @@ TEST_P(MovieHeader, PicturesHaveTheSizeTheyAreDecodedAtAndAHeaderOverTheLimitIsR
     EXPECT_TRUE(shows(*movie, 0x3050E0));
 }
 
+TEST_F(MovieTest, PicturesOverTheLimitAreRefusedWithTheLimitWhateverTheHeaderAndTheProbeSay) {
+    const struct {
+        const char* name;
+        const char* codec;
+        const char* container;
+        // The size the header states instead, when it lies.
+        int headerWidth;
+        int headerHeight;
+    } rows[] = {
+        // Nothing comes of the probe, which takes the header's word.
+        {"VP8 with a small header", "libvpx", "matroska", 320, 180},
+        // The probe fails on the pictures and the header states no size at all.
+        {"MPEG-4", "mpeg4", "mp4", 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::FilmSpec spec;
+        spec.width = 4097;
+        spec.height = 4096;
+        spec.colours = {0x3050E0};
+        spec.pictureCodec = row.codec;
+        spec.container = row.container;
+        const std::string path = film(std::string(row.codec) + ".film", spec);
+        if (row.headerWidth > 0) {
+            ASSERT_TRUE(testsupport::setHeaderSize(path, 4097, 4096, row.headerWidth, row.headerHeight));
+        }
+        EXPECT_EQ("Cannot play the film " + path +
+                      ": its pictures of 4097 x 4096 pixels are over the limit of 16777216 pixels",
+                  thrownMessage<io::IOException>([&] { open(path)->advanceTo(0); }));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, MovieHeader,
     testing::Values(HeaderRow{"OneByOne", 1, 1, ""}, HeaderRow{"AtTheLimit", 4096, 4096, ""},

@@ -42,7 +42,9 @@ public:
     // "Cannot play the film {0}: {1}" (the stream's name and why) when it
     // holds no picture stream that can be decoded, or its header gives the
     // pictures more than 4096 x 4096 pixels (decoders refuse such pictures
-    // anyway, before they allocate them).
+    // anyway, before they allocate them). Pictures over that limit, whatever
+    // the header says, are refused with the limit as the reason, here or by
+    // advanceTo.
     explicit Movie(io::InputStream* in);
     // Stops the decoder and waits for its thread.
     ~Movie() override;
