@@ -1,14 +1,18 @@
 #include "ShellFixture.h"
 
+#include "support/AudioFiles.h"
 #include "support/FilmFiles.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
 #include <framework/FrameImage.h>
+#include <framework/InputScript.h>
+#include <framework/RunLoop.h>
 #include <pf/VideoPlayer.h>
 #include <pf/VideoPlayerObserver.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -217,6 +221,29 @@ TEST_F(FilmTest, AFilmOfTheFrameRateShowsEveryPictureOnceAndNoPictureIsHeldPastI
         // It ended at the period of its second's end.
         EXPECT_EQ(31, periods);
     }
+}
+
+TEST_F(FilmTest, AnUnpacedLoopWaitsOutTheTicksWhileOnlyTheFilmsSoundIsLeftInsteadOfSpinning) {
+    start();
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0]};
+    spec.pcm = testsupport::tonePcm16(spec.rate / 2, spec.channels, spec.rate, 440);
+    play(film("sound.mkv", spec));
+    period(0);
+    // The picture has had its time: half a second of sound is left.
+    m_clock.now = START + 1000000;
+    framework::InputScript script;
+    framework::RunLoop loop(*m_shell, m_screen, script, -1, false);
+    const long ticks = m_shell->framePeriods() * Shell::frameInterval(30);
+    const auto begun = std::chrono::steady_clock::now();
+    std::chrono::duration<double> elapsed(0);
+    while (m_observer.ends == 0 && elapsed.count() < 30 && loop.turn())
+        elapsed = std::chrono::steady_clock::now() - begun;
+    EXPECT_EQ(1, m_observer.ends);
+    // At most 60 ticks a second of real time, however busy the machine: a
+    // loop that spins turns thousands of times a second.
+    EXPECT_LE(m_shell->framePeriods() * Shell::frameInterval(30) - ticks,
+              static_cast<long>(elapsed.count() * Shell::TICKS_PER_SECOND) + 8);
 }
 
 TEST_F(FilmTest, VideoSecondsEndALongerFilmAfterTheirTicks) {

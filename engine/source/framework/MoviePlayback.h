@@ -42,6 +42,8 @@ public:
     // has been heard. Throws io::IOException when the film cannot be decoded
     // on.
     bool show(std::int64_t nowMicros);
+    // The last picture has had its time and the sound is still being heard.
+    bool onlySoundLeft() const { return m_picturesOver; }
 
 private:
     void draw();

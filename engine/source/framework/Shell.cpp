@@ -385,6 +385,12 @@ void Shell::playMovies() {
         delegate->playEnded();
 }
 
+bool Shell::onlyFilmSoundPlays() const {
+    return !m_linkRunning && !m_movies.empty() && std::all_of(m_movies.begin(), m_movies.end(), [](const Movie& m) {
+               return m.playback && m.playback->onlySoundLeft();
+           });
+}
+
 void Shell::setBadge(int badge) {
     Trace::line("shell badge %d", badge);
     m_badge = badge;
