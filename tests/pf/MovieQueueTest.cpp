@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,31 @@ TEST(MovieQueueTest, ThePictureShowingForItsTimeWaitsForNoDecoder) {
     // Then whether another one comes must be known.
     EXPECT_EQ("Cannot play the film f.mkv: no picture came in 0.02 seconds",
               thrownMessage<io::IOException>([&] { queue.advanceTo(100); }));
+}
+
+TEST(MovieQueueTest, PictureBuffersShownComeBackForTheNextPicturesWithTheirGuard) {
+    MovieQueue queue("f.mkv", 4, 1, 0, NO_PICTURE);
+    const size_t rows = 4 * 2 * 3;
+    std::set<const unsigned char*> buffers;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        MovieQueue::Picture p = queue.newPicture(4, 2);
+        ASSERT_EQ(rows + MovieQueue::Picture::GUARD_BYTES, p.rgb.size());
+        EXPECT_TRUE(std::all_of(p.rgb.begin() + rows, p.rgb.end(),
+                                [](unsigned char b) { return b == MovieQueue::Picture::GUARD_BYTE; }));
+        std::fill_n(p.rgb.begin(), rows, static_cast<unsigned char>(i));
+        p.start = i * 100;
+        p.duration = 100;
+        buffers.insert(p.rgb.data());
+        queue.pushPicture(std::move(p));
+        // Shown in turn: the one before goes back.
+        queue.advanceTo(i * 100);
+        EXPECT_EQ(i, queue.current().rgb[0]);
+    }
+    // The current picture's and the one filled meanwhile.
+    EXPECT_EQ(2u, buffers.size());
+    // Pictures of another size have buffers of their own.
+    EXPECT_EQ(10 * 10 * 3 + MovieQueue::Picture::GUARD_BYTES, queue.newPicture(10, 10).rgb.size());
 }
 
 TEST(MovieQueueTest, LatePicturesAreSkippedOverToTheOneDue) {

@@ -10,16 +10,34 @@
 
 namespace pf {
 
-MovieQueue::Picture::Picture(int pictureWidth, int pictureHeight) : width(pictureWidth), height(pictureHeight) {
-    const size_t packed = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
-    rgb.assign(packed + GUARD_BYTES, GUARD_BYTE);
-}
-
 MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
                        std::int64_t noPictureMicros)
     : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),
       m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_noPictureMicros(noPictureMicros),
       m_tailLeft(tailBytes) {}
+
+MovieQueue::Picture MovieQueue::newPicture(int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3 + Picture::GUARD_BYTES;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spare.empty() && m_spare.back().size() == size) {
+            picture.rgb = std::move(m_spare.back());
+            m_spare.pop_back();
+            return picture;
+        }
+    }
+    picture.rgb.assign(size, Picture::GUARD_BYTE);
+    return picture;
+}
+
+void MovieQueue::recycle(Picture& picture) {
+    // No more of them are ever in use than the queue holds, the current one and the one being filled.
+    if (!picture.rgb.empty() && m_spare.size() < m_pictureLimit + 2)
+        m_spare.push_back(std::move(picture.rgb));
+}
 
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -73,6 +91,7 @@ bool MovieQueue::advanceTo(std::int64_t micros) {
     bool late = false;
     for (;;) {
         while (!m_pictures.empty() && (m_number < 0 || m_pictures.front().start <= micros)) {
+            recycle(m_current);
             m_current = std::move(m_pictures.front());
             m_pictures.pop_front();
             ++m_number;

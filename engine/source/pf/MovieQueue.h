@@ -21,8 +21,6 @@ public:
         static constexpr unsigned char GUARD_BYTE = 0xA5;
 
         Picture() = default;
-        // Room for the rows and the guard after them.
-        Picture(int width, int height);
 
         int width = 0;
         int height = 0;
@@ -42,8 +40,12 @@ public:
     MovieQueue(const MovieQueue&) = delete;
     MovieQueue& operator=(const MovieQueue&) = delete;
 
-    // The decoder's side. Each push waits for room and is false once the
-    // queue is closed, when the decoder should stop.
+    // The decoder's side. A picture of the size to fill: room for its rows
+    // and the guard, in a buffer of a picture the main thread is done with
+    // when there is one (its guard written when it was made, once).
+    Picture newPicture(int width, int height);
+    // Each push waits for room and is false once the queue is closed, when
+    // the decoder should stop.
     bool pushPicture(Picture&& picture);
     // Whole sample frames; dropped when the sound is.
     bool pushSound(const unsigned char* pcm, int bytes);
@@ -75,6 +77,8 @@ public:
 
 private:
     [[noreturn]] void fail(const lang::String& reason) const;
+    // The picture's buffer goes back for newPicture.
+    void recycle(Picture& picture);
 
     const lang::String m_name;
     const size_t m_pictureLimit;
@@ -86,6 +90,8 @@ private:
     // Told of every change on either side.
     std::condition_variable m_changed;
     std::deque<Picture> m_pictures;
+    // Buffers of pictures that were shown or passed over.
+    std::vector<std::vector<unsigned char>> m_spare;
     std::deque<unsigned char> m_sound;
     lang::String m_reason;
     bool m_finished = false;

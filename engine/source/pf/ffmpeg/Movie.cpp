@@ -480,7 +480,7 @@ bool Movie::Decoder::decodePacket(AVCodecContext* codec, const AVPacket* p) {
 bool Movie::Decoder::takePicture() {
     if (width == 0 && !sizePictures())
         return false;
-    MovieQueue::Picture picture(width, height);
+    MovieQueue::Picture picture = queue->newPicture(width, height);
     if (!scaler.convert(frame, width, height, picture.rgb.data())) {
         failure = "a picture cannot be converted";
         return false;
