@@ -130,6 +130,22 @@ TEST_F(FilmTest, EachPictureShowsAtItsTimeLetterboxedFullScreenAsAFrameOfItsOwn)
     EXPECT_EQ(1, m_observer.ends);
 }
 
+TEST_F(FilmTest, AGameFrameBetweenTwoPicturesIsClearedAwayByTheSecond) {
+    start();
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0], COLOURS[1]};
+    // The game's loop goes on: after each picture, a frame of its own with its corner markers.
+    ASSERT_TRUE(m_player->playFullscreen(film("two.mkv", spec).c_str(), &m_observer));
+    period(0);
+    const std::string dump = m_dir.file("second.png");
+    m_shell->addFrameDump(m_shell->frames(), dump.c_str());
+    period(FRAME);
+    const testsupport::Pixels second = testsupport::readPng(dump);
+    EXPECT_TRUE(near(second.at(512, 384), COLOURS[1]));
+    for (int x : {4, 1019})
+        EXPECT_EQ(0x000000FFu, second.at(x, 4)) << x;
+}
+
 TEST_F(FilmTest, AFilmThatCannotBePlayedEndsAtTheNextFramePeriodAfterOneLine) {
     testsupport::FilmSpec spec;
     spec.colours = COLOURS;

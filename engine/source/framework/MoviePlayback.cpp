@@ -30,7 +30,7 @@ MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std
 
 MoviePlayback::~MoviePlayback() = default;
 
-bool MoviePlayback::show(std::int64_t nowMicros) {
+bool MoviePlayback::show(std::int64_t nowMicros, int framesPresented) {
     if (!m_started) {
         m_started = true;
         m_start = nowMicros;
@@ -45,12 +45,12 @@ bool MoviePlayback::show(std::int64_t nowMicros) {
     if (!m_picturesOver) {
         m_picturesOver = !m_movie->advanceTo(nowMicros - m_start + m_tickMicros / 2);
         if (!m_picturesOver && m_movie->pictureNumber() != m_shown)
-            draw();
+            draw(framesPresented);
     }
     return !m_picturesOver || (m_output && m_output->isClipPlaying(m_soundId));
 }
 
-void MoviePlayback::draw() {
+void MoviePlayback::draw(int framesPresented) {
     m_shown = m_movie->pictureNumber();
     const int width = m_movie->width();
     const int height = m_movie->height();
@@ -64,7 +64,15 @@ void MoviePlayback::draw() {
     m_context->setRenderState2D(gr::RenderState2D());
     {
         gr::Context::RenderScene scene(m_context);
-        m_context->clear(0xFF000000, true, true, true);
+        // The screen keeps what was drawn: while nothing else has been shown
+        // since this film's last picture, its bars are there and the picture
+        // covers the rest.
+        if (framesPresented != m_framesAfterLast || m_context->width() != m_screenWidth ||
+            m_context->height() != m_screenHeight)
+            m_context->clear(0xFF000000, true, true, true);
+        m_framesAfterLast = framesPresented + 1;
+        m_screenWidth = m_context->width();
+        m_screenHeight = m_context->height();
         const Letterbox box(m_context->width(), m_context->height(), width, height);
         m_image->draw(m_context, static_cast<float>(box.x()), static_cast<float>(box.y()), 0, 0, width, height,
                       static_cast<float>(box.width()), static_cast<float>(box.height()));

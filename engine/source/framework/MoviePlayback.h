@@ -35,18 +35,18 @@ public:
     MoviePlayback& operator=(const MoviePlayback&) = delete;
 
     // One frame period at the shell's clock reading (the first one starts
-    // the film and its sound): draws and presents the picture due when it is
-    // another one. A picture is due from half a period before its time, so
+    // the film and its sound), with the number of frames presented so far:
+    // draws and presents the picture due when it is another one. A picture is due from half a period before its time, so
     // that a film of the frame rate shows every picture once whatever its
     // stamps' rounding. False once the last picture has had its time and the sound
     // has been heard. Throws io::IOException when the film cannot be decoded
     // on.
-    bool show(std::int64_t nowMicros);
+    bool show(std::int64_t nowMicros, int framesPresented);
     // The last picture has had its time and the sound is still being heard.
     bool onlySoundLeft() const { return m_picturesOver; }
 
 private:
-    void draw();
+    void draw(int framesPresented);
 
     lang::Ptr<gr::Context> m_context;
     lang::Ptr<pf::Movie> m_movie;
@@ -58,6 +58,10 @@ private:
     bool m_picturesOver = false;
     std::int64_t m_start = 0;
     int m_shown = -1;
+    // The frames presented once this film's last picture was, and the screen's size then.
+    int m_framesAfterLast = -1;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
 };
 
 } // namespace framework

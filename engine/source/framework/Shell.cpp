@@ -372,7 +372,7 @@ void Shell::playMovies() {
                 clockRead = true;
             }
             try {
-                ended = !movie.playback->show(now);
+                ended = !movie.playback->show(now, m_frames);
             } catch (const lang::Throwable& e) {
                 complain(e);
                 ended = true;
