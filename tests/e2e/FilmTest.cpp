@@ -35,7 +35,7 @@ double difference(const testsupport::Pixels& frame, const pf::Movie& film) {
         for (int x = 8; x < frame.width; x += 16) {
             const std::uint32_t shown = frame.at(x, BAR + y);
             const unsigned char* p =
-                film.picture() + ((y * film.height() / height) * film.width() + x * film.width() / frame.width) * 3;
+                film.picture() + ((y * film.height() / height) * film.width() + x * film.width() / frame.width) * 4;
             for (int c = 0; c < 3; ++c)
                 sum += std::abs(int((shown >> (24 - 8 * c)) & 0xFF) - int(p[c]));
             n += 3;

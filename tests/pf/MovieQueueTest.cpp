@@ -25,7 +25,7 @@ MovieQueue::Picture picture(std::int64_t start, std::int64_t duration) {
     MovieQueue::Picture p;
     p.start = start;
     p.duration = duration;
-    p.rgb.assign(3, static_cast<unsigned char>(start));
+    p.pixels.assign(4, static_cast<unsigned char>(start));
     return p;
 }
 
@@ -57,7 +57,7 @@ TEST(MovieQueueTest, EachPictureShowsFromItsTimeAndTheLastForItsDuration) {
         EXPECT_EQ(step.showing, queue.advanceTo(step.micros));
         EXPECT_EQ(step.number, queue.pictureNumber());
     }
-    EXPECT_EQ(200, queue.current().rgb[0]);
+    EXPECT_EQ(200, queue.current().pixels[0]);
 }
 
 TEST(MovieQueueTest, ThePictureShowingForItsTimeWaitsForNoDecoder) {
@@ -72,27 +72,27 @@ TEST(MovieQueueTest, ThePictureShowingForItsTimeWaitsForNoDecoder) {
 
 TEST(MovieQueueTest, PictureBuffersShownComeBackForTheNextPicturesWithTheirGuard) {
     MovieQueue queue("f.mkv", 4, 1, 0, NO_PICTURE);
-    const size_t rows = 4 * 2 * 3;
+    const size_t rows = 4 * 2 * 4;
     std::set<const unsigned char*> buffers;
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
         MovieQueue::Picture p = queue.newPicture(4, 2);
-        ASSERT_EQ(rows + MovieQueue::Picture::GUARD_BYTES, p.rgb.size());
-        EXPECT_TRUE(std::all_of(p.rgb.begin() + rows, p.rgb.end(),
+        ASSERT_EQ(rows + MovieQueue::Picture::GUARD_BYTES, p.pixels.size());
+        EXPECT_TRUE(std::all_of(p.pixels.begin() + rows, p.pixels.end(),
                                 [](unsigned char b) { return b == MovieQueue::Picture::GUARD_BYTE; }));
-        std::fill_n(p.rgb.begin(), rows, static_cast<unsigned char>(i));
+        std::fill_n(p.pixels.begin(), rows, static_cast<unsigned char>(i));
         p.start = i * 100;
         p.duration = 100;
-        buffers.insert(p.rgb.data());
+        buffers.insert(p.pixels.data());
         queue.pushPicture(std::move(p));
         // Shown in turn: the one before goes back.
         queue.advanceTo(i * 100);
-        EXPECT_EQ(i, queue.current().rgb[0]);
+        EXPECT_EQ(i, queue.current().pixels[0]);
     }
     // The current picture's and the one filled meanwhile.
     EXPECT_EQ(2u, buffers.size());
     // Pictures of another size have buffers of their own.
-    EXPECT_EQ(10 * 10 * 3 + MovieQueue::Picture::GUARD_BYTES, queue.newPicture(10, 10).rgb.size());
+    EXPECT_EQ(10 * 10 * 4 + MovieQueue::Picture::GUARD_BYTES, queue.newPicture(10, 10).pixels.size());
 }
 
 TEST(MovieQueueTest, LatePicturesAreSkippedOverToTheOneDue) {

@@ -32,13 +32,16 @@ const std::vector<std::uint32_t> COLOURS = {0xE02020, 0x20C040, 0x3050E0, 0xF0F0
 
 lang::Ptr<pf::Movie> open(const std::string& path) { return new pf::Movie(new io::FileInputStream(path.c_str())); }
 
-// Whether the current picture is the colour throughout.
+// Whether the current picture is the colour throughout, opaque.
 bool shows(const pf::Movie& movie, std::uint32_t colour) {
     const unsigned char* p = movie.picture();
-    for (int i = 0; i < movie.width() * movie.height(); ++i)
+    for (int i = 0; i < movie.width() * movie.height(); ++i) {
         for (int c = 0; c < 3; ++c)
-            if (std::abs(int(p[i * 3 + c]) - int((colour >> (16 - 8 * c)) & 0xFF)) > TOLERANCE)
+            if (std::abs(int(p[i * 4 + c]) - int((colour >> (16 - 8 * c)) & 0xFF)) > TOLERANCE)
                 return false;
+        if (p[i * 4 + 3] != 0xFF)
+            return false;
+    }
     return true;
 }
 
@@ -193,7 +196,7 @@ const std::vector<std::uint32_t> TWO_COLOURS = {0x3050E0, 0xE0C020};
             lang::Ptr<pf::Movie> movie = open(film.path);
             for (int k = 0; k < static_cast<int>(TWO_COLOURS.size()); ++k) {
                 const bool playing = movie->advanceTo(k * FRAME + 1000);
-                const size_t packed = static_cast<size_t>(film.spec.width) * film.spec.height * 3;
+                const size_t packed = static_cast<size_t>(film.spec.width) * film.spec.height * 4;
                 if (!playing || movie->width() != film.spec.width || movie->height() != film.spec.height ||
                     movie->pictureBufferSize() <= packed) {
                     std::fprintf(stderr, "%s: picture %d not shown at its size\n", name.c_str(), k);

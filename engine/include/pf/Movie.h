@@ -20,7 +20,7 @@ namespace pf {
 
 class MovieQueue;
 
-// A movie file decoded on a thread of its own: its pictures in RGB and its
+// A movie file decoded on a thread of its own: its pictures in RGBA and its
 // sound as a clip for an audio output. The decoder keeps at most
 // PICTURES_AHEAD pictures and a second of sound ahead of what has been taken,
 // and waits for room meanwhile. Containers: Matroska/WebM, Ogg and
@@ -64,7 +64,8 @@ public:
     // {0}: {1}" when the movie turns out damaged (after the pictures before the damage) or no picture comes
     // for NO_PICTURE_MICROS.
     bool advanceTo(std::int64_t micros);
-    // The current picture: height rows of width RGB triples, top row first.
+    // The current picture: height rows of width RGBA quadruples (alpha 255),
+    // top row first. Valid until the next advanceTo.
     const unsigned char* picture() const;
     // The bytes at picture(): the rows, then a guard of bytes 0xA5 that
     // nothing writes, so that a check can see that no conversion ran past them.

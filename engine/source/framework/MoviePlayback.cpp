@@ -54,11 +54,12 @@ void MoviePlayback::draw(int framesPresented) {
     m_shown = m_movie->pictureNumber();
     const int width = m_movie->width();
     const int height = m_movie->height();
-    const gr::SurfaceFormat rgb(gr::SurfaceFormat::B8G8R8);
-    // The pictures' size is known from the first one decoded.
+    // The pictures' size is known from the first one decoded. An opaque
+    // image, drawn without blending, whose texture takes the rows as they are.
     if (!m_image)
-        m_image = m_context->createImage(width, height, 0, rgb, nullptr);
-    m_image->blt(0, 0, m_movie->picture(), width * 3, 0, width, height, rgb, nullptr, gr::SurfaceFormat());
+        m_image = m_context->createImage(width, height, 0, gr::SurfaceFormat::X8B8G8R8, nullptr);
+    m_image->blt(0, 0, m_movie->picture(), width * 4, 0, width, height, gr::SurfaceFormat::A8B8G8R8, nullptr,
+                 gr::SurfaceFormat());
     // The game's 2D state is its own: it comes back as it was.
     const gr::RenderState2D gameState = m_context->getRenderState2D();
     m_context->setRenderState2D(gr::RenderState2D());

@@ -20,23 +20,23 @@ MovieQueue::Picture MovieQueue::newPicture(int width, int height) {
     Picture picture;
     picture.width = width;
     picture.height = height;
-    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3 + Picture::GUARD_BYTES;
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + Picture::GUARD_BYTES;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_spare.empty() && m_spare.back().size() == size) {
-            picture.rgb = std::move(m_spare.back());
+            picture.pixels = std::move(m_spare.back());
             m_spare.pop_back();
             return picture;
         }
     }
-    picture.rgb.assign(size, Picture::GUARD_BYTE);
+    picture.pixels.assign(size, Picture::GUARD_BYTE);
     return picture;
 }
 
 void MovieQueue::recycle(Picture& picture) {
     // No more of them are ever in use than the queue holds, the current one and the one being filled.
-    if (!picture.rgb.empty() && m_spare.size() < m_pictureLimit + 2)
-        m_spare.push_back(std::move(picture.rgb));
+    if (!picture.pixels.empty() && m_spare.size() < m_pictureLimit + 2)
+        m_spare.push_back(std::move(picture.pixels));
 }
 
 bool MovieQueue::pushPicture(Picture&& picture) {

@@ -27,8 +27,8 @@ public:
         std::int64_t start = 0;
         // How long it shows when no picture follows.
         std::int64_t duration = 0;
-        // Rows of width RGB triples, top row first, then the guard.
-        std::vector<unsigned char> rgb;
+        // Rows of width RGBA quadruples, top row first, then the guard.
+        std::vector<unsigned char> pixels;
     };
 
     // name: the movie, in messages. When the main thread has waited

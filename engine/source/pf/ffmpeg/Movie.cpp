@@ -129,7 +129,7 @@ public:
     SizeWatch& operator=(const SizeWatch&) = delete;
 };
 
-// Converts decoded pictures to tightly packed RGB of one size. libswscale
+// Converts decoded pictures to tightly packed RGBA (alpha 255) of one size. libswscale
 // writes whole blocks of pixels past the end of a row, so it draws into a
 // frame that FFmpeg pads for it, and the rows are copied out from there.
 class PictureScaler {
@@ -142,17 +142,17 @@ public:
     PictureScaler(const PictureScaler&) = delete;
     PictureScaler& operator=(const PictureScaler&) = delete;
 
-    // rgb: width x height x 3 bytes. False when the picture cannot be converted.
-    bool convert(const AVFrame* in, int width, int height, unsigned char* rgb) {
+    // rgba: width x height x 4 bytes. False when the picture cannot be converted.
+    bool convert(const AVFrame* in, int width, int height, unsigned char* rgba) {
         m_context = sws_getCachedContext(m_context, in->width, in->height, static_cast<AVPixelFormat>(in->format),
-                                         width, height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                         width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_context || !padded(width, height))
             return false;
         if (sws_scale(m_context, in->data, in->linesize, 0, in->height, m_padded->data, m_padded->linesize) != height)
             return false;
-        const size_t row = static_cast<size_t>(width) * 3;
+        const size_t row = static_cast<size_t>(width) * 4;
         for (int y = 0; y < height; ++y)
-            std::copy_n(m_padded->data[0] + static_cast<std::ptrdiff_t>(y) * m_padded->linesize[0], row, rgb + row * y);
+            std::copy_n(m_padded->data[0] + static_cast<std::ptrdiff_t>(y) * m_padded->linesize[0], row, rgba + row * y);
         return true;
     }
 
@@ -164,7 +164,7 @@ private:
         m_padded = av_frame_alloc();
         if (!m_padded)
             return false;
-        m_padded->format = AV_PIX_FMT_RGB24;
+        m_padded->format = AV_PIX_FMT_RGBA;
         m_padded->width = width;
         m_padded->height = height;
         // Alignment 0: FFmpeg's own, rows widened to whole blocks and the height padded.
@@ -481,7 +481,7 @@ bool Movie::Decoder::takePicture() {
     if (width == 0 && !sizePictures())
         return false;
     MovieQueue::Picture picture = queue->newPicture(width, height);
-    if (!scaler.convert(frame, width, height, picture.rgb.data())) {
+    if (!scaler.convert(frame, width, height, picture.pixels.data())) {
         failure = "a picture cannot be converted";
         return false;
     }
@@ -575,9 +575,9 @@ int Movie::width() const { return m_queue->current().width; }
 
 int Movie::height() const { return m_queue->current().height; }
 
-const unsigned char* Movie::picture() const { return m_queue->current().rgb.data(); }
+const unsigned char* Movie::picture() const { return m_queue->current().pixels.data(); }
 
-size_t Movie::pictureBufferSize() const { return m_queue->current().rgb.size(); }
+size_t Movie::pictureBufferSize() const { return m_queue->current().pixels.size(); }
 
 int Movie::pictureNumber() const { return m_queue->pictureNumber(); }
 
