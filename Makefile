@@ -55,6 +55,9 @@ bench: deps
 	    BM_LevelPhysics 'GameWorldStep::step(*' BM_LevelRawStep 'WorldCopy::step(*'
 	@scripts/bench-instructions build-release/bench/game_core/bench_game_core \
 	    BM_LevelFrameStep '*GameLua::update(*' BM_LevelRawStep 'WorldCopy::step(*'
+	@echo "== instructions: the intro film's pictures shown (software GL rasterising on the thread), then decoded alone"
+	@scripts/bench-instructions build-release/bench/framework/bench_framework \
+	    BM_FilmShow '*showFilm(*' BM_FilmDecode '*decodeFilm(*'
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;
