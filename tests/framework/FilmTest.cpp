@@ -96,8 +96,8 @@ TEST_F(FilmTest, EachPictureShowsAtItsTimeLetterboxedFullScreenAsAFrameOfItsOwn)
     const struct {
         std::int64_t at;
         int picture;
-    } steps[] = {{0, 0},           {33000 - LEAD - 1, 0}, {33000 - LEAD, 1},
-                 {67000 - LEAD, 2}, {133000 - LEAD, 4},    {167000 - LEAD, 5}};
+    } steps[] = {
+        {0, 0}, {33000 - LEAD - 1, 0}, {33000 - LEAD, 1}, {67000 - LEAD, 2}, {133000 - LEAD, 4}, {167000 - LEAD, 5}};
     int last = -1;
     const std::string dump = m_dir.file("dump.png");
     for (const auto& step : steps) {

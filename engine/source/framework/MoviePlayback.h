@@ -36,11 +36,11 @@ public:
 
     // One frame period at the shell's clock reading (the first one starts
     // the film and its sound), with the number of frames presented so far:
-    // draws and presents the picture due when it is another one. A picture is due from half a period before its time, so
-    // that a film of the frame rate shows every picture once whatever its
-    // stamps' rounding. False once the last picture has had its time and the sound
-    // has been heard. Throws io::IOException when the film cannot be decoded
-    // on.
+    // draws and presents the picture due when it is another one. A picture
+    // is due from half a period before its time, so that a film of the frame
+    // rate shows every picture once whatever its stamps' rounding. False once
+    // the last picture has had its time and the sound has been heard. Throws
+    // io::IOException when the film cannot be decoded on.
     bool show(std::int64_t nowMicros, int framesPresented);
     // The last picture has had its time and the sound is still being heard.
     bool onlySoundLeft() const { return m_picturesOver; }

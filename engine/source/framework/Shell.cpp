@@ -335,8 +335,8 @@ bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& 
     Movie movie{delegate, m_videoTicks, nullptr};
     // Whatever cannot be played still ends as a movie does, at the next tick.
     try {
-        movie.playback =
-            std::make_unique<MoviePlayback>(m_context, path, std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND);
+        movie.playback = std::make_unique<MoviePlayback>(m_context, path,
+                                                         std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND);
     } catch (const lang::Throwable& e) {
         complain(e);
     }
@@ -387,8 +387,8 @@ void Shell::playMovies() {
 
 bool Shell::onlyFilmSoundPlays() const {
     return !m_linkRunning && !m_movies.empty() && std::all_of(m_movies.begin(), m_movies.end(), [](const Movie& m) {
-               return m.playback && m.playback->onlySoundLeft();
-           });
+        return m.playback && m.playback->onlySoundLeft();
+    });
 }
 
 void Shell::setBadge(int badge) {

@@ -34,8 +34,7 @@ public:
     // name: the movie, in messages. When the main thread has waited
     // noPictureMicros for a picture, it gives the movie up. When the sound has
     // run out, tailBytes of silence follow it.
-    MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
-               std::int64_t noPictureMicros);
+    MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes, std::int64_t noPictureMicros);
 
     MovieQueue(const MovieQueue&) = delete;
     MovieQueue& operator=(const MovieQueue&) = delete;

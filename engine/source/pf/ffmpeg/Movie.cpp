@@ -129,9 +129,9 @@ public:
     SizeWatch& operator=(const SizeWatch&) = delete;
 };
 
-// Converts decoded pictures to tightly packed RGBA (alpha 255) of one size. libswscale
-// writes whole blocks of pixels past the end of a row, so it draws into a
-// frame that FFmpeg pads for it, and the rows are copied out from there.
+// Converts decoded pictures to tightly packed RGBA (alpha 255) of one size.
+// libswscale writes whole blocks of pixels past the end of a row, so it draws
+// into a frame that FFmpeg pads for it, and the rows are copied out from there.
 class PictureScaler {
 public:
     PictureScaler() = default;
@@ -152,7 +152,8 @@ public:
             return false;
         const size_t row = static_cast<size_t>(width) * 4;
         for (int y = 0; y < height; ++y)
-            std::copy_n(m_padded->data[0] + static_cast<std::ptrdiff_t>(y) * m_padded->linesize[0], row, rgba + row * y);
+            std::copy_n(m_padded->data[0] + static_cast<std::ptrdiff_t>(y) * m_padded->linesize[0], row,
+                        rgba + row * y);
         return true;
     }
 
