@@ -20,8 +20,6 @@ public:
         static constexpr int GUARD_BYTES = 64;
         static constexpr unsigned char GUARD_BYTE = 0xA5;
 
-        Picture() = default;
-
         int width = 0;
         int height = 0;
         std::int64_t start = 0;

@@ -100,12 +100,12 @@ struct RefusedSize {
     std::int64_t height = 0;
 };
 
-thread_local RefusedSize* tl_refusedSize = nullptr;
+thread_local RefusedSize* sg_refusedSize = nullptr;
 
 void logCallback(void* context, int, const char* format, va_list args) {
     // libavutil's size check, the one place that max_pixels refuses a picture.
     static const char SIZE_CHECK[] = "Picture size %ux%u ";
-    if (!tl_refusedSize || tl_refusedSize->width > 0 || !context || !format ||
+    if (!sg_refusedSize || sg_refusedSize->width > 0 || !context || !format ||
         std::strncmp(format, SIZE_CHECK, sizeof SIZE_CHECK - 1) != 0)
         return;
     const AVClass* c = *static_cast<const AVClass* const*>(context);
@@ -117,14 +117,14 @@ void logCallback(void* context, int, const char* format, va_list args) {
     const unsigned height = va_arg(copy, unsigned);
     va_end(copy);
     if (overLimit(width, height))
-        *tl_refusedSize = RefusedSize{width, height};
+        *sg_refusedSize = RefusedSize{width, height};
 }
 
 // Watches FFmpeg's log on this thread while it lives.
 class SizeWatch {
 public:
-    explicit SizeWatch(RefusedSize* size) { tl_refusedSize = size; }
-    ~SizeWatch() { tl_refusedSize = nullptr; }
+    explicit SizeWatch(RefusedSize* size) { sg_refusedSize = size; }
+    ~SizeWatch() { sg_refusedSize = nullptr; }
     SizeWatch(const SizeWatch&) = delete;
     SizeWatch& operator=(const SizeWatch&) = delete;
 };
