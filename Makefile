@@ -59,6 +59,9 @@ bench: deps
 	  scripts/bench-instructions build-release/bench/bin/bench_game_core BM_LevelFrameStep/$$l \
 	    '*GameLua::update(*' BM_LevelRawStep/$$l '*WorldCopy::step(*>b2World::Step(' 1.6 || exit 1; \
 	done
+	@echo "== instructions: the intro film's pictures shown (software GL rasterising on the thread), then decoded alone"
+	@scripts/bench-instructions build-release/bench/bin/bench_framework \
+	    BM_FilmShow '*showFilm(*' BM_FilmDecode '*decodeFilm(*' 3
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
 # whatever the others find. A target's findings go to build-fuzz/findings/<target>/;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 __builtin_trap();
             // The conversion kept to the picture's rows.
             const unsigned char* bytes = movie->picture();
-            for (size_t i = static_cast<size_t>(width) * height * 3; i < movie->pictureBufferSize(); ++i)
+            for (size_t i = static_cast<size_t>(width) * height * 4; i < movie->pictureBufferSize(); ++i)
                 if (bytes[i] != 0xA5)
                     __builtin_trap();
         }

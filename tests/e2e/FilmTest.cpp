@@ -22,6 +22,8 @@ constexpr float FILM_BUTTON_Y = 720;
 constexpr int BAR = 96;
 // Frames into the film that are looked at; the tap's own frames come first.
 constexpr int LOOK = 20;
+// Three seconds of 30 a second, as many as the game's frames.
+constexpr int INTRO_PICTURES = 90;
 
 // The mean difference per channel between the frame's film area and the
 // film's current picture, on a grid of points.
@@ -33,7 +35,7 @@ double difference(const testsupport::Pixels& frame, const pf::Movie& film) {
         for (int x = 8; x < frame.width; x += 16) {
             const std::uint32_t shown = frame.at(x, BAR + y);
             const unsigned char* p =
-                film.picture() + ((y * film.height() / height) * film.width() + x * film.width() / frame.width) * 3;
+                film.picture() + ((y * film.height() / height) * film.width() + x * film.width() / frame.width) * 4;
             for (int c = 0; c < 3; ++c)
                 sum += std::abs(int((shown >> (24 - 8 * c)) & 0xFF) - int(p[c]));
             n += 3;
@@ -52,10 +54,11 @@ TEST(FilmTest, TheFilmButtonShowsTheIntroFilmFullScreenThenTheMenuAgain) {
     const std::string during = out + "/film.png";
     run.dumpFrame(run.frames() + LOOK, during);
     const int updates = run.updates();
+    const int frames = run.frames();
     run.tap(FILM_BUTTON_X, FILM_BUTTON_Y);
-    // The film's frames came while the game's loop was held.
-    EXPECT_GT(run.frames(), run.updates() + LOOK);
+    // The film's frames came while the game's loop was held, one for each of its pictures.
     EXPECT_EQ(updates + 4, run.updates());
+    EXPECT_EQ(frames + 4 + INTRO_PICTURES, run.frames());
 
     const testsupport::Pixels frame = testsupport::readPng(during);
     ASSERT_EQ(1024, frame.width);
@@ -71,6 +74,9 @@ TEST(FilmTest, TheFilmButtonShowsTheIntroFilmFullScreenThenTheMenuAgain) {
     for (std::int64_t at = 0; film->advanceTo(at) && at < 2000000; at += 1000000 / 30)
         best = std::min(best, difference(frame, *film));
     EXPECT_LT(best, 6.0);
+    while (film->advanceTo(INT64_MAX / 2)) {
+    }
+    EXPECT_EQ(INTRO_PICTURES - 1, film->pictureNumber());
 
     // Then the menu, its bars gone.
     EXPECT_EQ("menu", run.value("state.screen"));

@@ -1,13 +1,18 @@
 #include "ShellFixture.h"
 
+#include "support/AudioFiles.h"
 #include "support/FilmFiles.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
 #include <framework/FrameImage.h>
+#include <framework/InputScript.h>
+#include <framework/RunLoop.h>
 #include <pf/VideoPlayer.h>
 #include <pf/VideoPlayerObserver.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +24,8 @@ namespace {
 using framework::Shell;
 
 constexpr std::int64_t FRAME = 1000000 / 30;
+// A picture is due from half a frame period before its time.
+constexpr std::int64_t LEAD = FRAME / 2;
 // The film starts at this reading of the clock.
 constexpr std::int64_t START = 5000000;
 // VP8 and the scaling keep solid colours within a few steps.
@@ -39,7 +46,11 @@ bool near(std::uint32_t rgba, std::uint32_t rgb) {
 
 class FilmTest : public ShellTest {
 protected:
-    FilmTest() { m_clock.now = START; }
+    // The game's frame rate.
+    FilmTest() {
+        m_clock.now = START;
+        g_configure = [](framework::App::Configuration& config, framework::OSInterface&) { config.framerate = 30; };
+    }
 
     std::string film(const std::string& name, const testsupport::FilmSpec& spec) {
         const std::string path = m_dir.file(name);
@@ -80,11 +91,13 @@ TEST_F(FilmTest, EachPictureShowsAtItsTimeLetterboxedFullScreenAsAFrameOfItsOwn)
     testsupport::FilmSpec spec;
     spec.colours = COLOURS;
     play(film("colours.mkv", spec));
-    // The 16:9 film on the 4:3 screen in landscape: 1024 x 576, bars of 96 above and below.
+    // The 16:9 film on the 4:3 screen in landscape: 1024 x 576, bars of 96
+    // above and below. Matroska's stamps are whole milliseconds.
     const struct {
         std::int64_t at;
         int picture;
-    } steps[] = {{0, 0}, {20000, 0}, {40000, 1}, {70000, 2}, {140000, 4}, {190000, 5}};
+    } steps[] = {
+        {0, 0}, {33000 - LEAD - 1, 0}, {33000 - LEAD, 1}, {67000 - LEAD, 2}, {133000 - LEAD, 4}, {167000 - LEAD, 5}};
     int last = -1;
     const std::string dump = m_dir.file("dump.png");
     for (const auto& step : steps) {
@@ -115,6 +128,22 @@ TEST_F(FilmTest, EachPictureShowsAtItsTimeLetterboxedFullScreenAsAFrameOfItsOwn)
     EXPECT_EQ(frames, m_shell->frames());
     period(240000);
     EXPECT_EQ(1, m_observer.ends);
+}
+
+TEST_F(FilmTest, AGameFrameBetweenTwoPicturesIsClearedAwayByTheSecond) {
+    start();
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0], COLOURS[1]};
+    // The game's loop goes on: after each picture, a frame of its own with its corner markers.
+    ASSERT_TRUE(m_player->playFullscreen(film("two.mkv", spec).c_str(), &m_observer));
+    period(0);
+    const std::string dump = m_dir.file("second.png");
+    m_shell->addFrameDump(m_shell->frames(), dump.c_str());
+    period(FRAME);
+    const testsupport::Pixels second = testsupport::readPng(dump);
+    EXPECT_TRUE(near(second.at(512, 384), COLOURS[1]));
+    for (int x : {4, 1019})
+        EXPECT_EQ(0x000000FFu, second.at(x, 4)) << x;
 }
 
 TEST_F(FilmTest, AFilmThatCannotBePlayedEndsAtTheNextFramePeriodAfterOneLine) {
@@ -159,7 +188,7 @@ TEST_F(FilmTest, APictureStampedHoursLaterShowsThirtySecondsAfterThePictureBefor
     const struct {
         std::int64_t at;
         int picture;
-    } steps[] = {{0, 0}, {29990000, 0}, {30000000, 1}};
+    } steps[] = {{0, 0}, {30000000 - LEAD - 1, 0}, {30000000 - LEAD, 1}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.at);
         period(step.at);
@@ -168,6 +197,69 @@ TEST_F(FilmTest, APictureStampedHoursLaterShowsThirtySecondsAfterThePictureBefor
     }
     period(30000000 + 2 * FRAME);
     EXPECT_EQ(1, m_observer.ends);
+}
+
+TEST_F(FilmTest, AFilmOfTheFrameRateShowsEveryPictureOnceAndNoPictureIsHeldPastItsTimeAndAPeriod) {
+    // One second of pictures at each rate, played at the game's 30 frames a second.
+    const struct {
+        int fps;
+        int shown;
+        // The most frame periods any picture shows for.
+        int longestHold;
+    } rows[] = {{30, 30, 1}, {25, 25, 2}, {60, 30, 1}};
+    std::vector<testsupport::FilmFile> films;
+    for (const auto& row : rows) {
+        testsupport::FilmSpec spec;
+        spec.fps = row.fps;
+        spec.colours.assign(static_cast<size_t>(row.fps), 0x3050E0);
+        films.push_back({m_dir.file(std::to_string(row.fps) + ".mkv"), spec});
+    }
+    ASSERT_TRUE(testsupport::makeFilms(films));
+    start();
+    for (size_t i = 0; i < films.size(); ++i) {
+        SCOPED_TRACE(rows[i].fps);
+        m_observer.ends = 0;
+        play(films[i].path);
+        const int first = m_shell->frames();
+        int periods = 0;
+        int lastShown = 0;
+        int longestHold = 0;
+        for (; m_observer.ends == 0 && periods < 60; ++periods) {
+            const int frames = m_shell->frames();
+            period(periods * 1000000 / 30);
+            if (m_shell->frames() != frames) {
+                longestHold = std::max(longestHold, periods - lastShown);
+                lastShown = periods;
+            }
+        }
+        EXPECT_EQ(rows[i].shown, m_shell->frames() - first);
+        EXPECT_EQ(rows[i].longestHold, std::max(longestHold, periods - 1 - lastShown));
+        // It ended at the period of its second's end.
+        EXPECT_EQ(31, periods);
+    }
+}
+
+TEST_F(FilmTest, AnUnpacedLoopWaitsOutTheTicksWhileOnlyTheFilmsSoundIsLeftInsteadOfSpinning) {
+    start();
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0]};
+    spec.pcm = testsupport::tonePcm16(spec.rate / 2, spec.channels, spec.rate, 440);
+    play(film("sound.mkv", spec));
+    period(0);
+    // The picture has had its time: half a second of sound is left.
+    m_clock.now = START + 1000000;
+    framework::InputScript script;
+    framework::RunLoop loop(*m_shell, m_screen, script, -1, false);
+    const long ticks = m_shell->framePeriods() * Shell::frameInterval(30);
+    const auto begun = std::chrono::steady_clock::now();
+    std::chrono::duration<double> elapsed(0);
+    while (m_observer.ends == 0 && elapsed.count() < 30 && loop.turn())
+        elapsed = std::chrono::steady_clock::now() - begun;
+    EXPECT_EQ(1, m_observer.ends);
+    // At most 60 ticks a second of real time, however busy the machine: a
+    // loop that spins turns thousands of times a second.
+    EXPECT_LE(m_shell->framePeriods() * Shell::frameInterval(30) - ticks,
+              static_cast<long>(elapsed.count() * Shell::TICKS_PER_SECOND) + 8);
 }
 
 TEST_F(FilmTest, VideoSecondsEndALongerFilmAfterTheirTicks) {

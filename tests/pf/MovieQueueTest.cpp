@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -18,13 +19,13 @@ namespace {
 
 using pf::MovieQueue;
 
-constexpr std::int64_t STALL = 5000000;
+constexpr std::int64_t NO_PICTURE = 60000000;
 
 MovieQueue::Picture picture(std::int64_t start, std::int64_t duration) {
     MovieQueue::Picture p;
     p.start = start;
     p.duration = duration;
-    p.rgb.assign(3, static_cast<unsigned char>(start));
+    p.pixels.assign(4, static_cast<unsigned char>(start));
     return p;
 }
 
@@ -40,7 +41,7 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 TEST(MovieQueueTest, EachPictureShowsFromItsTimeAndTheLastForItsDuration) {
-    MovieQueue queue("f.mkv", 4, 1, 0, STALL);
+    MovieQueue queue("f.mkv", 4, 1, 0, NO_PICTURE);
     // The first one's time is late: it shows from the start all the same.
     queue.pushPicture(picture(40, 60));
     queue.pushPicture(picture(100, 100));
@@ -56,7 +57,7 @@ TEST(MovieQueueTest, EachPictureShowsFromItsTimeAndTheLastForItsDuration) {
         EXPECT_EQ(step.showing, queue.advanceTo(step.micros));
         EXPECT_EQ(step.number, queue.pictureNumber());
     }
-    EXPECT_EQ(200, queue.current().rgb[0]);
+    EXPECT_EQ(200, queue.current().pixels[0]);
 }
 
 TEST(MovieQueueTest, ThePictureShowingForItsTimeWaitsForNoDecoder) {
@@ -65,12 +66,37 @@ TEST(MovieQueueTest, ThePictureShowingForItsTimeWaitsForNoDecoder) {
     EXPECT_TRUE(queue.advanceTo(0));
     EXPECT_TRUE(queue.advanceTo(99));
     // Then whether another one comes must be known.
-    EXPECT_EQ("Cannot play the film f.mkv: the decoder stalled",
+    EXPECT_EQ("Cannot play the film f.mkv: no picture came in 0.02 seconds",
               thrownMessage<io::IOException>([&] { queue.advanceTo(100); }));
 }
 
+TEST(MovieQueueTest, PictureBuffersShownComeBackForTheNextPicturesWithTheirGuard) {
+    MovieQueue queue("f.mkv", 4, 1, 0, NO_PICTURE);
+    const size_t rows = 4 * 2 * 4;
+    std::set<const unsigned char*> buffers;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        MovieQueue::Picture p = queue.newPicture(4, 2);
+        ASSERT_EQ(rows + MovieQueue::Picture::GUARD_BYTES, p.pixels.size());
+        EXPECT_TRUE(std::all_of(p.pixels.begin() + rows, p.pixels.end(),
+                                [](unsigned char b) { return b == MovieQueue::Picture::GUARD_BYTE; }));
+        std::fill_n(p.pixels.begin(), rows, static_cast<unsigned char>(i));
+        p.start = i * 100;
+        p.duration = 100;
+        buffers.insert(p.pixels.data());
+        queue.pushPicture(std::move(p));
+        // Shown in turn: the one before goes back.
+        queue.advanceTo(i * 100);
+        EXPECT_EQ(i, queue.current().pixels[0]);
+    }
+    // The current picture's and the one filled meanwhile.
+    EXPECT_EQ(2u, buffers.size());
+    // Pictures of another size have buffers of their own.
+    EXPECT_EQ(10 * 10 * 4 + MovieQueue::Picture::GUARD_BYTES, queue.newPicture(10, 10).pixels.size());
+}
+
 TEST(MovieQueueTest, LatePicturesAreSkippedOverToTheOneDue) {
-    MovieQueue queue("f.mkv", 8, 1, 0, STALL);
+    MovieQueue queue("f.mkv", 8, 1, 0, NO_PICTURE);
     for (int i = 0; i < 5; ++i)
         queue.pushPicture(picture(i * 100, 100));
     EXPECT_TRUE(queue.advanceTo(0));
@@ -84,17 +110,17 @@ TEST(MovieQueueTest, WhatStopsThePlayIsToldAfterThePicturesBeforeIt) {
         const char* name;
         int pictures;
         const char* reason;
-        std::int64_t stall;
+        std::int64_t noPicture;
         const char* message;
     } rows[] = {
-        {"damage", 1, "Invalid data found when processing input", STALL,
+        {"damage", 1, "Invalid data found when processing input", NO_PICTURE,
          "Cannot play the film f.mkv: Invalid data found when processing input"},
-        {"no picture", 0, "", STALL, "Cannot play the film f.mkv: it holds no picture"},
-        {"stalled decoder", 0, nullptr, 20000, "Cannot play the film f.mkv: the decoder stalled"},
+        {"no picture", 0, "", NO_PICTURE, "Cannot play the film f.mkv: it holds no picture"},
+        {"no picture in time", 0, nullptr, 20000, "Cannot play the film f.mkv: no picture came in 0.02 seconds"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        MovieQueue queue("f.mkv", 4, 1, 0, row.stall);
+        MovieQueue queue("f.mkv", 4, 1, 0, row.noPicture);
         for (int i = 0; i < row.pictures; ++i)
             queue.pushPicture(picture(i * 100, 100));
         if (row.reason)
@@ -108,7 +134,7 @@ TEST(MovieQueueTest, WhatStopsThePlayIsToldAfterThePicturesBeforeIt) {
 }
 
 TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
-    MovieQueue queue("f.mkv", 1, 1, 0, STALL);
+    MovieQueue queue("f.mkv", 1, 1, 0, NO_PICTURE);
     ASSERT_TRUE(queue.pushPicture(picture(0, 100)));
     std::atomic<int> pushed(0);
     std::atomic<bool> lastPush(true);
@@ -130,7 +156,7 @@ TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
 }
 
 TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
-    MovieQueue queue("f.mkv", 1, 64, 6, STALL);
+    MovieQueue queue("f.mkv", 1, 64, 6, NO_PICTURE);
     const unsigned char pcm[] = {1, 2, 3, 4};
     queue.pushSound(pcm, 4);
     unsigned char out[8];
@@ -147,7 +173,7 @@ TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
 }
 
 TEST(MovieQueueTest, DroppedSoundFreesTheDecoderAndClosedSoundEnds) {
-    MovieQueue queue("f.mkv", 1, 4, 0, STALL);
+    MovieQueue queue("f.mkv", 1, 4, 0, NO_PICTURE);
     const unsigned char pcm[] = {1, 2, 3, 4};
     ASSERT_TRUE(queue.pushSound(pcm, 4));
     std::atomic<bool> pushed(false);

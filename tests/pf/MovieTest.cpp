@@ -32,13 +32,16 @@ const std::vector<std::uint32_t> COLOURS = {0xE02020, 0x20C040, 0x3050E0, 0xF0F0
 
 lang::Ptr<pf::Movie> open(const std::string& path) { return new pf::Movie(new io::FileInputStream(path.c_str())); }
 
-// Whether the current picture is the colour throughout.
+// Whether the current picture is the colour throughout, opaque.
 bool shows(const pf::Movie& movie, std::uint32_t colour) {
     const unsigned char* p = movie.picture();
-    for (int i = 0; i < movie.width() * movie.height(); ++i)
+    for (int i = 0; i < movie.width() * movie.height(); ++i) {
         for (int c = 0; c < 3; ++c)
-            if (std::abs(int(p[i * 3 + c]) - int((colour >> (16 - 8 * c)) & 0xFF)) > TOLERANCE)
+            if (std::abs(int(p[i * 4 + c]) - int((colour >> (16 - 8 * c)) & 0xFF)) > TOLERANCE)
                 return false;
+        if (p[i * 4 + 3] != 0xFF)
+            return false;
+    }
     return true;
 }
 
@@ -193,7 +196,7 @@ const std::vector<std::uint32_t> TWO_COLOURS = {0x3050E0, 0xE0C020};
             lang::Ptr<pf::Movie> movie = open(film.path);
             for (int k = 0; k < static_cast<int>(TWO_COLOURS.size()); ++k) {
                 const bool playing = movie->advanceTo(k * FRAME + 1000);
-                const size_t packed = static_cast<size_t>(film.spec.width) * film.spec.height * 3;
+                const size_t packed = static_cast<size_t>(film.spec.width) * film.spec.height * 4;
                 if (!playing || movie->width() != film.spec.width || movie->height() != film.spec.height ||
                     movie->pictureBufferSize() <= packed) {
                     std::fprintf(stderr, "%s: picture %d not shown at its size\n", name.c_str(), k);
@@ -281,6 +284,38 @@ TEST_P(MovieHeader, PicturesHaveTheSizeTheyAreDecodedAtAndAHeaderOverTheLimitIsR
     EXPECT_EQ(320, movie->width());
     EXPECT_EQ(256, movie->height());
     EXPECT_TRUE(shows(*movie, 0x3050E0));
+}
+
+TEST_F(MovieTest, PicturesOverTheLimitAreRefusedWithTheLimitWhateverTheHeaderAndTheProbeSay) {
+    const struct {
+        const char* name;
+        const char* codec;
+        const char* container;
+        // The size the header states instead, when it lies.
+        int headerWidth;
+        int headerHeight;
+    } rows[] = {
+        // Nothing comes of the probe, which takes the header's word.
+        {"VP8 with a small header", "libvpx", "matroska", 320, 180},
+        // The probe fails on the pictures and the header states no size at all.
+        {"MPEG-4", "mpeg4", "mp4", 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::FilmSpec spec;
+        spec.width = 4097;
+        spec.height = 4096;
+        spec.colours = {0x3050E0};
+        spec.pictureCodec = row.codec;
+        spec.container = row.container;
+        const std::string path = film(std::string(row.codec) + ".film", spec);
+        if (row.headerWidth > 0) {
+            ASSERT_TRUE(testsupport::setHeaderSize(path, 4097, 4096, row.headerWidth, row.headerHeight));
+        }
+        EXPECT_EQ("Cannot play the film " + path +
+                      ": its pictures of 4097 x 4096 pixels are over the limit of 16777216 pixels",
+                  thrownMessage<io::IOException>([&] { open(path)->advanceTo(0); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

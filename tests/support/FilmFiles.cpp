@@ -53,8 +53,10 @@ bool makeFilms(const std::vector<FilmFile>& films) {
             inputs += " -f rawvideo -pix_fmt rgb24 -s " + std::to_string(film.width) + "x" +
                       std::to_string(film.height) + " -r " + std::to_string(film.fps) + " -i '" + path + ".rgb'";
             maps += " -map " + std::to_string(input++) + ":v";
+            maps += " -c:v " + film.pictureCodec + " -threads 1";
             // Near lossless, and every picture shown: no hidden reference pictures.
-            maps += " -c:v libvpx -crf 4 -qmin 0 -qmax 8 -b:v 2M -auto-alt-ref 0 -threads 1";
+            if (film.pictureCodec == "libvpx")
+                maps += " -crf 4 -qmin 0 -qmax 8 -b:v 2M -auto-alt-ref 0";
             // Through 4:4:4: libswscale's direct conversion from RGB to 4:2:0
             // gets the last colour samples of odd sizes wrong.
             std::string filters = "format=yuv444p,format=yuv420p";
@@ -68,7 +70,7 @@ bool makeFilms(const std::vector<FilmFile>& films) {
                       path + ".pcm'";
             maps += " -map " + std::to_string(input++) + ":a -c:a pcm_s16le";
         }
-        outputs += maps + " -f matroska '" + path + "'";
+        outputs += maps + " -f " + film.container + " '" + path + "'";
     }
     const std::string cmd = "ffmpeg -v error -y" + inputs + outputs;
     return std::system(cmd.c_str()) == 0;

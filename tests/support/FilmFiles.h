@@ -19,6 +19,9 @@ struct FilmSpec {
     std::string pcm;
     int channels = 2;
     int rate = 22050;
+    // The pictures' encoder and the container, as the ffmpeg command line names them.
+    std::string pictureCodec = "libvpx";
+    std::string container = "matroska";
 };
 
 struct FilmFile {
@@ -26,9 +29,9 @@ struct FilmFile {
     FilmSpec spec;
 };
 
-// Writes the film with the ffmpeg command line: VP8 pictures (colours come
-// back within a few steps) and 16-bit PCM sound (the very samples) in
-// Matroska. False when ffmpeg is missing or fails.
+// Writes the film with the ffmpeg command line: by default VP8 pictures
+// (colours come back within a few steps) and 16-bit PCM sound (the very
+// samples) in Matroska. False when ffmpeg is missing or fails.
 bool makeFilm(const std::string& path, const FilmSpec& film);
 // The same for many films in one run of ffmpeg, which takes much of a second to start.
 bool makeFilms(const std::vector<FilmFile>& films);

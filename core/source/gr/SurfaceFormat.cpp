@@ -339,7 +339,6 @@ SurfaceFormat SurfaceFormat::uploadFormat(bool etc1Supported, bool pvrtcSupporte
     switch (m_type) {
     case R8G8B8:
     case X8R8G8B8:
-    case X8B8G8R8:
     case R6G6B6:
     case R16F:
     case G16R16F:
@@ -347,6 +346,9 @@ SurfaceFormat SurfaceFormat::uploadFormat(bool etc1Supported, bool pvrtcSupporte
     case G32R32F:
         return B8G8R8;
     case A8R8G8B8:
+    // Opaque all the same (the conversion fills alpha): rows already in this
+    // order go to GL as they are, where GL would convert three-byte ones.
+    case X8B8G8R8:
     case P4:
     case P8:
     case A8R3G3B2:

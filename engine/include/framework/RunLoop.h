@@ -16,7 +16,8 @@ class Shell;
 class RunLoop {
 public:
     // frames: frames to present before termination, -1 for no limit. paced:
-    // ticks at 60 Hz of real time, or as fast as they go. While it lives, an
+    // ticks at 60 Hz of real time, or as fast as they go (paced all the same
+    // while only films' sounds play, Shell::onlyFilmSoundPlays). While it lives, an
     // alert that waits for the script's answer turns it (Shell::setModalPass).
     RunLoop(Shell& shell, Screen& screen, InputScript& script, int frames, bool paced);
     ~RunLoop();

@@ -140,6 +140,9 @@ public:
     int updates() const { return m_updates; }
     // Frames presented so far: the game's and the movies' pictures.
     int frames() const { return m_frames; }
+    // Whether nothing but films' sounds, which play in real time, is left to
+    // wait for: movies play, each has shown its last picture, and the loop is stopped.
+    bool onlyFilmSoundPlays() const;
     // Frame periods since the launch (ticks / frame interval), counted also
     // while the loop is stopped.
     long framePeriods() const { return m_ticks / m_frameInterval; }

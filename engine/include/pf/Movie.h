@@ -20,7 +20,7 @@ namespace pf {
 
 class MovieQueue;
 
-// A movie file decoded on a thread of its own: its pictures in RGB and its
+// A movie file decoded on a thread of its own: its pictures in RGBA and its
 // sound as a clip for an audio output. The decoder keeps at most
 // PICTURES_AHEAD pictures and a second of sound ahead of what has been taken,
 // and waits for room meanwhile. Containers: Matroska/WebM, Ogg and
@@ -32,15 +32,19 @@ public:
     // Pictures larger on either side are scaled down to fit, keeping their aspect.
     static constexpr int MAX_SIDE = 1024;
     static constexpr int PICTURES_AHEAD = 16;
-    // How long the main thread waits for the decoder before it gives up.
-    static constexpr std::int64_t STALL_MICROS = 5000000;
+    // How long the main thread waits for a picture before it gives the film
+    // up: far longer than any machine needs to decode one, and than the
+    // sound between two pictures at most 30 s apart takes to play.
+    static constexpr std::int64_t NO_PICTURE_MICROS = 60000000;
 
     // Reads the movie's header from the stream (held, and read only by the
     // decoder's thread afterwards) and starts decoding. Throws io::IOException
     // "Cannot play the film {0}: {1}" (the stream's name and why) when it
     // holds no picture stream that can be decoded, or its header gives the
     // pictures more than 4096 x 4096 pixels (decoders refuse such pictures
-    // anyway, before they allocate them).
+    // anyway, before they allocate them). Pictures over that limit, whatever
+    // the header says, are refused with the limit as the reason, here or by
+    // advanceTo.
     explicit Movie(io::InputStream* in);
     // Stops the decoder and waits for its thread.
     ~Movie() override;
@@ -57,9 +61,11 @@ public:
     // the decoder until that is known. Pictures show in the order they are
     // decoded, at their stamps, but none longer than 30 s, whatever the
     // stamp after it says. False once the last picture has had its time. Throws io::IOException "Cannot play the film
-    // {0}: {1}" when the movie turns out damaged (after the pictures before the damage) or the decoder stalls.
+    // {0}: {1}" when the movie turns out damaged (after the pictures before the damage) or no picture comes
+    // for NO_PICTURE_MICROS.
     bool advanceTo(std::int64_t micros);
-    // The current picture: height rows of width RGB triples, top row first.
+    // The current picture: height rows of width RGBA quadruples (alpha 255),
+    // top row first. Valid until the next advanceTo.
     const unsigned char* picture() const;
     // The bytes at picture(): the rows, then a guard of bytes 0xA5 that
     // nothing writes, so that a check can see that no conversion ran past them.

@@ -14,8 +14,8 @@
 
 namespace framework {
 
-MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path)
-    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))) {
+MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros)
+    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))), m_tickMicros(tickMicros) {
     audio::AudioClip* sound = m_movie->sound();
     if (!sound)
         return;
@@ -30,7 +30,7 @@ MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path)
 
 MoviePlayback::~MoviePlayback() = default;
 
-bool MoviePlayback::show(std::int64_t nowMicros) {
+bool MoviePlayback::show(std::int64_t nowMicros, int framesPresented) {
     if (!m_started) {
         m_started = true;
         m_start = nowMicros;
@@ -43,28 +43,37 @@ bool MoviePlayback::show(std::int64_t nowMicros) {
         }
     }
     if (!m_picturesOver) {
-        m_picturesOver = !m_movie->advanceTo(nowMicros - m_start);
+        m_picturesOver = !m_movie->advanceTo(nowMicros - m_start + m_tickMicros / 2);
         if (!m_picturesOver && m_movie->pictureNumber() != m_shown)
-            draw();
+            draw(framesPresented);
     }
     return !m_picturesOver || (m_output && m_output->isClipPlaying(m_soundId));
 }
 
-void MoviePlayback::draw() {
+void MoviePlayback::draw(int framesPresented) {
     m_shown = m_movie->pictureNumber();
     const int width = m_movie->width();
     const int height = m_movie->height();
-    const gr::SurfaceFormat rgb(gr::SurfaceFormat::B8G8R8);
-    // The pictures' size is known from the first one decoded.
+    // The pictures' size is known from the first one decoded. An opaque
+    // image, drawn without blending, whose texture takes the rows as they are.
     if (!m_image)
-        m_image = m_context->createImage(width, height, 0, rgb, nullptr);
-    m_image->blt(0, 0, m_movie->picture(), width * 3, 0, width, height, rgb, nullptr, gr::SurfaceFormat());
+        m_image = m_context->createImage(width, height, 0, gr::SurfaceFormat::X8B8G8R8, nullptr);
+    m_image->blt(0, 0, m_movie->picture(), width * 4, 0, width, height, gr::SurfaceFormat::A8B8G8R8, nullptr,
+                 gr::SurfaceFormat());
     // The game's 2D state is its own: it comes back as it was.
     const gr::RenderState2D gameState = m_context->getRenderState2D();
     m_context->setRenderState2D(gr::RenderState2D());
     {
         gr::Context::RenderScene scene(m_context);
-        m_context->clear(0xFF000000, true, true, true);
+        // The screen keeps what was drawn: while nothing else has been shown
+        // since this film's last picture, its bars are there and the picture
+        // covers the rest.
+        if (framesPresented != m_framesAfterLast || m_context->width() != m_screenWidth ||
+            m_context->height() != m_screenHeight)
+            m_context->clear(0xFF000000, true, true, true);
+        m_framesAfterLast = framesPresented + 1;
+        m_screenWidth = m_context->width();
+        m_screenHeight = m_context->height();
         const Letterbox box(m_context->width(), m_context->height(), width, height);
         m_image->draw(m_context, static_cast<float>(box.x()), static_cast<float>(box.y()), 0, 0, width, height,
                       static_cast<float>(box.width()), static_cast<float>(box.height()));

@@ -48,13 +48,16 @@ bool RunLoop::turn() {
     if (m_shell.terminationRequested())
         return false;
     m_shell.tick();
+    // A film's sound is heard in real time however fast the clock goes: turning meanwhile would only spin.
+    const bool paced = m_paced || m_shell.onlyFilmSoundPlays();
     m_next += std::chrono::microseconds(1000000 / Shell::TICKS_PER_SECOND);
     const steady_clock::time_point now = steady_clock::now();
-    // After a stall (a debugger, a slow frame) the ticks go on from now instead of catching up.
-    if (now - m_next > std::chrono::milliseconds(100))
+    // After a stall (a debugger, a slow frame) the ticks go on from now
+    // instead of catching up; unpaced ones keep to now for when pacing starts.
+    if (!paced || now - m_next > std::chrono::milliseconds(100))
         m_next = now;
     const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(m_next - now).count();
-    m_screen.pumpEvents(m_shell, m_paced && wait > 0 ? wait : 0);
+    m_screen.pumpEvents(m_shell, paced && wait > 0 ? wait : 0);
     return true;
 }
 

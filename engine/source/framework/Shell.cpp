@@ -335,7 +335,8 @@ bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& 
     Movie movie{delegate, m_videoTicks, nullptr};
     // Whatever cannot be played still ends as a movie does, at the next tick.
     try {
-        movie.playback = std::make_unique<MoviePlayback>(m_context, path);
+        movie.playback = std::make_unique<MoviePlayback>(m_context, path,
+                                                         std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND);
     } catch (const lang::Throwable& e) {
         complain(e);
     }
@@ -371,7 +372,7 @@ void Shell::playMovies() {
                 clockRead = true;
             }
             try {
-                ended = !movie.playback->show(now);
+                ended = !movie.playback->show(now, m_frames);
             } catch (const lang::Throwable& e) {
                 complain(e);
                 ended = true;
@@ -382,6 +383,12 @@ void Shell::playMovies() {
     }
     for (const lang::Ptr<pf::VideoPlayerDelegate>& delegate : over)
         delegate->playEnded();
+}
+
+bool Shell::onlyFilmSoundPlays() const {
+    return !m_linkRunning && !m_movies.empty() && std::all_of(m_movies.begin(), m_movies.end(), [](const Movie& m) {
+        return m.playback && m.playback->onlySoundLeft();
+    });
 }
 
 void Shell::setBadge(int badge) {

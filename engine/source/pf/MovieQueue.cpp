@@ -10,15 +10,34 @@
 
 namespace pf {
 
-MovieQueue::Picture::Picture(int pictureWidth, int pictureHeight) : width(pictureWidth), height(pictureHeight) {
-    const size_t packed = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
-    rgb.assign(packed + GUARD_BYTES, GUARD_BYTE);
+MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
+                       std::int64_t noPictureMicros)
+    : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),
+      m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_noPictureMicros(noPictureMicros),
+      m_tailLeft(tailBytes) {}
+
+MovieQueue::Picture MovieQueue::newPicture(int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + Picture::GUARD_BYTES;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spare.empty() && m_spare.back().size() == size) {
+            picture.pixels = std::move(m_spare.back());
+            m_spare.pop_back();
+            return picture;
+        }
+    }
+    picture.pixels.assign(size, Picture::GUARD_BYTE);
+    return picture;
 }
 
-MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
-                       std::int64_t stallMicros)
-    : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),
-      m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_stallMicros(stallMicros), m_tailLeft(tailBytes) {}
+void MovieQueue::recycle(Picture& picture) {
+    // No more of them are ever in use than the queue holds, the current one and the one being filled.
+    if (!picture.pixels.empty() && m_spare.size() < m_pictureLimit + 2)
+        m_spare.push_back(std::move(picture.pixels));
+}
 
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -66,8 +85,13 @@ void MovieQueue::fail(const lang::String& reason) const {
 
 bool MovieQueue::advanceTo(std::int64_t micros) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    // A slow decoder is no stuck one: only a wait far longer than any picture
+    // needs ends the movie, however much sound comes meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(m_noPictureMicros);
+    bool late = false;
     for (;;) {
         while (!m_pictures.empty() && (m_number < 0 || m_pictures.front().start <= micros)) {
+            recycle(m_current);
             m_current = std::move(m_pictures.front());
             m_pictures.pop_front();
             ++m_number;
@@ -80,10 +104,11 @@ bool MovieQueue::advanceTo(std::int64_t micros) {
         // No picture comes before the current one has had its time.
         if (m_number >= 0 && micros - m_current.start < m_current.duration)
             return true;
+        if (late)
+            fail(lang::Format("no picture came in {0} seconds", static_cast<double>(m_noPictureMicros) / 1e6).format());
         // Every push and every take of sound tells: a decoder held by a full
         // sound queue goes on as the sound is played.
-        if (m_changed.wait_for(lock, std::chrono::microseconds(m_stallMicros)) == std::cv_status::timeout)
-            fail("the decoder stalled");
+        late = m_changed.wait_until(lock, deadline) == std::cv_status::timeout;
     }
     if (m_number >= 0 && micros - m_current.start < m_current.duration)
         return true;

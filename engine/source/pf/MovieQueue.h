@@ -20,29 +20,29 @@ public:
         static constexpr int GUARD_BYTES = 64;
         static constexpr unsigned char GUARD_BYTE = 0xA5;
 
-        Picture() = default;
-        // Room for the rows and the guard after them.
-        Picture(int width, int height);
-
         int width = 0;
         int height = 0;
         std::int64_t start = 0;
         // How long it shows when no picture follows.
         std::int64_t duration = 0;
-        // Rows of width RGB triples, top row first, then the guard.
-        std::vector<unsigned char> rgb;
+        // Rows of width RGBA quadruples, top row first, then the guard.
+        std::vector<unsigned char> pixels;
     };
 
-    // name: the movie, in messages. When the decoder has changed nothing for
-    // stallMicros, the main thread gives the movie up. When the sound has run
-    // out, tailBytes of silence follow it.
-    MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes, std::int64_t stallMicros);
+    // name: the movie, in messages. When the main thread has waited
+    // noPictureMicros for a picture, it gives the movie up. When the sound has
+    // run out, tailBytes of silence follow it.
+    MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes, std::int64_t noPictureMicros);
 
     MovieQueue(const MovieQueue&) = delete;
     MovieQueue& operator=(const MovieQueue&) = delete;
 
-    // The decoder's side. Each push waits for room and is false once the
-    // queue is closed, when the decoder should stop.
+    // The decoder's side. A picture of the size to fill: room for its rows
+    // and the guard, in a buffer of a picture the main thread is done with
+    // when there is one (its guard written when it was made, once).
+    Picture newPicture(int width, int height);
+    // Each push waits for room and is false once the queue is closed, when
+    // the decoder should stop.
     bool pushPicture(Picture&& picture);
     // Whole sample frames; dropped when the sound is.
     bool pushSound(const unsigned char* pcm, int bytes);
@@ -57,7 +57,7 @@ public:
     // the start, whatever its time. False once the last picture has had its
     // time. Throws io::IOException "Cannot play the film {0}: {1}" with the
     // decoder's reason once the pictures before it have been shown, when there
-    // was no picture at all, or when the decoder stalled.
+    // was no picture at all, or when no picture came for noPictureMicros.
     bool advanceTo(std::int64_t micros);
     const Picture& current() const { return m_current; }
     // Counts the pictures made current, from 0; -1 before the first.
@@ -74,17 +74,21 @@ public:
 
 private:
     [[noreturn]] void fail(const lang::String& reason) const;
+    // The picture's buffer goes back for newPicture.
+    void recycle(Picture& picture);
 
     const lang::String m_name;
     const size_t m_pictureLimit;
     const size_t m_soundLimit;
-    const std::int64_t m_stallMicros;
+    const std::int64_t m_noPictureMicros;
     int m_tailLeft;
 
     mutable std::mutex m_mutex;
     // Told of every change on either side.
     std::condition_variable m_changed;
     std::deque<Picture> m_pictures;
+    // Buffers of pictures that were shown or passed over.
+    std::vector<std::vector<unsigned char>> m_spare;
     std::deque<unsigned char> m_sound;
     lang::String m_reason;
     bool m_finished = false;

@@ -30,6 +30,7 @@
     X(void, glEnable, (unsigned cap)) \
     X(void, glEnableClientState, (unsigned array)) \
     X(void, glFinish, ()) \
+    X(void, glFlush, ()) \
     X(void, glFrontFace, (unsigned mode)) \
     X(void, glGenBuffers, (int n, unsigned* buffers)) \
     X(void, glGenTextures, (int n, unsigned* textures)) \

@@ -161,8 +161,11 @@ void SdlScreen::showWindow(gr::Context::OrientationType orientation) {
 
 void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* capture) {
     gr::EGL_GL& gl = gr::gl();
-    // The window's context reads what the game's drew: it must be done first.
-    gl.glFinish();
+    // The window's context reads what the game's drew: the game's drawing is
+    // handed on first, not waited for. Mesa runs the drawing of contexts that
+    // share their objects in the order it was handed on (llvmpipe has one
+    // rasterizer for all; a GPU's kernel driver orders the uses of a buffer).
+    gl.glFlush();
     if (SDL_GL_MakeCurrent(m_window, m_windowContext) != 0)
         sdlFailed("Cannot make the window's OpenGL ES context current");
     int windowWidth = 0, windowHeight = 0;

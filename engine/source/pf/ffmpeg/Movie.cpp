@@ -25,6 +25,8 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -81,11 +83,55 @@ std::int64_t toMicros(std::int64_t ticks, AVRational timeBase) {
     return av_rescale_q(ticks, timeBase, AVRational{1, 1000000});
 }
 
-bool overLimit(int width, int height) { return static_cast<std::int64_t>(width) * height > MAX_PIXELS; }
+bool overLimit(std::int64_t width, std::int64_t height) { return width * height > MAX_PIXELS; }
 
-// Converts decoded pictures to tightly packed RGB of one size. libswscale
-// writes whole blocks of pixels past the end of a row, so it draws into a
-// frame that FFmpeg pads for it, and the rows are copied out from there.
+lang::String overLimitReason(std::int64_t width, std::int64_t height) {
+    return lang::Format("its pictures of {0} x {1} pixels are over the limit of {2} pixels",
+                        std::to_string(width).c_str(), std::to_string(height).c_str(),
+                        std::to_string(MAX_PIXELS).c_str())
+        .format();
+}
+
+// The size of the first picture over the limit that FFmpeg refused on this
+// thread: it says which size only in its log, and the error it returns
+// ("Invalid argument", or a failed probe) names no limit.
+struct RefusedSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+thread_local RefusedSize* sg_refusedSize = nullptr;
+
+void logCallback(void* context, int, const char* format, va_list args) {
+    // libavutil's size check, the one place that max_pixels refuses a picture.
+    static const char SIZE_CHECK[] = "Picture size %ux%u ";
+    if (!sg_refusedSize || sg_refusedSize->width > 0 || !context || !format ||
+        std::strncmp(format, SIZE_CHECK, sizeof SIZE_CHECK - 1) != 0)
+        return;
+    const AVClass* c = *static_cast<const AVClass* const*>(context);
+    if (!c || std::strcmp(c->class_name, "IMGUTILS") != 0)
+        return;
+    va_list copy;
+    va_copy(copy, args);
+    const unsigned width = va_arg(copy, unsigned);
+    const unsigned height = va_arg(copy, unsigned);
+    va_end(copy);
+    if (overLimit(width, height))
+        *sg_refusedSize = RefusedSize{width, height};
+}
+
+// Watches FFmpeg's log on this thread while it lives.
+class SizeWatch {
+public:
+    explicit SizeWatch(RefusedSize* size) { sg_refusedSize = size; }
+    ~SizeWatch() { sg_refusedSize = nullptr; }
+    SizeWatch(const SizeWatch&) = delete;
+    SizeWatch& operator=(const SizeWatch&) = delete;
+};
+
+// Converts decoded pictures to tightly packed RGBA (alpha 255) of one size.
+// libswscale writes whole blocks of pixels past the end of a row, so it draws
+// into a frame that FFmpeg pads for it, and the rows are copied out from there.
 class PictureScaler {
 public:
     PictureScaler() = default;
@@ -96,17 +142,18 @@ public:
     PictureScaler(const PictureScaler&) = delete;
     PictureScaler& operator=(const PictureScaler&) = delete;
 
-    // rgb: width x height x 3 bytes. False when the picture cannot be converted.
-    bool convert(const AVFrame* in, int width, int height, unsigned char* rgb) {
+    // rgba: width x height x 4 bytes. False when the picture cannot be converted.
+    bool convert(const AVFrame* in, int width, int height, unsigned char* rgba) {
         m_context = sws_getCachedContext(m_context, in->width, in->height, static_cast<AVPixelFormat>(in->format),
-                                         width, height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                         width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_context || !padded(width, height))
             return false;
         if (sws_scale(m_context, in->data, in->linesize, 0, in->height, m_padded->data, m_padded->linesize) != height)
             return false;
-        const size_t row = static_cast<size_t>(width) * 3;
+        const size_t row = static_cast<size_t>(width) * 4;
         for (int y = 0; y < height; ++y)
-            std::copy_n(m_padded->data[0] + static_cast<std::ptrdiff_t>(y) * m_padded->linesize[0], row, rgb + row * y);
+            std::copy_n(m_padded->data[0] + static_cast<std::ptrdiff_t>(y) * m_padded->linesize[0], row,
+                        rgba + row * y);
         return true;
     }
 
@@ -118,7 +165,7 @@ private:
         m_padded = av_frame_alloc();
         if (!m_padded)
             return false;
-        m_padded->format = AV_PIX_FMT_RGB24;
+        m_padded->format = AV_PIX_FMT_RGBA;
         m_padded->width = width;
         m_padded->height = height;
         // Alignment 0: FFmpeg's own, rows widened to whole blocks and the height padded.
@@ -175,11 +222,14 @@ struct Movie::Decoder {
     MovieQueue* queue = nullptr;
     // Why decoding ended early; empty when it ran to the end or was stopped.
     lang::String failure;
+    RefusedSize refusedSize;
 
     static int readPacket(void* opaque, uint8_t* buffer, int size);
     static std::int64_t seekStream(void* opaque, std::int64_t offset, int whence);
 
     [[noreturn]] void refuse(const lang::String& reason) const;
+    // The reason, unless a picture over the limit was refused: then that.
+    lang::String orLimit(const lang::String& reason) const;
     lang::String describe(int error) const;
     bool check(int error);
     void open();
@@ -246,7 +296,11 @@ std::int64_t Movie::Decoder::seekStream(void* opaque, std::int64_t offset, int w
 }
 
 void Movie::Decoder::refuse(const lang::String& reason) const {
-    lang::throwError(io::IOException(lang::Format("Cannot play the film {0}: {1}", name, reason)));
+    lang::throwError(io::IOException(lang::Format("Cannot play the film {0}: {1}", name, orLimit(reason))));
+}
+
+lang::String Movie::Decoder::orLimit(const lang::String& reason) const {
+    return refusedSize.width > 0 ? overLimitReason(refusedSize.width, refusedSize.height) : reason;
 }
 
 lang::String Movie::Decoder::describe(int error) const {
@@ -260,11 +314,12 @@ lang::String Movie::Decoder::describe(int error) const {
 bool Movie::Decoder::check(int error) {
     if (error >= 0)
         return true;
-    failure = describe(error);
+    failure = orLimit(describe(error));
     return false;
 }
 
 void Movie::Decoder::open() {
+    const SizeWatch watch(&refusedSize);
     name = in->toString();
     size = in->available();
     format = avformat_alloc_context();
@@ -310,10 +365,7 @@ void Movie::Decoder::open() {
     const std::pair<int, int> header =
         static_cast<size_t>(pictureStream) < headerSizes.size() ? headerSizes[pictureStream] : std::make_pair(0, 0);
     if (overLimit(header.first, header.second))
-        refuse(lang::Format("its pictures of {0} x {1} pixels are over the limit of {2} pixels",
-                            std::to_string(header.first).c_str(), std::to_string(header.second).c_str(),
-                            std::to_string(MAX_PIXELS).c_str())
-                   .format());
+        refuse(overLimitReason(header.first, header.second));
     pictures = openCodec(pictureStream, codec);
     if (!pictures)
         refuse("its pictures cannot be decoded");
@@ -383,6 +435,7 @@ bool Movie::Decoder::sizePictures() {
 }
 
 void Movie::Decoder::run() {
+    const SizeWatch watch(&refusedSize);
     for (;;) {
         if (queue->closed())
             return;
@@ -428,8 +481,8 @@ bool Movie::Decoder::decodePacket(AVCodecContext* codec, const AVPacket* p) {
 bool Movie::Decoder::takePicture() {
     if (width == 0 && !sizePictures())
         return false;
-    MovieQueue::Picture picture(width, height);
-    if (!scaler.convert(frame, width, height, picture.rgb.data())) {
+    MovieQueue::Picture picture = queue->newPicture(width, height);
+    if (!scaler.convert(frame, width, height, picture.pixels.data())) {
         failure = "a picture cannot be converted";
         return false;
     }
@@ -483,7 +536,7 @@ Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
     // FFmpeg would describe damage on stderr in lines of its own; the player
     // reports it once, through its exceptions.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(quiet, [] { av_log_set_callback(&logCallback); });
     m_decoder->open();
     int soundLimit = 0;
     int tail = 0;
@@ -493,7 +546,7 @@ Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
         soundLimit = layout.samplesPerSec * layout.channels * 2;
         tail = audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout);
     }
-    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, soundLimit, tail, STALL_MICROS);
+    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, soundLimit, tail, NO_PICTURE_MICROS);
     if (m_decoder->sounds)
         m_sound = new MovieSound(m_queue, layout);
     m_decoder->queue = m_queue.get();
@@ -523,9 +576,9 @@ int Movie::width() const { return m_queue->current().width; }
 
 int Movie::height() const { return m_queue->current().height; }
 
-const unsigned char* Movie::picture() const { return m_queue->current().rgb.data(); }
+const unsigned char* Movie::picture() const { return m_queue->current().pixels.data(); }
 
-size_t Movie::pictureBufferSize() const { return m_queue->current().rgb.size(); }
+size_t Movie::pictureBufferSize() const { return m_queue->current().pixels.size(); }
 
 int Movie::pictureNumber() const { return m_queue->pictureNumber(); }
 

@@ -1,0 +1,129 @@
+// A film picture shown as the shell shows it (taken from the decoder,
+// uploaded, drawn full screen letterboxed and presented, the GL pipeline
+// finished as on the display-less screen) beside the same picture's decode
+// alone by FFmpeg (as `ffmpeg -f null` decodes), over the intro film: each
+// iteration shows, or decodes, all its pictures. llvmpipe rasterises on the
+// calling thread here (support/HeadlessGL.h), so the drawing's software
+// rasterisation counts in the show; the decoder's thread counts in neither.
+#include "MoviePlayback.h"
+
+#include "support/HeadlessGL.h"
+
+#include <framework/App.h>
+#include <framework/ScreenFramebuffer.h>
+#include <framework/Shell.h>
+#include <gr/Context.h>
+#include <gr/createContext.h>
+
+#include <GLES/gl.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using framework::Shell;
+
+constexpr std::int64_t TICK = 1000000 / 30;
+// Three seconds at 30 a second.
+constexpr int PICTURES = 90;
+
+// FFmpeg's decoder alone on the film's pictures, on this thread, as the player's decoder is set up.
+class RawDecoder {
+public:
+    RawDecoder() {
+        if (avformat_open_input(&m_format, KIVO_FILM, nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(m_format, nullptr) < 0)
+            throw std::runtime_error("cannot read " KIVO_FILM);
+        const AVCodec* codec = nullptr;
+        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (m_stream < 0)
+            throw std::runtime_error("no pictures in " KIVO_FILM);
+        m_codec = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(m_codec, m_format->streams[m_stream]->codecpar);
+        m_codec->thread_count = 1;
+        if (avcodec_open2(m_codec, codec, nullptr) < 0)
+            throw std::runtime_error("cannot decode " KIVO_FILM);
+    }
+    ~RawDecoder() {
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_codec);
+        avformat_close_input(&m_format);
+    }
+    RawDecoder(const RawDecoder&) = delete;
+    RawDecoder& operator=(const RawDecoder&) = delete;
+
+    // Every picture of the film from its start; how many.
+    __attribute__((noinline)) int decodeFilm() {
+        int pictures = 0;
+        while (av_read_frame(m_format, m_packet) >= 0) {
+            if (m_packet->stream_index == m_stream && avcodec_send_packet(m_codec, m_packet) >= 0)
+                while (avcodec_receive_frame(m_codec, m_frame) >= 0)
+                    ++pictures;
+            av_packet_unref(m_packet);
+        }
+        avcodec_send_packet(m_codec, nullptr);
+        while (avcodec_receive_frame(m_codec, m_frame) >= 0)
+            ++pictures;
+        avcodec_flush_buffers(m_codec);
+        av_seek_frame(m_format, m_stream, 0, AVSEEK_FLAG_BACKWARD);
+        return pictures;
+    }
+
+private:
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    AVPacket* m_packet = av_packet_alloc();
+    AVFrame* m_frame = av_frame_alloc();
+    int m_stream = -1;
+};
+
+void BM_FilmDecode(benchmark::State& state) {
+    RawDecoder decoder;
+    for (auto _ : state)
+        if (decoder.decodeFilm() != PICTURES)
+            state.SkipWithError("the film does not have its pictures");
+    state.SetItemsProcessed(state.iterations() * PICTURES);
+}
+
+// What the display-less screen does with a frame.
+void finish() { glFinish(); }
+
+// The film's frame periods, each showing its next picture, nothing else in between.
+__attribute__((noinline)) void showFilm(framework::MoviePlayback& playback) {
+    for (int tick = 0; tick < PICTURES; ++tick)
+        playback.show(tick * TICK, tick);
+}
+
+void BM_FilmShow(benchmark::State& state) {
+    // The film's sound plays on OpenAL Soft's device without output.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    testsupport::HeadlessGL gl(Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT);
+    // The game's screen: it keeps the configuration's colour bits and depth buffer.
+    const framework::App::Configuration config;
+    framework::ScreenFramebuffer screen(Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT, config.bits, config.depthbuffer);
+    lang::Ptr<gr::Context> context = gr::createContext(Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT, 3, finish);
+    std::unique_ptr<framework::MoviePlayback> playback;
+    for (auto _ : state) {
+        state.PauseTiming();
+        playback.reset();
+        playback = std::make_unique<framework::MoviePlayback>(context, KIVO_FILM, TICK);
+        state.ResumeTiming();
+        showFilm(*playback);
+    }
+    state.SetItemsProcessed(state.iterations() * PICTURES);
+}
+
+BENCHMARK(BM_FilmDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmShow)->Unit(benchmark::kMillisecond);
+
+} // namespace
