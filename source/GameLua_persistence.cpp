@@ -77,7 +77,6 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
     lang::String path;
     try {
         path = io::AppDataInputStream::path(fileName);
-        io::AtomicFileOutputStream::removeAbandoned(path);
         struct stat info;
         if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
             return table;

@@ -362,6 +362,24 @@ TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFileAndItsTemporaryGoesAtTheNex
     EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
 }
 
+// Every file the game writes into the user's folder is written beside it
+// first: the next start removes the temporaries of each that a killed
+// writer left, and never a running writer's.
+TEST_F(GameLuaFiles, TemporariesOfEveryWriterGoAtTheNextStart) {
+    const std::string dead = std::to_string(testsupport::exitedProcess());
+    for (const char* name : {"settings.lua", "highscores.lua", "levelStarLimits.lua", "scores2.lua", "daily.lua",
+                             "gameservice.lua", "rating.properties", "device-id"})
+        user.write(std::string(name) + ".tmp-" + dead + "-0-1", "left by a killed writer");
+    const std::string running = user.write("daily.lua.tmp-" + std::to_string(getpid()) + "-7-1", "being written");
+    start();
+    std::vector<std::string> temporaries;
+    for (const auto& entry : std::filesystem::directory_iterator(user.path())) {
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            temporaries.push_back(entry.path().string());
+    }
+    EXPECT_EQ(std::vector<std::string>{running}, temporaries);
+}
+
 // The player is told once, the game goes on, and the next save tries again.
 TEST_F(GameLuaFiles, AFullDiskKeepsTheOldSaveAndTellsThePlayerOnce) {
     writeSavedFile("settings.lua", "volume = 0.75");
