@@ -52,10 +52,16 @@ struct GameLimits {
     static constexpr int MAX_LEVEL_FILE = 2 * 1024 * 1024;
     // What running a level's text may take (lua::LuaLimits): a level at the
     // caps, as data, needs a fraction of each; a short text that loops to
-    // make a huge level is stopped before it stalls the frames.
+    // make a huge level is stopped before it stalls the frames. A level's
+    // text may run code, and a few of its instructions may each compare
+    // megabytes: the processor time of the thread that runs it bounds that,
+    // the last limit to stop a level, since the instructions of a level
+    // within the others take a small part of it (ten times as much in
+    // sanitized builds).
     static constexpr int MAX_LEVEL_INSTRUCTIONS = 1000000;
     static constexpr int MAX_LEVEL_MEMORY = 16 * 1024 * 1024;
     static constexpr int MAX_LEVEL_ALLOCATION = 32 * 1024 * 1024;
+    static constexpr int MAX_LEVEL_MILLISECONDS = 250;
 };
 
 } // namespace core

@@ -12,6 +12,8 @@
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
+#include <io/AppDataOutputStream.h>
+#include <io/AtomicFileOutputStream.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
 #include <lang/Math.h>
@@ -70,6 +72,13 @@ GameLua::GameLua(GameHost* host, game::Resources* resources, lua::LuaState* stat
     m_levelDownload.reset(new LevelDownload(m_bundleDataKey));
 
     registerMethods();
+
+    // Writers killed before their commit leave their temporaries beside the
+    // files of the user's folder: saves, level copies, the game service's
+    // state, the rating counts, the device identifier.
+    const lang::String userFolder = io::AppDataOutputStream::path(lang::String());
+    if (userFolder.length() > 0)
+        io::AtomicFileOutputStream::removeAbandoned(userFolder);
 
     setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID)->getDeviceIDHash());
     setNumber("screenWidth", static_cast<float>(m_context->width()));

@@ -453,7 +453,16 @@ private:
     // into its table, until "loadLevel" takes it; a downloaded level's text
     // waits in m_levelDownload instead.
     std::optional<lua::LuaTable> m_localLevel;
+    // Levels of the game data whose text was refused: each costs up to the
+    // level limits to run, and is run once while the game runs.
+    lang::Array<lang::String> m_refusedShippedLevels;
     void loadLevelFile(lang::String path, lang::String id);
+    // The level of the game data at path, or of the user's folder in the
+    // file of that name, run into a table; none when it is not there or is
+    // refused. A copy of the user's folder that is there and is refused is
+    // set aside (LevelDownload::setAside).
+    std::optional<lua::LuaTable> readShippedLevel(const lang::String& path);
+    std::optional<lua::LuaTable> readKeptLevel(const lang::String& fileName);
     int getLoadStatus(lua::LuaState* state);
     void loadLevel(lang::String name);
     void saveLevel(lang::String name);

@@ -12,6 +12,7 @@
 #include <io/FileInputStream.h>
 #include <io/PathName.h>
 #include <lang/Debug.h>
+#include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 
 #include <cstdio>
@@ -54,23 +55,15 @@ lang::String percentEncoded(const lang::String& value) {
     return encoded;
 }
 
-// The level file that a Stream opens on the name, run into a table on
-// state; none, with the reason written, when it cannot be read or does not
-// load.
+// The level in the file that a Stream opens on the name, run into a table
+// on state; throws what reading or running it throws.
 template <class Stream>
-std::optional<lua::LuaTable> readLocalLevel(const lang::String& name, const lang::Array<unsigned char>& key,
-                                            lua::LuaState* state) {
-    try {
-        Stream in(name);
-        lua::LuaTable level(state);
-        lang::Array<unsigned char> text;
-        LevelFile::read(in, key, level, text);
-        return level;
-    } catch (const lang::Exception& e) {
-        lang::Debug::printf("%s\n", e.getMessage().format().c_str());
-        lang::Debug::printf("Unable to read level locally, trying online...\n");
-        return std::nullopt;
-    }
+lua::LuaTable readLocalLevel(const lang::String& name, const lang::Array<unsigned char>& key, lua::LuaState* state) {
+    Stream in(name);
+    lua::LuaTable level(state);
+    lang::Array<unsigned char> text;
+    LevelFile::read(in, key, level, text);
+    return level;
 }
 
 // Sets the flag for the load and clears it however the load ends.
@@ -95,17 +88,18 @@ void GameLua::loadLevelFile(lang::String path, lang::String id) {
         return;
     }
     const lang::String fileName = id + ".lua";
-    m_localLevel =
-        readLocalLevel<io::FileInputStream>(io::PathName(m_host->path(path + ".lua")).m_path, m_bundleDataKey, m_state);
+    m_localLevel = readShippedLevel(io::PathName(m_host->path(path + ".lua")).m_path);
     if (m_localLevel) {
         m_levelDownload->finish(1);
         return;
     }
-    m_localLevel = readLocalLevel<io::AppDataInputStream>(fileName, m_bundleDataKey, m_state);
+    lang::Debug::printf("Unable to read level locally, trying online...\n");
+    m_localLevel = readKeptLevel(fileName);
     if (m_localLevel) {
         m_levelDownload->finish(2, io::AppDataInputStream::path(fileName));
         return;
     }
+    lang::Debug::printf("Unable to read level locally, trying online...\n");
     try {
         lang::String url = getString("levelURLbase") + "date=" + percentEncoded(id) + "&version=1.1.1";
         const lua::LuaTable settings = getTable("settings");
@@ -121,6 +115,38 @@ void GameLua::loadLevelFile(lang::String path, lang::String id) {
         lang::Debug::printf("Unable to read level online, failing...\n");
         m_levelDownload->finish(-1);
     }
+}
+
+std::optional<lua::LuaTable> GameLua::readShippedLevel(const lang::String& path) {
+    for (int i = 0; i < m_refusedShippedLevels.size(); ++i) {
+        if (m_refusedShippedLevels[i] == path)
+            return std::nullopt;
+    }
+    try {
+        return readLocalLevel<io::FileInputStream>(path, m_bundleDataKey, m_state);
+    } catch (const lua::LuaException& e) {
+        // Its text ran, or would have run, and was refused: each new try
+        // would cost as much again.
+        m_refusedShippedLevels.add(path);
+        lang::Debug::report("Level %s refused (%s): it is not read again while the game runs\n", path.c_str(),
+                            e.getMessage().format().c_str());
+    } catch (const lang::Exception& e) {
+        lang::Debug::printf("%s\n", e.getMessage().format().c_str());
+    }
+    return std::nullopt;
+}
+
+std::optional<lua::LuaTable> GameLua::readKeptLevel(const lang::String& fileName) {
+    try {
+        return readLocalLevel<io::AppDataInputStream>(fileName, m_bundleDataKey, m_state);
+    } catch (const lang::Exception& e) {
+        lang::Debug::printf("%s\n", e.getMessage().format().c_str());
+        // Whatever is there in its place would be refused again at every
+        // load, before the level server is asked.
+        if (io::AppDataInputStream::exists(fileName))
+            LevelDownload::setAside(io::AppDataInputStream::path(fileName), e.getMessage().format());
+    }
+    return std::nullopt;
 }
 
 int GameLua::getLoadStatus(lua::LuaState* state) {

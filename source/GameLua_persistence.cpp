@@ -12,10 +12,8 @@
 #include <io/FileInputStream.h>
 #include <lang/Debug.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace core {
 
@@ -77,9 +75,7 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
     lang::String path;
     try {
         path = io::AppDataInputStream::path(fileName);
-        io::AtomicFileOutputStream::removeAbandoned(path);
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
+        if (!io::AppDataInputStream::exists(fileName))
             return table;
         io::AppDataInputStream in(fileName);
         lang::Array<unsigned char> plain;
@@ -95,9 +91,8 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
 }
 
 bool GameLua::savedTablePresent(const lang::String& fileName) const {
-    struct stat info;
     try {
-        return ::lstat(io::AppDataInputStream::path(fileName).c_str(), &info) == 0;
+        return io::AppDataInputStream::exists(fileName);
     } catch (const lang::Exception&) {
         return false;
     }

@@ -54,8 +54,10 @@ void appendJson(lang::String& line, const lang::String& text) {
 
 } // namespace
 
+// Not blocking: a named pipe in the file's place would hold the open until a
+// reader came, and each write while the pipe is full.
 JsonLinesAnalytics::JsonLinesAnalytics(const lang::String& path)
-    : m_fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)) {
+    : m_fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600)) {
     if (m_fd < 0)
         lang::Debug::printf("Analytics file not available: %s\n", path.c_str());
 }

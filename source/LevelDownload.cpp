@@ -17,10 +17,13 @@
 #include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace core {
@@ -215,10 +218,24 @@ bool LevelDownload::takeLevel(lang::Array<unsigned char>& text) {
 void LevelDownload::setAsideRefused() {
     if (m_handedOver.length() == 0)
         return;
-    const lang::String aside = m_handedOver + ".refused";
-    if (std::rename(m_handedOver.c_str(), aside.c_str()) != 0)
-        lang::Debug::printf("Setting the refused level %s aside failed\n", m_handedOver.c_str());
+    setAside(m_handedOver, "the game's scripts refused it");
     m_handedOver = lang::String();
+}
+
+void LevelDownload::setAside(const lang::String& path, const lang::String& reason) {
+    const lang::String aside = path + ".refused";
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        lang::Debug::report("Level %s refused (%s): set aside as %s\n", path.c_str(), reason.c_str(), aside.c_str());
+        return;
+    }
+    const std::string renameError = std::strerror(errno);
+    if (::unlink(path.c_str()) == 0) {
+        lang::Debug::report("Level %s refused (%s): it cannot be set aside as %s (%s) and is removed\n", path.c_str(),
+                            reason.c_str(), aside.c_str(), renameError.c_str());
+        return;
+    }
+    lang::Debug::report("Level %s refused (%s): it can neither be set aside as %s (%s) nor removed (%s)\n",
+                        path.c_str(), reason.c_str(), aside.c_str(), renameError.c_str(), std::strerror(errno));
 }
 
 void LevelDownload::setCheckedHook(std::function<void(const net::Cancellation&)> hook) {

@@ -77,9 +77,15 @@ public:
 
     // The level handed over last was refused: its file in the user's folder
     // (read from there or stored by the download), if it has one, is set
-    // aside as that name + ".refused", replacing an earlier one, so that the
-    // next request asks the level server. Nothing once a request started.
+    // aside (setAside). Nothing once a request started.
     void setAsideRefused();
+
+    // A level file of the user's folder that was refused for the reason
+    // given goes out of the way, so that the next request asks the level
+    // server: it is renamed to path + ".refused", replacing an earlier file
+    // of that name, or, when that cannot be done (a folder of that name), it
+    // is removed. Says on standard error what became of it.
+    static void setAside(const lang::String& path, const lang::String& reason);
 
     // For tests: called on the download thread once a downloaded level has
     // passed its check, before it is stored, with the request's cancellation.

@@ -30,7 +30,8 @@ void LevelFile::load(lua::LuaTable& table, const lang::Array<unsigned char>& tex
     limits.instructions = GameLimits::MAX_LEVEL_INSTRUCTIONS;
     limits.memory = GameLimits::MAX_LEVEL_MEMORY;
     limits.allocation = GameLimits::MAX_LEVEL_ALLOCATION;
-    table.readData(reinterpret_cast<const char*>(text.begin()), text.size(), name, limits);
+    limits.milliseconds = GameLimits::MAX_LEVEL_MILLISECONDS;
+    table.readComputedData(reinterpret_cast<const char*>(text.begin()), text.size(), name, limits);
 }
 
 } // namespace core

@@ -15,8 +15,9 @@ namespace core {
 
 // The one reading path of levels, whatever their source (the game data, the
 // user's folder, the level server). A level file is the level text encrypted
-// with the bundle data key (EncryptedFile); the text is data, run as
-// lua::LuaTable::readData runs it, within the data-reading limits.
+// with the bundle data key (EncryptedFile); the text may compute the level
+// with code, and runs as lua::LuaTable::readComputedData runs it, within the
+// level limits of GameLimits.
 class LevelFile {
 public:
     // What a level's text is named in messages.

@@ -14,7 +14,6 @@
 #include <lua/LuaStackRestore.h>
 
 #include <map>
-#include <memory>
 #include <pwd.h>
 #include <set>
 #include <string>
@@ -107,21 +106,18 @@ LocalGameService::Catalogue LocalGameService::catalogueOf(const lua::LuaTable& g
 LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show, Texts texts)
     : m_stateFile(stateFile), m_catalogue(catalogue), m_show(std::move(show)), m_texts(std::move(texts)),
       m_state(&m_lua) {
-    std::unique_ptr<io::AppDataInputStream> in;
-    try {
-        in = std::make_unique<io::AppDataInputStream>(m_stateFile);
-    } catch (const io::IOException&) {
-        // None yet: the first change makes it.
+    // None yet: the first change makes it.
+    if (!io::AppDataInputStream::exists(m_stateFile))
         return;
-    }
     try {
-        if (in->available() > MAX_STATE_SIZE)
+        io::AppDataInputStream in(m_stateFile);
+        if (in.available() > MAX_STATE_SIZE)
             lang::throwError(
-                io::IOException(lang::Format("{0} is larger than {1,#} bytes", in->toString(), MAX_STATE_SIZE)));
-        m_state.readData(in.get());
+                io::IOException(lang::Format("{0} is larger than {1,#} bytes", in.toString(), MAX_STATE_SIZE)));
+        m_state.readData(&in);
     } catch (const lang::Exception& e) {
         // The table stays empty.
-        m_unreadable.keepAside(in->toString(), e.getMessage().format());
+        m_unreadable.keepAside(io::AppDataInputStream::path(m_stateFile), e.getMessage().format());
     }
 }
 

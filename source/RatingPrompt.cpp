@@ -1,6 +1,7 @@
 #include <core/RatingPrompt.h>
 
 #include <game/openURL.h>
+#include <gamecrypt/UnreadableFiles.h>
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/PropertyParser.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace core {
 
@@ -79,8 +81,13 @@ RatingPrompt::State RatingPrompt::load(int64_t now) const {
             state.rated = properties.hasKey("rated") && properties.getBoolean("rated");
             state.remindAt = number(properties, "remindat");
         }
-    } catch (const lang::Exception&) {
-        // Missing or damaged: the counts start again.
+    } catch (const lang::Exception& e) {
+        // Missing or damaged: the counts start again. Something in its place
+        // that is no file (a folder, a pipe, a device) goes aside with a
+        // word, since a save may not replace it.
+        struct stat info;
+        if (::stat(m_stateFile.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            gamecrypt::UnreadableFiles().keepAside(m_stateFile, e.getMessage().format());
     }
     if (!(state.version == m_settings.version)) {
         state = State();

@@ -230,22 +230,22 @@ BENCHMARK(BM_WriteSavedTable12KBCold)->Unit(benchmark::kMicrosecond);
 void BM_WriteSavedTable1MBCold(benchmark::State& bench) { writeSavedTable(bench, 9000, true); }
 BENCHMARK(BM_WriteSavedTable1MBCold)->Unit(benchmark::kMillisecond);
 
-// A hostile data text that copies a growing string at every step, holding
-// little at any time: the allocation limit stops it once it has copied about
-// that many bytes.
-void BM_ReadDataStopsACopyingLoop(benchmark::State& bench) {
+// A hostile text that computes data, copying a growing string at every
+// step and holding little at any time: the allocation limit stops it once it
+// has copied about that many bytes.
+void BM_ReadComputedDataStopsACopyingLoop(benchmark::State& bench) {
     const char text[] = "local s = 'x' while true do s = s .. 'x' end";
     lua::LuaState state;
     for (auto _ : bench) {
         lua::LuaTable table(&state);
         try {
-            table.readData(text, sizeof(text) - 1, "hostile");
+            table.readComputedData(text, sizeof(text) - 1, "hostile", lua::LuaLimits());
         } catch (const lua::LuaException&) {
         }
     }
     bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(lua::LuaLimits().allocation));
 }
-BENCHMARK(BM_ReadDataStopsACopyingLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadComputedDataStopsACopyingLoop)->Unit(benchmark::kMillisecond);
 
 // The baseline: the allocation limit's bytes copied by memcpy, in pieces of
 // the loop's average string.

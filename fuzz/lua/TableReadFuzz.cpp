@@ -14,11 +14,10 @@
 
 namespace {
 
-// Instructions, memory, allocation and time a fraction of what a saved
-// table may take, so that a text that runs up to a limit costs milliseconds,
-// not seconds: inputs are a few kilobytes. Time counts ten times over in
-// this sanitized build.
-const lua::LuaLimits LIMITS{200000, 4 << 20, 16 << 20, 100};
+// Instructions, memory and allocation a fraction of what a saved table may
+// take, so that a text that runs up to a limit costs milliseconds, not
+// seconds: inputs are a few kilobytes. Data text needs no clock.
+const lua::LuaLimits LIMITS{200000, 4 << 20, 16 << 20};
 
 // The table's text, or false when the writer refuses the table.
 bool written(const lua::LuaTable& table, std::string& text) {

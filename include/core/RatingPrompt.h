@@ -11,8 +11,10 @@ namespace core {
 // least three days (259200 s) have passed since the first use and more than
 // 20 uses were counted, unless the player declined or rated this version, and
 // not sooner than one day (86400 s) after "Remind me later". Its counts live
-// in a state file; a state file that cannot be read starts the counts afresh,
-// and one that cannot be written loses the latest count without a word.
+// in a state file; a state file that cannot be read starts the counts afresh
+// (something in its place that is no file is kept aside, with a line on
+// standard error), and one that cannot be written loses the latest count
+// without a word.
 // Main thread only.
 class RatingPrompt {
 public:

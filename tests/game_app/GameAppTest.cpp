@@ -51,6 +51,36 @@ TEST_F(GameAppTest, StartUpRunsTheDataScriptsAndTheCallbacksInOrder) {
               readSaved("settings.lua"));
 }
 
+// What is no file, in the place of each file the game reads from the
+// user's folder at start-up, is never waited on: each is kept aside with one
+// line on standard error, and the game starts and saves afresh.
+class NoFileAtStartUp : public GameAppTest, public testing::WithParamInterface<testsupport::NoFileRow> {};
+
+TEST_P(NoFileAtStartUp, IsKeptAsideWithOneLineAndTheGameStarts) {
+    const char* const names[] = {"settings.lua", "highscores.lua", "levelStarLimits.lua", "gameservice.lua",
+                                 "rating.properties"};
+    for (const char* name : names)
+        user.makeNoFile(name, GetParam().kind);
+    writeDataScripts();
+    writeGame();
+    testing::internal::CaptureStderr();
+    start();
+    frame();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, std::string(game().getString("trace").c_str()).find("gameResumed;"));
+    for (const char* name : names) {
+        const std::string line = "kivo: " + user.file(name) + " cannot be read (";
+        const size_t at = reported.find(line);
+        EXPECT_NE(std::string::npos, at) << name << "\n" << reported;
+        EXPECT_EQ(std::string::npos, reported.find(line, at + 1)) << name << "\n" << reported;
+        EXPECT_EQ(1u, user.filesStartingWith(std::string(name) + ".unreadable-").size()) << name;
+    }
+    stop();
+    EXPECT_NE(std::string::npos, readSaved("settings.lua").find("calculatePlaytime;"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NoFileAtStartUp, testing::ValuesIn(testsupport::NO_FILES), testsupport::RowName());
+
 TEST_F(GameAppTest, TheGameUpdatesEverySecondTickOfTheSixtyHertzDisplay) {
     writeGame();
     start();

@@ -1,8 +1,10 @@
+#include <GameLimits.h>
 #include <GameLua.h>
 #include <LevelDownload.h>
 #include <Particles.h>
 
 #include <lang/Thread.h>
+#include <lua/LuaLimits.h>
 #include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 
@@ -243,6 +245,9 @@ TEST_P(GameLuaHostileLevels, AreRefusedByEverySourceAndChangeNothing) {
     run("loadLevelFile('levels/bad', 'bad')");
     EXPECT_EQ(-1, finalStatus());
     EXPECT_EQ(0u, server.request(1).find("GET /bad.lua ")) << "the server's copy was fetched";
+    // The copy of the user's folder is set aside, and nothing else changes.
+    EXPECT_FALSE(userFileExists("bad.lua"));
+    std::filesystem::rename(user.file("bad.lua.refused"), user.file("bad.lua"));
     EXPECT_EQ(before, gameState());
     run("loadLevel('bad')");
     EXPECT_EQ("0", evaluate("(function() local n = 0 for _ in _G.pairs(loadedObjects) do n = n + 1 end "
@@ -261,6 +266,38 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileRow{"WritesTheGameTable", "this.loadedObjects = nil _G.hacked = true"},
                     HostileRow{"SyntaxError", "world = {"}),
     testsupport::RowName());
+
+// Each compare of two 2 MiB strings reads megabytes in one instruction: the
+// level's processor time, the last of its limits, stops the loop. A level
+// so refused is run once: the game data's is not read again while the game
+// runs, the user's folder's is set aside, and the level server is asked.
+TEST_F(GameLuaLevels, AHostileLoopCostsItsProcessorTimeOnce) {
+    lua::LuaLimits limits;
+    limits.milliseconds = core::GameLimits::MAX_LEVEL_MILLISECONDS;
+    const std::string reason = "Running ByteArrayInputStream took more than " +
+                               std::to_string(limits.appliedMilliseconds()) + " milliseconds of processor time";
+    const std::string file = bundleEncrypted("local a = 'x' for i = 1, 21 do a = a .. a end "
+                                             "local b = a .. 'b' a = a .. 'a' while true do local c = a < b end");
+    data.write("levels/slow.lua", file);
+    user.write("slow.lua", file);
+    server.push(query("T", "good.lua"));
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    testing::internal::CaptureStderr();
+    run("loadLevelFile('levels/slow', 'slow')");
+    EXPECT_EQ("kivo: Level " + data.file("levels/slow.lua") + " refused (" + reason +
+                  "): it is not read again while the game runs\n"
+                  "kivo: Level " +
+                  user.file("slow.lua") + " refused (" + reason + "): set aside as " + user.file("slow.lua.refused") +
+                  "\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(3, finalStatus());
+
+    // The download's copy now comes after the game data's, which is not run.
+    testing::internal::CaptureStderr();
+    run("loadLevelFile('levels/slow', 'slow')");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("2", evaluate("getLoadStatus().status"));
+}
 
 struct IdRow {
     const char* name;
@@ -500,6 +537,50 @@ TEST_F(GameLuaLevels, ARefusedLevelOfTheUserFolderIsSetAside) {
         "loadLevel('day3')");
     EXPECT_TRUE(userFileExists("day3.lua"));
 }
+
+// When the ".refused" name is taken by what a rename cannot replace, the
+// copy the scripts refused is removed: it is not read again, and the next
+// load asks the level server.
+TEST_F(GameLuaLevels, ARefusedCopyThatCannotBeSetAsideIsRemoved) {
+    const std::string copy = user.file("day1.lua");
+    user.makeNoFile("day1.lua.refused", TempDir::NOFILE_FOLDER);
+    for (int i = 0; i < 2; ++i) {
+        server.push(query("T", "day1.lua"));
+        server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    }
+    run("loadLevelFile('levels/day1', 'day1')");
+    ASSERT_EQ(3, finalStatus());
+    testing::internal::CaptureStderr();
+    run("loadLevel('day1') loadLevel('day1')");
+    EXPECT_EQ("kivo: Level " + copy + " refused (the game's scripts refused it): it cannot be set aside as " + copy +
+                  ".refused (Is a directory) and is removed\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(userFileExists("day1.lua"));
+    run("loadLevelFile('levels/day1', 'day1')");
+    EXPECT_EQ(3, finalStatus());
+}
+
+// What is no file, in the place of a level of the game data or of its copy
+// in the user's folder, is never waited on: the copy's is set aside with one
+// line, and the level server is asked.
+class GameLuaNoLevelFile : public GameLuaLevels, public testing::WithParamInterface<testsupport::NoFileRow> {};
+
+TEST_P(GameLuaNoLevelFile, IsSetAsideAndTheServerAsked) {
+    data.makeNoFile("levels/day1.lua", GetParam().kind);
+    const std::string copy = user.makeNoFile("day1.lua", GetParam().kind);
+    server.push(query("T", "day1.lua"));
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    testing::internal::CaptureStderr();
+    run("loadLevelFile('levels/day1', 'day1')");
+    const char* reason =
+        GetParam().kind == TempDir::NOFILE_FOLDER ? " is a folder, not a file" : " is not a regular file";
+    EXPECT_EQ("kivo: Level " + copy + " refused (" + copy + reason + "): set aside as " + copy + ".refused\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(3, finalStatus());
+    EXPECT_EQ(bundleEncrypted(LEVEL_A), TempDir::read(copy));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GameLuaNoLevelFile, testing::ValuesIn(testsupport::NO_FILES), testsupport::RowName());
 
 // A level's text runs within 1,000,000 instructions, 16 MiB of memory and 32
 // MiB allocated in all, which a level file of 2 MiB of data does not come

@@ -362,6 +362,24 @@ TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFileAndItsTemporaryGoesAtTheNex
     EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
 }
 
+// Every file the game writes into the user's folder is written beside it
+// first: the next start removes the temporaries of each that a killed
+// writer left, and never a running writer's.
+TEST_F(GameLuaFiles, TemporariesOfEveryWriterGoAtTheNextStart) {
+    const std::string dead = std::to_string(testsupport::exitedProcess());
+    for (const char* name : {"settings.lua", "highscores.lua", "levelStarLimits.lua", "scores2.lua", "daily.lua",
+                             "gameservice.lua", "rating.properties", "device-id"})
+        user.write(std::string(name) + ".tmp-" + dead + "-0-1", "left by a killed writer");
+    const std::string running = user.write("daily.lua.tmp-" + std::to_string(getpid()) + "-7-1", "being written");
+    start();
+    std::vector<std::string> temporaries;
+    for (const auto& entry : std::filesystem::directory_iterator(user.path())) {
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            temporaries.push_back(entry.path().string());
+    }
+    EXPECT_EQ(std::vector<std::string>{running}, temporaries);
+}
+
 // The player is told once, the game goes on, and the next save tries again.
 TEST_F(GameLuaFiles, AFullDiskKeepsTheOldSaveAndTellsThePlayerOnce) {
     writeSavedFile("settings.lua", "volume = 0.75");
@@ -425,21 +443,18 @@ TEST_F(GameLuaFiles, ThreeHundredThousandScoresComeBack) {
                                         "return n end)() .. ' ' .. highscores.level123457"));
 }
 
-// A table the next start could not read back (here past the reader's
-// memory) is refused, and the old save stays.
+// A table the next start could not read back within the reader's limits
+// (here one past the writer's 1048576 values, which keep its read-back
+// within them) is refused, and the old save stays.
 TEST_F(GameLuaFiles, ASaveThatWouldNotReadBackIsRefused) {
     writeSavedFile("highscores.lua", "level1 = 5");
     start();
     run("function showSystemPopup() end highscores.many = {} for i = 1, 1000000 do highscores.many[i] = {} end");
     testing::internal::CaptureStderr();
     run("saveLuaFile('highscores.lua', 'highscores', true)");
-    // Its read-back runs into the 67108864-byte memory limit, or on a loaded
-    // machine into the time limit first; either way the save is refused.
-    const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(reported,
-                testing::MatchesRegex("kivo: Saving highscores.lua failed: Running highscores.lua took more "
-                                      "than (67108864 bytes of memory|[0-9]+ milliseconds); the saved file stays as "
-                                      "it was\n"));
+    EXPECT_EQ("kivo: Saving highscores.lua failed: Cannot write more than 1048576 values of a table; the saved file "
+              "stays as it was\n",
+              testing::internal::GetCapturedStderr());
     EXPECT_EQ("level1 = 5", readSavedFile("highscores.lua"));
 }
 

@@ -69,27 +69,33 @@ TEST_F(AtomicFile, FilesLeftBesideItAreNeitherUsedNorTouched) {
 }
 
 // A process killed during its save leaves its temporary behind; the next
-// start removes it, but never a running writer's, nor a file of another name.
+// start removes those of every file of the folder, but never a running
+// writer's, nor a file of another pattern.
 TEST_F(AtomicFile, TemporariesOfWritersThatDiedAreRemoved) {
     const std::string dead = std::to_string(testsupport::exitedProcess());
     const std::string live = std::to_string(getpid());
-    const std::string killed = dir.write("save.lua.tmp-" + dead + "-0-123456789", "half a save");
+    const std::vector<std::string> killed = {
+        dir.write("save.lua.tmp-" + dead + "-0-123456789", "half a save"),
+        dir.write("other.properties.tmp-" + dead + "-0-1", "another file's"),
+        dir.write("odd.tmp-name.tmp-" + dead + "-2-1", "a name with the mark in it"),
+    };
     const std::vector<std::string> kept = {
         dir.write("save.lua.tmp-" + live + "-3-42", "being written"),
         dir.write("save.lua.tmp-" + dead + "-0-1.bak", "not ours"),
         dir.write("save.lua.tmp-" + dead + "-0", "not ours"),
         dir.write("save.lua.tmp-0-0-1", "no process"),
         dir.write("save.lua.tmp--1-0-1", "no process"),
-        dir.write("other.lua.tmp-" + dead + "-0-1", "another file's"),
+        dir.write(".tmp-" + dead + "-0-1", "no file's"),
     };
     dir.write("save.lua.tmp-" + dead + "-1-5/inside", "a folder");
-    EXPECT_EQ(1, AtomicFileOutputStream::removeAbandoned(path.c_str()));
-    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_EQ(3, AtomicFileOutputStream::removeAbandoned(dir.path().c_str()));
+    for (const std::string& file : killed)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
     for (const std::string& file : kept)
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_TRUE(std::filesystem::exists(dir.file("save.lua.tmp-" + dead + "-1-5/inside")));
     EXPECT_EQ("old contents", TempDir::read(path));
-    EXPECT_EQ(0, AtomicFileOutputStream::removeAbandoned(dir.file("missing/save.lua").c_str()));
+    EXPECT_EQ(0, AtomicFileOutputStream::removeAbandoned(dir.file("missing").c_str()));
 }
 
 TEST_F(AtomicFile, AFolderThatCannotTakeATemporaryIsNamedByTheFile) {

@@ -74,6 +74,15 @@ TEST(FileInputStream, AFolderIsRefusedAtOnce) {
                   thrownMessage<io::IOException>([&] { FileInputStream in(folder.c_str()); }));
 }
 
+// A named pipe would wait for a writer at the open and at every read.
+TEST(FileInputStream, APipeOrADeviceIsRefusedAtOnce) {
+    testsupport::TempDir dir;
+    for (const std::string& name : {dir.makeNoFile("pipe", testsupport::TempDir::NOFILE_PIPE),
+                                    dir.makeNoFile("device", testsupport::TempDir::NOFILE_DEVICE)})
+        EXPECT_EQ(name + " is not a regular file",
+                  thrownMessage<io::IOException>([&] { FileInputStream in(name.c_str()); }));
+}
+
 TEST(FileOutputStream, WritesCreatesAndTruncates) {
     testsupport::TempDir dir;
     const std::string path = dir.write("out.txt", "old content that is long");

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include <cmath>
+
 using lua::LuaException;
 using lua::LuaLimits;
 using lua::LuaTable;
@@ -23,15 +25,16 @@ class LuaTableDataTest : public testsupport::LuaFixture {
 protected:
     LuaTableDataTest() : target(state()) { target.setNumber("kept", 1); }
 
-    // Reads text into target under the name "saved.lua"; returns the message
-    // of the LuaException, or "" when the read succeeds.
+    // Reads text into target under the name "saved.lua" as data, or as data
+    // that code computes; returns the message of the LuaException, or ""
+    // when the read succeeds.
     std::string readData(const std::string& text, const LuaLimits& limits = LuaLimits()) {
-        try {
-            target.readData(text.data(), static_cast<int>(text.size()), "saved.lua", limits);
-        } catch (const LuaException& e) {
-            return messageOf(e);
-        }
-        return "";
+        return messageOfRead([&] { target.readData(text.data(), static_cast<int>(text.size()), "saved.lua", limits); });
+    }
+
+    std::string readComputedData(const std::string& text, const LuaLimits& limits) {
+        return messageOfRead(
+            [&] { target.readComputedData(text.data(), static_cast<int>(text.size()), "saved.lua", limits); });
     }
 
     // The interpreter works as before: string methods are back, chunks run.
@@ -43,9 +46,32 @@ protected:
         EXPECT_EQ(55.0f, env.getNumber("total"));
     }
 
+    // What a failed read leaves: the target as it was, the interpreter sound.
+    void expectNothingChanged(int fields) {
+        EXPECT_EQ(fields, target.size());
+        EXPECT_EQ(1.0f, target.getNumber("kept"));
+        EXPECT_FALSE(target.isNumber("x"));
+        expectSoundState();
+    }
+
     LuaTable target;
+
+private:
+    template <class Read>
+    static std::string messageOfRead(Read read) {
+        try {
+            read();
+        } catch (const LuaException& e) {
+            return messageOf(e);
+        }
+        return "";
+    }
 };
 
+// A clock of 1 ms, which data text never looks at: what stops a text does
+// not depend on how busy the machine is.
+const LuaLimits SMALL_DATA{1000000, 8 << 20, 64 << 20, 1};
+// Without a clock: each text here is stopped by what it does alone.
 const LuaLimits SMALL{1000000, 8 << 20, 64 << 20};
 
 struct HostileRow {
@@ -54,21 +80,109 @@ struct HostileRow {
     const char* message;
 };
 
+// Data text that does more than build values is refused before it runs,
+// however little or much the rest would have cost.
 class LuaHostileDataTest : public LuaTableDataTest, public ::testing::WithParamInterface<HostileRow> {};
 
-TEST_P(LuaHostileDataTest, FailsCleanlyAndChangesNothing) {
-    inheritGlobals(target);
-    target.setTable("_G", state()->globals());
-    int fields = target.size();
-    EXPECT_EQ(GetParam().message, readData(GetParam().text, SMALL));
-    EXPECT_EQ(fields, target.size());
-    EXPECT_EQ(1.0f, target.getNumber("kept"));
-    EXPECT_FALSE(target.isNumber("x"));
-    expectSoundState();
+TEST_P(LuaHostileDataTest, IsRefusedBeforeItRuns) {
+    const int fields = target.size();
+    EXPECT_EQ(GetParam().message, readData(GetParam().text, SMALL_DATA));
+    expectNothingChanged(fields);
 }
+
+#define REFUSED "Data text saved.lua does more than build values: "
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LuaHostileDataTest,
+    ::testing::Values(
+        HostileRow{"EndlessLoop", "x = 1 while true do end", REFUSED "a loop on line 1"},
+        HostileRow{"CountedLoop", "t = {}\nfor i = 1, 1e9 do t[i] = i end", REFUSED "a loop on line 2"},
+        HostileRow{"CopyingLoop", "local s = 'x' while true do s = s .. 'x' end", REFUSED "a variable on line 1"},
+        HostileRow{"Concatenation", "x = 'a' .. 'b'", REFUSED "a concatenation on line 1"},
+        // Each compare may read megabytes, as many times as the loop runs.
+        HostileRow{"StringCompareLoop", "local a, b = 'xxxxxxxx', 'xxxxxxxy' while a < b do end",
+                   REFUSED "a comparison on line 1"},
+        HostileRow{"Condition", "x = 1 if x then y = 2 end", REFUSED "a variable on line 1"},
+        HostileRow{"Recursion", "local function f() return 1 + f() end x = f()", REFUSED "a variable on line 1"},
+        HostileRow{"RecursionThroughAnArgument", "x = (function(f) return f(f) end)(1)",
+                   REFUSED "a variable on line 1"},
+        HostileRow{"CallOfACapturedValue", "local t = {} ;(function() x = t() end)()", REFUSED "a call on line 1"},
+        HostileRow{"StringMethod", "x = ('x'):rep(2^31-1)", REFUSED "a call on line 1"},
+        HostileRow{"LibraryFunction", "x = 1 setmetatable(_G, {})", REFUSED "a variable on line 1"},
+        HostileRow{"TailCall", "return (function() end)()", REFUSED "a call on line 1"},
+        HostileRow{"ArithmeticOnAString", "x = '99999999' / 1", REFUSED "arithmetic on line 1"},
+        HostileRow{"FunctionValue", "x = 1 f = function() while true do end end", REFUSED "a function value on line 1"},
+        HostileRow{"FunctionDeepInside", "x = {a = {{1, 2, function() end}}}", REFUSED "a function value on line 1"},
+        HostileRow{"FunctionAsKey", "x = {[function() end] = 1}", REFUSED "a function value on line 1"},
+        HostileRow{"FunctionReturned", "x = (function() return function() end end)()",
+                   REFUSED "a function value on line 1"},
+        HostileRow{"FunctionCaptured", "local f = function() end x = (function() return f end)()",
+                   REFUSED "a function value on line 1"},
+        HostileRow{"SyntaxError", "x = = 1",
+                   "Error while compiling Lua: [string \"saved.lua\"]:1: unexpected symbol near '='"},
+        HostileRow{"Precompiled", "\033LuaQ x = 1", "Refused to load precompiled chunk saved.lua"}),
+    testsupport::RowName());
+
+#undef REFUSED
+
+// The table writer's own text: numbers it has no literal for, and the
+// pieces of tables too large for one function, each made and called once.
+TEST_F(LuaTableDataTest, WhatTheWriterWritesBuildsValues) {
+    EXPECT_EQ("", readData("a = 1/0 b = -1/0 c = 0/0 d = -1/(1/0)\n"
+                           "e = (function(t)\n    t.x = 1\n    ;(function()\n        t[2] = {y = true}\n    end)()\n"
+                           "    return t\nend)({})\n"
+                           ";(function()\n    f = false\nend)()\n"));
+    EXPECT_EQ(1.0f, target.getTable("e").getNumber("x"));
+    EXPECT_TRUE(target.getTable("e").getTable(2).getBoolean("y"));
+    EXPECT_FALSE(target.getBoolean("f"));
+    EXPECT_TRUE(std::isinf(target.getNumber("a")));
+}
+
+// Data text that builds values meets its limits only by its size: each
+// text here passes one of them alone, stated as a number.
+TEST_F(LuaTableDataTest, LimitsOfDataText) {
+    std::string statements;
+    for (int i = 0; i < 2000; ++i)
+        statements += "x = 1\n";
+    // Each table takes 16 KB when it is made, from a few instructions, and
+    // is garbage once the next is made.
+    std::string nils;
+    for (int i = 0; i < 1000; ++i)
+        nils += "nil,";
+    std::string tables;
+    for (int i = 0; i < 1000; ++i)
+        tables += "x = {" + nils + "}\n";
+    const struct {
+        const char* name;
+        const std::string& text;
+        LuaLimits limits;
+        const char* message;
+    } rows[] = {
+        {"instructions", statements, LuaLimits{1000, 64 << 20, 256 << 20},
+         "Running saved.lua took more than 1000 instructions"},
+        {"allocation", tables, LuaLimits{1000000, 64 << 20, 4 << 20},
+         "Running saved.lua allocated more than 4194304 bytes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.message, readData(row.text, row.limits));
+        expectNothingChanged(1);
+    }
+}
+
+// Data that code computes runs within the limits alone.
+class LuaHostileComputedDataTest : public LuaTableDataTest, public ::testing::WithParamInterface<HostileRow> {};
+
+TEST_P(LuaHostileComputedDataTest, FailsCleanlyAndChangesNothing) {
+    inheritGlobals(target);
+    target.setTable("_G", state()->globals());
+    const int fields = target.size();
+    EXPECT_EQ(GetParam().message, readComputedData(GetParam().text, SMALL));
+    expectNothingChanged(fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LuaHostileComputedDataTest,
     ::testing::Values(
         HostileRow{"PatternMatchingThroughStringMethods", "x = ('a'):rep(200000):find(('a?'):rep(200000))",
                    "[string \"saved.lua\"]:1: attempt to index a string value (call stack not available)"},
@@ -101,22 +215,50 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::RowName());
 
 TEST_F(LuaTableDataTest, DefaultLimitsStopAnEndlessLoop) {
-    EXPECT_EQ("Running saved.lua took more than 20000000 instructions", readData("x = 1 while true do end"));
+    EXPECT_EQ("Running saved.lua took more than 20000000 instructions",
+              readComputedData("x = 1 while true do end", LuaLimits()));
     EXPECT_EQ(1, target.size());
     expectSoundState();
 }
 
 // Each compare of two long strings is one instruction that reads megabytes:
 // the loop stays far below the instruction limit and takes minutes unless the
-// clock stops it.
+// clock, the thread's processor time, stops it.
 TEST_F(LuaTableDataTest, TimeLimitStopsFewCostlyInstructions) {
     LuaLimits limits;
-    limits.milliseconds = 100;
-    EXPECT_EQ("Running saved.lua took more than 100 milliseconds",
-              readData("local a = 'x' for i = 1, 20 do a = a .. a end "
-                       "local b = a .. 'b' a = a .. 'a' "
-                       "for i = 1, 1000000 do x = a < b end",
-                       limits));
+    limits.milliseconds = 20;
+    EXPECT_EQ("Running saved.lua took more than " + std::to_string(limits.appliedMilliseconds()) +
+                  " milliseconds of processor time",
+              readComputedData("local a = 'x' for i = 1, 20 do a = a .. a end "
+                               "local b = a .. 'b' a = a .. 'a' "
+                               "for i = 1, 1000000 do x = a < b end",
+                               limits));
+    EXPECT_EQ(1, target.size());
+    expectSoundState();
+}
+
+// Lua 5.1 hashes a string of 64 bytes from every third byte, counted from
+// its end: strings that differ only in the others share one hash, and the
+// compiler compares each new one with all those before it. Thirty thousand
+// of them, 2 MB of text, take seconds to compile, and the few instructions
+// that then run would never meet the clock: it holds while compiling.
+TEST_F(LuaTableDataTest, TimeLimitHoldsWhileCompiling) {
+    std::string text = "if false then x = {";
+    for (int i = 0; i < 30000; ++i) {
+        std::string shared(64, 'x');
+        int n = i;
+        for (int at : {0, 1, 2, 4}) {
+            shared[at] = static_cast<char>('a' + n % 26);
+            n /= 26;
+        }
+        text += "'" + shared + "',";
+    }
+    text += "} end";
+    LuaLimits limits;
+    limits.milliseconds = 10;
+    EXPECT_EQ("Running saved.lua took more than " + std::to_string(limits.appliedMilliseconds()) +
+                  " milliseconds of processor time",
+              readComputedData(text, limits));
     EXPECT_EQ(1, target.size());
     expectSoundState();
 }
@@ -139,7 +281,7 @@ TEST_F(LuaTableDataTest, RefusedRunsLeaveNoGarbage) {
     const int before = lua_gc(state()->lua(), LUA_GCCOUNT, 0);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ("Running saved.lua took more than 8388608 bytes of memory",
-                  readData("s = 'x' while true do s = s .. s end", SMALL));
+                  readComputedData("s = 'x' while true do s = s .. s end", SMALL));
         EXPECT_LT(lua_gc(state()->lua(), LUA_GCCOUNT, 0), before + limitKB / 4) << "after run " << i;
     }
 }
@@ -202,7 +344,7 @@ TEST_F(LuaTableDataTest, AStreamLongerThanTheMemoryLimitIsRefused) {
 TEST_F(LuaTableDataTest, TextSeesNothingOfTheTableNorTheGlobals) {
     inheritGlobals(target);
     target.setNumber("secret", 5);
-    EXPECT_EQ("", readData("x = secret y = print z = _G w = string a = (kept or 0) + 1"));
+    EXPECT_EQ("", readComputedData("x = secret y = print z = _G w = string a = (kept or 0) + 1", SMALL));
     EXPECT_EQ(1.0f, target.getNumber("a"));
     EXPECT_EQ(3, target.size());
 }
@@ -215,8 +357,8 @@ TEST_F(LuaTableDataTest, WrittenTablesReadBackWhole) {
     EXPECT_EQ(text, write(target).substr(std::string("kept = 1\n").size()));
 }
 
-// A native method called by a script reads data, as the game's level loading
-// does, and carries on after a failure.
+// A native method called by a script reads data that code computes, as the
+// game's level loading does, and carries on after a failure.
 class Loader : public lua::LuaObject {
 public:
     explicit Loader(lua::LuaState* state) : lua::LuaObject(state) { registerMethod("load", this, &Loader::load); }
@@ -224,7 +366,7 @@ public:
     void load(lang::String text) {
         LuaTable level(m_state);
         try {
-            level.readData(text.c_str(), text.length(), "level", SMALL);
+            level.readComputedData(text.c_str(), text.length(), "level", SMALL);
             results += "ok;";
         } catch (const LuaException& e) {
             results += messageOf(e) + ";";

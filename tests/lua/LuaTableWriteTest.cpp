@@ -20,11 +20,12 @@ class LuaTableWriteTest : public testsupport::LuaFixture {
 protected:
     LuaTableWriteTest() : env(state()) {}
 
-    // A fresh table filled by reading the text back.
+    // A fresh table filled by reading the text back as data, as the game
+    // reads its saves: every text the writer writes builds values only.
     LuaTable readBack(const std::string& text) {
         LuaTable table(state());
         io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-        table.read(&in);
+        table.readData(&in);
         return table;
     }
 
@@ -266,7 +267,7 @@ TEST_F(LuaTableWriteTest, SharingThatWouldWriteWithoutEndIsRefused) {
                    // A large table of no tables, met a million times.
                    "shared = {} for i = 1, 100000 do shared[i] = i end\n"
                    "t = {} for i = 1, 1000000 do t[i] = shared end"},
-                  "Cannot write more than 4194304 values of a table");
+                  "Cannot write more than 1048576 values of a table");
 }
 
 // A table shared 2^16 times under growing indentation writes some 12 MB;
@@ -281,6 +282,56 @@ TEST_F(LuaTableWriteTest, TextPastSixteenMiBIsRefused) {
     run("t.pad = t.pad .. 'x'", &env);
     EXPECT_EQ("Cannot write more than 16777216 bytes of text for a table",
               thrownMessage<LuaException>([&] { write(env.getTable("t")); }));
+}
+
+// Whatever the writer accepts reads back within the reader's default limits:
+// the table that costs the reader most for its values (distinct short
+// strings as keys and values) at the writer's 1048576 values, and a string
+// that brings the text to its 16777216 bytes. One value or byte more is
+// refused by the writer.
+TEST_F(LuaTableWriteTest, TablesAtTheWritersCapsReadBack) {
+    inheritGlobals(env);
+    run("local digits = 'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'\n"
+        "local function short(i)\n"
+        "    local s = '' repeat local d = i % 63 s = s .. digits:sub(d + 1, d + 1) i = (i - d) / 63 until i == 0\n"
+        "    return s\n"
+        "end\n"
+        "values = {} for i = 1, 524287 do values['_' .. short(i)] = short(i + 524287) end\n"
+        "bytes = string.rep('x', 16777209)",
+        &env);
+    LuaTable values(state());
+    values.setTable("values", env.getTable("values"));
+    LuaTable bytes(state());
+    bytes.setString("s", env.getString("bytes"));
+    const struct {
+        const char* name;
+        LuaTable& table;
+        // The text's size when it is fixed, else 0.
+        size_t size;
+        const char* grow;
+        const char* refusal;
+    } rows[] = {
+        {"values", values, 0, "values.one = 1", "Cannot write more than 1048576 values of a table"},
+        {"bytes", bytes, 16777216, "s = s .. 'x'", "Cannot write more than 16777216 bytes of text for a table"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = write(row.table);
+        if (row.size) {
+            EXPECT_EQ(row.size, text.size());
+        }
+        // As the next start reads it: with none of its strings known yet.
+        LuaState reader;
+        LuaTable back(&reader);
+        try {
+            back.readData(text.data(), static_cast<int>(text.size()), "saved");
+        } catch (const LuaException& e) {
+            FAIL() << messageOf(e);
+        }
+        EXPECT_EQ(text, write(back));
+        run(row.grow, &row.table);
+        EXPECT_EQ(row.refusal, thrownMessage<LuaException>([&] { write(row.table); }));
+    }
 }
 
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {

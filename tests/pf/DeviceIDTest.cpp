@@ -141,6 +141,20 @@ TEST(DeviceIDImpl, CorruptStoredIdThrowsAndStaysAsItWas) {
               "No user folder to keep the device identifier in");
 }
 
+// Neither identifier is waited on: what is no file, in the place of either,
+// is not read (the stored one fails as a corrupt one does).
+TEST(DeviceIDImpl, NoFileIsWaitedOn) {
+    for (const testsupport::NoFileRow& row : testsupport::NO_FILES) {
+        SCOPED_TRACE(row.name);
+        testsupport::TempDir dir;
+        const std::string machine = dir.makeNoFile("machine-id", row.kind);
+        const std::string stored = dir.makeNoFile("device-id", row.kind);
+        EXPECT_EQ(thrownMessage<io::IOException>(
+                      [&] { DeviceIDImpl::applicationIdentifier(machine.c_str(), stored.c_str()); }),
+                  "Failed to read " + stored);
+    }
+}
+
 TEST(DeviceIDImpl, SetIdentifierStandsForTheDevicesUntilCleared) {
     testsupport::TempDir dir;
     io::AppDataOutputStream::setRootPath(dir.path().c_str());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -35,6 +36,25 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
     return p;
 }
 
+std::string TempDir::makeNoFile(const std::string& name, NoFile kind) const {
+    const std::string p = file(name);
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    switch (kind) {
+    case NOFILE_PIPE:
+        if (::mkfifo(p.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make the pipe " + p);
+        break;
+    case NOFILE_DEVICE:
+        std::filesystem::create_symlink("/dev/zero", p);
+        break;
+    case NOFILE_FOLDER:
+        std::filesystem::create_directory(p);
+        write(name + "/inside", "a file in the folder");
+        break;
+    }
+    return p;
+}
+
 std::vector<std::string> TempDir::filesStartingWith(const std::string& prefix, const std::string& folder) const {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? m_path : file(folder)))
@@ -51,6 +71,9 @@ std::string TempDir::read(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+const NoFileRow NO_FILES[3] = {
+    {"Pipe", TempDir::NOFILE_PIPE}, {"Device", TempDir::NOFILE_DEVICE}, {"Folder", TempDir::NOFILE_FOLDER}};
 
 std::string testOutputDir() {
     std::filesystem::create_directories(TEST_OUTPUT_DIR);

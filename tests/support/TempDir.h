@@ -23,6 +23,13 @@ public:
     // Writes bytes to path() + "/" + name (creating the file), returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
 
+    // What may stand where a file is expected and is none: a named pipe (a
+    // reader that opens it waits for a writer), a link to a device that
+    // never ends (/dev/zero) and a folder.
+    enum NoFile { NOFILE_PIPE, NOFILE_DEVICE, NOFILE_FOLDER };
+    // Makes one at path() + "/" + name, returns its path.
+    std::string makeNoFile(const std::string& name, NoFile kind) const;
+
     // The paths of the files directly in the folder (or in its sub-folder
     // folder) whose names begin with prefix, sorted.
     std::vector<std::string> filesStartingWith(const std::string& prefix, const std::string& folder = "") const;
@@ -33,6 +40,13 @@ public:
 private:
     std::string m_path;
 };
+
+// Each kind of TempDir::makeNoFile, named for a row of a test.
+struct NoFileRow {
+    const char* name;
+    TempDir::NoFile kind;
+};
+extern const NoFileRow NO_FILES[3];
 
 // The folder where tests leave output for a person to look at (frames, captures).
 std::string testOutputDir();

@@ -19,6 +19,12 @@ public:
     // constructor does.
     static lang::String path(const lang::String& name);
 
+    // Whether anything at all is there under the name, links not followed
+    // (a file, a folder, a pipe, a link to nothing): what is there and
+    // cannot be read is another case than nothing there. Refuses a name as
+    // the constructor does.
+    static bool exists(const lang::String& name);
+
 private:
     static lang::String m_rootPath;
 };

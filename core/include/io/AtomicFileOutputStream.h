@@ -34,13 +34,13 @@ public:
     // The file's name.
     lang::String toString() const override;
 
-    // Removes the temporary files beside the file at name that writers left
-    // when their process died before the commit: only names of the writer's
-    // own pattern (name + ".tmp-" + pid-count-nanoseconds) whose process no
-    // longer runs; a running writer's temporary, and every other file, stay.
-    // Returns how many were removed; a folder that cannot be read removes
-    // none.
-    static int removeAbandoned(const lang::String& name);
+    // Removes the temporary files in the folder that writers of any of its
+    // files left when their process died before the commit: only names of
+    // the writer's own pattern (a name + ".tmp-" + pid-count-nanoseconds)
+    // whose process no longer runs; a running writer's temporary, and every
+    // other file, stay. Returns how many were removed; a folder that cannot
+    // be read removes none.
+    static int removeAbandoned(const lang::String& folder);
 
 private:
     lang::String m_name;

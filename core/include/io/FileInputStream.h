@@ -9,9 +9,10 @@ namespace io {
 class FileBundle;
 
 // Reads a file, or, when the installed bundle lists the name, that name's slice
-// of a bundle file, which no read, skip or seek can leave. A folder is
-// refused when it is opened. The destructor closes the file. Failures throw
-// io::IOException naming the requested name.
+// of a bundle file, which no read, skip or seek can leave. Links are
+// followed; anything but a regular file (a folder, a named pipe, a device) is
+// refused when it is opened, without waiting on it. The destructor closes the
+// file. Failures throw io::IOException naming the requested name.
 class FileInputStream : public InputStream {
 public:
     explicit FileInputStream(const lang::String& name);

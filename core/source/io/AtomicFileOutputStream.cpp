@@ -15,7 +15,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,20 +121,20 @@ void AtomicFileOutputStream::commit() {
 
 lang::String AtomicFileOutputStream::toString() const { return m_name; }
 
-int AtomicFileOutputStream::removeAbandoned(const lang::String& name) {
-    const std::string path(name.c_str());
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + TEMPORARY_MARK;
+int AtomicFileOutputStream::removeAbandoned(const lang::String& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return 0;
     int removed = 0;
     while (dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+        // The writer's suffix follows the last mark: the name before it may hold one too.
+        char const* mark = nullptr;
+        for (char const* at = entry->d_name; (at = std::strstr(at, TEMPORARY_MARK)); ++at)
+            mark = at;
+        if (!mark || mark == entry->d_name)
             continue;
         // Pid 0 and negative pids would ask about whole process groups.
-        const pid_t writer = writerOf(entry->d_name + prefix.size());
+        const pid_t writer = writerOf(mark + sizeof(TEMPORARY_MARK) - 1);
         if (writer <= 0 || running(writer))
             continue;
         struct stat info;

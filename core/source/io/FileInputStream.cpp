@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace io {
 
@@ -33,15 +35,28 @@ FileInputStream::FileInputStream(const lang::String& name, const FileBundle* bun
         m_size = bundle->getSize(name);
         m_remaining = m_size;
     }
-    m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file)
+    // Not blocking: opening a named pipe waits for a writer that may never
+    // come, and every read of it would wait again.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         throwOpenFailure(m_name);
     // A folder opens, and measures as the largest file there is: readers
-    // would allocate for it before its first read fails.
+    // would allocate for it before its first read fails. Pipes and devices
+    // have no end that available() could tell.
     struct stat info;
-    if (::fstat(::fileno(m_file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(m_file);
-        lang::throwError(IOException(lang::Format("{0} is a folder, not a file", m_name)));
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        throwOpenFailure(m_name);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        lang::throwError(IOException(
+            lang::Format(S_ISDIR(info.st_mode) ? "{0} is a folder, not a file" : "{0} is not a regular file", m_name)));
+    }
+    m_file = ::fdopen(fd, "rb");
+    if (!m_file) {
+        ::close(fd);
+        throwOpenFailure(m_name);
     }
     if (m_offset > 0 && std::fseek(m_file, m_offset, SEEK_SET) != 0) {
         std::fclose(m_file);

@@ -6,7 +6,6 @@
 #include <lua/LuaLimits.h>
 #include <lua/LuaTable.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -112,8 +111,8 @@ public:
     //
     // With limits, compiling and running stop with LuaException once the
     // chunk passes one of them, also when the chunk catches that error itself.
-    // Outside data goes through LuaTable::readData, which adds the rest of what
-    // data text needs.
+    // Outside data goes through LuaTable::readData or readComputedData, which
+    // add the rest of what data text needs.
     void compile(char const* buffer, int count, lang::String const& name, LuaTable* env,
                  LuaLimits const* limits = nullptr);
     void compile(io::InputStream* in, int count, lang::String const& name, LuaTable* env,
@@ -161,7 +160,8 @@ private:
         lang::String const* name = nullptr;
         int instructionsLeft = 0;
         int hookStep = 0;
-        std::chrono::steady_clock::time_point deadline;
+        // Of the thread's processor time, in nanoseconds; none at the most.
+        int64_t deadline = INT64_MAX;
         Passed passed = PASSED_NONE;
     };
 
@@ -183,10 +183,14 @@ private:
     class LimitedRun;
 
     void openLibraries();
-    void load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits);
-    // Data text: see LuaTable::readData.
-    void loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits);
-    void runData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits);
+    // Runs the chunk the reader gives; data text (LuaTable::readData) is
+    // checked to build values only before it runs, and runs without a clock.
+    void load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits,
+              bool data = false);
+    // Data text, or with data false, data that code computes: see
+    // LuaTable::readData and readComputedData.
+    void loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits, bool data);
+    void runData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits, bool data);
     void protectedCall(int args, int results);
     [[noreturn]] void throwLimitPassed() const;
     // Raise a script error with the value on top; they never return.
@@ -200,6 +204,9 @@ private:
     static int messageHandler(lua_State* lua);
     static void* allocate(void* self, void* block, size_t oldSize, size_t newSize);
     static void countInstructions(lua_State* lua, lua_Debug* debug);
+    // The lua_Reader of a SourceReader that ends the text once a limited
+    // run has passed its clock: the compiler runs no instructions to count.
+    static char const* readWithinClock(lua_State* lua, void* reader, size_t* size);
 };
 
 } // namespace lua

@@ -83,23 +83,34 @@ public:
     // For the shipped game's own scripts: outside data goes through readData.
     void read(io::InputStream* in);
 
-    // Reads data from outside: saved tables from the user's folder, level
-    // files from any source. The text is a chunk of assignments, as write()
-    // makes them. It runs as source text only, in an empty environment that
-    // has no globals, with no methods on string values, and within the limits
-    // (see LuaLimits for the defaults); then its top-level fields are stored
-    // in this table, replacing fields of the same names. Anything else fails:
-    // a precompiled chunk, a syntax error, a script error, a limit passed, and
-    // a result that holds anything but booleans, numbers, strings and tables
-    // (a function, at any depth) all throw LuaException and leave this table
-    // as it was. The interpreter stays fit for use. Stream errors pass through
-    // unchanged.
+    // Reads data from outside: saved tables and other state of the user's
+    // folder. The text is a chunk of assignments, as write() makes them. It
+    // compiles as source text only, and its code must only build values
+    // (no jump, loop, comparison, concatenation, variable read or call but
+    // of a function it has just made; see checkDataCode): each instruction
+    // then runs at most once, in time linear in the text's size, so no clock
+    // is needed. It runs in an empty environment that has no globals, within
+    // the limits of instructions, memory and allocation (see LuaLimits for
+    // the defaults; its clock is not looked at); then its top-level fields are
+    // stored in this table, replacing fields of the same names. Anything else
+    // fails: a precompiled chunk, a syntax error, code that does more than
+    // build values, a script error and a limit passed all throw LuaException
+    // and leave this table as it was. The interpreter stays fit for use.
+    // Stream errors pass through unchanged.
     //
     // The stream form reads the stream to its end, under its toString() name:
     // a text longer than the memory limit fails as a run that passes it. The
     // buffer form reads size bytes of text under the given name.
     void readData(io::InputStream* in, LuaLimits const& limits = LuaLimits());
     void readData(char const* text, int size, lang::String const& name, LuaLimits const& limits = LuaLimits());
+
+    // Reads data that its text may compute with code of any kind (level
+    // files): as readData, but without the check of the code, and with no
+    // methods on string values while it runs. Only the limits bound it, its
+    // clock included (LuaLimits::milliseconds), and a result that holds
+    // anything but booleans, numbers, strings and tables (a function, at any
+    // depth) is refused.
+    void readComputedData(char const* text, int size, lang::String const& name, LuaLimits const& limits);
 
     // Writes the table as a chunk of assignments that read() and readData()
     // turn back into the same fields: strings, booleans, tables and numbers,
@@ -112,10 +123,12 @@ public:
     // functions that fill it piece by piece. Throws LuaException, before
     // anything is written, for a top-level key that is not a name (a chunk
     // has no place for it), a table that contains itself, nesting past 100
-    // levels and tables shared so often that the text would have no end; and,
-    // part way, for tables nested too deeply in pieces for the reader's
-    // parser and for text past 16 MiB (what the stream has taken by then
-    // stays: write to a buffer). Stream errors pass.
+    // levels and more than 1048576 values (keys and values, a table shared by
+    // several counted each time); and, part way, for tables nested too
+    // deeply in pieces for the reader's parser and for text past 16 MiB
+    // (what the stream has taken by then stays: write to a buffer). Whatever
+    // it writes, readData reads back within its default limits. Stream
+    // errors pass.
     void write(io::OutputStream* out, int indent, bool comma) const;
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;

@@ -3,6 +3,7 @@
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
 
+#include "DataCode.h"
 #include "DispatchRecord.h"
 #include "LuaNumber.h"
 #include "SourceLoaders.h"
@@ -16,10 +17,10 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <typeinfo>
 
 namespace lua {
@@ -47,7 +48,7 @@ int const ERROR_TEXT_SIZE = 2000;
 int const TYPE_STACK_SIZE = 1000;
 int const STACK_LEVELS = 10;
 // Sanitized builds run the same text several times slower: the time limit
-// stretches with them, so that every build accepts the same data.
+// stretches with them, so that every build accepts the same text.
 #ifndef LUA_TIME_LIMIT_SCALE
 #define LUA_TIME_LIMIT_SCALE 1
 #endif
@@ -56,6 +57,16 @@ int const STACK_LEVELS = 10;
 // enough that even instructions that each compare megabytes reach the next
 // look within a small part of the time limit.
 int const HOOK_STEP = 100;
+
+int64_t const NO_DEADLINE = INT64_MAX;
+
+// The processor time this thread has spent, which a busy machine does not
+// stretch as it stretches the time on the wall.
+int64_t threadNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 char const NO_CALL_STACK[] = " (call stack not available)";
 
@@ -114,8 +125,9 @@ bool interpreterUnwinding() {
     lang::throwError(LuaException(lang::Format("{0}", lang::String(text))));
 }
 
-// String values find the string library through their metatable: data text
-// gets none while it runs, so it reaches no library function at all.
+// String values find the string library through their metatable: text that
+// computes data gets none while it runs, so it reaches no library function at
+// all.
 class StringMethodsHidden {
 public:
     explicit StringMethodsHidden(lua_State* lua) : m_lua(lua) {
@@ -140,8 +152,8 @@ private:
     int m_saved;
 };
 
-// Data text yields data only: a function it made would run, once called,
-// without the limits the text ran under. Refuses the table at index when a
+// Text that computes data yields data only: a function it made would run,
+// once called, without the limits the text ran under. Refuses the table at index when a
 // key or a value anywhere in it is no boolean, number, string or table.
 void refuseNonData(lua_State* lua, int table, lang::String const& name) {
     lua_newtable(lua);
@@ -406,7 +418,7 @@ public:
         usage.allocationLeft = limits->allocation;
         usage.instructionsLeft = limits->instructions;
         usage.hookStep = std::clamp(limits->instructions, 1, HOOK_STEP);
-        usage.deadline = std::chrono::steady_clock::time_point::max();
+        usage.deadline = NO_DEADLINE;
         usage.passed = Usage::PASSED_NONE;
         lua_sethook(state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
     }
@@ -425,13 +437,12 @@ public:
     LimitedRun(LimitedRun const&) = delete;
     LimitedRun& operator=(LimitedRun const&) = delete;
 
-    // The time limit counts from here: compiling is bounded by the size of
-    // the text, which the memory limit bounds.
+    // The time limit counts compiling too: strings made to share one hash
+    // make the compiler's work grow with the square of their number.
     void startClock() {
-        if (m_limited)
+        if (m_limited && m_state->m_usage.limits->milliseconds > 0)
             m_state->m_usage.deadline =
-                std::chrono::steady_clock::now() +
-                std::chrono::milliseconds(m_state->m_usage.limits->milliseconds) * LUA_TIME_LIMIT_SCALE;
+                threadNanoseconds() + static_cast<int64_t>(m_state->m_usage.limits->appliedMilliseconds()) * 1000000;
     }
 
     // Throws when the run has passed a limit.
@@ -483,7 +494,7 @@ void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
     if (usage.passed == Usage::PASSED_NONE) {
         if (usage.instructionsLeft <= 0)
             usage.passed = Usage::PASSED_INSTRUCTIONS;
-        else if (std::chrono::steady_clock::now() >= usage.deadline)
+        else if (usage.deadline != NO_DEADLINE && threadNanoseconds() >= usage.deadline)
             usage.passed = Usage::PASSED_TIME;
         else
             return;
@@ -495,6 +506,23 @@ void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
     lua_error(lua);
 }
 
+char const* LuaState::readWithinClock(lua_State* lua, void* reader, size_t* size) {
+    void* self = nullptr;
+    lua_getallocf(lua, &self);
+    Usage& usage = static_cast<LuaState*>(self)->m_usage;
+    if (!usage.limits)
+        return SourceReader::read(lua, reader, size);
+    if (usage.passed == Usage::PASSED_NONE && usage.deadline != NO_DEADLINE && threadNanoseconds() >= usage.deadline)
+        usage.passed = Usage::PASSED_TIME;
+    if (usage.passed != Usage::PASSED_NONE) {
+        *size = 0;
+        return nullptr;
+    }
+    return SourceReader::read(lua, reader, size);
+}
+
+int LuaLimits::appliedMilliseconds() const { return milliseconds * LUA_TIME_LIMIT_SCALE; }
+
 void LuaState::throwLimitPassed() const {
     Usage const& usage = m_usage;
     if (usage.passed == Usage::PASSED_MEMORY)
@@ -504,8 +532,9 @@ void LuaState::throwLimitPassed() const {
         lang::throwError(LuaException(lang::Format("Running {0} allocated more than {1,#} bytes", *usage.name,
                                                    static_cast<double>(usage.limits->allocation))));
     if (usage.passed == Usage::PASSED_TIME)
-        lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} milliseconds", *usage.name,
-                                                   static_cast<double>(usage.limits->milliseconds))));
+        lang::throwError(
+            LuaException(lang::Format("Running {0} took more than {1,#} milliseconds of processor time", *usage.name,
+                                      static_cast<double>(usage.limits->appliedMilliseconds()))));
     lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} instructions", *usage.name,
                                                static_cast<double>(usage.limits->instructions))));
 }
@@ -522,10 +551,13 @@ void LuaState::compile(io::InputStream* in, int count, lang::String const& name,
     load(reader, name, env, limits);
 }
 
-void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits) {
+void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits, bool data) {
     LuaStackRestore guard(m_lua);
     LimitedRun run(this, limits, name);
-    int status = lua_load(m_lua, SourceReader::read, &reader, name.c_str());
+    // Data text runs each instruction at most once: it needs no clock.
+    if (!data)
+        run.startClock();
+    int status = lua_load(m_lua, readWithinClock, &reader, name.c_str());
     if (reader.failure())
         std::rethrow_exception(reader.failure());
     // A text longer than the memory limit could not be held either.
@@ -539,21 +571,23 @@ void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* en
         lang::throwError(
             LuaException(lang::Format("Error while compiling Lua: {0}", lang::String(lua_tostring(m_lua, -1)))));
     }
+    if (data)
+        checkDataCode(m_lua, name);
     if (env) {
         pushTable(m_lua, env);
         checkType(-2, TYPE_FUNCTION);
         checkType(-1, TYPE_TABLE);
         lua_setfenv(m_lua, -2);
     }
-    run.startClock();
     protectedCall(0, 0);
     // The chunk may have caught the failure itself.
     run.check();
 }
 
-void LuaState::loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits) {
+void LuaState::loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits,
+                        bool data) {
     try {
-        runData(reader, name, target, limits);
+        runData(reader, name, target, limits, data);
     } catch (LuaException const&) {
         // A refused text may leave up to its memory limit behind, and the next
         // text's limit would count from there: collect it now.
@@ -562,7 +596,8 @@ void LuaState::loadData(SourceReader& reader, lang::String const& name, LuaTable
     }
 }
 
-void LuaState::runData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits) {
+void LuaState::runData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits,
+                       bool data) {
     LuaStackRestore guard(m_lua);
     pushTable(m_lua, target);
     checkType(-1, TYPE_TABLE);
@@ -570,13 +605,17 @@ void LuaState::runData(SourceReader& reader, lang::String const& name, LuaTable*
     // The text runs in a table of its own, so that a failure leaves the
     // target as it was and the text sees nothing of it.
     LuaTable scratch(this);
-    {
+    if (data) {
+        // Its code reaches no function, and gives no function back.
+        load(reader, name, &scratch, &limits, true);
+    } else {
         StringMethodsHidden hidden(m_lua);
         load(reader, name, &scratch, &limits);
     }
     pushTable(m_lua, &scratch);
     int from = lua_gettop(m_lua);
-    refuseNonData(m_lua, from, name);
+    if (!data)
+        refuseNonData(m_lua, from, name);
     lua_pushnil(m_lua);
     while (lua_next(m_lua, from)) {
         lua_pushvalue(m_lua, -2);

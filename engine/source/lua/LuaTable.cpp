@@ -307,13 +307,19 @@ void LuaTable::read(io::InputStream* in) { checkedState()->compile(in, INT_MAX, 
 void LuaTable::readData(io::InputStream* in, LuaLimits const& limits) {
     LuaState* state = checkedState();
     StreamReader reader(in, static_cast<int>(std::min<size_t>(limits.memory, INT_MAX)));
-    state->loadData(reader, in->toString(), this, limits);
+    state->loadData(reader, in->toString(), this, limits, true);
 }
 
 void LuaTable::readData(char const* text, int size, lang::String const& name, LuaLimits const& limits) {
     LuaState* state = checkedState();
     BufferReader reader(text, size > 0 ? static_cast<size_t>(size) : 0);
-    state->loadData(reader, name, this, limits);
+    state->loadData(reader, name, this, limits, true);
+}
+
+void LuaTable::readComputedData(char const* text, int size, lang::String const& name, LuaLimits const& limits) {
+    LuaState* state = checkedState();
+    BufferReader reader(text, size > 0 ? static_cast<size_t>(size) : 0);
+    state->loadData(reader, name, this, limits, false);
 }
 
 void LuaTable::write(io::OutputStream* out, int indent, bool comma) const {

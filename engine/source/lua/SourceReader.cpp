@@ -26,9 +26,11 @@ lang::String refusalMessage(char const* name) {
 }
 
 char const* BufferReader::next(lua_State*, size_t* size) {
-    *size = m_size;
-    m_size = 0;
-    return *size ? m_data : nullptr;
+    *size = m_size < PIECE ? m_size : PIECE;
+    char const* piece = m_data;
+    m_data += *size;
+    m_size -= *size;
+    return *size ? piece : nullptr;
 }
 
 int StreamReader::read(int count) {

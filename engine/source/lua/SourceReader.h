@@ -50,7 +50,8 @@ private:
 // The message for a refused chunk.
 lang::String refusalMessage(char const* name);
 
-// A buffer, in one piece.
+// A buffer, in pieces of a few kilobytes: each asks for the next, and so
+// gives a reader with a clock a look at it.
 class BufferReader : public SourceReader {
 public:
     BufferReader(char const* data, size_t size) : m_data(data), m_size(size) {}
@@ -59,6 +60,8 @@ protected:
     char const* next(lua_State* lua, size_t* size) override;
 
 private:
+    static size_t const PIECE = 4096;
+
     char const* m_data;
     size_t m_size;
 };

@@ -24,9 +24,13 @@ namespace {
 
 // Deeper text would exceed the nesting that the interpreter's parser accepts.
 int const MAX_WRITE_DEPTH = 100;
-// A table shared at every level of a few dozen is written out in full each
-// time it appears: a few hundred bytes of data text would make text without end.
-int const MAX_WRITE_VALUES = 1 << 22;
+// Whatever the writer accepts reads back within LuaLimits' defaults: reading
+// takes up to some 100 bytes of interpreter memory and 210 allocated for
+// each value written (a key or a value; distinct short strings cost the
+// most), and twice its bytes for a long string. A table shared at every
+// level of a few dozen is written out in full each time it appears: a few
+// hundred bytes of data text would otherwise make text without end.
+int const MAX_WRITE_VALUES = 1 << 20;
 // Saved tables are read back from files of at most 16 MiB and levels from
 // 2 MiB: no longer text is ever read back, and a table shared a few million
 // times under deep indentation would otherwise make gigabytes of it.

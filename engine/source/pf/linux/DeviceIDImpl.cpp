@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,11 +48,18 @@ bool isHexLine(const std::string& text, size_t count) {
 }
 
 // The start of a small file (a line is all these hold); false, with errno,
-// when it cannot be read.
+// when it cannot be read. Not blocking: what is no regular file (a named
+// pipe that would wait for a writer, a device) is not read.
 bool readStart(const lang::String& path, std::string* text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     char buffer[128];
     ssize_t n;
     while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
