@@ -30,6 +30,20 @@ function(project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor)
 endfunction()
 
+# The floor of a module's tests and fuzz replays, for their labels (core,
+# engine or game): `ctest -L '^core$'` runs the lowest floor's tests. The 2D
+# toolkit's tests are the module "toolkit", so that the label game is the
+# game's alone; a module's second program (audio_wave) is on its floor.
+function(module_floor module out)
+  if(module MATCHES "^(lang|math|io|net|img)$")
+    set(${out} core PARENT_SCOPE)
+  elseif(module MATCHES "^(game_core|game_app|e2e)$")
+    set(${out} game PARENT_SCOPE)
+  else()
+    set(${out} engine PARENT_SCOPE)
+  endif()
+endfunction()
+
 if(FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "FUZZ=ON needs clang (CXX=clang++)")

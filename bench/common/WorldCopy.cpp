@@ -7,13 +7,13 @@
 
 #include <lua/LuaState.h>
 
-using core::GameLua;
-using core::GameObject;
-using core::objectsCollide;
-using core::physicsListener;
-using core::physicsWorld;
-using core::recordOf;
-using core::tuneSpring;
+using gamecore::GameLua;
+using gamecore::GameObject;
+using gamecore::objectsCollide;
+using gamecore::physicsListener;
+using gamecore::physicsWorld;
+using gamecore::recordOf;
+using gamecore::tuneSpring;
 
 Springs::Springs(b2World& world, const SpringOf& springOf) {
     for (b2Joint* j = world.GetJointList(); j; j = j->GetNext()) {

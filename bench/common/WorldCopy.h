@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../source/GamePhysics.h"
+#include <GamePhysics.h>
 
 #include <box2d/box2d.h>
 
@@ -36,7 +36,7 @@ private:
 
 // The settings of the game's spring that is the joint, read from the
 // script's objects.joints.
-SpringSettings gameSpring(core::GameObject& game, b2Joint* joint);
+SpringSettings gameSpring(gamecore::GameObject& game, b2Joint* joint);
 
 // A body as the game left it after a step.
 struct BodyState {
@@ -69,7 +69,7 @@ using ShotRecord = std::vector<StepRecord>;
 // world holds all the bodies the record is to follow.
 class ShotRecorder : private b2ContactListener, private b2DestructionListener {
 public:
-    explicit ShotRecorder(core::GameObject& game);
+    explicit ShotRecorder(gamecore::GameObject& game);
     ~ShotRecorder() override;
 
     // After each step: takes the state of the bodies and begins the next.
@@ -122,7 +122,7 @@ private:
     std::vector<Object> m_objects;
     // By number; null once removed.
     std::vector<b2Body*> m_bodies;
-    core::RestRules m_rest;
+    gamecore::RestRules m_rest;
     Springs m_springs;
     ShotRecord m_record;
     size_t m_steps = 0;

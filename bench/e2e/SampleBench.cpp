@@ -9,7 +9,7 @@
 #include "../../tests/e2e/GameRun.h"
 #include "common/WorldCopy.h"
 
-#include <core/GameObject.h>
+#include <gamecore/GameObject.h>
 #include <gamecrypt/CipherKey.h>
 #include <gamecrypt/EncryptedFile.h>
 #include <gamecrypt/KeyFile.h>
@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-using core::GameObject;
-using core::physicsWorld;
+using gamecore::GameObject;
+using gamecore::physicsWorld;
 using gamecrypt::CipherKey;
 using gamecrypt::EncryptedFile;
 using gamecrypt::KeyFile;

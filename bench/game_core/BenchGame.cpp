@@ -1,14 +1,14 @@
 #include "BenchGame.h"
 
-#include "../../source/GamePhysics.h"
+#include <GamePhysics.h>
 
 #include <gr/ogles/EGL_createContext.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 
-using core::clearPhysicsWorld;
-using core::GameObject;
-using core::physicsWorld;
+using gamecore::clearPhysicsWorld;
+using gamecore::GameObject;
+using gamecore::physicsWorld;
 
 BenchGame::BenchGame(int width, int height)
     : configHome("XDG_CONFIG_HOME", config.path().c_str()), gl(width, height),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/GameObject.h>
+#include <gamecore/GameObject.h>
 
 #include "support/FolderHost.h"
 #include "support/HeadlessGL.h"
@@ -38,5 +38,5 @@ struct BenchGame {
     lang::Ptr<game::Resources> resources;
     testsupport::FolderHost host;
     lua::LuaState state;
-    lang::Ptr<core::GameObject> game;
+    lang::Ptr<gamecore::GameObject> game;
 };

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-using core::GameObject;
+using gamecore::GameObject;
 
 namespace {
 

@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-using core::Particles;
-using core::TextClipper;
-using core::WorldView;
+using gamecore::Particles;
+using gamecore::TextClipper;
+using gamecore::WorldView;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // makes of the service. Nothing may throw out of a request, and a change the
 // service reports saved must read back. Everything it writes goes to its
 // scratch folder.
-#include <core/LocalGameService.h>
+#include <gamecore/LocalGameService.h>
 
 #include "support/Scratch.h"
 #include "support/Speed.h"
@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <string>
 
-using core::GameService;
-using core::LocalGameService;
+using gamecore::GameService;
+using gamecore::LocalGameService;
 
 namespace {
 

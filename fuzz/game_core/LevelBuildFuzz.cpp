@@ -4,7 +4,7 @@
 // loading screen does, through the native methods into a real physics world.
 // Every input must end as a level built or refused, and leave the game fit to
 // build the next level. Everything it writes goes to its scratch folder.
-#include <core/GameObject.h>
+#include <gamecore/GameObject.h>
 #include <gamecrypt/CipherKey.h>
 #include <gamecrypt/EncryptedFile.h>
 #include <gamecrypt/KeyFile.h>
@@ -32,7 +32,7 @@
 #include <memory>
 #include <string>
 
-using core::GameObject;
+using gamecore::GameObject;
 using gamecrypt::CipherKey;
 using gamecrypt::EncryptedFile;
 using gamecrypt::KeyFile;

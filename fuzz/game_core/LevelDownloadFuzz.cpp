@@ -19,7 +19,7 @@
 #include <iterator>
 #include <string>
 
-using core::LevelDownload;
+using gamecore::LevelDownload;
 
 namespace {
 

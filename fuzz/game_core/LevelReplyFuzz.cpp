@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-using core::LevelServerReply;
+using gamecore::LevelServerReply;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-using core::LevelFile;
+using gamecore::LevelFile;
 
 namespace {
 

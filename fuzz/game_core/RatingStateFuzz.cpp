@@ -2,7 +2,7 @@
 // on counting, and the prompt leaves a state file of its own that counts
 // both uses. Input: the player's answer (a byte), the clock (8 bytes), then
 // the file.
-#include <core/RatingPrompt.h>
+#include <gamecore/RatingPrompt.h>
 
 #include <io/FileInputStream.h>
 #include <io/PropertyParser.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-using core::RatingPrompt;
+using gamecore::RatingPrompt;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/GameHost.h>
+#include <gamecore/GameHost.h>
 
 #include <framework/App.h>
 #include <lang/Ptr.h>
@@ -23,11 +23,11 @@ namespace pf {
 class Accelerometer;
 }
 
-namespace core {
+namespace gamecore {
 class GameCenter;
 class GameObject;
 class iAdDelegate;
-} // namespace core
+} // namespace gamecore
 
 namespace app {
 
@@ -36,7 +36,7 @@ namespace app {
 // scripts and the game logic, the game service and the ad switch), update is
 // one frame, and the destructor ends the game, saving the settings. Made by
 // the hook framework::init. Main thread only.
-class GameApp : public framework::App, public core::GameHost {
+class GameApp : public framework::App, public gamecore::GameHost {
 public:
     // The folder of the game data below the default data path, and the
     // device model, set by framework::configure.
@@ -78,7 +78,7 @@ public:
     void stopUpdate() override;
     void startUpdate() override;
 
-    core::GameObject& game() { return *m_game; }
+    gamecore::GameObject& game() { return *m_game; }
     game::LuaResources& resources() { return *m_res; }
 
 private:
@@ -92,13 +92,13 @@ private:
     bool m_audioActive = false;
     lang::Ptr<io::FileBundle> m_bundle;
     lang::Ptr<lua::LuaState> m_lua;
-    lang::Ptr<core::GameObject> m_game;
+    lang::Ptr<gamecore::GameObject> m_game;
     lang::Ptr<pf::Accelerometer> m_accelerometer;
     lang::Ptr<game::LuaResources> m_res;
     // The game service's player is the user's: its state file is in the
     // user's folder. Both go before the game object.
-    std::unique_ptr<core::GameCenter> m_gameCenter;
-    std::unique_ptr<core::iAdDelegate> m_ads;
+    std::unique_ptr<gamecore::GameCenter> m_gameCenter;
+    std::unique_ptr<gamecore::iAdDelegate> m_ads;
     bool m_keyPressedEdge[KEY_COUNT] = {};
     bool m_keyReleasedEdge[KEY_COUNT] = {};
     // The pinch gesture: on while exactly two fingers are down.

@@ -2,7 +2,7 @@
 #include "Scripts.h"
 
 #include <app/GameApp.h>
-#include <core/GameObject.h>
+#include <gamecore/GameObject.h>
 
 #include "support/LoopbackHttpServer.h"
 #include "support/ScopedEnv.h"

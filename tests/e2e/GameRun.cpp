@@ -1,7 +1,7 @@
 #include "GameRun.h"
 
 #include <app/GameApp.h>
-#include <core/GameObject.h>
+#include <gamecore/GameObject.h>
 #include <gamecrypt/CipherKey.h>
 #include <gamecrypt/EncryptedFile.h>
 #include <gamecrypt/KeyFile.h>
@@ -29,7 +29,7 @@
 #include <thread>
 
 using app::GameApp;
-using core::GameObject;
+using gamecore::GameObject;
 using gamecrypt::CipherKey;
 using gamecrypt::EncryptedFile;
 using gamecrypt::KeyFile;

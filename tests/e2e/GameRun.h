@@ -20,7 +20,7 @@ class RunLoop;
 class Shell;
 } // namespace framework
 
-namespace core {
+namespace gamecore {
 class GameObject;
 }
 
@@ -100,7 +100,7 @@ public:
     void terminate();
 
     // The game object's table while the game runs.
-    core::GameObject& game() const;
+    gamecore::GameObject& game() const;
     // Runs script text in the game table, as the game's own scripts run.
     void script(const std::string& source);
     // A script value of the game table by path ("play.phase", "list.1"), as

@@ -2,7 +2,7 @@
 
 #include "game_core/Bytes.h"
 
-#include <core/GameObject.h>
+#include <gamecore/GameObject.h>
 
 #include <framework/App.h>
 #include <pf/AccelerometerImpl.h>
@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 
 using app::GameApp;
-using core::GameObject;
+using gamecore::GameObject;
 
 void gamecrypt(const std::string& mode, const std::string& keyFile, const std::string& in, const std::string& out) {
     std::string command = std::string(GAMECRYPT) + " " + mode + " '" + keyFile + "' '" + in + "' '" + out + "'";

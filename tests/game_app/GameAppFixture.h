@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace core {
+namespace gamecore {
 class GameObject;
 }
 
@@ -55,7 +55,7 @@ protected:
     void stop();
 
     app::GameApp& app();
-    core::GameObject& game();
+    gamecore::GameObject& game();
     gr::Context& context() { return *m_shell->context(); }
 
     testsupport::TempDir data;

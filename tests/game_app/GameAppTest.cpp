@@ -5,7 +5,7 @@
 #include "support/Pixels.h"
 #include "support/RowName.h"
 
-#include <core/GameObject.h>
+#include <gamecore/GameObject.h>
 
 #include <audio/AudioClip.h>
 #include <audio/AudioConfiguration.h>
@@ -21,7 +21,7 @@
 #include <vector>
 
 using app::GameApp;
-using core::GameObject;
+using gamecore::GameObject;
 
 using framework::App;
 

@@ -1,5 +1,5 @@
 #include <GameProperties.h>
-#include <core/NewsTitle.h>
+#include <gamecore/NewsTitle.h>
 
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
@@ -11,7 +11,7 @@
 #include <string>
 
 using app::GameProperties;
-using core::DEFAULT_NEWS_TITLE;
+using gamecore::DEFAULT_NEWS_TITLE;
 
 using testsupport::TempDir;
 

@@ -1,5 +1,5 @@
-#include <core/AdBanner.h>
-#include <core/iAdDelegate.h>
+#include <gamecore/AdBanner.h>
+#include <gamecore/iAdDelegate.h>
 #include <iAdSessionDelegate.h>
 
 #include "game_core/GameFixture.h"
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-using core::AdBanner;
-using core::iAdDelegate;
-using core::iAdSessionDelegate;
+using gamecore::AdBanner;
+using gamecore::iAdDelegate;
+using gamecore::iAdSessionDelegate;
 
 namespace {
 

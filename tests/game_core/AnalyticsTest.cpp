@@ -1,5 +1,5 @@
-#include <core/GameFlurry.h>
-#include <core/JsonLinesAnalytics.h>
+#include <gamecore/GameFlurry.h>
+#include <gamecore/JsonLinesAnalytics.h>
 
 #include "game_core/RecordingAnalytics.h"
 #include "support/TempDir.h"
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-using core::GameFlurry;
-using core::JsonLinesAnalytics;
+using gamecore::GameFlurry;
+using gamecore::JsonLinesAnalytics;
 
 using testsupport::TempDir;
 

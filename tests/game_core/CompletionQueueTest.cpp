@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-using core::CompletionQueue;
+using gamecore::CompletionQueue;
 
 namespace {
 

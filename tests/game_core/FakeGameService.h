@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/GameService.h>
+#include <gamecore/GameService.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 // A game service whose answers the test gives: it keeps each request's
 // completion until the test calls it, and writes the requests to log.
-class FakeGameService : public core::GameService {
+class FakeGameService : public gamecore::GameService {
 public:
     bool isAvailable() const override { return available; }
 

@@ -1,5 +1,5 @@
 #include <GameLua.h>
-#include <core/GameCenter.h>
+#include <gamecore/GameCenter.h>
 
 #include "game_core/FakeGameService.h"
 #include "game_core/GameFixture.h"
@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-using core::GameCenter;
-using core::GameService;
+using gamecore::GameCenter;
+using gamecore::GameService;
 
 namespace {
 

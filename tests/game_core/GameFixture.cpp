@@ -14,7 +14,7 @@
 
 #include <memory>
 
-using core::GameLua;
+using gamecore::GameLua;
 using gamecrypt::decrypt;
 using gamecrypt::encrypt;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <GameLua.h>
-#include <core/GameHost.h>
+#include <gamecore/GameHost.h>
 
 #include "game_core/RecordingAnalytics.h"
 #include "support/DrawRecordingContext.h"
@@ -18,7 +18,7 @@
 
 // Records what the game object asks of its application; data files are
 // looked up in one folder.
-class TestHost : public core::GameHost {
+class TestHost : public gamecore::GameHost {
 public:
     explicit TestHost(const std::string& dataFolder) : m_dataFolder(dataFolder) {}
 
@@ -60,10 +60,10 @@ protected:
     void TearDown() override;
 
     // Makes the game object (again).
-    core::GameLua& start();
+    gamecore::GameLua& start();
     // Lets go of the game object, running its shut-down.
     void stop();
-    core::GameLua& game() { return *m_game; }
+    gamecore::GameLua& game() { return *m_game; }
 
     // Runs source text in the game table, as game scripts run.
     void run(const std::string& source);
@@ -101,7 +101,7 @@ protected:
     testsupport::DrawRecordingContext* drawing;
     lang::Ptr<game::Resources> resources;
     lua::LuaState state;
-    lang::Ptr<core::GameLua> m_game;
+    lang::Ptr<gamecore::GameLua> m_game;
 
 private:
     int m_top;

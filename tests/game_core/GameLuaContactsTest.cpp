@@ -7,7 +7,7 @@
 
 #include <string>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 namespace {
 

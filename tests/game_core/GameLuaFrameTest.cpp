@@ -12,7 +12,7 @@
 #include <cmath>
 #include <string>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <future>
 #include <string>
 
-using core::GameLua;
-using core::LevelDownload;
-using core::Particles;
+using gamecore::GameLua;
+using gamecore::LevelDownload;
+using gamecore::Particles;
 
 using testsupport::LoopbackHttpServer;
 using testsupport::TempDir;
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 // runs, the user's folder's is set aside, and the level server is asked.
 TEST_F(GameLuaLevels, AHostileLoopCostsItsProcessorTimeOnce) {
     lua::LuaLimits limits;
-    limits.milliseconds = core::GameLimits::MAX_LEVEL_MILLISECONDS;
+    limits.milliseconds = gamecore::GameLimits::MAX_LEVEL_MILLISECONDS;
     const std::string reason = "Running ByteArrayInputStream took more than " +
                                std::to_string(limits.appliedMilliseconds()) + " milliseconds of processor time";
     const std::string file = bundleEncrypted("local a = 'x' for i = 1, 21 do a = a .. a end "

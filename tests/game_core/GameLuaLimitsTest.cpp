@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 namespace {
 

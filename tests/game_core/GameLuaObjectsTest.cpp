@@ -11,7 +11,7 @@
 #include <string>
 #include <tuple>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 namespace {
 
@@ -425,7 +425,7 @@ TEST_P(GameLuaLeaving, EveryBoxOnATowerWhoseBottomLeavesComesDownWithinASecond) 
             "bottom[c] = 'b' .. c .. '_1'");
     }
     runFor(0.5f);
-    for (b2Body* b = core::physicsWorld(game()).GetBodyList(); b; b = b->GetNext())
+    for (b2Body* b = gamecore::physicsWorld(game()).GetBodyList(); b; b = b->GetNext())
         ASSERT_FALSE(b->IsAwake()) << "the towers rest";
 
     run(leaving.script);

@@ -23,7 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-using core::GameLua;
+using gamecore::GameLua;
 using gamecrypt::decrypt;
 using gamecrypt::encrypt;
 using gamecrypt::UnreadableFiles;

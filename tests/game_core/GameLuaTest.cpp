@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-using core::LevelServerReply;
+using gamecore::LevelServerReply;
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include <core/GameCenter.h>
-#include <core/LocalGameService.h>
+#include <gamecore/GameCenter.h>
+#include <gamecore/LocalGameService.h>
 
 #include "game_core/GameFixture.h"
 #include "support/FileSizeLimit.h"
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-using core::GameCenter;
-using core::GameService;
-using core::LocalGameService;
+using gamecore::GameCenter;
+using gamecore::GameService;
+using gamecore::LocalGameService;
 
 namespace {
 

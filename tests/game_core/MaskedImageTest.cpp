@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-using core::MaskedImage;
+using gamecore::MaskedImage;
 
 using testsupport::GLContextTest;
 using testsupport::GLRecorder;

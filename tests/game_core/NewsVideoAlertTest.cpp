@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 namespace {
 

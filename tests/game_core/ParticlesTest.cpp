@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-using core::ParticleData;
-using core::Particles;
-using core::ParticleSystemData;
+using gamecore::ParticleData;
+using gamecore::Particles;
+using gamecore::ParticleSystemData;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using core::GameLua;
+using gamecore::GameLua;
 
 PhysicsFixture::PhysicsFixture(int width, int height) : GameFixture(width, height) {
     start();

@@ -23,7 +23,7 @@ protected:
     void runFor(float seconds);
 
     b2Body* body(const char* name) { return game().getBody(name); }
-    core::GameLua::RenderObjectData& record(const char* name);
+    gamecore::GameLua::RenderObjectData& record(const char* name);
     // The script calls logged since the last look, joined by ";".
     std::string takeCalls();
 };

@@ -1,4 +1,4 @@
-#include <core/RatingPrompt.h>
+#include <gamecore/RatingPrompt.h>
 
 #include "support/FakeXdgOpen.h"
 #include "support/RecordingHost.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-using core::RatingPrompt;
+using gamecore::RatingPrompt;
 
 using testsupport::TempDir;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <core/AnalyticsClient.h>
-#include <core/GameFlurry.h>
+#include <gamecore/AnalyticsClient.h>
+#include <gamecore/GameFlurry.h>
 
 #include <string>
 #include <vector>
@@ -9,10 +9,10 @@
 // An analytics client that keeps what it gets as text: the session calls
 // (the key, then the switches) and the events, "name" or
 // "name {key=value, ...}". Installed for as long as it lives.
-class RecordingAnalytics : public core::AnalyticsClient {
+class RecordingAnalytics : public gamecore::AnalyticsClient {
 public:
-    RecordingAnalytics() { core::GameFlurry::setClient(this); }
-    ~RecordingAnalytics() override { core::GameFlurry::setClient(nullptr); }
+    RecordingAnalytics() { gamecore::GameFlurry::setClient(this); }
+    ~RecordingAnalytics() override { gamecore::GameFlurry::setClient(nullptr); }
 
     void startSession(const lang::String& key) override { sessions.push_back(key.c_str()); }
     void setSessionReportsOnClose(bool send) override {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-using core::GameLimits;
-using core::GameLua;
+using gamecore::GameLimits;
+using gamecore::GameLua;
 
 namespace {
 

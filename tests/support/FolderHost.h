@@ -1,6 +1,6 @@
 #pragma once
 
-#include <core/GameHost.h>
+#include <gamecore/GameHost.h>
 
 #include <io/PathName.h>
 
@@ -11,7 +11,7 @@ namespace testsupport {
 // An application for a game object that holds no touches, wants no sound and
 // keeps the zoom at 1; its data files are those of one folder. Header only,
 // so that the fuzz targets can use it without the test libraries.
-class FolderHost : public core::GameHost {
+class FolderHost : public gamecore::GameHost {
 public:
     explicit FolderHost(const std::string& folder) : m_folder(folder) {}
 

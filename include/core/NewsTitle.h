@@ -1,9 +1,0 @@
-#pragma once
-
-namespace core {
-
-// The title that makes a loaded page the game's news page, unless
-// game.properties names another ("newsTitle").
-inline constexpr char const* DEFAULT_NEWS_TITLE = "Kivo News Headline";
-
-} // namespace core

@@ -1,0 +1,67 @@
+#pragma once
+
+namespace gamecore {
+
+// What a level may hold, and the ranges of the numbers the game hands to
+// Box2D and to the tile layers. Going past one is a script error naming the
+// method and the limit: a level of the game holds a few dozen objects, and
+// these figures keep a frame playable and Box2D's float arithmetic sound
+// (Debian's Box2D aborts the process on a failed assertion).
+struct GameLimits {
+    // Named objects; joints and destroy links together; theme sprites of all
+    // layers together; trail points and puffs of one shot together.
+    static constexpr int MAX_OBJECTS = 5000;
+    // Objects created as projectiles, alive at once. They count apart from
+    // the level's own objects, so that a level at its cap can still be played.
+    static constexpr int MAX_PROJECTILES = 100;
+    static constexpr int MAX_JOINTS = 2000;
+    static constexpr int MAX_THEME_SPRITES = 1000;
+    static constexpr int MAX_SHOT_TRAJECTORY = 5000;
+
+    // World units from the origin: positions, joint anchors, the points
+    // forces and impulses act at, slide axes and joint limits.
+    static constexpr float MAX_COORDINATE = 10000;
+    // World units: widths, heights, radii and polygon vertices.
+    static constexpr float MAX_SIZE = 1000;
+    // Mass per square unit; 0 makes a static body.
+    static constexpr float MAX_DENSITY = 100000;
+    // The least mass of a moving body that has an area (one without weighs 1).
+    static constexpr float MIN_MASS = 1e-6f;
+    // Friction and restitution, from 0.
+    static constexpr float MAX_FRICTION = 1000;
+    // Units or radians per second: velocities, motor speeds and what one
+    // impulse adds to a body's speed; per second squared, what a force does.
+    static constexpr float MAX_SPEED = 10000;
+    // A spring's frequency in hertz and its damping ratio, from 0.
+    static constexpr float MAX_FREQUENCY = 1000;
+    static constexpr float MAX_DAMPING_RATIO = 1000;
+    // A motor's largest torque or force, from 0.
+    static constexpr float MAX_MOTOR_TORQUE = 1e12f;
+
+    // The world scale the camera may take, and the most tiles one layer
+    // draws in one call.
+    static constexpr float MIN_WORLD_SCALE = 0.01f;
+    static constexpr float MAX_WORLD_SCALE = 100;
+    static constexpr int MAX_LAYER_TILES = 4096;
+
+    // Bytes of a level file, from any source, refused before it is read:
+    // reading and running it on the main thread stays within about a frame
+    // (some 13 ms a MiB). A level at the object and theme-sprite caps, with
+    // every field "saveLevel" writes, takes 1.5 MB of it; 2,000 joints so
+    // written would take 1.1 MB more.
+    static constexpr int MAX_LEVEL_FILE = 2 * 1024 * 1024;
+    // What running a level's text may take (lua::LuaLimits): a level at the
+    // caps, as data, needs a fraction of each; a short text that loops to
+    // make a huge level is stopped before it stalls the frames. A level's
+    // text may run code, and a few of its instructions may each compare
+    // megabytes: the processor time of the thread that runs it bounds that,
+    // the last limit to stop a level, since the instructions of a level
+    // within the others take a small part of it (ten times as much in
+    // sanitized builds).
+    static constexpr int MAX_LEVEL_INSTRUCTIONS = 1000000;
+    static constexpr int MAX_LEVEL_MEMORY = 16 * 1024 * 1024;
+    static constexpr int MAX_LEVEL_ALLOCATION = 32 * 1024 * 1024;
+    static constexpr int MAX_LEVEL_MILLISECONDS = 250;
+};
+
+} // namespace gamecore

@@ -1,0 +1,164 @@
+#include "GameLua.h"
+
+#include <gamecore/GameFlurry.h>
+#include <gamecore/GameHost.h>
+#include <gamecrypt/EncryptedFile.h>
+
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/AtomicFileOutputStream.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/FileInputStream.h>
+#include <lang/Debug.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace gamecore {
+
+namespace {
+
+// What the player is told, once, when a save fails; standard error has the why.
+char const* const SAVE_FAILED_TITLE = "Progress not saved";
+char const* const SAVE_FAILED_TEXT =
+    "Your progress could not be saved. The game goes on, keeps your last saved progress and tries again at the "
+    "next save.";
+
+void logLoadFailure(const lang::String& fileName, const lang::Throwable& e) {
+    GameFlurry::Parameters parameters;
+    parameters["Filename"] = fileName;
+    parameters["Reason"] = e.getMessage().format();
+    GameFlurry::logEvent("Load failed", parameters);
+}
+
+} // namespace
+
+void GameLua::loadLuaFile(const lang::String& fileName, const lang::String& tableName) {
+    try {
+        io::FileInputStream in(m_host->path(fileName));
+        lang::Array<unsigned char> plain;
+        gamecrypt::EncryptedFile::read(in, m_bundleDataKey, plain);
+        io::ByteArrayInputStream text(plain.begin(), plain.size());
+        if (tableName.length() > 0) {
+            lua::LuaTable table(m_state);
+            table.read(&text);
+            setTable(tableName, table);
+        } else {
+            read(&text);
+        }
+    } catch (const lua::LuaException& e) {
+        logLoadFailure(fileName, e);
+        lang::Debug::printf("Unable to compile lua file %s\n", fileName.c_str());
+    } catch (const lang::Exception& e) {
+        lang::Debug::printf("Unable to load lua file %s\n", fileName.c_str());
+        e.showExceptionDialog();
+    }
+}
+
+void GameLua::compile(const lang::String& path) {
+    try {
+        io::FileInputStream in(path);
+        lang::Array<unsigned char> plain;
+        gamecrypt::EncryptedFile::read(in, m_bundleDataKey, plain);
+        m_state->compile(reinterpret_cast<const char*>(plain.begin()), plain.size(), in.toString(), this);
+        call("updateValues");
+        m_gameLogicLoaded = true;
+    } catch (const lang::Exception& e) {
+        e.showExceptionDialog();
+        GameFlurry::logEvent("Loading gamelogic failed", "Reason", e.getMessage().format());
+    }
+}
+
+lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
+    lua::LuaTable table(m_state);
+    lang::String path;
+    try {
+        path = io::AppDataInputStream::path(fileName);
+        if (!io::AppDataInputStream::exists(fileName))
+            return table;
+        io::AppDataInputStream in(fileName);
+        lang::Array<unsigned char> plain;
+        gamecrypt::EncryptedFile::read(in, m_persistenceKey, plain);
+        table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
+    } catch (const lua::LuaException& e) {
+        logLoadFailure(fileName, e);
+        keepUnreadableSave(path, e);
+    } catch (const lang::Exception& e) {
+        keepUnreadableSave(path, e);
+    }
+    return table;
+}
+
+bool GameLua::savedTablePresent(const lang::String& fileName) const {
+    try {
+        return io::AppDataInputStream::exists(fileName);
+    } catch (const lang::Exception&) {
+        return false;
+    }
+}
+
+void GameLua::keepUnreadableSave(const lang::String& path, const lang::Throwable& e) {
+    // A name refused outright has no file to keep.
+    if (path.length() > 0)
+        m_unreadableSaves.keepAside(path, e.getMessage().format());
+}
+
+void GameLua::saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted) {
+    if (!isTable(tableName))
+        return;
+    if (!encrypted) {
+        io::ByteArrayOutputStream text(0);
+        getTable(tableName).write(&text, 0, false);
+        io::AtomicFileOutputStream out(m_host->path(fileName));
+        out.write(text.buffer().begin(), text.buffer().size());
+        out.commit();
+        return;
+    }
+    try {
+        savePersistentFile(fileName, tableName);
+        m_saveFailureShown = false;
+    } catch (const lang::Exception& e) {
+        lang::Debug::report("Saving %s failed: %s; the saved file stays as it was\n", fileName.c_str(),
+                            e.getMessage().format().c_str());
+        if (m_saveFailureShown)
+            return;
+        m_saveFailureShown = true;
+        try {
+            showAlertBox(SAVE_FAILED_TITLE, SAVE_FAILED_TEXT);
+        } catch (const lang::Exception& alert) {
+            lang::Debug::report("The player could not be told: %s\n", alert.getMessage().format().c_str());
+        }
+    }
+}
+
+void GameLua::savePersistentFile(const lang::String& fileName, const lang::String& tableName) {
+    io::ByteArrayOutputStream text(0);
+    getTable(tableName).write(&text, 0, false);
+    const lang::Array<char>& written = text.buffer();
+    // What the next start could not read back must not replace what it can.
+    lua::LuaTable(m_state).readData(written.begin(), written.size(), fileName);
+    lang::Array<unsigned char> plain;
+    if (written.size() > 0)
+        std::memcpy(plain.append(written.size()), written.begin(), written.size());
+    const lang::String path = io::AppDataOutputStream::path(fileName);
+    m_unreadableSaves.beforeWriting(path);
+    io::AtomicFileOutputStream out(path);
+    gamecrypt::EncryptedFile::write(out, m_persistenceKey, plain);
+    out.commit();
+}
+
+bool GameLua::checkForLuaFile(lang::String fileName) {
+    try {
+        io::FileInputStream in(m_host->path(fileName));
+        return true;
+    } catch (const lang::Exception&) {
+        return false;
+    }
+}
+
+void GameLua::createDirectory(lang::String) {}
+
+bool GameLua::checkDirectory(lang::String) { return false; }
+
+} // namespace gamecore
