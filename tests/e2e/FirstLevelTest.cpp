@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,11 @@ TEST(FirstLevelTest, TheFirstShotIsHeardWithoutClipping) {
         GameRun run(home);
         run.presetSave("settings.lua", "musicOn = false\n");
         run.launch(e2etest::FIRST_LEVEL_SCRIPT);
+        // OpenAL Soft makes the capture file as the game opens its device.
+        // Without one the game plays on, silent, by design, and only the
+        // missing capture at the end would show it, with no cause.
+        ASSERT_TRUE(std::filesystem::exists(capture.file()))
+            << "the game opened no OpenAL Soft device; its diagnostics say why";
         // The menu and the intro as fast as they go (their few sounds do not
         // pile up), the shot and its impacts in real time.
         ASSERT_TRUE(run.runTo(LAUNCH_UPDATE));

@@ -36,9 +36,10 @@ using gamecrypt::KeyFile;
 
 // The thread sanitizer checks every memcpy and memset, even those inside
 // uninstrumented libraries; Mesa's software rasteriser copies most of every
-// frame, which made a whole game's run several times slower than under the
-// address sanitizer and past the tests' time-out. The game's own code stays
-// fully checked; the module tests keep checking the libraries' copies too.
+// frame, which makes the longest whole-game run half as long again, too near
+// the tests' time-out on a loaded machine. Only the libraries' own calls go
+// unchecked: run without this, the whole-game tests report nothing but what
+// tests/tsan.supp names. The module tests keep checking those calls too.
 extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
 
 namespace e2etest {

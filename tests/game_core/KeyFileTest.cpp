@@ -126,16 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
             "it is a link to no file"}),
     testsupport::RowName());
 
-// A key that cannot be reached may still be good: it is never replaced.
+// A key that cannot be reached may still be good: it is never replaced. A
+// link to itself cannot be opened (too many levels of links) yet could be
+// moved aside, so only the kind of the fault keeps it.
 TEST(KeyFile, AKeyThatCannotBeOpenedIsNotReplaced) {
     TempDir dir;
-    dir.write("config", "a file where a folder should be");
-    const std::string path = dir.file("config/persistence.key");
+    const std::string path = dir.file("persistence.key");
+    ASSERT_EQ(0, symlink(path.c_str(), path.c_str()));
     CipherKey key;
-    const std::string message = "Key file " + path + " gives no key: it cannot be opened: Not a directory";
+    const std::string message =
+        "Key file " + path + " gives no key: it cannot be opened: Too many levels of symbolic links";
     EXPECT_EQ(message, thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
     EXPECT_EQ(message, thrownMessage<io::IOException>([&] { KeyFile::readOrCreate(path.c_str(), key); }));
-    EXPECT_EQ("a file where a folder should be", TempDir::read(dir.file("config")));
+    struct stat info;
+    ASSERT_EQ(0, lstat(path.c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(std::vector<std::string>{path}, dir.filesStartingWith("persistence.key"));
     EXPECT_EQ("Failed to open " + dir.file("missing"),
               thrownMessage<io::IOException>([&] { KeyFile::read(dir.file("missing").c_str(), key); }));
 }

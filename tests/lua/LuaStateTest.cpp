@@ -271,6 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberRow{"TieUpNearOneEighth", "0.130859375", 0x1.0cp-3f, "0.13085938"},
         NumberRow{"TieOfOneDecimalDown", "2097152.25", 2097152.25f, "2097152.2"},
         NumberRow{"TieOfOneDecimalUp", "2097152.75", 2097152.75f, "2097152.8"},
+        // Floats from 2^25 lie 4 apart: 33554450, halfway between 33554448
+        // (even mantissa) and 33554452 (odd), reads back as the even one only.
+        NumberRow{"HalfwayPointOfAnEvenMantissa", "33554448", 33554448.0f, "33554450"},
+        NumberRow{"HalfwayPointBesideAnOddMantissa", "33554452", 33554452.0f, "33554452"},
         NumberRow{"SmallestNormal", "2^-126", 0x1p-126f, "1.1754944e-38"},
         NumberRow{"SmallestSubnormal", "2^-149", 0x1p-149f, "1e-45"}, NumberRow{"TenToThe22", "1e22", 1e22f, "1e22"},
         NumberRow{"TenToThe23", "1e23", 1e23f, "1e23"},

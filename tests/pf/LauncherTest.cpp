@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +54,27 @@ TEST(Launcher, OnlyAbsoluteWebAndMailAddressesReachXdgOpenEachAsItsOneArgument) 
     std::sort(want.begin(), want.end());
     EXPECT_EQ(runs, want);
     EXPECT_NE(::access(trap.c_str(), F_OK), 0) << "a shell ran the address";
+}
+
+// The game's loop keeps SIGINT and SIGTERM blocked: what it opens must still
+// end on them.
+TEST(Launcher, TheOpenedProgramGetsTheTerminationSignalsBack) {
+    testsupport::FakeXdgOpen xdgOpen;
+    sigset_t termination;
+    sigset_t before;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    ASSERT_EQ(0, pthread_sigmask(SIG_BLOCK, &termination, &before));
+    lang::Ptr<pf::Launcher> launcher = new pf::Launcher;
+    const bool opened = launcher->openURL("http://example.com/");
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(1u, xdgOpen.runs(1).size());
+    const std::vector<unsigned long long> blocked = xdgOpen.blockedSignals();
+    ASSERT_EQ(1u, blocked.size());
+    EXPECT_EQ(0u, blocked[0] & (1ull << (SIGINT - 1)));
+    EXPECT_EQ(0u, blocked[0] & (1ull << (SIGTERM - 1)));
 }
 
 TEST(Launcher, WithoutXdgOpenNothingOpens) {

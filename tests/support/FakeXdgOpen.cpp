@@ -29,13 +29,21 @@ std::vector<std::string> runFiles(const std::string& folder) {
 
 FakeXdgOpen::FakeXdgOpen() {
     const std::string program =
-        m_dir.write("xdg-open", "#!/bin/sh\n"
+        m_dir.write("xdg-open", "#!/bin/bash\n"
                                 "out=\"$(dirname \"$0\")/run.$$\"\n"
                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                                "sed -n 's/^SigBlk:\\t//p' /proc/$$/status > \"$(dirname \"$0\")/blocked.$$\"\n"
                                 "mv \"$out.tmp\" \"$out\"\n");
     ::chmod(program.c_str(), 0700);
     const char* path = std::getenv("PATH");
     m_path = std::make_unique<ScopedEnv>("PATH", (m_dir.path() + ":" + (path ? path : "")).c_str());
+}
+
+std::vector<unsigned long long> FakeXdgOpen::blockedSignals() const {
+    std::vector<unsigned long long> masks;
+    for (const std::string& file : m_dir.filesStartingWith("blocked."))
+        masks.push_back(std::stoull(TempDir::read(file), nullptr, 16));
+    return masks;
 }
 
 std::vector<std::vector<std::string>> FakeXdgOpen::runs(size_t count) const {

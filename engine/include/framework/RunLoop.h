@@ -25,7 +25,10 @@ public:
     RunLoop& operator=(const RunLoop&) = delete;
 
     // SIGINT and SIGTERM ask for termination with 128 + their number from
-    // the next turn on, instead of ending the process.
+    // the next turn on, instead of ending the process. Blocks them in the
+    // calling thread: call it on the main thread before any other thread
+    // starts, so that every thread inherits the block and the signals wait
+    // for the loop.
     static void catchTerminationSignals();
 
     // Turns until termination is asked for.

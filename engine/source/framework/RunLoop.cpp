@@ -5,14 +5,19 @@
 #include <framework/Shell.h>
 
 #include <csignal>
+#include <ctime>
 
 namespace framework {
 
 namespace {
 
-volatile std::sig_atomic_t sg_signal = 0;
-
-void onSignal(int signal) { sg_signal = signal; }
+sigset_t terminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
 
 } // namespace
 
@@ -26,11 +31,12 @@ RunLoop::RunLoop(Shell& shell, Screen& screen, InputScript& script, int frames, 
 RunLoop::~RunLoop() { m_shell.setModalPass(nullptr); }
 
 void RunLoop::catchTerminationSignals() {
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A handler runs on whichever thread the signal lands on, and the thread
+    // sanitizer defers it to a later call of that thread (under load it was
+    // seen never to run at all). Blocked in every thread, the signal waits
+    // until a turn takes it.
+    const sigset_t signals = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 void RunLoop::run() {
@@ -41,8 +47,11 @@ void RunLoop::run() {
 bool RunLoop::turn() {
     using std::chrono::steady_clock;
     m_script.runUntil(m_shell.framePeriods(), m_shell);
-    if (sg_signal)
-        m_shell.requestTermination(128 + sg_signal);
+    const sigset_t signals = terminationSignals();
+    const timespec noWait = {0, 0};
+    const int signal = sigtimedwait(&signals, nullptr, &noWait);
+    if (signal > 0)
+        m_shell.requestTermination(128 + signal);
     if (m_frames >= 0 && m_shell.frames() >= m_frames)
         m_shell.requestTermination(0);
     if (m_shell.terminationRequested())

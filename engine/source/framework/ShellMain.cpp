@@ -58,6 +58,8 @@ lang::String defaultDataFolder() {
 }
 
 int run(const ShellOptions& options, ScreenFactory createScreen) {
+    // Before the screen, the first to start threads.
+    RunLoop::catchTerminationSignals();
     InputScript script;
     if (options.inputPath.length() > 0)
         script.load(options.inputPath);
@@ -70,7 +72,6 @@ int run(const ShellOptions& options, ScreenFactory createScreen) {
     shell.setVideoSeconds(options.videoSeconds);
     for (int i = 0; i < options.dumps.size(); ++i)
         shell.addFrameDump(options.dumps[i].frame, options.dumps[i].path);
-    RunLoop::catchTerminationSignals();
     // Headless runs on a virtual clock go as fast as they can. The loop is
     // there before the launch, for an alert that the game's start puts up.
     RunLoop loop(shell, *screen, script, options.frames, !(options.headless && options.fixedDt > 0));

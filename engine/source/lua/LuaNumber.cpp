@@ -142,12 +142,12 @@ bool widenCommon(float value, double& widened) {
     const uint32_t storedMantissa = bits & 0x7FFFFF;
     if (storedExponent == 0 || storedMantissa == 0 || value >= 16777216.0f)
         return false;
-    // Half the gap to the neighbours, and whether a decimal exactly there reads
-    // back as this float: ties go to the even mantissa.
+    // Half the gap to the neighbours. A decimal exactly there has one digit
+    // after the point more than the float itself, so the loop stops at the
+    // float, or ends, before it comes to one: no halfway point to weigh here.
     const uint64_t halfGapBits = uint64_t(storedExponent - 127 - 24 + 1023) << 52;
     double halfGap;
     std::memcpy(&halfGap, &halfGapBits, sizeof halfGap);
-    const bool acceptBounds = storedMantissa % 2 == 0;
     // floor(log10(value)) or one more: below it no decimal of one digit can be
     // near, and from it the scaled value is at least 0.1.
     const int binaryExponent = storedExponent - 127 + 1;
@@ -161,7 +161,7 @@ bool widenCommon(float value, double& widened) {
         const double rounded = (scaled + 0x1p52) - 0x1p52;
         const double distance = std::fabs(rounded - scaled);
         const double bound = halfGap * POWERS_OF_TEN[k];
-        if (distance < bound || (acceptBounds && distance == bound)) {
+        if (distance < bound) {
             widened = rounded / POWERS_OF_TEN[k];
             return true;
         }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -51,9 +52,18 @@ bool LauncherImpl::openURL(const lang::String& url) {
     posix_spawn_file_actions_init(&actions);
     // The game's files and sockets stay the game's.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The game's loop keeps SIGINT and SIGTERM blocked (framework::RunLoop);
+    // the program it opens gets every signal back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+    const int failed = posix_spawnp(&pid, "xdg-open", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
         return false;
