@@ -1051,6 +1051,11 @@ function beginLevel()
   logFlurryEventWithParam("Level started", "level", play.id)
 end
 
+-- The strength below which a block shows its cracked look, by name: none for
+-- blocks without one and for those that show it already. removeBlocks reads
+-- this one entry instead of the block's definition for every block that moves.
+local crackBelow = {}
+
 function createBlock(name, entry)
   local def = blockTable.definitions[entry.definition]
   if not def then
@@ -1079,6 +1084,7 @@ function createBlock(name, entry)
     w.strength = type(entry.strength) == "number" and entry.strength or def.strength
     w.defence = def.defence or 0
   end
+  crackBelow[name] = def.cracked and def.strength and def.strength / 2 or nil
   if entry.angle ~= 0 then setRotation(name, entry.angle) end
   if def.rolls then setMaterial(name, def.rolls) end
   if def.mask then setTexture(name, def.mask) end
@@ -1635,6 +1641,10 @@ function playHit(key, volume)
   playSound(key, volume)
 end
 
+-- Whether a shot has let a held block go since removeBlocks last ran: it
+-- looks for released blocks only then.
+local releasing = false
+
 function kivoCollision(kivo, other, impact, damage)
   local k, o = objects.world[kivo], objects.world[other]
   if impact > 0.5 then
@@ -1655,6 +1665,7 @@ function kivoCollision(kivo, other, impact, damage)
   end
   if o.holdUntilHit then
     o.release = true
+    releasing = true
   end
 end
 
@@ -1672,6 +1683,9 @@ local chips = { wood = "woodChips", stone = "stoneChips", ice = "iceShards", gem
 -- Blocks dropped in the last step, looked at again in the next one: one that
 -- was hit hard enough shows its cracks once it falls.
 local released, anyReleased = {}, false
+-- The interpreter's own, kept here: a global name is looked for in the game
+-- table before the interpreter's.
+local next = next
 
 -- After every physics step: blocks out of strength or out of the level go,
 -- and so do gems knocked off their towers whole; damaged blocks show cracks,
@@ -1679,36 +1693,39 @@ local released, anyReleased = {}, false
 -- looked at: the native side names, as the keys of changed, those that met
 -- another, were moved or were written since the last step. It runs after
 -- every step for every moving block, so it allocates nothing and calls
--- nothing but its iterator unless a block goes, drops or cracks.
+-- nothing but its iterator unless a block goes, drops or cracks, and reads
+-- of a block only what can tell that it does.
 function removeBlocks(changed)
   if anyReleased then
-    for name in pairs(released) do changed[name] = true end
+    for name in next, released do changed[name] = true end
     released, anyReleased = {}, false
   end
   local world = objects.world
   local dead
-  for name in pairs(changed) do
+  for name in next, changed do
     local w = world[name]
     if w and w.material ~= "kivo" then
       local strength = w.strength
       if (strength and strength <= 0) or w.frozen or (w.target and w.y > w.startY + GEM_DROP) then
         dead = dead or {}
         dead[#dead + 1] = name
-      elseif w.release then
+      elseif releasing and w.release then
         w.release = nil
         w.holdUntilHit = nil
         setObjectParameter(name, 2, 1)
         setSleeping(name, false)
         released[name], anyReleased = true, true
-      elseif strength and not w.cracked then
-        local def = blockTable.definitions[w.definition]
-        if def.cracked and strength < def.strength / 2 then
-          w.cracked = true
-          setSprite(name, def.cracked)
+      elseif strength then
+        local below = crackBelow[name]
+        if below and strength < below then
+          crackBelow[name] = nil
+          setSprite(name, blockTable.definitions[w.definition].cracked)
         end
       end
     end
   end
+  -- Every block a shot let go met it in the step, so it was named above.
+  releasing = false
   if dead then
     table.sort(dead)
     for i = 1, #dead do

@@ -399,11 +399,12 @@ private:
     void BeginContact(b2Contact* contact);
 
     // The frame step (GameLua_frame.cpp).
-    void publishInput();
-    void stepPhysics(float dt);
+    // Each gets the game's table on the script stack.
+    void publishInput(lua::LuaStackTable& game);
+    void stepPhysics(const lua::LuaStackTable& game, float dt);
     // Interpolates, counts the destroy timers down and exports the moving
     // bodies; the loudest rolling volume per sound into rollingVolumes.
-    void exportBodies(float dt, float* rollingVolumes);
+    void exportBodies(lua::LuaStackTable& game, float dt, float* rollingVolumes);
     void mirrorJoints();
     // The places the resources object plugs in, and the particles' step.
     void restartAudioOutput();

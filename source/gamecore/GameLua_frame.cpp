@@ -55,35 +55,33 @@ void GameLua::update(float dt) {
     // Between two frames: no script is halfway through its update.
     m_completions.run();
     restartAudioOutput();
-    publishInput();
+    // The game's table stays on the script stack for the whole frame: a
+    // handle's field write takes a registry lookup per field.
+    lua::LuaStackRestore restore(m_state);
+    lua::LuaStackTable game(m_state, *this);
+    publishInput(game);
     float rollingVolumes[ROLLING_COUNT] = {};
     if (m_physicsEnabled) {
-        stepPhysics(dt);
-        exportBodies(dt, rollingVolumes);
+        stepPhysics(game, dt);
+        exportBodies(game, dt, rollingVolumes);
         mirrorJoints();
     }
     playRollingSounds(rollingVolumes);
     const ScriptNames& names = m_physics->names;
-    {
-        lua::LuaStackRestore restore(m_state);
-        lua::LuaStackTable(m_state, *this).push(names.update);
-        m_state->pushNumber(dt);
-        m_state->push(-1);
-        m_state->call(2, 0);
-    }
+    game.push(names.update);
+    m_state->pushNumber(dt);
+    m_state->push(-1);
+    m_state->call(2, 0);
     if (m_physicsEnabled)
         advanceParticles(dt, true);
-    lua::LuaStackRestore restore(m_state);
-    if (lua::LuaStackTable(m_state, *this).getBoolean(names.enableMenuParticles))
+    if (game.getBoolean(names.enableMenuParticles))
         advanceParticles(dt, false);
 }
 
-void GameLua::publishInput() {
-    // Written on the stack: a handle's field write takes a registry lookup
-    // per field, and the touches table needs no registry reference at all.
+void GameLua::publishInput(lua::LuaStackTable& game) {
+    // The touches table needs no registry reference at all.
     lua::LuaStackRestore restore(m_state);
     const ScriptNames& names = m_physics->names;
-    lua::LuaStackTable game(m_state, *this);
     game.setNumber(names.screenWidth, static_cast<float>(m_context->width()));
     game.setNumber(names.screenHeight, static_cast<float>(m_context->height()));
 
@@ -108,7 +106,7 @@ void GameLua::publishInput() {
     game.setNumber(names.touchcount, static_cast<float>(count));
 }
 
-void GameLua::stepPhysics(float dt) {
+void GameLua::stepPhysics(const lua::LuaStackTable& game, float dt) {
     m_stepAccumulator += dt;
     while (m_stepAccumulator >= STEP) {
         tuneSprings();
@@ -118,7 +116,7 @@ void GameLua::stepPhysics(float dt) {
         // is handed over from the stack, without a handle of its own.
         {
             lua::LuaStackRestore restore(m_state);
-            lua::LuaStackTable(m_state, *this).push(m_physics->names.removeBlocks);
+            game.push(m_physics->names.removeBlocks);
             lua::LuaState::pushTable(m_state->lua(), &m_changedObjects);
             m_changedObjects.renew(m_mirroredObjects);
             m_state->call(1, 0);
@@ -151,7 +149,7 @@ void GameLua::stepPhysics(float dt) {
     m_physics->world.ClearForces();
 }
 
-void GameLua::exportBodies(float dt, float* rollingVolumes) {
+void GameLua::exportBodies(lua::LuaStackTable& game, float dt, float* rollingVolumes) {
     const float alpha = m_stepAccumulator * STEPS_PER_SECOND;
     bool moving = false;
     bool awake = false;
@@ -159,6 +157,8 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
     lua::LuaStackRestore restore(m_state);
     const ScriptNames& names = m_physics->names;
     lua::LuaStackTable changed(m_state, m_changedObjects);
+    // Holds each exported object's world entry in turn.
+    lua::LuaStackTable entry(m_state, m_objectsTable);
     m_mirroredObjects = 0;
     // One pass over the objects, in the world's list (every body is an
     // object's): what is done to one touches no other.
@@ -192,8 +192,7 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
             continue;
         changed.setBoolean(*record.scriptName, true);
         ++m_mirroredObjects;
-        lua::LuaStackRestore restoreEntry(m_state);
-        lua::LuaStackTable entry(m_state, record.worldEntry);
+        entry.replace(record.worldEntry);
         entry.setNumber(names.x, record.renderX);
         entry.setNumber(names.y, record.renderY);
         const float mass = body->GetMass();
@@ -219,7 +218,6 @@ void GameLua::exportBodies(float dt, float* rollingVolumes) {
         awake = true;
         record.wasAwake = awakeNow;
     }
-    lua::LuaStackTable game(m_state, *this);
     game.setBoolean(names.hasMovingObjects, moving);
     game.setBoolean(names.hasAwakeObjects, awake);
     game.setBoolean(names.hasMovingObjectsZeroTolerance, movingAtAll);

@@ -85,4 +85,22 @@ TEST_F(LuaStackTableTest, KeptNamesServeAsTextsDoAndTakeNoSlot) {
     EXPECT_TRUE(env.getBoolean("ok"));
 }
 
+TEST_F(LuaStackTableTest, AViewTakesAnotherTableInItsOwnSlot) {
+    run("a = {} b = {}", &env);
+    const LuaTable a = env.getTable("a");
+    const LuaTable b = env.getTable("b");
+    {
+        LuaStackRestore restore(state());
+        LuaStackTable t(state(), a);
+        const int top = state()->top();
+        t.setNumber("x", 1);
+        t.replace(b);
+        EXPECT_EQ(top, state()->top());
+        t.setNumber("x", 2);
+        EXPECT_THROW(t.replace(LuaTable()), LuaException);
+    }
+    run("ok = a.x == 1 and b.x == 2", &env);
+    EXPECT_TRUE(env.getBoolean("ok"));
+}
+
 } // namespace

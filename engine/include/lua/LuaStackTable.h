@@ -80,6 +80,12 @@ public:
     // LuaException, as does a stack without room.
     LuaStackTable(LuaState* state, LuaTable const& table);
 
+    // Puts the table the handle refers to in this view's slot, in place of
+    // the one there: for work that visits many tables one after the other
+    // (every moving body), without a slot and a stack check for each. An
+    // empty handle throws LuaException.
+    void replace(LuaTable const& table);
+
     bool isTable(Key name) const;
     bool isBoolean(Key name) const;
     // Whether the field is exactly a number (a numeric text is none).

@@ -133,8 +133,9 @@ bool shortestDecimal(float value, uint64_t& digits, int& exponent) {
 // double arithmetic: a positive float below 2^24 with a fraction, not a power
 // of two, so that its neighbours lie equally far on either side. Such a float
 // is no integer's, so its shortest decimal has digits after the point; it is
-// the first rounding of value x 10^k, k = 1, 2, ..., that reads back as the
-// float, nearest the float at that length. False beyond the exact powers.
+// the rounding of value x 10^k for the least k = 1, 2, ... at which that
+// rounding reads back as the float, nearest the float at that length. False
+// beyond the exact powers.
 bool widenCommon(float value, double& widened) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -155,18 +156,37 @@ bool widenCommon(float value, double& widened) {
         binaryExponent >= 0 ? (binaryExponent * 78913) >> 18 : -((-binaryExponent * 78913 + (1 << 18) - 1) >> 18);
     // M x 5^k takes at most 24 + 28 bits up to k = 12: scaled exactly.
     constexpr int EXACT_SCALE = 12;
-    for (int k = std::max(1, -decimalExponent); k <= EXACT_SCALE; ++k) {
+    const int first = std::max(1, -decimalExponent);
+    if (first > EXACT_SCALE)
+        return false;
+    // Whether the rounding at length k reads back; into at when it does.
+    const auto readsBack = [&](int k, double& at) {
         const double scaled = double(value) * POWERS_OF_TEN[k];
         // Rounded to the nearest integer, ties to even: exact below 2^52.
         const double rounded = (scaled + 0x1p52) - 0x1p52;
         const double distance = std::fabs(rounded - scaled);
         const double bound = halfGap * POWERS_OF_TEN[k];
-        if (distance < bound) {
-            widened = rounded / POWERS_OF_TEN[k];
-            return true;
-        }
+        const bool fits = distance < bound;
+        if (fits)
+            at = rounded;
+        return fits;
+    };
+    // A length that reads back is followed by lengths that all do (its
+    // decimal with zeros added), so the least one is found from any start:
+    // from 7 significant digits, which most floats need, up or down.
+    int k = std::clamp(7 - decimalExponent, first, EXACT_SCALE);
+    double rounded = 0;
+    if (readsBack(k, rounded)) {
+        while (k > first && readsBack(k - 1, rounded))
+            --k;
+    } else {
+        do {
+            if (++k > EXACT_SCALE)
+                return false;
+        } while (!readsBack(k, rounded));
     }
-    return false;
+    widened = rounded / POWERS_OF_TEN[k];
+    return true;
 }
 
 } // namespace

@@ -55,6 +55,12 @@ LuaStackTable::LuaStackTable(LuaState* state, LuaTable const& table) : m_lua(sta
     m_index = lua_gettop(m_lua);
 }
 
+void LuaStackTable::replace(LuaTable const& table) {
+    table.checkedState();
+    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, table.m_ref);
+    lua_replace(m_lua, m_index);
+}
+
 inline void LuaStackTable::pushName(Key name) const {
     if (name.m_index)
         lua_pushvalue(m_lua, name.m_index);
