@@ -55,7 +55,7 @@ bench: deps
 	@echo "   step on a copy of its world that does what the game did to it"
 	@for l in 1 2 3 4; do \
 	  scripts/bench-instructions build-release/bench/bin/bench_game_core BM_LevelFrameStep/$$l \
-	    '*GameLua::update(*>core::GameLua::Physics::step(' BM_LevelRawStep/$$l '*WorldCopy::step(*>b2World::Step(' 1.3 && \
+	    '*GameLua::update(*>gamecore::GameLua::Physics::step(' BM_LevelRawStep/$$l '*WorldCopy::step(*>b2World::Step(' 1.3 && \
 	  scripts/bench-instructions build-release/bench/bin/bench_game_core BM_LevelFrameStep/$$l \
 	    '*GameLua::update(*' BM_LevelRawStep/$$l '*WorldCopy::step(*>b2World::Step(' 1.6 || exit 1; \
 	done
