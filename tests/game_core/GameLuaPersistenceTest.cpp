@@ -1,11 +1,13 @@
 #include <GameLua.h>
 #include <gamecrypt/UnreadableFiles.h>
 
+#include <io/AtomicFileOutputStream.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 
 #include "game_core/Bytes.h"
 #include "game_core/GameFixture.h"
+#include "support/AbandonedTemporary.h"
 #include "support/ExitedProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/ReadOnlyFolder.h"
@@ -348,36 +350,38 @@ TEST_F(GameLuaFiles, ANameThatHoldsNoTableLeavesTheFileAlone) {
 // before it replaces the old one.
 TEST_F(GameLuaFiles, AnInterruptedSaveKeepsTheOldFileAndItsTemporaryGoesAtTheNextStart) {
     writeSavedFile("settings.lua", "volume = 0.75");
-    const std::string killed = user.write("settings.lua.tmp-" + std::to_string(testsupport::exitedProcess()) + "-0-1",
-                                          "volume = 0.1 -- a save killed before its rename");
-    const std::string running = user.write("settings.lua.tmp-" + std::to_string(getpid()) + "-7-1", "being written");
+    io::AtomicFileOutputStream writing(user.file("settings.lua").c_str());
+    const std::vector<std::string> running = user.filesStartingWith("settings.lua.tmp");
+    testsupport::abandonedTemporary(user.file("settings.lua"), testsupport::exitedProcess(),
+                                    "volume = 0.1 -- a save killed before its rename");
     start();
     EXPECT_EQ("0.75", evaluate("settings.volume"));
-    EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
+    EXPECT_EQ(running, user.filesStartingWith("settings.lua.tmp"));
     testsupport::SyncRecorder syncs;
     run("settings.volume = 0.5 saveLuaFile('settings.lua', 'settings', true)");
     EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
     ASSERT_EQ(1u, syncs.synced().size());
     EXPECT_EQ(0u, syncs.synced()[0].find(user.file("settings.lua.tmp-"))) << syncs.synced()[0];
-    EXPECT_EQ(std::vector<std::string>{running}, user.filesStartingWith("settings.lua.tmp"));
+    EXPECT_EQ(running, user.filesStartingWith("settings.lua.tmp"));
 }
 
 // Every file the game writes into the user's folder is written beside it
 // first: the next start removes the temporaries of each that a killed
 // writer left, and never a running writer's.
 TEST_F(GameLuaFiles, TemporariesOfEveryWriterGoAtTheNextStart) {
-    const std::string dead = std::to_string(testsupport::exitedProcess());
+    io::AtomicFileOutputStream writing(user.file("daily.lua").c_str());
+    const std::vector<std::string> running = user.filesStartingWith("daily.lua.tmp");
+    const pid_t dead = testsupport::exitedProcess();
     for (const char* name : {"settings.lua", "highscores.lua", "levelStarLimits.lua", "scores2.lua", "daily.lua",
                              "gameservice.lua", "rating.properties", "device-id"})
-        user.write(std::string(name) + ".tmp-" + dead + "-0-1", "left by a killed writer");
-    const std::string running = user.write("daily.lua.tmp-" + std::to_string(getpid()) + "-7-1", "being written");
+        testsupport::abandonedTemporary(user.file(name), dead, "left by a killed writer");
     start();
     std::vector<std::string> temporaries;
     for (const auto& entry : std::filesystem::directory_iterator(user.path())) {
         if (entry.path().filename().string().find(".tmp-") != std::string::npos)
             temporaries.push_back(entry.path().string());
     }
-    EXPECT_EQ(std::vector<std::string>{running}, temporaries);
+    EXPECT_EQ(running, temporaries);
 }
 
 // The player is told once, the game goes on, and the next save tries again.

@@ -1,6 +1,7 @@
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileNotFoundException.h>
 
+#include "support/AbandonedTemporary.h"
 #include "support/ExitedProcess.h"
 #include "support/FileSizeLimit.h"
 #include "support/SyncRecorder.h"
@@ -70,30 +71,54 @@ TEST_F(AtomicFile, FilesLeftBesideItAreNeitherUsedNorTouched) {
 
 // A process killed during its save leaves its temporary behind; the next
 // start removes those of every file of the folder, but never a running
-// writer's, nor a file of another pattern.
+// writer's, nor a file named otherwise, however near: it may be the user's.
 TEST_F(AtomicFile, TemporariesOfWritersThatDiedAreRemoved) {
-    const std::string dead = std::to_string(testsupport::exitedProcess());
-    const std::string live = std::to_string(getpid());
+    const pid_t dead = testsupport::exitedProcess();
     const std::vector<std::string> killed = {
-        dir.write("save.lua.tmp-" + dead + "-0-123456789", "half a save"),
-        dir.write("other.properties.tmp-" + dead + "-0-1", "another file's"),
-        dir.write("odd.tmp-name.tmp-" + dead + "-2-1", "a name with the mark in it"),
+        testsupport::abandonedTemporary(path, dead, "half a save"),
+        testsupport::abandonedTemporary(dir.file("other.properties"), dead, "another file's"),
+        testsupport::abandonedTemporary(dir.file("odd.tmp-name"), dead, "a name with the mark in it"),
     };
-    const std::vector<std::string> kept = {
-        dir.write("save.lua.tmp-" + live + "-3-42", "being written"),
-        dir.write("save.lua.tmp-" + dead + "-0-1.bak", "not ours"),
-        dir.write("save.lua.tmp-" + dead + "-0", "not ours"),
-        dir.write("save.lua.tmp-0-0-1", "no process"),
-        dir.write("save.lua.tmp--1-0-1", "no process"),
-        dir.write(".tmp-" + dead + "-0-1", "no file's"),
+    AtomicFileOutputStream running(path.c_str());
+    // The random digits and their check, as the writer makes them.
+    const std::string digits = killed[0].substr(killed[0].rfind('-') + 1);
+    ASSERT_EQ(16u, digits.size()) << killed[0];
+    std::string otherCheck = digits;
+    otherCheck.back() = otherCheck.back() == '0' ? '1' : '0';
+    const std::string d = std::to_string(dead);
+    const std::vector<std::string> nearMisses = {
+        "notes.tmp-2023-12-31",
+        "photo.tmp-1999-1-1",
+        "save.lua.tmp-" + d + "-0-123456789",
+        "save.lua.tmp-" + d + "-" + digits + ".bak",
+        "save.lua.tmp-" + d + "-" + digits.substr(1),
+        "save.lua.tmp-" + d + "-" + digits + "0",
+        "save.lua.tmp-" + d + "-" + otherCheck,
+        "save.lua.tmp-" + d + "-A" + digits.substr(1),
+        "save.lua.tmp-" + d + "-g" + digits.substr(1),
+        "save.lua.tmp-" + d + digits,
+        "save.lua.tmp-0" + d + "-" + digits,
+        "save.lua.tmp-0-" + digits,
+        "save.lua.tmp--1-" + digits,
+        "save.lua.tmp-" + digits,
+        ".tmp-" + d + "-" + digits,
     };
-    dir.write("save.lua.tmp-" + dead + "-1-5/inside", "a folder");
+    for (const std::string& name : nearMisses)
+        dir.write(name, "the user's");
+    // Named exactly so, but no file.
+    const std::string inside = dir.write("folder.lua.tmp-" + d + "-" + digits + "/inside", "a folder");
+    const std::string target = dir.write("target", "untouched");
+    const std::string link = dir.file("link.lua.tmp-" + d + "-" + digits);
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
     EXPECT_EQ(3, AtomicFileOutputStream::removeAbandoned(dir.path().c_str()));
     for (const std::string& file : killed)
         EXPECT_FALSE(std::filesystem::exists(file)) << file;
-    for (const std::string& file : kept)
-        EXPECT_TRUE(std::filesystem::exists(file)) << file;
-    EXPECT_TRUE(std::filesystem::exists(dir.file("save.lua.tmp-" + dead + "-1-5/inside")));
+    for (const std::string& name : nearMisses)
+        EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(inside));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ("untouched", TempDir::read(target));
+    EXPECT_EQ(1u, dir.filesStartingWith("save.lua.tmp-" + std::to_string(getpid()) + "-").size()) << "being written";
     EXPECT_EQ("old contents", TempDir::read(path));
     EXPECT_EQ(0, AtomicFileOutputStream::removeAbandoned(dir.file("missing").c_str()));
 }

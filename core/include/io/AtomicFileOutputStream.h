@@ -5,7 +5,8 @@
 namespace io {
 
 // Writes the new contents of a file beside it, in a temporary file of its
-// own (name + ".tmp-" and a suffix no other file has, made exclusively), and
+// own (name + ".tmp-" + the writer's pid + "-" + 12 random lower-case
+// hexadecimal digits and 4 that check them, made exclusively), and
 // puts them in place only on commit, so that the file holds either its old
 // contents or all of the new ones, also when the process dies or the disk
 // fills up meanwhile. Writers of one name, in this process or another, never
@@ -35,11 +36,12 @@ public:
     lang::String toString() const override;
 
     // Removes the temporary files in the folder that writers of any of its
-    // files left when their process died before the commit: only names of
-    // the writer's own pattern (a name + ".tmp-" + pid-count-nanoseconds)
+    // files left when their process died before the commit: only regular
+    // files named exactly as the writer names them, check digits included,
     // whose process no longer runs; a running writer's temporary, and every
-    // other file, stay. Returns how many were removed; a folder that cannot
-    // be read removes none.
+    // other file (a user's "notes.tmp-2023-12-31" among them), stay.
+    // Returns how many were removed; a folder that cannot be read removes
+    // none.
     static int removeAbandoned(const lang::String& folder);
 
 private:

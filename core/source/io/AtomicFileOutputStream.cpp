@@ -6,15 +6,18 @@
 #include <io/IOException.h>
 #include <lang/throwError.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,46 +28,61 @@ namespace {
 // Tries so many suffixes before it gives up on a folder.
 int const TEMPORARY_ATTEMPTS = 100;
 
+char const TEMPORARY_MARK[] = ".tmp-";
+// After the mark and the writer's pid, random lower-case hexadecimal digits
+// and digits that check them: a name that a user chose does not end so.
+int const RANDOM_DIGITS = 12;
+int const CHECK_DIGITS = 4;
+
+// FNV-1a of the random digits, folded to 16 bits.
+unsigned checkOf(char const* digits) {
+    std::uint32_t hash = 2166136261u;
+    for (int i = 0; i < RANDOM_DIGITS; ++i)
+        hash = (hash ^ static_cast<unsigned char>(digits[i])) * 16777619u;
+    return (hash ^ (hash >> 16)) & 0xffffu;
+}
+
 // A suffix that no other writer is likely to choose at the same time: the
-// process, a count within it and the clock.
+// process, then random digits and their check.
 lang::String temporarySuffix() {
-    static std::atomic<unsigned> count{0};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bits))) {
+        // The exclusive open catches a clash of these.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        bits = static_cast<std::uint64_t>(now.tv_sec) << 30 ^ static_cast<std::uint64_t>(now.tv_nsec);
+    }
+    char digits[RANDOM_DIGITS + 1];
+    std::snprintf(digits, sizeof(digits), "%012llx", static_cast<unsigned long long>(bits & 0xffffffffffffULL));
     char suffix[64];
-    std::snprintf(suffix, sizeof(suffix), ".tmp-%ld-%u-%ld", static_cast<long>(::getpid()), count++,
-                  static_cast<long>(now.tv_nsec));
+    std::snprintf(suffix, sizeof(suffix), "%s%ld-%s%04x", TEMPORARY_MARK, static_cast<long>(::getpid()), digits,
+                  checkOf(digits));
     return suffix;
 }
 
-char const TEMPORARY_MARK[] = ".tmp-";
-
-// Reads a run of one to ten decimal digits ending at stop.
-bool readNumber(char const*& text, char stop, long long& value) {
-    value = 0;
-    char const* start = text;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        if (text - start == 10)
-            return false;
-        value = value * 10 + (*text - '0');
-    }
-    if (text == start || *text != stop)
-        return false;
-    if (stop)
-        ++text;
-    return true;
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // The writing process of a temporary whose name, after the mark, is
-// pid-count-nanoseconds as temporarySuffix makes it; 0 for any other name.
+// exactly as temporarySuffix makes it; 0 for any other name.
 pid_t writerOf(char const* suffix) {
-    long long pid = 0;
-    long long count = 0;
-    long long nanoseconds = 0;
-    if (!readNumber(suffix, '-', pid) || !readNumber(suffix, '-', count) || !readNumber(suffix, 0, nanoseconds) ||
-        pid > INT_MAX)
+    // One to ten digits, no leading zero.
+    if (*suffix < '1' || *suffix > '9')
         return 0;
-    return static_cast<pid_t>(pid);
+    long long pid = 0;
+    char const* digit = suffix;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+        if (digit - suffix == 10)
+            return 0;
+        pid = pid * 10 + (*digit - '0');
+    }
+    if (*digit != '-' || pid > INT_MAX)
+        return 0;
+    char const* random = digit + 1;
+    if (std::strlen(random) != RANDOM_DIGITS + CHECK_DIGITS ||
+        !std::all_of(random, random + RANDOM_DIGITS + CHECK_DIGITS, isHexDigit))
+        return 0;
+    const unsigned check = static_cast<unsigned>(std::strtoul(random + RANDOM_DIGITS, nullptr, 16));
+    return check == checkOf(random) ? static_cast<pid_t>(pid) : 0;
 }
 
 bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
