@@ -19,7 +19,8 @@ public:
     // Fills key with the 32 bytes of the file that opening path gives (a
     // link is followed). Throws "Failed to open {0}" for a missing file, and
     // "Key file {0} gives no key: {1}" naming what is wrong: not a regular
-    // file, another size, a link to no file, or unreadable.
+    // file (a folder, a pipe, a socket, a device), another size, a link to
+    // no file, a loop of links, or unreadable. Never waits on a pipe.
     static void read(const lang::String& path, CipherKey& key);
 
     // Where readOrCreate's key came from.
@@ -27,10 +28,11 @@ public:
 
     // As read; a missing file is made first, readable by the user alone, with
     // 32 random bytes flushed to the disk (its folder too, when missing). What
-    // is no key (another size, not a regular file, a link to no file) is
-    // moved aside as an unreadable file (UnreadableFiles) and a new key made
-    // in its place. A file that cannot be opened or read for another reason
-    // may still be the key to the saves: it throws and is never replaced.
+    // is no key (another size, not a regular file, a link to no file, a loop
+    // of links) is moved aside as an unreadable file (UnreadableFiles) and a
+    // new key made in its place. A regular file that cannot be opened or
+    // read (no access, no file handle left, a fault of the disk) may still be
+    // the key to the saves: it throws and is never replaced.
     static Source readOrCreate(const lang::String& path, CipherKey& key);
 
     // The persistence key's file in the user's configuration folder:

@@ -85,13 +85,30 @@ Fault load(const lang::String& path, CipherKey& key, lang::String& why) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
-        struct stat link;
-        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) {
-            why = "it is a link to no file";
+        why = lang::Format("it cannot be opened: {0}", lang::String(std::strerror(error))).format();
+        struct stat entry;
+        if (::lstat(path.c_str(), &entry) != 0)
+            return errno == ENOENT ? FAULT_MISSING : FAULT_UNREADABLE;
+        // Something is there. A link that leads to no file and what is no
+        // file (a socket) give no key; a file that cannot be opened, or a
+        // link that cannot be followed for now, may still be the key.
+        struct stat target;
+        if (::stat(path.c_str(), &target) != 0) {
+            if (errno == ELOOP) {
+                why = "it is a loop of links";
+                return FAULT_NO_KEY;
+            }
+            if (errno == ENOENT || errno == ENOTDIR) {
+                why = "it is a link to no file";
+                return FAULT_NO_KEY;
+            }
+            return FAULT_UNREADABLE;
+        }
+        if (!S_ISREG(target.st_mode)) {
+            why = "it is not a regular file";
             return FAULT_NO_KEY;
         }
-        why = lang::Format("it cannot be opened: {0}", lang::String(std::strerror(error))).format();
-        return error == ENOENT ? FAULT_MISSING : FAULT_UNREADABLE;
+        return FAULT_UNREADABLE;
     }
     struct stat info;
     Fault fault = FAULT_NONE;

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 using gamecrypt::CipherKey;
@@ -23,6 +27,18 @@ using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
 namespace {
+
+// A socket's file at path, as a program listening there leaves it.
+void makeSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_LE(0, fd);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    path.copy(address.sun_path, path.size());
+    EXPECT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+    close(fd);
+}
 
 TEST(KeyFile, FirstRunMakesAPrivateRandomKeyThatLaterRunsRead) {
     TempDir dir;
@@ -123,24 +139,53 @@ INSTANTIATE_TEST_SUITE_P(
         NoKeyRow{
             "LinkToNoFile",
             [](const TempDir& d, const std::string& p) { ASSERT_EQ(0, symlink(d.file("gone").c_str(), p.c_str())); },
-            "it is a link to no file"}),
+            "it is a link to no file"},
+        NoKeyRow{"LinkThroughAFile",
+                 [](const TempDir& d, const std::string& p) {
+                     ASSERT_EQ(0, symlink((d.write("file", "x") + "/key").c_str(), p.c_str()));
+                 },
+                 "it is a link to no file"},
+        NoKeyRow{"LinkToItself",
+                 [](const TempDir&, const std::string& p) { ASSERT_EQ(0, symlink(p.c_str(), p.c_str())); },
+                 "it is a loop of links"},
+        NoKeyRow{"LinksInALoop",
+                 [](const TempDir& d, const std::string& p) {
+                     ASSERT_EQ(0, symlink(p.c_str(), d.file("other").c_str()));
+                     ASSERT_EQ(0, symlink(d.file("other").c_str(), p.c_str()));
+                 },
+                 "it is a loop of links"},
+        NoKeyRow{"Socket", [](const TempDir&, const std::string& p) { makeSocket(p); }, "it is not a regular file"},
+        NoKeyRow{"LinkToASocket",
+                 [](const TempDir& d, const std::string& p) {
+                     makeSocket(d.file("socket"));
+                     ASSERT_EQ(0, symlink(d.file("socket").c_str(), p.c_str()));
+                 },
+                 "it is not a regular file"},
+        NoKeyRow{"LinkToAPipe",
+                 [](const TempDir& d, const std::string& p) {
+                     ASSERT_EQ(0, mkfifo(d.file("pipe").c_str(), 0600));
+                     ASSERT_EQ(0, symlink(d.file("pipe").c_str(), p.c_str()));
+                 },
+                 "it is not a regular file"}),
     testsupport::RowName());
 
-// A key that cannot be reached may still be good: it is never replaced. A
-// link to itself cannot be opened (too many levels of links) yet could be
-// moved aside, so only the kind of the fault keeps it.
+// A key that cannot be reached may still be good: it is never replaced. With
+// no file handle left the key cannot be opened, yet it is the key.
 TEST(KeyFile, AKeyThatCannotBeOpenedIsNotReplaced) {
     TempDir dir;
-    const std::string path = dir.file("persistence.key");
-    ASSERT_EQ(0, symlink(path.c_str(), path.c_str()));
+    const std::string path = dir.write("persistence.key", std::string(32, 'k'));
     CipherKey key;
-    const std::string message =
-        "Key file " + path + " gives no key: it cannot be opened: Too many levels of symbolic links";
-    EXPECT_EQ(message, thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); }));
-    EXPECT_EQ(message, thrownMessage<io::IOException>([&] { KeyFile::readOrCreate(path.c_str(), key); }));
-    struct stat info;
-    ASSERT_EQ(0, lstat(path.c_str(), &info));
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    const std::string message = "Key file " + path + " gives no key: it cannot be opened: Too many open files";
+    rlimit files;
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &files));
+    const rlimit none = {0, files.rlim_max};
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
+    const std::string read = thrownMessage<io::IOException>([&] { KeyFile::read(path.c_str(), key); });
+    const std::string readOrCreate = thrownMessage<io::IOException>([&] { KeyFile::readOrCreate(path.c_str(), key); });
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &files));
+    EXPECT_EQ(message, read);
+    EXPECT_EQ(message, readOrCreate);
+    EXPECT_EQ(std::string(32, 'k'), TempDir::read(path));
     EXPECT_EQ(std::vector<std::string>{path}, dir.filesStartingWith("persistence.key"));
     EXPECT_EQ("Failed to open " + dir.file("missing"),
               thrownMessage<io::IOException>([&] { KeyFile::read(dir.file("missing").c_str(), key); }));
