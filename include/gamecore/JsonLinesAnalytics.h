@@ -8,8 +8,11 @@ namespace gamecore {
 // a file, {"session":"start"} for a session and {"event":NAME} or
 // {"event":NAME,"params":{NAME:VALUE,...}} for an event. Texts are written as
 // JSON strings, with bytes that are no UTF-8 as U+FFFD. The application key is
-// never written. A file that cannot be opened or written loses the lines
-// without a word: analytics never stops the game.
+// never written. The file is opened as the user's files are: a link is not
+// followed, and what stands in its place and is no regular file (a link, a
+// folder, a pipe) is set aside (gamecrypt::UnreadableFiles, one line on
+// standard error) for a new file. A file that cannot be opened or written
+// loses the lines without a word: analytics never stops the game.
 class JsonLinesAnalytics : public AnalyticsClient {
 public:
     // Appends to the file, creating it when missing.

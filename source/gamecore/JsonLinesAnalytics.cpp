@@ -1,9 +1,12 @@
 #include <gamecore/JsonLinesAnalytics.h>
 
+#include <gamecrypt/UnreadableFiles.h>
+
 #include <lang/Debug.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gamecore {
@@ -52,15 +55,49 @@ void appendJson(lang::String& line, const lang::String& text) {
     line += "\"";
 }
 
+// Not blocking: a named pipe in the file's place would hold the open until a
+// reader came, and each write while the pipe is full. No link followed: the
+// lines go nowhere but into the user's folder.
+int openForAppending(const lang::String& path) {
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+}
+
+// Why what the open gave, or what stands at the path, is no file for the
+// lines; empty when it is a regular file, or when nothing is there or a
+// regular file that cannot be opened (neither is set aside).
+lang::String whyNoFile(int fd, const lang::String& path) {
+    struct stat info;
+    const bool seen = fd >= 0 ? ::fstat(fd, &info) == 0 : ::lstat(path.c_str(), &info) == 0;
+    if (!seen || S_ISREG(info.st_mode))
+        return lang::String();
+    if (S_ISLNK(info.st_mode))
+        return "it is a link, which the game does not follow";
+    return S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+}
+
+// The file opened for appending; what stands in its place and is no regular
+// file is set aside, with its line, for a new one.
+int openRegularFile(const lang::String& path) {
+    int fd = openForAppending(path);
+    lang::String why = whyNoFile(fd, path);
+    if (why.length() > 0) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = gamecrypt::UnreadableFiles().keepAside(path, why) ? openForAppending(path) : -1;
+        // Something else took the place meanwhile: no lines this run.
+        if (fd >= 0 && whyNoFile(fd, path).length() > 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0)
+        lang::Debug::printf("Analytics file not available: %s\n", path.c_str());
+    return fd;
+}
+
 } // namespace
 
-// Not blocking: a named pipe in the file's place would hold the open until a
-// reader came, and each write while the pipe is full.
-JsonLinesAnalytics::JsonLinesAnalytics(const lang::String& path)
-    : m_fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600)) {
-    if (m_fd < 0)
-        lang::Debug::printf("Analytics file not available: %s\n", path.c_str());
-}
+JsonLinesAnalytics::JsonLinesAnalytics(const lang::String& path) : m_fd(openRegularFile(path)) {}
 
 JsonLinesAnalytics::~JsonLinesAnalytics() {
     if (m_fd >= 0)
