@@ -1,9 +1,12 @@
 // The local game service's state file as the user's folder may hold it
-// (damaged, cut, or written by something else), then the requests the game
+// (damaged, cut, written by something else, or in the plain text of earlier
+// versions, which is how the input is read), then the requests the game
 // makes of the service. Nothing may throw out of a request, and a change the
 // service reports saved must read back. Everything it writes goes to its
 // scratch folder.
 #include <gamecore/LocalGameService.h>
+#include <gamecore/SavedTables.h>
+#include <gamecrypt/CipherKey.h>
 
 #include "support/Scratch.h"
 #include "support/Speed.h"
@@ -18,16 +21,21 @@
 
 using gamecore::GameService;
 using gamecore::LocalGameService;
+using gamecore::SavedTables;
 
 namespace {
 
 const char STATE_FILE[] = "gameservice.lua";
 
-// The user's folder: the scratch folder.
+// The user's folder, the scratch folder, and its saves under a key of zeros.
 struct UserFolder {
+    gamecrypt::CipherKey key;
+    SavedTables saves{key};
+
     UserFolder() {
         io::AppDataInputStream::setRootPath(fuzzsupport::scratchFolder());
         io::AppDataOutputStream::setRootPath(fuzzsupport::scratchFolder());
+        key.resize(32, 0);
     }
 };
 
@@ -51,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool scoreSaved = false;
     bool awardSaved = false;
     {
-        LocalGameService service(STATE_FILE, catalogue(), show);
+        LocalGameService service(STATE_FILE, user.saves, catalogue(), show);
         service.authenticate([](const GameService::Error&) {});
         if (!service.localPlayer().authenticated)
             __builtin_trap();
@@ -62,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             [](const GameService::Error&, const lang::Array<GameService::Score>&, const GameService::Leaderboard&) {});
     }
 
-    LocalGameService again(STATE_FILE, catalogue(), show);
+    LocalGameService again(STATE_FILE, user.saves, catalogue(), show);
     again.authenticate([](const GameService::Error&) {});
     int64_t best = 0;
     again.loadScores("board", 1, 1,

@@ -19,6 +19,7 @@ class Context;
 namespace gamecore {
 
 class GameHost;
+class SavedTables;
 
 // The game object as the application that owns it sees it: the game table,
 // which the application fills before the game logic runs, the input tables,
@@ -64,6 +65,10 @@ public:
 
     // Shows the player an alert with an OK button and returns once it is gone.
     virtual void showAlertBox(lang::String title, lang::String text) = 0;
+
+    // The user's saved tables, with the persistence key; they live as long
+    // as the game object.
+    virtual SavedTables& savedTables() = 0;
 
 protected:
     explicit GameObject(lua::LuaState* state) : lua::LuaObject(state) {}

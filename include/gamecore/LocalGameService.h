@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gamecore/GameService.h>
-#include <gamecrypt/UnreadableFiles.h>
+#include <gamecore/SavedTables.h>
 
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -11,8 +11,9 @@ namespace gamecore {
 // The game service of the player on this machine: the player is the user
 // signed in to the system, and the leaderboards and achievements that exist
 // are those of the catalogue. The player's scores (the best per leaderboard)
-// and achievement progress live in a state file in the user's folder,
-// written anew, atomically, on every change. Requests complete at once; a
+// and achievement progress live in a state file in the user's folder, a
+// saved table (SavedTables: encrypted, written anew, atomically, on every
+// change, and only when it reads back). Requests complete at once; a
 // change that cannot be written fails its request, and the next change writes
 // it. The views and the error alerts are texts that the service hands to a
 // function of the game's, which shows them. Main thread only.
@@ -35,16 +36,16 @@ public:
     // out follow, titled by their keys.
     static Catalogue catalogueOf(const lua::LuaTable& game);
 
-    // A larger state file is not the service's own.
-    static int const MAX_STATE_SIZE = 1 << 20;
-
-    // stateFile: a name in the user's folder (io::AppDataOutputStream). A
-    // state file that cannot be read is moved aside (UnreadableFiles) and the
-    // service starts afresh. With texts, the catalogue's titles are text ids
-    // and everything the service shows is in the player's language (the ids
+    // stateFile: a name in the user's folder, kept among saves, which must
+    // outlive the service. A state file that cannot be read is moved aside
+    // and the service starts afresh; one in plain text (as earlier versions
+    // wrote it) is read and written encrypted at once. With texts, the
+    // catalogue's titles are text ids and everything the service shows is in
+    // the player's language (the ids
     // "SERVICE_SCORES" and "SERVICE_AWARDS", patterns with the alias as {0},
     // and "SERVICE_ERROR"); without, titles stand as they are, in English.
-    LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show, Texts texts = nullptr);
+    LocalGameService(const lang::String& stateFile, SavedTables& saves, const Catalogue& catalogue, Show show,
+                     Texts texts = nullptr);
 
     bool isAvailable() const override { return true; }
     void authenticate(Done done) override;
@@ -63,6 +64,7 @@ public:
 
 private:
     lang::String m_stateFile;
+    SavedTables& m_saves;
     Catalogue m_catalogue;
     Show m_show;
     Texts m_texts;
@@ -72,7 +74,6 @@ private:
     // "player" (id, alias), "scores" (category to value), "achievements"
     // (identifier to percent complete).
     lua::LuaTable m_state;
-    gamecrypt::UnreadableFiles m_unreadable;
 
     // The sub-table under name, made when it is missing or no table.
     lua::LuaTable section(const char* name);
@@ -81,6 +82,9 @@ private:
     void save();
     // Runs a change and saves; a failure becomes the request's error.
     Error change(const std::function<void()>& edit);
+    // The same for a change no request waits for: a failure is reported on
+    // standard error, and the next change writes it.
+    void changeOrReport(const std::function<void()>& edit);
     // A title or an id of the texts in the player's language; fallback
     // without texts.
     lang::String text(const lang::String& id, const char* fallback = nullptr) const;

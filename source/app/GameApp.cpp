@@ -203,7 +203,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     gamecore::GameObject* game = m_game;
     m_gameCenter = std::make_unique<gamecore::GameCenter>(
         game, new gamecore::LocalGameService(
-                  GAME_SERVICE_FILE, gamecore::LocalGameService::catalogueOf(*m_game),
+                  GAME_SERVICE_FILE, m_game->savedTables(), gamecore::LocalGameService::catalogueOf(*m_game),
                   [game](const lang::String& title, const lang::String& text) { game->showAlertBox(title, text); },
                   [&resources](const lang::String& id) { return resources.getString("TEXTS_BASIC", id); }));
     const bool gameCenterSupported = m_gameCenter->isGameCenterAvailable();

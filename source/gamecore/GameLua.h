@@ -4,8 +4,8 @@
 #include "WorldView.h"
 #include <gamecore/AdSwitch.h>
 #include <gamecore/GameObject.h>
+#include <gamecore/SavedTables.h>
 #include <gamecrypt/CipherKey.h>
-#include <gamecrypt/UnreadableFiles.h>
 
 #include <game/SpriteRef.h>
 #include <lang/Array.h>
@@ -133,6 +133,8 @@ public:
     // over it; one that cannot be moved is never written over. Never throws
     // for the file's sake.
     lua::LuaTable loadPersistentFile(const lang::String& fileName);
+
+    SavedTables& savedTables() override { return m_savedTables; }
 
     bool gameLogicLoaded() const { return m_gameLogicLoaded; }
     bool physicsEnabled() const { return m_physicsEnabled; }
@@ -297,7 +299,7 @@ private:
     int m_levelLimitRight = 0;
     gamecrypt::CipherKey m_persistenceKey;
     gamecrypt::CipherKey m_bundleDataKey;
-    gamecrypt::UnreadableFiles m_unreadableSaves;
+    SavedTables m_savedTables{m_persistenceKey};
     // The player was told that a save failed, and none has worked since.
     bool m_saveFailureShown = false;
 
@@ -438,7 +440,6 @@ private:
     // The encrypted save itself, once the text reads back as data; throws
     // what goes wrong.
     void savePersistentFile(const lang::String& fileName, const lang::String& tableName);
-    void keepUnreadableSave(const lang::String& path, const lang::Throwable& e);
     bool savedTablePresent(const lang::String& fileName) const;
     void createDirectory(lang::String name);
     bool checkDirectory(lang::String name);

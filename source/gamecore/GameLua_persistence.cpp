@@ -5,7 +5,6 @@
 #include <gamecrypt/EncryptedFile.h>
 
 #include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
 #include <io/AtomicFileOutputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
@@ -13,7 +12,6 @@
 #include <lang/Debug.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace gamecore {
 
@@ -72,20 +70,12 @@ void GameLua::compile(const lang::String& path) {
 
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
     lua::LuaTable table(m_state);
-    lang::String path;
     try {
-        path = io::AppDataInputStream::path(fileName);
-        if (!io::AppDataInputStream::exists(fileName))
-            return table;
-        io::AppDataInputStream in(fileName);
-        lang::Array<unsigned char> plain;
-        gamecrypt::EncryptedFile::read(in, m_persistenceKey, plain);
-        table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
+        m_savedTables.read(fileName, table);
     } catch (const lua::LuaException& e) {
         logLoadFailure(fileName, e);
-        keepUnreadableSave(path, e);
-    } catch (const lang::Exception& e) {
-        keepUnreadableSave(path, e);
+    } catch (const lang::Exception&) {
+        // Moved aside with its line: the table starts afresh.
     }
     return table;
 }
@@ -96,12 +86,6 @@ bool GameLua::savedTablePresent(const lang::String& fileName) const {
     } catch (const lang::Exception&) {
         return false;
     }
-}
-
-void GameLua::keepUnreadableSave(const lang::String& path, const lang::Throwable& e) {
-    // A name refused outright has no file to keep.
-    if (path.length() > 0)
-        m_unreadableSaves.keepAside(path, e.getMessage().format());
 }
 
 void GameLua::saveLuaFile(lang::String fileName, lang::String tableName, bool encrypted) {
@@ -133,19 +117,7 @@ void GameLua::saveLuaFile(lang::String fileName, lang::String tableName, bool en
 }
 
 void GameLua::savePersistentFile(const lang::String& fileName, const lang::String& tableName) {
-    io::ByteArrayOutputStream text(0);
-    getTable(tableName).write(&text, 0, false);
-    const lang::Array<char>& written = text.buffer();
-    // What the next start could not read back must not replace what it can.
-    lua::LuaTable(m_state).readData(written.begin(), written.size(), fileName);
-    lang::Array<unsigned char> plain;
-    if (written.size() > 0)
-        std::memcpy(plain.append(written.size()), written.begin(), written.size());
-    const lang::String path = io::AppDataOutputStream::path(fileName);
-    m_unreadableSaves.beforeWriting(path);
-    io::AtomicFileOutputStream out(path);
-    gamecrypt::EncryptedFile::write(out, m_persistenceKey, plain);
-    out.commit();
+    m_savedTables.write(fileName, getTable(tableName));
 }
 
 bool GameLua::checkForLuaFile(lang::String fileName) {

@@ -1,10 +1,5 @@
 #include <gamecore/LocalGameService.h>
 
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/AtomicFileOutputStream.h>
-#include <io/ByteArrayOutputStream.h>
-#include <io/IOException.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -103,22 +98,18 @@ LocalGameService::Catalogue LocalGameService::catalogueOf(const lua::LuaTable& g
     return result;
 }
 
-LocalGameService::LocalGameService(const lang::String& stateFile, const Catalogue& catalogue, Show show, Texts texts)
-    : m_stateFile(stateFile), m_catalogue(catalogue), m_show(std::move(show)), m_texts(std::move(texts)),
-      m_state(&m_lua) {
-    // None yet: the first change makes it.
-    if (!io::AppDataInputStream::exists(m_stateFile))
-        return;
+LocalGameService::LocalGameService(const lang::String& stateFile, SavedTables& saves, const Catalogue& catalogue,
+                                   Show show, Texts texts)
+    : m_stateFile(stateFile), m_saves(saves), m_catalogue(catalogue), m_show(std::move(show)),
+      m_texts(std::move(texts)), m_state(&m_lua) {
+    SavedTables::Found found = SavedTables::FOUND_NONE;
     try {
-        io::AppDataInputStream in(m_stateFile);
-        if (in.available() > MAX_STATE_SIZE)
-            lang::throwError(
-                io::IOException(lang::Format("{0} is larger than {1,#} bytes", in.toString(), MAX_STATE_SIZE)));
-        m_state.readData(&in);
-    } catch (const lang::Exception& e) {
-        // The table stays empty.
-        m_unreadable.keepAside(io::AppDataInputStream::path(m_stateFile), e.getMessage().format());
+        found = m_saves.read(m_stateFile, m_state, true);
+    } catch (const lang::Exception&) {
+        // Moved aside, with its line: the service starts afresh.
     }
+    if (found == SavedTables::FOUND_PLAIN)
+        changeOrReport([] {});
 }
 
 lua::LuaTable LocalGameService::section(const char* name) {
@@ -137,14 +128,12 @@ bool LocalGameService::stored(const char* name, const lang::String& key, double&
     return true;
 }
 
-void LocalGameService::save() {
-    io::ByteArrayOutputStream text(0);
-    m_state.write(&text, 0, false);
-    const lang::String path = io::AppDataOutputStream::path(m_stateFile);
-    m_unreadable.beforeWriting(path);
-    io::AtomicFileOutputStream out(path);
-    out.write(text.buffer().begin(), text.buffer().size());
-    out.commit();
+void LocalGameService::save() { m_saves.write(m_stateFile, m_state); }
+
+void LocalGameService::changeOrReport(const std::function<void()>& edit) {
+    const Error error = change(edit);
+    if (error)
+        lang::Debug::report("Game service state %s not saved: %s\n", m_stateFile.c_str(), error.description.c_str());
 }
 
 GameService::Error LocalGameService::change(const std::function<void()>& edit) {
@@ -167,14 +156,11 @@ void LocalGameService::authenticate(Done done) {
     lua::LuaTable player = section("player");
     if (!holds(player, "id", lua::LuaState::TYPE_STRING) || !holds(player, "alias", lua::LuaState::TYPE_STRING)) {
         const lang::String name = loginName();
-        Error error = change([&]() {
+        // The player is known for this run whatever the disk says.
+        changeOrReport([&]() {
             player.setString("id", "local:" + name);
             player.setString("alias", name);
         });
-        // The player is known for this run whatever the disk says.
-        if (error)
-            lang::Debug::report("Game service state %s not saved: %s\n", m_stateFile.c_str(),
-                                error.description.c_str());
     }
     m_authenticated = true;
     done(Error());

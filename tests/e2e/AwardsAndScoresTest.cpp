@@ -86,8 +86,7 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
             5, [&] { return run.evaluate("gameCenter.achievements['kivo.lite.firstshot'].completed") == "true"; }));
         EXPECT_EQ("Award won: First shot", run.value("toast.text"));
         EXPECT_EQ("nil", run.value("popup"));
-        EXPECT_NE(std::string::npos, testsupport::TempDir::read(home.documentsPath() + "/gameservice.lua")
-                                         .find("[\"kivo.lite.firstshot\"] = 100"));
+        EXPECT_NE(std::string::npos, home.savedText("gameservice.lua").find("[\"kivo.lite.firstshot\"] = 100"));
 
         // The level cleared with three stars, its best posted. The award
         // shows clear of the result's heading and texts, over an opaque
@@ -227,9 +226,7 @@ TEST(AwardsAndScoresTest, ALostLevelKeepsTheEarlierBestAndRetriesFromTheMiddle) 
     const std::vector<std::string> result = run.textsOfNextUpdate();
     EXPECT_TRUE(drawn(result, "The gems hold out"));
     EXPECT_FALSE(drawn(result, "New best score!"));
-    EXPECT_EQ(std::string::npos,
-              testsupport::TempDir::read(home.documentsPath() + "/gameservice.lua").find("kivo.lite.level1"))
-        << "nothing posted";
+    EXPECT_EQ(std::string::npos, home.savedText("gameservice.lua").find("kivo.lite.level1")) << "nothing posted";
 
     run.tap(MIDDLE, RESULT_BUTTONS);
     EXPECT_EQ("intro", run.value("play.phase")) << "the level again";

@@ -77,7 +77,22 @@ Home::Home()
     std::filesystem::copy(KIVO_DATA_DIR, m_data, std::filesystem::copy_options::recursive);
     // The local game service would know the player by the login name, which
     // the menu shows: the same player on every machine keeps the frames alike.
-    m_dir.write("documents/gameservice.lua", "player = { id = \"local:tester\", alias = \"Tester\" }\n");
+    presetSave("gameservice.lua", "player = { id = \"local:tester\", alias = \"Tester\" }\n");
+}
+
+void Home::presetSave(const std::string& file, const std::string& text) const {
+    CipherKey key;
+    KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), key);
+    writeEncrypted(m_documents + "/" + file, key, text);
+}
+
+std::string Home::savedText(const std::string& file) const {
+    CipherKey key;
+    KeyFile::read(KeyFile::persistenceKeyPath(), key);
+    io::FileInputStream in((m_documents + "/" + file).c_str());
+    lang::Array<unsigned char> plain;
+    EncryptedFile::read(in, key, plain);
+    return std::string(reinterpret_cast<const char*>(plain.begin()), plain.size());
 }
 
 std::string Home::keepLevel(const std::string& id, const std::string& text) const {
@@ -102,12 +117,6 @@ GameRun::GameRun(const Home& home) : m_home(home) {}
 GameRun::~GameRun() {
     if (m_shell)
         terminate();
-}
-
-void GameRun::presetSave(const std::string& file, const std::string& text) {
-    CipherKey key;
-    KeyFile::readOrCreate(KeyFile::persistenceKeyPath(), key);
-    writeEncrypted(m_home.documentsPath() + "/" + file, key, text);
 }
 
 void GameRun::launch(const std::string& inputScript) {

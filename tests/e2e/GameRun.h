@@ -45,6 +45,11 @@ public:
     std::string keepLevel(const std::string& id, const std::string& text) const;
     // The text of a level file of the game data (a path below its folder).
     std::string levelText(const std::string& path) const;
+    // A saved table to start with ("settings.lua", "highscores.lua"), as Lua
+    // text, written into the user's folder encrypted with the persistence key.
+    void presetSave(const std::string& file, const std::string& text) const;
+    // The plain text of a saved table of the user's folder.
+    std::string savedText(const std::string& file) const;
 
 private:
     testsupport::TempDir m_dir;
@@ -64,9 +69,8 @@ public:
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
-    // A saved table to start with ("settings.lua", "highscores.lua"), as Lua
-    // text, written encrypted into the user's folder before the launch.
-    void presetSave(const std::string& file, const std::string& text);
+    // Home::presetSave before the launch.
+    void presetSave(const std::string& file, const std::string& text) { m_home.presetSave(file, text); }
     // Writes the frame presented as number frame (the game's and the films'
     // frames, from 0) as PNG.
     void dumpFrame(int frame, const std::string& path);

@@ -1,36 +1,16 @@
 #include "GameRun.h"
 #include "Scripts.h"
 
-#include <gamecrypt/CipherKey.h>
-#include <gamecrypt/EncryptedFile.h>
-#include <gamecrypt/KeyFile.h>
-
 #include "support/ReadOnlyFolder.h"
-
-#include <io/FileInputStream.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-using gamecrypt::CipherKey;
-using gamecrypt::EncryptedFile;
-using gamecrypt::KeyFile;
-
 using e2etest::GameRun;
 
 namespace {
-
-// The plain text of a saved table of the user's folder.
-std::string savedText(const e2etest::Home& home, const std::string& name) {
-    CipherKey key;
-    KeyFile::read(KeyFile::persistenceKeyPath(), key);
-    io::FileInputStream in((home.documentsPath() + "/" + name).c_str());
-    lang::Array<unsigned char> plain;
-    EncryptedFile::read(in, key, plain);
-    return std::string(reinterpret_cast<const char*>(plain.begin()), plain.size());
-}
 
 // The level is cleared with the user's folder read-only: the best score
 // cannot be saved, the player is told, and the game plays on; once the folder
@@ -58,7 +38,7 @@ TEST(SavesTest, ASaveThatCannotBeWrittenLeavesTheGamePlaying) {
     const std::string best = run.value("highscores.level1");
     EXPECT_GT(std::strtof(best.c_str(), nullptr), 0);
     run.script("saveLuaFile('highscores.lua', 'highscores', true)");
-    EXPECT_NE(std::string::npos, savedText(home, "highscores.lua").find("level1 = " + best));
+    EXPECT_NE(std::string::npos, home.savedText("highscores.lua").find("level1 = " + best));
     run.terminate();
 }
 
@@ -78,7 +58,7 @@ TEST(SavesTest, SettingsTheGameCannotUseFallBackToTheirDefaults) {
                              "Saved setting language = xx_XX has no texts: en_EN is used\n"})
         EXPECT_NE(std::string::npos, reported.find(line)) << reported;
     run.terminate();
-    EXPECT_EQ(std::string::npos, savedText(home, "settings.lua").find("xx_XX"));
+    EXPECT_EQ(std::string::npos, home.savedText("settings.lua").find("xx_XX"));
 }
 
 } // namespace

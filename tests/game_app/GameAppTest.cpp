@@ -478,7 +478,7 @@ TEST_F(GameAppTest, ThePlayerIsSignedInAtStartUpAndFindsHisScoreAtTheNextStart) 
     EXPECT_EQ("highscore", std::string(highscores(game()).getString("title").c_str()));
     EXPECT_TRUE(highscores(game()).getBoolean("posted"));
     stop();
-    EXPECT_TRUE(std::filesystem::exists(user.file("gameservice.lua")));
+    EXPECT_NE(std::string::npos, readSaved("gameservice.lua").find(" = 4321")) << "encrypted as the saves are";
 
     // The next run of the game.
     m_shell.reset();

@@ -1,5 +1,7 @@
 #include <gamecore/GameCenter.h>
 #include <gamecore/LocalGameService.h>
+#include <gamecore/SavedTables.h>
+#include <gamecrypt/CipherKey.h>
 
 #include "game_core/GameFixture.h"
 #include "support/FileSizeLimit.h"
@@ -16,6 +18,9 @@
 using gamecore::GameCenter;
 using gamecore::GameService;
 using gamecore::LocalGameService;
+using gamecore::SavedTables;
+
+using testsupport::TempDir;
 
 namespace {
 
@@ -92,11 +97,19 @@ std::string achievements(LocalGameService& service) {
 
 class LocalGameServiceTest : public GameFixture {
 protected:
+    // The saves of the user's folder under the fixture's persistence key.
+    gamecrypt::CipherKey key;
+    SavedTables saves{key};
     // What the service showed: "title|text" per view or alert.
     std::vector<std::string> shown;
 
+    LocalGameServiceTest() {
+        for (char byte : persistenceKey)
+            key.add(static_cast<unsigned char>(byte));
+    }
+
     LocalGameService* make() {
-        return new LocalGameService(STATE_FILE, catalogue(),
+        return new LocalGameService(STATE_FILE, saves, catalogue(),
                                     [this](const lang::String& title, const lang::String& text) {
                                         shown.push_back(std::string(title.c_str()) + "|" + text.c_str());
                                     });
@@ -167,7 +180,7 @@ struct DamagedState {
 class LocalGameServiceDamaged : public LocalGameServiceTest, public testing::WithParamInterface<DamagedState> {};
 
 TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
-    user.write(STATE_FILE, GetParam().text);
+    const std::string written = TempDir::read(writeSavedFile(STATE_FILE, GetParam().text));
     {
         testing::internal::CaptureStderr();
         std::unique_ptr<LocalGameService> service = open();
@@ -183,7 +196,7 @@ TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
     const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
     ASSERT_EQ(GetParam().unreadable ? 1u : 0u, aside.size());
     if (GetParam().unreadable) {
-        EXPECT_EQ(GetParam().text, testsupport::TempDir::read(aside[0]));
+        EXPECT_EQ(written, TempDir::read(aside[0]));
     }
     std::unique_ptr<LocalGameService> service = open();
     signIn(*service);
@@ -197,12 +210,62 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10), true},
                     DamagedState{"Endless", "while true do end", true},
                     DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
-                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(1048576, ' '), true},
+                    // 16 MiB of text: its cipher text passes the cap of 16 MiB by a block.
+                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(16777216 - 16, ' '), true},
                     DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7", false},
                     DamagedState{"NumbersForTexts", "player = {id = 5, alias = 6}", false},
                     DamagedState{"TextsForNumbers", "scores = {A = '42'} achievements = {B = '50'}", false},
                     DamagedState{"Empty", "", false}),
     testsupport::RowName());
+
+// Earlier versions kept the state in plain text: it is read once and
+// written encrypted at once, as every save is. Plain text that does not read
+// either is kept aside as a save that does not decrypt.
+TEST_F(LocalGameServiceTest, APlainStateOfAnEarlierVersionIsReadAndWrittenEncrypted) {
+    const std::string plain = "player = {id = \"local:tester\", alias = \"Tester\"}\nscores = {A = 77}\n";
+    user.write(STATE_FILE, plain);
+    for (int start = 0; start < 2; ++start) {
+        std::unique_ptr<LocalGameService> service = open();
+        EXPECT_NE(std::string::npos, readSavedFile(STATE_FILE).find("A = 77")) << "encrypted at once";
+        EXPECT_EQ("ok", signIn(*service));
+        EXPECT_EQ("Tester", std::string(service->localPlayer().alias.c_str()));
+        EXPECT_EQ("| 1:1:77", scores(*service, "A", 2, 1));
+    }
+    EXPECT_TRUE(user.filesStartingWith(std::string(STATE_FILE) + ".").empty());
+
+    const std::string damaged = "scores = {A = 5";
+    user.write(STATE_FILE, damaged);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<LocalGameService> service = open();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_EQ("kivo: " + user.file(STATE_FILE) + " cannot be read (Failed to decrypt " + user.file(STATE_FILE) +
+                  "): kept as " + aside[0] + ", and the game starts it afresh\n",
+              reported);
+    EXPECT_EQ(damaged, TempDir::read(aside[0]));
+}
+
+// The game once wrote a state of 1.3 MB that its next start refused: what it
+// writes, it reads back. What it could not read back (text past the writer's
+// 16 MiB) is never written, and the state stays as it was.
+TEST_F(LocalGameServiceTest, WhatTheServiceWritesItReadsBack) {
+    const std::string first(650000, 'a');
+    const std::string second(650000, 'b');
+    {
+        std::unique_ptr<LocalGameService> service = open();
+        signIn(*service);
+        EXPECT_EQ("ok", reportScore(*service, first.c_str(), 1));
+        EXPECT_EQ("ok", reportScore(*service, second.c_str(), 2));
+        EXPECT_EQ("failed", reportScore(*service, std::string(16 << 20, 'c').c_str(), 3));
+    }
+    EXPECT_LT(1300000u, std::filesystem::file_size(user.file(STATE_FILE)));
+    std::unique_ptr<LocalGameService> service = open();
+    signIn(*service);
+    EXPECT_EQ("| 1:1:1", scores(*service, first.c_str(), 2, 1));
+    EXPECT_EQ("| 1:1:2", scores(*service, second.c_str(), 2, 1));
+    EXPECT_TRUE(user.filesStartingWith(std::string(STATE_FILE) + ".").empty());
+}
 
 TEST_F(LocalGameServiceTest, ScoresKeepSixtyFourBits) {
     std::unique_ptr<LocalGameService> service = open();
@@ -237,7 +300,7 @@ TEST_F(LocalGameServiceTest, TheCatalogueKeepsThePagesOrderAndShowsThePlayersLan
                                                        {"SERVICE_AWARDS", "Erfolge von {0}"},
                                                        {"SERVICE_ERROR", "Spieldienst"}};
     LocalGameService service(
-        STATE_FILE, listed,
+        STATE_FILE, saves, listed,
         [this](const lang::String& title, const lang::String& text) {
             shown.push_back(std::string(title.c_str()) + "|" + text.c_str());
         },
