@@ -66,6 +66,16 @@ AWARDS = { "firstShot", "firstGem", "threeStars", "breaker", "daily" }
 
 DEFAULT_LANGUAGE = "en_EN"
 
+-- The value under key of a saved table (settings, highscores,
+-- levelStarTable), if it is of the kind: the saves come from the user's
+-- folder, and a value of another kind, or a number that is none (NaN),
+-- counts as absent.
+function saved(t, key, kind)
+  local v = t[key]
+  if type(v) == kind and v == v then return v end
+  return nil
+end
+
 -- A saved setting the game cannot use goes back to its default (nil: none
 -- saved), with a line on standard error; one not saved yet just takes it.
 function settingBack(key, why, default)
@@ -77,7 +87,7 @@ function settingBack(key, why, default)
 end
 
 function settingOfKind(key, kind, default)
-  if type(settings[key]) ~= kind then settingBack(key, "is no " .. kind, default) end
+  if saved(settings, key, kind) == nil then settingBack(key, "is no " .. kind, default) end
 end
 
 -- Called once the game logic has run; the saved tables are loaded already.
@@ -176,9 +186,8 @@ function text(id)
 end
 
 function levelServer()
-  if type(settings.levelServer) == "string" and settings.levelServer ~= "" then
-    return settings.levelServer
-  end
+  local server = saved(settings, "levelServer", "string")
+  if server and server ~= "" then return server end
   return defaultLevelServer
 end
 
@@ -513,15 +522,16 @@ function screens.levels(dt)
       local y = 300
       res.drawSprite("LEVEL_TILE", x, y)
       drawRaw(i, x, y, 4, "VCENTER", "HCENTER")
-      local stars = levelStarTable[level.id] or 0
+      local stars = saved(levelStarTable, level.id, "number") or 0
       if stars == 3 then
         res.drawCompoSprite("STARS_3", x, y + 90)
       else
         drawStars(stars, x, y + 90)
       end
       drawLabel(level.title, x, y - 110, 2, "TOP", "HCENTER")
-      if highscores[level.id] then
-        drawRaw(highscores[level.id], x, y + 130, 2, "TOP", "HCENTER")
+      local best = saved(highscores, level.id, "number")
+      if best then
+        drawRaw(best, x, y + 130, 2, "TOP", "HCENTER")
       end
       if clicked(x - 48, y - 48, x + 48, y + 48) then
         playSound("click", 0.7, TRACK_UI)
@@ -564,7 +574,7 @@ function screens.settings(dt)
     setLanguage(res.getLocale() == "en_EN" and "de_DE" or "en_EN")
   end
   drawLabel("VOLUME", W / 2, y + 230, 2, "TOP", "HCENTER")
-  local volume = type(settings.volume) == "number" and settings.volume or 1
+  local volume = saved(settings, "volume", "number") or 1
   if iconButton("ICON_VOLUME_DOWN", W / 2 - 200, y + 280, "LABEL_QUIETER") then volume = clamp(volume - 0.1, 0, 1) end
   drawRaw(math.floor(volume * 10 + 0.5) * 10 .. "%", W / 2, y + 270, 3, "TOP", "HCENTER")
   if iconButton("ICON_VOLUME_UP", W / 2 + 200, y + 280, "LABEL_LOUDER") then volume = clamp(volume + 0.1, 0, 1) end
@@ -687,7 +697,7 @@ end
 -- What the total-score board gets: the sum of the levels' best scores.
 function totalOfBests()
   local total = 0
-  for _, level in ipairs(scoredLevels()) do total = total + (highscores[level.id] or 0) end
+  for _, level in ipairs(scoredLevels()) do total = total + (saved(highscores, level.id, "number") or 0) end
   return total
 end
 
@@ -714,7 +724,7 @@ function screens.scores(dt)
   local y = 120
   for _, level in ipairs(scoredLevels()) do
     drawLabel(level.title, 120, y, 2)
-    drawRaw(highscores[level.id] or 0, 620, y, 2, "TOP", "RIGHT")
+    drawRaw(saved(highscores, level.id, "number") or 0, 620, y, 2, "TOP", "RIGHT")
     y = y + 36
   end
   drawLabel("TOTAL_SCORE", 120, y, 2)
@@ -1402,9 +1412,10 @@ function drawHud()
   panel(16, 12, 56 + (res.getStringWidth(score) + res.getFontTracking()) * 3 + 120, 64, 0.5)
   drawLabel("SCORE", 28, 20, 2)
   drawRaw(score, 140, 18, 3)
-  if highscores[play.id] then
+  local best = saved(highscores, play.id, "number")
+  if best then
     drawLabel("BEST", 28, 70, 2)
-    drawRaw(highscores[play.id], 140, 70, 2)
+    drawRaw(best, 140, 70, 2)
   end
   -- The shots still to come, the current one turning with its flight; the
   -- result counts only those left.
@@ -1561,7 +1572,7 @@ function finishLevel(cleared)
     end
   end
   -- Only a cleared level sets a best score.
-  local best = highscores[play.id]
+  local best = saved(highscores, play.id, "number")
   play.result = { cleared = cleared, score = score, stars = stars, newBest = cleared and (not best or score > best) }
   if play.result.newBest then
     highscores[play.id] = score
@@ -1570,7 +1581,7 @@ function finishLevel(cleared)
     postScore(levelBoard(play.id), score)
     postScore(totalBoard(), totalOfBests())
   end
-  if stars > (levelStarTable[play.id] or 0) then
+  if stars > (saved(levelStarTable, play.id, "number") or 0) then
     levelStarTable[play.id] = stars
     saveLuaFile("levelStarLimits.lua", "levelStarTable", true)
   end

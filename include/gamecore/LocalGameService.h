@@ -77,7 +77,7 @@ private:
 
     // The sub-table under name, made when it is missing or no table.
     lua::LuaTable section(const char* name);
-    // The stored value under key of the section, if it is a number.
+    // The stored value under key of the section, if it is a number (not NaN).
     bool stored(const char* name, const lang::String& key, double& value) const;
     void save();
     // Runs a change and saves; a failure becomes the request's error.

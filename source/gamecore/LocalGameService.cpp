@@ -125,7 +125,8 @@ bool LocalGameService::stored(const char* name, const lang::String& key, double&
     if (!holds(table, key.c_str(), lua::LuaState::TYPE_NUMBER))
         return false;
     value = table.getNumber(key);
-    return true;
+    // NaN is no value.
+    return value == value;
 }
 
 void LocalGameService::save() { m_saves.write(m_stateFile, m_state); }

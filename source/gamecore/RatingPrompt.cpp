@@ -4,6 +4,7 @@
 #include <gamecrypt/UnreadableFiles.h>
 #include <io/AtomicFileOutputStream.h>
 #include <io/FileInputStream.h>
+#include <io/IOException.h>
 #include <io/PropertyParser.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -31,6 +32,18 @@ int64_t number(const io::PropertyParser& properties, const char* key) {
     int error = 0;
     double value = text ? lang::String::scanDouble(text, nullptr, &error) : 0;
     return error || !(value >= 0 && value < 9.0e15) ? 0 : static_cast<int64_t>(value);
+}
+
+// A flag of the state file; a value that is no boolean word counts as absent
+// (not set), as a count that is no number does.
+bool flag(const io::PropertyParser& properties, const char* key) {
+    if (!properties.hasKey(key))
+        return false;
+    try {
+        return properties.getBoolean(key);
+    } catch (const io::IOException&) {
+        return false;
+    }
 }
 
 class SystemPlatform final : public RatingPrompt::Platform {
@@ -77,8 +90,8 @@ RatingPrompt::State RatingPrompt::load(int64_t now) const {
             state.version = version ? version : "";
             state.firstUse = number(properties, "firstuse");
             state.uses = static_cast<int>(std::min<int64_t>(number(properties, "uses"), USES_LIMIT));
-            state.declined = properties.hasKey("declined") && properties.getBoolean("declined");
-            state.rated = properties.hasKey("rated") && properties.getBoolean("rated");
+            state.declined = flag(properties, "declined");
+            state.rated = flag(properties, "rated");
             state.remindAt = number(properties, "remindat");
         }
     } catch (const lang::Exception& e) {

@@ -203,19 +203,73 @@ TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
     EXPECT_EQ("| 1:1:42", scores(*service, "A", 2, 1));
 }
 
+INSTANTIATE_TEST_SUITE_P(LocalGameService, LocalGameServiceDamaged,
+                         testing::Values(DamagedState{"NotLua", "}}} player", true},
+                                         DamagedState{"Truncated", "scores = {\n    A = 5,\n", true},
+                                         DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10), true},
+                                         DamagedState{"Endless", "while true do end", true},
+                                         DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
+                                         // 16 MiB of text: its cipher text passes the cap of 16 MiB by a block.
+                                         DamagedState{"TooLarge", "scores = {A = 5}" + std::string(16777216 - 16, ' '),
+                                                      true},
+                                         DamagedState{"Empty", "", false}),
+                         testsupport::RowName());
+
+// A value of another kind than the service reads there counts as absent;
+// the rest of the state is kept, and nothing is set aside.
+struct WrongKindState {
+    const char* name;
+    // The part of the state that the row writes otherwise, and how.
+    const char* part;
+    const char* written;
+    // Scores of A and B, the achievements, and whether the player is the
+    // state's: as the service then tells them.
+    const char* read;
+};
+
+class LocalGameServiceWrongKind : public LocalGameServiceTest, public testing::WithParamInterface<WrongKindState> {};
+
+TEST_P(LocalGameServiceWrongKind, CountsAsAbsentAndTheRestIsKept) {
+    std::string state = "player = {id = 'local:tester', alias = 'Tester'}\nscores = {A = 1, B = 9}\n"
+                        "achievements = {a1 = 100, a2 = 50}\n";
+    state.replace(state.find(GetParam().part), std::string(GetParam().part).size(), GetParam().written);
+    writeSavedFile(STATE_FILE, state);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<LocalGameService> service = open();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("ok", signIn(*service));
+    const auto told = [&](LocalGameService& s) {
+        return scores(s, "A", 2, 1) + "; " + scores(s, "B", 2, 1) + "; " + achievements(s) + "; " +
+               (s.localPlayer().alias == "Tester" ? "Tester" : "another");
+    };
+    EXPECT_EQ(GetParam().read, told(*service));
+    EXPECT_TRUE(user.filesStartingWith(std::string(STATE_FILE) + ".").empty());
+    // The next change writes what was kept.
+    EXPECT_EQ("ok", reportScore(*service, "C", 5));
+    service = open();
+    signIn(*service);
+    EXPECT_EQ(GetParam().read, told(*service));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    LocalGameService, LocalGameServiceDamaged,
-    testing::Values(DamagedState{"NotLua", "}}} player", true},
-                    DamagedState{"Truncated", "scores = {\n    A = 5,\n", true},
-                    DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10), true},
-                    DamagedState{"Endless", "while true do end", true},
-                    DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
-                    // 16 MiB of text: its cipher text passes the cap of 16 MiB by a block.
-                    DamagedState{"TooLarge", "scores = {A = 5}" + std::string(16777216 - 16, ' '), true},
-                    DamagedState{"WrongKinds", "player = {id = 5} scores = {A = 'x'} achievements = 7", false},
-                    DamagedState{"NumbersForTexts", "player = {id = 5, alias = 6}", false},
-                    DamagedState{"TextsForNumbers", "scores = {A = '42'} achievements = {B = '50'}", false},
-                    DamagedState{"Empty", "", false}),
+    LocalGameService, LocalGameServiceWrongKind,
+    testing::Values(
+        WrongKindState{"None", "", "", "| 1:1:1; | 1:1:9; a1:100:done a2:50:open ; Tester"},
+        WrongKindState{"ScoreText", "A = 1", "A = '42'", "| 0:0:0; | 1:1:9; a1:100:done a2:50:open ; Tester"},
+        WrongKindState{"ScoreTable", "A = 1", "A = {42}", "| 0:0:0; | 1:1:9; a1:100:done a2:50:open ; Tester"},
+        WrongKindState{"ScoreBoolean", "A = 1", "A = true", "| 0:0:0; | 1:1:9; a1:100:done a2:50:open ; Tester"},
+        WrongKindState{"ScoreNotANumber", "A = 1", "A = 0/0", "| 0:0:0; | 1:1:9; a1:100:done a2:50:open ; Tester"},
+        WrongKindState{"ProgressText", "a2 = 50", "a2 = '50'", "| 1:1:1; | 1:1:9; a1:100:done ; Tester"},
+        WrongKindState{"ProgressTable", "a2 = 50", "a2 = {}", "| 1:1:1; | 1:1:9; a1:100:done ; Tester"},
+        WrongKindState{"ProgressNotANumber", "a2 = 50", "a2 = 0/0", "| 1:1:1; | 1:1:9; a1:100:done ; Tester"},
+        WrongKindState{"PlayerNumbers", "id = 'local:tester', alias = 'Tester'", "id = 5, alias = 6",
+                       "| 1:1:1; | 1:1:9; a1:100:done a2:50:open ; another"},
+        WrongKindState{"PlayerBoolean", "player = {id = 'local:tester', alias = 'Tester'}", "player = true",
+                       "| 1:1:1; | 1:1:9; a1:100:done a2:50:open ; another"},
+        WrongKindState{"ScoresText", "scores = {A = 1, B = 9}", "scores = 'A'",
+                       "| 0:0:0; | 0:0:0; a1:100:done a2:50:open ; Tester"},
+        WrongKindState{"AchievementsNumber", "achievements = {a1 = 100, a2 = 50}", "achievements = 7",
+                       "| 1:1:1; | 1:1:9; ; Tester"}),
     testsupport::RowName());
 
 // Earlier versions kept the state in plain text: it is read once and

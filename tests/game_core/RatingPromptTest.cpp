@@ -2,6 +2,7 @@
 
 #include "support/FakeXdgOpen.h"
 #include "support/RecordingHost.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,42 @@ TEST_F(RatingPromptTest, AStateFileLargerThanItsOwnStartsAfresh) {
     EXPECT_TRUE(platform.questions.empty());
     EXPECT_NE(std::string::npos, TempDir::read(dir.file("rating.properties")).find("uses = 1\n"));
 }
+
+// A value of another kind than the prompt reads there counts as absent (a
+// flag not set, no count, no date), and the rest of the counts is kept.
+struct WrongKindRow {
+    const char* name;
+    const char* key;
+    const char* written;
+    // The key's line after the next use.
+    const char* then;
+};
+
+class RatingPromptWrongKind : public RatingPromptTest, public testing::WithParamInterface<WrongKindRow> {};
+
+TEST_P(RatingPromptWrongKind, CountsAsAbsentAndTheRestIsKept) {
+    const std::string path = dir.file("rating.properties");
+    const std::string counts = "version = 1.1.1\nfirstuse = 1700000000\nuses = 5\ndeclined = false\nrated = false\n"
+                               "remindat = 1700086400\n";
+    const auto withLine = [&](const std::string& text, const std::string& key, const std::string& line) {
+        const size_t at = text.find(key + " = ");
+        return text.substr(0, at) + line + text.substr(text.find('\n', at));
+    };
+    dir.write("rating.properties",
+              withLine(counts, GetParam().key, std::string(GetParam().key) + " = " + GetParam().written));
+    use(1);
+    const std::string used = withLine(counts, "uses", "uses = 6");
+    EXPECT_EQ(withLine(used, GetParam().key, GetParam().then), TempDir::read(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RatingPromptWrongKind,
+                         testing::Values(WrongKindRow{"DeclinedWord", "declined", "maybe", "declined = false"},
+                                         WrongKindRow{"RatedNumber", "rated", "2", "rated = false"},
+                                         WrongKindRow{"RatedTable", "rated", "{}", "rated = false"},
+                                         WrongKindRow{"UsesWord", "uses", "many", "uses = 1"},
+                                         WrongKindRow{"FirstUseWord", "firstuse", "yesterday", "firstuse = 0"},
+                                         WrongKindRow{"RemindAtBoolean", "remindat", "true", "remindat = 0"}),
+                         testsupport::RowName());
 
 TEST_F(RatingPromptTest, TheSystemPlatformAsksThroughTheShellAndOpensTheStoreThroughTheLauncher) {
     testsupport::RecordingHost host;
