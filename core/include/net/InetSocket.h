@@ -6,9 +6,7 @@
 #include <net/Cancellation.h>
 
 #include <functional>
-#include <memory>
-
-struct ares_addrinfo;
+#include <vector>
 
 namespace net {
 
@@ -75,7 +73,8 @@ private:
     int m_deadlineMs;
     lang::Ptr<Cancellation> m_cancellation;
 
-    std::shared_ptr<ares_addrinfo> resolve(const lang::String& host, const char* service);
+    struct Address;
+    std::vector<Address> resolve(const lang::String& host, const char* service);
     void closeSocket();
     void checkCancelled() const;
     int cancelDescriptor() const;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace net {
 
@@ -76,6 +77,14 @@ bool connectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
 
 } // namespace
 
+struct InetSocket::Address {
+    int family;
+    int type;
+    int protocol;
+    sockaddr_storage address;
+    socklen_t length;
+};
+
 InetSocket::InetSocket()
     : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_connected(false), m_deadline(0), m_deadlineMs(0) {}
 
@@ -111,8 +120,27 @@ void InetSocket::setNameServers(const lang::String& servers) {
 
 // The system's getaddrinfo cannot be interrupted and holds its thread for
 // the resolver's whole time-out: c-ares's lookups are waited for here, beside
-// the cancellation, within the time-out and the deadline.
-std::shared_ptr<ares_addrinfo> InetSocket::resolve(const lang::String& host, const char* service) {
+// the cancellation, within the time-out and the deadline. Numeric addresses
+// need no lookup (c-ares 1.18 asks its name servers about them).
+std::vector<InetSocket::Address> InetSocket::resolve(const lang::String& host, const char* service) {
+    std::vector<Address> found;
+    const auto add = [&found](int family, int type, int protocol, const sockaddr* address, socklen_t length) {
+        Address entry = {family, type, protocol, {}, length};
+        std::memcpy(&entry.address, address, std::min<size_t>(length, sizeof entry.address));
+        found.push_back(entry);
+    };
+    addrinfo numericHints = {};
+    numericHints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    numericHints.ai_family = AF_UNSPEC;
+    numericHints.ai_socktype = SOCK_STREAM;
+    addrinfo* numeric = nullptr;
+    if (getaddrinfo(host.c_str(), service, &numericHints, &numeric) == 0) {
+        for (const addrinfo* entry = numeric; entry; entry = entry->ai_next)
+            add(entry->ai_family, entry->ai_socktype, entry->ai_protocol, entry->ai_addr, entry->ai_addrlen);
+        freeaddrinfo(numeric);
+        return found;
+    }
+
     static const int initialized = ares_library_init(ARES_LIB_INIT_ALL);
     const auto failed = [&host] {
         lang::throwError(lang::Exception(lang::Format("Failed to resolve address for {0}", host)));
@@ -122,7 +150,12 @@ std::shared_ptr<ares_addrinfo> InetSocket::resolve(const lang::String& host, con
         failed();
     Lookup lookup;
     // Ends the lookup however this returns; its callback writes into lookup.
-    const std::unique_ptr<ares_channeldata, void (*)(ares_channel)> owned(channel, ares_destroy);
+    // c-ares 1.18 leaks a lookup that ares_destroy alone ends.
+    const auto end = [](ares_channel ended) {
+        ares_cancel(ended);
+        ares_destroy(ended);
+    };
+    const std::unique_ptr<ares_channeldata, decltype(end)> owned(channel, end);
     {
         std::lock_guard<std::mutex> lock(nameServersLock());
         if (!nameServers().empty() && ares_set_servers_ports_csv(channel, nameServers().c_str()) != ARES_SUCCESS)
@@ -133,7 +166,7 @@ std::shared_ptr<ares_addrinfo> InetSocket::resolve(const lang::String& host, con
     hints.ai_socktype = SOCK_STREAM;
     ares_getaddrinfo(channel, host.c_str(), service, &hints, lookupDone, &lookup);
     const int timeoutMs = timeout();
-    const long long end = nowMs() + timeoutMs;
+    const long long giveUp = nowMs() + timeoutMs;
     while (!lookup.done) {
         ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
         const int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
@@ -146,7 +179,7 @@ std::shared_ptr<ares_addrinfo> InetSocket::resolve(const lang::String& host, con
                 entries[count++] = pollfd{sockets[i], events, 0};
         }
         entries[count] = pollfd{cancelDescriptor(), POLLIN, 0};
-        const long long left = end - nowMs();
+        const long long left = giveUp - nowMs();
         if (left <= 0)
             failed();
         timeval most = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
@@ -167,10 +200,12 @@ std::shared_ptr<ares_addrinfo> InetSocket::resolve(const lang::String& host, con
                                 entries[i].revents & (POLLIN | POLLERR | POLLHUP) ? entries[i].fd : ARES_SOCKET_BAD,
                                 entries[i].revents & POLLOUT ? entries[i].fd : ARES_SOCKET_BAD);
     }
-    const std::shared_ptr<ares_addrinfo> addresses(lookup.addresses, ares_freeaddrinfo);
+    const std::unique_ptr<ares_addrinfo, void (*)(ares_addrinfo*)> addresses(lookup.addresses, ares_freeaddrinfo);
     if (lookup.status != ARES_SUCCESS || !addresses)
         failed();
-    return addresses;
+    for (const ares_addrinfo_node* entry = addresses->nodes; entry; entry = entry->ai_next)
+        add(entry->ai_family, entry->ai_socktype, entry->ai_protocol, entry->ai_addr, entry->ai_addrlen);
+    return found;
 }
 
 void InetSocket::connect(const lang::String& host, unsigned short port, const lang::String& name,
@@ -183,28 +218,29 @@ void InetSocket::connect(const lang::String& host, unsigned short port, const la
     m_deadlineMs = deadline();
     m_deadline = nowMs() + m_deadlineMs;
 
-    const std::shared_ptr<ares_addrinfo> addresses = resolve(host, service);
+    const std::vector<Address> addresses = resolve(host, service);
 
     closeSocket();
     const int timeoutMs = timeout();
     bool created = false;
     bool allowed = !check;
-    for (const ares_addrinfo_node* entry = addresses->nodes; entry; entry = entry->ai_next) {
+    for (const Address& entry : addresses) {
         if (check) {
             char numeric[NI_MAXHOST];
-            if (getnameinfo(entry->ai_addr, entry->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST) !=
-                    0 ||
+            if (getnameinfo(reinterpret_cast<const sockaddr*>(&entry.address), entry.length, numeric, sizeof numeric,
+                            nullptr, 0, NI_NUMERICHOST) != 0 ||
                 !check(lang::String(numeric)))
                 continue;
             allowed = true;
         }
         // A socket whose connect failed need not accept a second attempt,
         // and the next entry may be of another family.
-        m_socket = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+        m_socket = socket(entry.family, entry.type | SOCK_CLOEXEC, entry.protocol);
         if (m_socket < 0)
             continue;
         created = true;
-        if (connectWithin(m_socket, entry->ai_addr, entry->ai_addrlen, waitLimit(timeoutMs), cancelDescriptor())) {
+        if (connectWithin(m_socket, reinterpret_cast<const sockaddr*>(&entry.address), entry.length,
+                          waitLimit(timeoutMs), cancelDescriptor())) {
             m_connected = true;
             return;
         }
