@@ -248,6 +248,18 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutRow{"WithoutAnything", "", LeftOutRow::NONE, 0, 0, false}),
     testsupport::RowName());
 
+// Spans past the cap of columns (1000) count whole: 1,500 rows of 2 pixels.
+TEST(HtmlPage, ACellSpanningRowsIsAsTallAsTheyAre) {
+    const HtmlPage page = layout("<body style='margin:0'><table style='border-spacing:0'>"
+                                 "<tr><td rowspan=1500 style='padding:0; width:10px; background:#0000ff'></td>"
+                                 "<td style='padding:0; height:2px'></td>" +
+                                     repeated("<tr><td style='padding:0; height:2px'></td>", 1499) + "</table>",
+                                 200, 100);
+    ASSERT_EQ(page.height, 3000);
+    EXPECT_EQ(pixel(page, 5, 0), 0x0000FFFFu);
+    EXPECT_EQ(pixel(page, 5, 2999), 0x0000FFFFu);
+}
+
 TEST(HtmlPage, OnlySoManyImagesAreAskedFor) {
     int asked = 0;
     std::string html;
