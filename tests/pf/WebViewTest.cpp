@@ -881,7 +881,8 @@ TEST_F(HungLookupTest, ACancelledPagesLookupsAndBytesEndWithItAndTheNextPageShow
     view->setObserver(&observer);
     view->loadUrl(pages.url("/first.html").c_str());
     ASSERT_TRUE(m_names.waitForQuery());
-    ASSERT_TRUE(deliverUntil([] { return WebPanel::pictureUse().bytes == 4L * 2048 * 2048; }));
+    ASSERT_TRUE(deliverUntil(
+        [] { return WebPanel::pictureUse().bytes == 4L * HtmlPage::MAX_IMAGE_SIDE * HtmlPage::MAX_IMAGE_SIDE; }));
     view->loadUrl(pages.url("/next.html").c_str());
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
     EXPECT_TRUE(observer.loads[0].ok);

@@ -438,26 +438,26 @@ void pictureArrived(PagePictures& page, size_t i, HtmlImage& image, long reserve
 // On a decoder: the PNG file's rows, once the page's budget has room for
 // them. Stopped at the row where the page's wait ends.
 void decodePicture(const std::shared_ptr<PagePictures>& page, size_t i, const std::string& png, HtmlImage image) {
-    long reserved = 0;
+    const long bytes = 4L * image.width * image.height;
+    if (!reservePicture(*page, bytes)) {
+        pictureArrived(*page, i, image, 0);
+        return;
+    }
+    callPictureHook(WebPanel::PICTURE_DECODING);
     // At a decoder's entry: a picture that cannot be decoded is left out.
     try {
-        const long bytes = 4L * image.width * image.height;
-        if (reservePicture(*page, bytes)) {
-            reserved = bytes;
-            callPictureHook(WebPanel::PICTURE_DECODING);
-            io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
-            img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page->over);
-            const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
-            const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
-            image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
-            image.width = level.width;
-            image.height = level.height;
-        }
+        io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
+        img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page->over);
+        const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
+        const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
+        image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
+        image.width = level.width;
+        image.height = level.height;
     } catch (const lang::Throwable&) {
     } catch (const std::exception&) {
     }
     callPictureHook(image.rgba.empty() ? WebPanel::PICTURE_STOPPED : WebPanel::PICTURE_DECODED);
-    pictureArrived(*page, i, image, reserved);
+    pictureArrived(*page, i, image, bytes);
 }
 
 // The host and port of an address, which share a limit of downloads.

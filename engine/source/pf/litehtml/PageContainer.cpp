@@ -148,9 +148,9 @@ public:
     explicit PageImage(const std::shared_ptr<litehtml::document>& document) : litehtml::el_image(document) {}
 
     int render(int x, int y, int maxWidth, bool secondPass) override {
-        litehtml::el_image::render(x, y, maxWidth, secondPass);
+        const int width = litehtml::el_image::render(x, y, maxWidth, secondPass);
         if (!showsAlt())
-            return m_pos.width + content_margins_left() + content_margins_right();
+            return width;
         litehtml::font_metrics metrics;
         const litehtml::uint_ptr font = get_font(&metrics);
         if (m_pos.width <= 0)
