@@ -192,49 +192,33 @@ unsigned bigEndian32(const std::string& bytes, size_t at) {
     return value;
 }
 
-// Jobs run on at most a fixed number of threads, which end when none is left
-// to run; a job with a key waits while perKey jobs of its key run. A thread
-// that has ended is joined before the next one starts, so the threads of the
-// process never pass the number however fast jobs come and go. Never
-// destroyed: its threads may outlive main.
+// Jobs run on at most a fixed number of threads; a job with a key waits
+// while perKey jobs of its key run. A thread with nothing to run waits for
+// the next job a while before it ends, so jobs that come and go (a player
+// reloading) reuse the threads there are rather than end and start them.
+// Never destroyed: its threads may outlive main.
 class Workers {
 public:
+    // How long a thread waits for a job before it ends.
+    static constexpr std::chrono::seconds IDLE{2};
+
     Workers(int most, int perKey) : m_most(most), m_perKey(perKey) {}
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
     void add(const std::string& key, std::function<void()> job) {
-        std::vector<std::thread> ended;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_jobs.push_back(Job{key, std::move(job)});
-            if (m_threads == m_most)
-                return;
-            // One that ended before its starter stored it is joined later.
-            for (auto id = m_ended.begin(); id != m_ended.end();) {
-                const auto worker = m_workers.find(*id);
-                if (worker == m_workers.end()) {
-                    ++id;
-                    continue;
-                }
-                ended.push_back(std::move(worker->second));
-                m_workers.erase(worker);
-                id = m_ended.erase(id);
-            }
-            ++m_threads;
-        }
-        // Each of them is past its last job.
-        for (std::thread& worker : ended)
-            worker.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(Job{key, std::move(job)});
+        m_changed.notify_all();
+        if (m_threads == m_most || runnable() <= m_idle)
+            return;
         try {
-            std::thread worker(&Workers::run, this);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_workers.emplace(worker.get_id(), std::move(worker));
+            std::thread(&Workers::run, this).detach();
         } catch (const std::system_error&) {
             // The threads there are take it; with none, the next job's thread does.
-            std::lock_guard<std::mutex> lock(m_mutex);
-            --m_threads;
+            return;
         }
+        ++m_threads;
     }
 
     // Jobs running now.
@@ -263,14 +247,34 @@ private:
         return job.key.empty() || running == m_running.end() || running->second < m_perKey;
     }
 
+    // Queued jobs that could start now, each key's within its limit.
+    int runnable() const {
+        std::map<std::string, int> taken;
+        int count = 0;
+        for (const Job& job : m_jobs) {
+            const auto running = m_running.find(job.key);
+            const int busy = running == m_running.end() ? 0 : running->second;
+            if (job.key.empty() || busy + taken[job.key]++ < m_perKey)
+                ++count;
+        }
+        return count;
+    }
+
     // A job held back by its key is taken by the thread of one that ends.
     void run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            const auto next =
-                std::find_if(m_jobs.begin(), m_jobs.end(), [this](const Job& job) { return mayRun(job); });
-            if (next == m_jobs.end())
-                break;
+            const auto isRunnable = [this](const Job& job) { return mayRun(job); };
+            auto next = std::find_if(m_jobs.begin(), m_jobs.end(), isRunnable);
+            if (next == m_jobs.end()) {
+                ++m_idle;
+                const bool woken = m_changed.wait_for(
+                    lock, IDLE, [&] { return std::any_of(m_jobs.begin(), m_jobs.end(), isRunnable); });
+                --m_idle;
+                if (!woken)
+                    break;
+                continue;
+            }
             Job job = std::move(*next);
             m_jobs.erase(next);
             ++m_running[job.key];
@@ -283,19 +287,20 @@ private:
             --m_busy;
             if (--m_running[job.key] == 0)
                 m_running.erase(job.key);
+            // A job of its key may now run.
+            m_changed.notify_all();
         }
         --m_threads;
-        m_ended.push_back(std::this_thread::get_id());
     }
 
     const int m_most;
     const int m_perKey;
     std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::deque<Job> m_jobs;
     std::map<std::string, int> m_running;
-    std::map<std::thread::id, std::thread> m_workers;
-    std::vector<std::thread::id> m_ended;
     int m_threads = 0;
+    int m_idle = 0;
     int m_busy = 0;
     int m_peak = 0;
 };
