@@ -892,20 +892,21 @@ TEST_F(HungLookupTest, ACancelledPagesLookupsAndBytesEndWithItAndTheNextPageShow
 
 TEST_F(HungLookupTest, ReloadsOfAPageWhoseHostsLookupHangsAddNoThreads) {
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
-    ASSERT_TRUE(deliverUntil(idle));
-    const size_t threads = threadsOfTheProcess();
-    size_t most = threads;
     view->loadUrl("http://news.kivo.test/news.html");
     ASSERT_TRUE(m_names.waitForQuery());
+    // The first load's thread among them (and any a sanitizer starts with
+    // the first thread).
+    const size_t threads = threadsOfTheProcess();
+    size_t most = threads;
     for (int i = 0; i < 50; ++i) {
         view->reload();
         WebPanel::deliverLoads();
         most = std::max(most, threadsOfTheProcess());
     }
-    // The load threads, however many loads wait for one.
-    EXPECT_LE(most, threads + 4);
+    // The other three of the 4 load threads, however many loads wait for one.
+    EXPECT_LE(most, threads + 3);
     view = nullptr;
-    EXPECT_TRUE(deliverUntil([&] { return idle() && threadsOfTheProcess() <= threads; }));
+    EXPECT_TRUE(deliverUntil([&] { return idle() && threadsOfTheProcess() < threads; }));
 }
 
 } // namespace
