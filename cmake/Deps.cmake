@@ -17,6 +17,8 @@ wrap_pkg(gles glesv1_cm)
 wrap_pkg(egl egl)
 wrap_pkg(sdl2 sdl2)
 wrap_pkg(crypto libcrypto)
+# Name lookups that a cancellation or a time-out can end.
+wrap_pkg(cares libcares)
 # FFmpeg's libraries, for the films.
 wrap_pkg(avformat libavformat)
 wrap_pkg(avcodec libavcodec)

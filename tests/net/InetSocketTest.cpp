@@ -1,11 +1,13 @@
 #include "support/ThrownMessage.h"
 
 #include <lang/Ptr.h>
+#include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
 #include <net/InetSocket.h>
 #include <net/InetStream.h>
 
 #include "support/LoopbackHttpServer.h"
+#include "support/SilentNameServer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <vector>
 
 namespace {
@@ -25,7 +29,10 @@ using testsupport::LoopbackHttpServer;
 class InetSocketTest : public ::testing::Test {
 protected:
     void SetUp() override { net::InetSocket::setTimeout(2000); }
-    void TearDown() override { net::InetSocket::setTimeout(10000); }
+    void TearDown() override {
+        net::InetSocket::setTimeout(10000);
+        net::InetSocket::setNameServers("");
+    }
 
     LoopbackHttpServer m_server;
 };
@@ -85,6 +92,43 @@ TEST_F(InetSocketTest, SilentPeerTimesOut) {
 
     EXPECT_EQ(thrownMessage([&] { stream.recv(&byte, 1); }),
               "Timed out receiving from 127.0.0.1:" + std::to_string(m_server.port()) + " after 200 ms");
+}
+
+TEST_F(InetSocketTest, HostNamesAreLookedUpInTheSystemsHostsFile) {
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::whole("hi");
+    reply.readRequest = false;
+    m_server.push(reply);
+    net::InetStream stream("localhost", m_server.port());
+    char buffer[2];
+    ASSERT_EQ(stream.recv(buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "hi");
+}
+
+// So long that only the cancellation can end the wait within a test.
+const int TEN_MINUTES_MS = 10 * 60 * 1000;
+
+TEST_F(InetSocketTest, ALookupThatNeverReturnsEndsAtItsCancellation) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    testsupport::SilentNameServer names;
+    net::InetSocket::setNameServers(names.address().c_str());
+    const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
+    std::future<std::string> message = std::async(std::launch::async, [&] {
+        return thrownMessage([&] { net::InetStream("pictures.kivo.test", 80, "", cancellation); });
+    });
+    ASSERT_TRUE(names.waitForQuery());
+    cancellation->cancel();
+    // Only a hang runs into this.
+    ASSERT_EQ(message.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(message.get(), "Connection to pictures.kivo.test:80 cancelled");
+}
+
+TEST_F(InetSocketTest, ALookupThatNeverReturnsEndsAtTheTimeOut) {
+    net::InetSocket::setTimeout(200);
+    testsupport::SilentNameServer names;
+    net::InetSocket::setNameServers(names.address().c_str());
+    EXPECT_EQ(thrownMessage([] { net::InetStream("pictures.kivo.test", 80); }),
+              "Failed to resolve address for pictures.kivo.test");
+    EXPECT_TRUE(names.waitForQuery());
 }
 
 // Without care the broken pipe's signal would end the process.

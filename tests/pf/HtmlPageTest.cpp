@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -186,6 +187,77 @@ TEST(HtmlPage, ImagesComeFromTheSourceOnceEachAndAreDrawnScaled) {
     EXPECT_EQ(pixel(page, 0, 30), 0xFF0000FFu);
     EXPECT_EQ(pixel(page, 3, 30), 0x0000FFFFu);
     EXPECT_EQ(pixel(page, 0, 31), 0u);
+}
+
+struct LeftOutRow {
+    const char* name;
+    // The img element's attributes beside its address.
+    std::string attributes;
+    // What the source gives: rows of red, its size only, or nothing.
+    enum { SHOWN, SIZE_ONLY, NONE } picture;
+    int boxWidth;
+    // -1: the height of one line of text.
+    int boxHeight;
+    bool inked;
+};
+
+class LeftOutPicture : public ::testing::TestWithParam<LeftOutRow> {};
+
+// The picture's box, then a blue bar as wide as the page.
+TEST_P(LeftOutPicture, KeepsItsBoxAndShowsItsAltText) {
+    const LeftOutRow& row = GetParam();
+    const HtmlPage page = layout("<body style='margin:0; color:#000'><img src='pic.png' " + row.attributes +
+                                     " style='display:block'><div style='height:10px; background:#0000ff'></div>",
+                                 200, 100, eachPicture([&row](const lang::String&, HtmlImage& image) {
+                                     image.width = 40;
+                                     image.height = 20;
+                                     if (row.picture == LeftOutRow::SHOWN)
+                                         image.rgba = std::vector<std::uint8_t>(40 * 20 * 4, 0xFF);
+                                     return row.picture != LeftOutRow::NONE;
+                                 }));
+    int bar = 0;
+    while (bar < page.height && pixel(page, 199, bar) != 0x0000FFFFu)
+        ++bar;
+    if (row.boxHeight >= 0) {
+        EXPECT_EQ(bar, row.boxHeight);
+    } else {
+        EXPECT_GE(bar, 12) << "a line of text";
+        EXPECT_LE(bar, 30);
+    }
+    int inked = 0;
+    int inkedRight = 0;
+    for (int y = 0; y < bar; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (pixel(page, x, y) & 0xFF) {
+                ++inked;
+                inkedRight = std::max(inkedRight, x + 1);
+            }
+    EXPECT_EQ(inked > 0, row.inked);
+    EXPECT_LE(inkedRight, row.boxWidth) << "drawn outside its box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, LeftOutPicture,
+    ::testing::Values(
+        LeftOutRow{"Shown", "width=60 height=30 alt='Kivo News'", LeftOutRow::SHOWN, 60, 30, true},
+        LeftOutRow{"SizedByThePage", "width=60 height=30 alt='Kivo News'", LeftOutRow::NONE, 60, 30, true},
+        LeftOutRow{"SizedByItsFile", "alt='Kivo News'", LeftOutRow::SIZE_ONLY, 40, 20, true},
+        LeftOutRow{"AltTextCutToTheBox", "width=8 height=30 alt='Kivo News'", LeftOutRow::NONE, 8, 30, true},
+        LeftOutRow{"WithoutASize", "alt='Kivo News'", LeftOutRow::NONE, 200, -1, true},
+        LeftOutRow{"WithoutAltText", "width=60 height=30", LeftOutRow::NONE, 60, 30, false},
+        LeftOutRow{"WithoutAnything", "", LeftOutRow::NONE, 0, 0, false}),
+    testsupport::RowName());
+
+// Spans past the cap of columns (1000) count whole: 1,500 rows of 2 pixels.
+TEST(HtmlPage, ACellSpanningRowsIsAsTallAsTheyAre) {
+    const HtmlPage page = layout("<body style='margin:0'><table style='border-spacing:0'>"
+                                 "<tr><td rowspan=1500 style='padding:0; width:10px; background:#0000ff'></td>"
+                                 "<td style='padding:0; height:2px'></td>" +
+                                     repeated("<tr><td style='padding:0; height:2px'></td>", 1499) + "</table>",
+                                 200, 100);
+    ASSERT_EQ(page.height, 3000);
+    EXPECT_EQ(pixel(page, 5, 0), 0x0000FFFFu);
+    EXPECT_EQ(pixel(page, 5, 2999), 0x0000FFFFu);
 }
 
 TEST(HtmlPage, OnlySoManyImagesAreAskedFor) {

@@ -2,6 +2,7 @@
 #include "support/ImageFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingHost.h"
+#include "support/SilentNameServer.h"
 
 #include "HtmlPage.h"
 
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using pf::HtmlPage;
@@ -58,7 +61,9 @@ protected:
     ~WebViewTest() override {
         gCurrentOrientation = 3;
         WebPanel::setPictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
+        WebPanel::setPictureHook(nullptr);
         net::InetSocket::setTimeout(10000);
+        net::InetSocket::setNameServers("");
     }
 
     // The panel of the web view made last.
@@ -76,6 +81,12 @@ protected:
 
     static bool waitForFetches() {
         return deliverUntil([] { return WebPanel::loadsRunning() == 0; });
+    }
+
+    // No load, download or decode left running.
+    static bool idle() {
+        const WebPanel::PictureUse use = WebPanel::pictureUse();
+        return WebPanel::loadsRunning() == 0 && use.decoders == 0 && use.downloads == 0;
     }
 
     testsupport::RecordingHost m_host;
@@ -652,7 +663,7 @@ TEST_F(WebViewTest, ReloadsOfAPageOfLargePicturesKeepThePicturesThreadsAndBytesB
     Observer observer;
     view->setObserver(&observer);
     // Earlier tests' threads gone, those there now are the test's own.
-    ASSERT_TRUE(deliverUntil([] { return WebPanel::loadsRunning() == 0 && WebPanel::pictureUse().threads == 0; }));
+    ASSERT_TRUE(deliverUntil(idle));
     const size_t threads = threadsOfTheProcess();
     WebPanel::peakPictureUse();
 
@@ -668,12 +679,11 @@ TEST_F(WebViewTest, ReloadsOfAPageOfLargePicturesKeepThePicturesThreadsAndBytesB
     ASSERT_TRUE(deliverUntil([&] { return observer.loads.size() > heard; }));
     EXPECT_TRUE(observer.loads.back().ok);
     EXPECT_EQ(picturesShown(panel(), HtmlPage::MAX_IMAGES), 4);
-    EXPECT_TRUE(deliverUntil([&] {
-        return WebPanel::loadsRunning() == 0 && WebPanel::pictureUse().threads == 0 && threadsOfTheProcess() <= threads;
-    })) << threadsOfTheProcess() - threads
-        << " threads more than before";
+    EXPECT_TRUE(deliverUntil([&] { return idle() && threadsOfTheProcess() <= threads; }))
+        << threadsOfTheProcess() - threads << " threads more than before";
     const WebPanel::PictureUse peak = WebPanel::peakPictureUse();
-    EXPECT_LE(peak.threads, HtmlPage::MAX_IMAGE_THREADS);
+    EXPECT_LE(peak.decoders, HtmlPage::MAX_IMAGE_THREADS);
+    EXPECT_LE(peak.downloads, HtmlPage::MAX_IMAGE_DOWNLOADS);
     EXPECT_LE(peak.bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
     EXPECT_EQ(WebPanel::pictureUse().bytes, 0);
 }
@@ -709,6 +719,194 @@ TEST_F(WebViewTest, APublicPageMakesNoRequestFurtherIn) {
     EXPECT_TRUE(observer.loads[2].ok);
     EXPECT_EQ(local.request(0).rfind("GET /news.html ", 0), 0u);
     EXPECT_EQ(pixelAt(panel(), 5, 5), RED);
+}
+
+// Held first: one connection held without a reply, the others left unheard.
+TEST_F(WebViewTest, FourSlowPicturesHoldBackNoneOfTheOtherHostsTwelve) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    auto slow = std::make_unique<LoopbackHttpServer>();
+    LoopbackHttpServer::Reply held;
+    held.holdOpen = true;
+    held.untilClosed = true;
+    slow->push(held);
+    LoopbackHttpServer quick;
+    quick.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    std::vector<std::string> urls = pictureUrls(*slow, 4);
+    const std::vector<std::string> quickUrls = pictureUrls(quick, 12);
+    urls.insert(urls.end(), quickUrls.begin(), quickUrls.end());
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 200);
+    Observer observer;
+    view->setObserver(&observer);
+    view->loadUrl(pages.url("/news.html").c_str());
+    ASSERT_TRUE(quick.waitClosed(12)) << "the slow pictures hold the others back";
+    // Their host gone, the slow pictures fail and the page's wait ends.
+    slow.reset();
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    EXPECT_EQ(picturesShown(panel(), 16), 12);
+}
+
+// Six of the twelve pictures are asked for before any comes, then the other six.
+TEST_F(WebViewTest, OneHostIsAskedForSixPicturesAtOnce) {
+    LoopbackHttpServer pictures;
+    pictures.holdRepliesUntil(6);
+    pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 12))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 200);
+    Observer observer;
+    view->setObserver(&observer);
+    ASSERT_TRUE(deliverUntil(idle));
+    WebPanel::peakPictureUse();
+    view->loadUrl(pages.url("/news.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    EXPECT_EQ(picturesShown(panel(), 12), 12);
+    EXPECT_EQ(WebPanel::peakPictureUse().downloads, 6);
+}
+
+// Holds each picture at step until let go.
+class PictureGate {
+public:
+    explicit PictureGate(WebPanel::PictureStep step) {
+        WebPanel::setPictureHook([this, step](WebPanel::PictureStep at) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_steps.push_back(at);
+            m_changed.notify_all();
+            if (at == step)
+                m_changed.wait(lock, [this] { return m_open; });
+        });
+    }
+    ~PictureGate() {
+        open();
+        WebPanel::setPictureHook(nullptr);
+    }
+
+    // Waits up to half a minute for count steps to have been reached.
+    std::vector<WebPanel::PictureStep> steps(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_steps.size() >= count; });
+        return m_steps;
+    }
+
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<WebPanel::PictureStep> m_steps;
+    bool m_open = false;
+};
+
+// A tall picture's decode or arrival held until its page's wait is over, then
+// let go: the decoder stops at the row it is on, and the picture reaches
+// nothing.
+TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
+    const struct {
+        const char* name;
+        WebPanel::PictureStep held;
+        std::vector<WebPanel::PictureStep> steps;
+    } rows[] = {
+        {"before its decode", WebPanel::PICTURE_DECODING, {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_STOPPED}},
+        {"after its decode", WebPanel::PICTURE_DECODED, {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_DECODED}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PictureGate gate(row.held);
+        LoopbackHttpServer pictures;
+        pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::columnsPng(1, HtmlPage::MAX_IMAGE_SIDE, {RED})));
+        LoopbackHttpServer pages;
+        pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 1))));
+        lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+        view->loadUrl(pages.url("/news.html").c_str());
+        const size_t reached = std::find(row.steps.begin(), row.steps.end(), row.held) - row.steps.begin() + 1;
+        ASSERT_EQ(gate.steps(reached).back(), row.held);
+        // The page's end ends its wait.
+        view = nullptr;
+        ASSERT_TRUE(waitForFetches());
+        gate.open();
+        EXPECT_EQ(gate.steps(row.steps.size()), row.steps);
+        EXPECT_TRUE(deliverUntil(idle));
+        EXPECT_EQ(WebPanel::pictureUse().bytes, 0);
+    }
+}
+
+// The younger page's picture comes while the older page's four hold all
+// the room (or takes it first, and the older page's last is left out).
+TEST_F(WebViewTest, PicturesOfPagesLoadingSideBySideNeverHoldMoreThanTheirBytesTogether) {
+    LoopbackHttpServer pictures;
+    pictures.holdRepliesUntil(5);
+    pictures.push(LoopbackHttpServer::ok(testsupport::rgbaPng(1, 1, [](int, int) { return RED; })));
+    pictures.setStandingReply(
+        LoopbackHttpServer::ok(testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE, {RED})));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 1))));
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 4))));
+    lang::Ptr<WebView> small = new WebView(0, 0, 100, 100);
+    lang::Ptr<WebView> large = new WebView(0, 0, 100, 100);
+    WebPanel::peakPictureUse();
+    small->loadUrl(pages.url("/small.html").c_str());
+    pictures.request(0);
+    large->loadUrl(pages.url("/large.html").c_str());
+    ASSERT_TRUE(waitForFetches());
+    EXPECT_LE(WebPanel::peakPictureUse().bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
+}
+
+// Lookups sent to a name server that never answers.
+class HungLookupTest : public WebViewTest {
+protected:
+    HungLookupTest() {
+        net::InetSocket::setTimeout(TEN_MINUTES_MS);
+        net::InetSocket::setNameServers(m_names.address().c_str());
+    }
+
+    testsupport::SilentNameServer m_names;
+};
+
+// The first page's pictures keep 16 MiB while they wait for a host whose
+// lookup hangs; the next page's four pictures take all 64 MiB.
+TEST_F(HungLookupTest, ACancelledPagesLookupsAndBytesEndWithItAndTheNextPageShowsItsPictures) {
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(
+        LoopbackHttpServer::ok(testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE, {RED})));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage({pictures.url("/kept.png"), "http://pictures.kivo.test/p.png"})));
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 4))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    Observer observer;
+    view->setObserver(&observer);
+    view->loadUrl(pages.url("/first.html").c_str());
+    ASSERT_TRUE(m_names.waitForQuery());
+    ASSERT_TRUE(deliverUntil(
+        [] { return WebPanel::pictureUse().bytes == 4L * HtmlPage::MAX_IMAGE_SIDE * HtmlPage::MAX_IMAGE_SIDE; }));
+    view->loadUrl(pages.url("/next.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(picturesShown(panel(), 4), 4);
+    EXPECT_TRUE(deliverUntil(idle)) << "the lookup goes on";
+}
+
+TEST_F(HungLookupTest, ReloadsOfAPageWhoseHostsLookupHangsAddNoThreads) {
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    view->loadUrl("http://news.kivo.test/news.html");
+    ASSERT_TRUE(m_names.waitForQuery());
+    // The first load's thread among them (and any a sanitizer starts with
+    // the first thread).
+    const size_t threads = threadsOfTheProcess();
+    size_t most = threads;
+    for (int i = 0; i < 50; ++i) {
+        view->reload();
+        WebPanel::deliverLoads();
+        most = std::max(most, threadsOfTheProcess());
+    }
+    // The other three of the 4 load threads, however many loads wait for one.
+    EXPECT_LE(most, threads + 3);
+    view = nullptr;
+    EXPECT_TRUE(deliverUntil([&] { return idle() && threadsOfTheProcess() < threads; }));
 }
 
 } // namespace

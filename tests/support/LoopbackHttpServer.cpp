@@ -84,6 +84,11 @@ void LoopbackHttpServer::setStandingReply(const Reply& reply) {
     m_standing = reply;
 }
 
+void LoopbackHttpServer::holdRepliesUntil(std::size_t count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdUntil = count;
+}
+
 std::string LoopbackHttpServer::request(std::size_t n) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_served.wait_for(lock, std::chrono::seconds(WAIT_SECONDS), [&] { return m_requests.size() > n; }))
@@ -102,26 +107,39 @@ bool LoopbackHttpServer::waitReadable(int fd, int timeoutMs) {
 }
 
 void LoopbackHttpServer::run() {
+    // Connections whose replies wait for more requests.
+    std::vector<std::pair<int, Reply>> held;
     for (;;) {
         pollfd entries[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (poll(entries, 2, -1) < 0 && errno != EINTR)
-            return;
+            break;
         if (entries[1].revents & POLLIN)
-            return;
+            break;
         int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             continue;
-        serve(fd);
-        close(fd);
+        held.emplace_back(fd, take(fd));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_closed;
+            if (held.size() < m_holdUntil)
+                continue;
         }
-        m_served.notify_all();
+        for (const auto& connection : held) {
+            serve(connection.first, connection.second);
+            close(connection.first);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_closed;
+            }
+            m_served.notify_all();
+        }
+        held.clear();
     }
+    for (const auto& connection : held)
+        close(connection.first);
 }
 
-void LoopbackHttpServer::serve(int fd) {
+LoopbackHttpServer::Reply LoopbackHttpServer::take(int fd) {
     Reply reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -149,7 +167,11 @@ void LoopbackHttpServer::serve(int fd) {
         m_requests.push_back(request);
     }
     m_served.notify_all();
+    return reply;
+}
 
+void LoopbackHttpServer::serve(int fd, const Reply& reply) {
+    char buffer[4096];
     for (const std::string& part : reply.parts) {
         if (reply.pauseMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));

@@ -52,6 +52,10 @@ public:
     // connection gets the standing reply, which closes at once unless set.
     void push(const Reply& reply);
     void setStandingReply(const Reply& reply);
+    // Replies wait until count connections have sent their requests (and
+    // then every count more), then go out in turn: clients that all ask
+    // before any of them hears. 1 unless set.
+    void holdRepliesUntil(std::size_t count);
 
     // The bytes of the request of connection n (from 0), waiting up to half
     // a minute for that connection to have been served.
@@ -70,12 +74,15 @@ private:
     std::condition_variable m_served;
     std::deque<Reply> m_queue;
     std::size_t m_closed = 0;
+    std::size_t m_holdUntil = 1;
     Reply m_standing;
     std::vector<std::string> m_requests;
     std::thread m_thread;
 
     void run();
-    void serve(int fd);
+    // The reply for a new connection, and its request read and recorded.
+    Reply take(int fd);
+    void serve(int fd, const Reply& reply);
     // False when the server is stopping or nothing came within timeoutMs (-1: no limit).
     bool waitReadable(int fd, int timeoutMs);
 };

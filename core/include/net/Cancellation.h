@@ -9,8 +9,7 @@ namespace net {
 // A switch that any thread may throw once to end the network waits of the
 // connections made with it: from then on their connecting and transfers
 // throw lang::ThreadInterruptedException "Connection to {0} cancelled", at
-// once when they are waiting. Resolving a host name cannot be interrupted:
-// the connection stops when the resolver returns.
+// once when they are waiting, a host name's lookup included.
 class Cancellation : public lang::Object {
 public:
     // Throws lang::Exception when the system gives no descriptor for it.

@@ -6,6 +6,7 @@
 #include <net/Cancellation.h>
 
 #include <functional>
+#include <vector>
 
 namespace net {
 
@@ -24,12 +25,13 @@ public:
     InetSocket(const InetSocket&) = delete;
     InetSocket& operator=(const InetSocket&) = delete;
 
-    // Tries each resolved address of host with a fresh socket, waiting at
-    // most timeout() for each, and starts the connection's deadline(). Transfer
+    // Looks host up, waiting at most timeout() for the lookup, then tries
+    // each of its addresses with a fresh socket, waiting at most timeout()
+    // for each, and starts the connection's deadline(). Transfer
     // failures name the connection as name, or as "host:port" when name is
     // empty. Throws "Failed to resolve address for {0}", "Failed to create
     // sockey to {0}" or "Could not connect to host {0}". With a cancellation,
-    // connecting and every transfer end once it is cancelled (see
+    // the lookup, connecting and every transfer end once it is cancelled (see
     // net::Cancellation); the socket holds it until it goes. With a check,
     // only the addresses it allows are tried; throws "No allowed address for
     // {0}" when it allows none.
@@ -57,6 +59,11 @@ public:
     static void setDeadline(int milliseconds);
     static int deadline();
 
+    // The name servers lookups ask: those of the system's resolver settings
+    // when empty (the default), else a list of "address[:port]" separated by
+    // commas, for tests that bring their own. Any thread may call it.
+    static void setNameServers(const lang::String& servers);
+
 private:
     int m_socket;
     bool m_connected;
@@ -66,6 +73,8 @@ private:
     int m_deadlineMs;
     lang::Ptr<Cancellation> m_cancellation;
 
+    struct Address;
+    std::vector<Address> resolve(const lang::String& host, const char* service);
     void closeSocket();
     void checkCancelled() const;
     int cancelDescriptor() const;

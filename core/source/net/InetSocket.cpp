@@ -5,6 +5,7 @@
 #include <lang/ThreadInterruptedException.h>
 #include <lang/throwError.h>
 
+#include <ares.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace net {
 
@@ -25,6 +28,30 @@ namespace {
 
 std::atomic<int> s_timeout(10000);
 std::atomic<int> s_deadline(60000);
+
+std::mutex& nameServersLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& nameServers() {
+    static std::string servers;
+    return servers;
+}
+
+// One lookup's outcome, written by c-ares's callback.
+struct Lookup {
+    bool done = false;
+    int status = ARES_ENOTFOUND;
+    ares_addrinfo* addresses = nullptr;
+};
+
+void lookupDone(void* arg, int status, int, ares_addrinfo* addresses) {
+    Lookup& lookup = *static_cast<Lookup*>(arg);
+    lookup.done = true;
+    lookup.status = status;
+    lookup.addresses = addresses;
+}
 
 long long nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -49,6 +76,14 @@ bool connectWithin(int fd, const sockaddr* address, socklen_t length, int timeou
 }
 
 } // namespace
+
+struct InetSocket::Address {
+    int family;
+    int type;
+    int protocol;
+    sockaddr_storage address;
+    socklen_t length;
+};
 
 InetSocket::InetSocket()
     : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_connected(false), m_deadline(0), m_deadlineMs(0) {}
@@ -78,6 +113,101 @@ void InetSocket::setDeadline(int milliseconds) {
 
 int InetSocket::deadline() { return s_deadline; }
 
+void InetSocket::setNameServers(const lang::String& servers) {
+    std::lock_guard<std::mutex> lock(nameServersLock());
+    nameServers() = servers.c_str();
+}
+
+// The system's getaddrinfo cannot be interrupted and holds its thread for
+// the resolver's whole time-out: c-ares's lookups are waited for here, beside
+// the cancellation, within the time-out and the deadline. Numeric addresses
+// need no lookup (c-ares 1.18 asks its name servers about them).
+std::vector<InetSocket::Address> InetSocket::resolve(const lang::String& host, const char* service) {
+    std::vector<Address> found;
+    const auto add = [&found](int family, int type, int protocol, const sockaddr* address, socklen_t length) {
+        Address entry = {family, type, protocol, {}, length};
+        std::memcpy(&entry.address, address, std::min<size_t>(length, sizeof entry.address));
+        found.push_back(entry);
+    };
+    addrinfo numericHints = {};
+    numericHints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    numericHints.ai_family = AF_UNSPEC;
+    numericHints.ai_socktype = SOCK_STREAM;
+    addrinfo* numeric = nullptr;
+    if (getaddrinfo(host.c_str(), service, &numericHints, &numeric) == 0) {
+        for (const addrinfo* entry = numeric; entry; entry = entry->ai_next)
+            add(entry->ai_family, entry->ai_socktype, entry->ai_protocol, entry->ai_addr, entry->ai_addrlen);
+        freeaddrinfo(numeric);
+        return found;
+    }
+
+    static const int initialized = ares_library_init(ARES_LIB_INIT_ALL);
+    const auto failed = [&host] {
+        lang::throwError(lang::Exception(lang::Format("Failed to resolve address for {0}", host)));
+    };
+    ares_channel channel = nullptr;
+    if (initialized != ARES_SUCCESS || ares_init(&channel) != ARES_SUCCESS)
+        failed();
+    Lookup lookup;
+    // Ends the lookup however this returns; its callback writes into lookup.
+    // c-ares 1.18 leaks a lookup that ares_destroy alone ends.
+    const auto end = [](ares_channel ended) {
+        ares_cancel(ended);
+        ares_destroy(ended);
+    };
+    const std::unique_ptr<ares_channeldata, decltype(end)> owned(channel, end);
+    {
+        std::lock_guard<std::mutex> lock(nameServersLock());
+        if (!nameServers().empty() && ares_set_servers_ports_csv(channel, nameServers().c_str()) != ARES_SUCCESS)
+            failed();
+    }
+    ares_addrinfo_hints hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    ares_getaddrinfo(channel, host.c_str(), service, &hints, lookupDone, &lookup);
+    const int timeoutMs = timeout();
+    const long long giveUp = nowMs() + timeoutMs;
+    while (!lookup.done) {
+        ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
+        const int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
+        pollfd entries[ARES_GETSOCK_MAXNUM + 1];
+        int count = 0;
+        for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
+            const short events = static_cast<short>((ARES_GETSOCK_READABLE(bits, i) ? POLLIN : 0) |
+                                                    (ARES_GETSOCK_WRITABLE(bits, i) ? POLLOUT : 0));
+            if (events)
+                entries[count++] = pollfd{sockets[i], events, 0};
+        }
+        entries[count] = pollfd{cancelDescriptor(), POLLIN, 0};
+        const long long left = giveUp - nowMs();
+        if (left <= 0)
+            failed();
+        timeval most = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
+        timeval next;
+        const timeval* wait = ares_timeout(channel, &most, &next);
+        const int limit = std::min(waitLimit(timeoutMs), static_cast<int>(wait->tv_sec * 1000 + wait->tv_usec / 1000));
+        const int ready = poll(entries, static_cast<nfds_t>(count + 1), limit);
+        if (ready < 0 && errno != EINTR)
+            failed();
+        checkCancelled();
+        if (ready == 0) {
+            ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
+            continue;
+        }
+        for (int i = 0; i < count && !lookup.done; ++i)
+            if (entries[i].revents)
+                ares_process_fd(channel,
+                                entries[i].revents & (POLLIN | POLLERR | POLLHUP) ? entries[i].fd : ARES_SOCKET_BAD,
+                                entries[i].revents & POLLOUT ? entries[i].fd : ARES_SOCKET_BAD);
+    }
+    const std::unique_ptr<ares_addrinfo, void (*)(ares_addrinfo*)> addresses(lookup.addresses, ares_freeaddrinfo);
+    if (lookup.status != ARES_SUCCESS || !addresses)
+        failed();
+    for (const ares_addrinfo_node* entry = addresses->nodes; entry; entry = entry->ai_next)
+        add(entry->ai_family, entry->ai_socktype, entry->ai_protocol, entry->ai_addr, entry->ai_addrlen);
+    return found;
+}
+
 void InetSocket::connect(const lang::String& host, unsigned short port, const lang::String& name,
                          Cancellation* cancellation, const AddressCheck& check) {
     char service[16];
@@ -88,35 +218,29 @@ void InetSocket::connect(const lang::String& host, unsigned short port, const la
     m_deadlineMs = deadline();
     m_deadline = nowMs() + m_deadlineMs;
 
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), service, &hints, &found) != 0)
-        lang::throwError(lang::Exception(lang::Format("Failed to resolve address for {0}", host)));
-    std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, freeaddrinfo);
-    checkCancelled();
+    const std::vector<Address> addresses = resolve(host, service);
 
     closeSocket();
     const int timeoutMs = timeout();
     bool created = false;
     bool allowed = !check;
-    for (addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
+    for (const Address& entry : addresses) {
         if (check) {
             char numeric[NI_MAXHOST];
-            if (getnameinfo(entry->ai_addr, entry->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST) !=
-                    0 ||
+            if (getnameinfo(reinterpret_cast<const sockaddr*>(&entry.address), entry.length, numeric, sizeof numeric,
+                            nullptr, 0, NI_NUMERICHOST) != 0 ||
                 !check(lang::String(numeric)))
                 continue;
             allowed = true;
         }
         // A socket whose connect failed need not accept a second attempt,
         // and the next entry may be of another family.
-        m_socket = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+        m_socket = socket(entry.family, entry.type | SOCK_CLOEXEC, entry.protocol);
         if (m_socket < 0)
             continue;
         created = true;
-        if (connectWithin(m_socket, entry->ai_addr, entry->ai_addrlen, waitLimit(timeoutMs), cancelDescriptor())) {
+        if (connectWithin(m_socket, reinterpret_cast<const sockaddr*>(&entry.address), entry.length,
+                          waitLimit(timeoutMs), cancelDescriptor())) {
             m_connected = true;
             return;
         }

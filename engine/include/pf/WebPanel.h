@@ -6,6 +6,7 @@
 #include <pf/WebPanelDelegate.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,8 +17,8 @@ struct HtmlPage;
 // This desktop's web view: a panel over the game that shows one web page.
 // Every panel is on the screen, above the game, from its construction to its
 // destruction, in the order made; the screen draws them (pagePixels) and
-// hands them the touches that begin on them. Pages come over plain HTTP on a
-// thread of the panel's own, which also lays them out; what a load brings
+// hands them the touches that begin on them. Pages come over plain HTTP on
+// load threads (a few for all panels), which also lay them out; what a load brings
 // reaches the delegate on the main thread, from deliverLoads. Main thread
 // only.
 class WebPanel {
@@ -99,7 +100,7 @@ public:
     // Tells the delegates of the loads that ended since the last call; run
     // by the main loop between frames.
     static void deliverLoads();
-    // Fetch threads still running, the dropped ones included.
+    // Loads not yet ended, the dropped ones included.
     static int loadsRunning();
 
     // One touch at a point of the view. A touch that begins on a panel shown
@@ -111,11 +112,14 @@ public:
     // for positive steps); true when there is one.
     static bool wheel(const math::float2& viewPoint, float steps);
 
-    // What the pictures of pages take in the process: threads fetching and
-    // decoding them (HtmlPage::MAX_IMAGE_THREADS at most), and the bytes of
-    // their decoded pixels held (HtmlPage::MAX_IMAGE_PIXEL_BYTES at most).
+    // What the pictures of pages take in the process: pictures being decoded
+    // (HtmlPage::MAX_IMAGE_THREADS at most) and downloaded
+    // (HtmlPage::MAX_IMAGE_DOWNLOADS at most), each on a thread of its own,
+    // and the bytes of their decoded pixels held
+    // (HtmlPage::MAX_IMAGE_PIXEL_BYTES at most).
     struct PictureUse {
-        int threads;
+        int decoders;
+        int downloads;
         long bytes;
     };
     // Now. Any thread.
@@ -123,6 +127,19 @@ public:
     // The most of each at once since the last call, which starts counting
     // again from now. Any thread.
     static PictureUse peakPictureUse();
+
+    // Where a decoder calls the picture hook: with the picture's bytes
+    // taken, just before it decodes; then with its rows whole, or without
+    // them (stopped by the page's wait, or a bad file), just before the
+    // picture reaches its page.
+    enum PictureStep {
+        PICTURE_DECODING,
+        PICTURE_DECODED,
+        PICTURE_STOPPED,
+    };
+    // For tests that hold a picture at a step; empty for none. Called on the
+    // decoders. Any thread.
+    static void setPictureHook(const std::function<void(PictureStep)>& hook);
 
     // How long a page's pictures may take in all, in milliseconds:
     // HtmlPage::MAX_IMAGE_WAIT_MS unless set (tests set their own). Any thread.
@@ -142,7 +159,7 @@ private:
     // The newest panel shown at a view point, or null.
     static WebPanel* shownAt(const math::float2& viewPoint);
     void tap(const math::float2& framePoint);
-    // A fetch thread's body.
+    // A load's work, on a load thread.
     static void fetch(std::shared_ptr<PageLoad> load, lang::String url, int width, int height);
 
     Rect m_frame;

@@ -51,10 +51,16 @@ struct HtmlPage {
     // Decoded pixels (four bytes each) the pictures of a page may hold in
     // all: four of the largest. Those past it show as missing, as late ones
     // do. The pictures of all pages in the process hold no more together: a
-    // page's pictures wait for those of others to go.
+    // page's pictures wait for those of older pages to go, and are left out
+    // where a younger page's hold the room.
     static constexpr long MAX_IMAGE_PIXEL_BYTES = 64L * 1024 * 1024;
-    // Threads fetching and decoding the pictures of all pages at once.
+    // Threads decoding the pictures of all pages at once.
     static constexpr int MAX_IMAGE_THREADS = 4;
+    // Threads downloading them, apart from the decoders since they only wait:
+    // all of a page's pictures at once, and at most this many from one host
+    // (name and port), as browsers keep to.
+    static constexpr int MAX_IMAGE_DOWNLOADS = MAX_IMAGES;
+    static constexpr int MAX_HOST_DOWNLOADS = 6;
     // Faces (family, size, weight and slant) of a page, each costing Pango a
     // few milliseconds to set up; fonts are drawn no larger than this.
     static constexpr int MAX_FACES = 32;
@@ -84,6 +90,7 @@ struct HtmlPage {
 };
 
 // A picture a page shows: straight (not premultiplied) RGBA rows, top first.
+// Without rows, a picture left out whose size is known: its box keeps it.
 struct HtmlImage {
     int width = 0;
     int height = 0;
@@ -91,7 +98,8 @@ struct HtmlImage {
 };
 
 // The pictures at the absolute addresses urls, one for each in the same
-// order; one left empty (0 x 0) cannot be had, and the page shows none there.
+// order; one without rows cannot be had, and the page shows its alt text
+// there, in a box of its size when that is known.
 // Called once per page, on the layout's thread, outside pageLayoutLock().
 typedef std::function<std::vector<HtmlImage>(const std::vector<lang::String>& urls)> HtmlImageSource;
 

@@ -20,24 +20,26 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
 namespace pf {
 
-// What a fetch thread hands back; the thread keeps it alive while the panel
+// What a load hands back; its job keeps it alive while the panel
 // may already be gone.
 struct WebPanel::PageLoad {
     std::mutex mutex;
     bool done = false;
     // Null for a load that failed.
     std::shared_ptr<const HtmlPage> page;
-    // Counted by the fetch thread's connections alone while it runs; the
+    // Counted by the load's connections alone while it runs; the
     // panel only throws it.
     const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
 
@@ -190,17 +192,150 @@ unsigned bigEndian32(const std::string& bytes, size_t at) {
     return value;
 }
 
-// The picture fetches of all pages: one queue, served by at most
-// HtmlPage::MAX_IMAGE_THREADS threads that end when it is empty, and the
-// bytes of the decoded pictures held. Never destroyed: its threads may
-// outlive main.
+// Jobs run on at most a fixed number of threads; a job with a key waits
+// while perKey jobs of its key run. A thread with nothing to run waits for
+// the next job a while before it ends, so jobs that come and go (a player
+// reloading) reuse the threads there are rather than end and start them.
+// Never destroyed: its threads may outlive main.
+class Workers {
+public:
+    // How long a thread waits for a job before it ends.
+    static constexpr std::chrono::seconds IDLE{2};
+
+    Workers(int most, int perKey) : m_most(most), m_perKey(perKey) {}
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    void add(const std::string& key, std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.push_back(Job{key, std::move(job)});
+        m_changed.notify_all();
+        if (m_threads == m_most || runnable() <= m_idle)
+            return;
+        try {
+            std::thread(&Workers::run, this).detach();
+        } catch (const std::system_error&) {
+            // The threads there are take it; with none, the next job's thread does.
+            return;
+        }
+        ++m_threads;
+    }
+
+    // Jobs running now.
+    int running() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_busy;
+    }
+
+    // The most jobs running at once since the last call, which starts
+    // counting again from now.
+    int takePeak() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int peak = m_peak;
+        m_peak = m_busy;
+        return peak;
+    }
+
+private:
+    struct Job {
+        std::string key;
+        std::function<void()> run;
+    };
+
+    bool mayRun(const Job& job) const {
+        const auto running = m_running.find(job.key);
+        return job.key.empty() || running == m_running.end() || running->second < m_perKey;
+    }
+
+    // Queued jobs that could start now, each key's within its limit.
+    int runnable() const {
+        std::map<std::string, int> taken;
+        int count = 0;
+        for (const Job& job : m_jobs) {
+            const auto running = m_running.find(job.key);
+            const int busy = running == m_running.end() ? 0 : running->second;
+            if (job.key.empty() || busy + taken[job.key]++ < m_perKey)
+                ++count;
+        }
+        return count;
+    }
+
+    // A job held back by its key is taken by the thread of one that ends.
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            const auto isRunnable = [this](const Job& job) { return mayRun(job); };
+            auto next = std::find_if(m_jobs.begin(), m_jobs.end(), isRunnable);
+            if (next == m_jobs.end()) {
+                ++m_idle;
+                const bool woken = m_changed.wait_for(
+                    lock, IDLE, [&] { return std::any_of(m_jobs.begin(), m_jobs.end(), isRunnable); });
+                --m_idle;
+                if (!woken)
+                    break;
+                continue;
+            }
+            Job job = std::move(*next);
+            m_jobs.erase(next);
+            ++m_running[job.key];
+            m_peak = std::max(m_peak, ++m_busy);
+            lock.unlock();
+            job.run();
+            // What the job holds goes before the thread counts itself out.
+            job.run = nullptr;
+            lock.lock();
+            --m_busy;
+            if (--m_running[job.key] == 0)
+                m_running.erase(job.key);
+            // A job of its key may now run.
+            m_changed.notify_all();
+        }
+        --m_threads;
+    }
+
+    const int m_most;
+    const int m_perKey;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    std::map<std::string, int> m_running;
+    int m_threads = 0;
+    int m_idle = 0;
+    int m_busy = 0;
+    int m_peak = 0;
+};
+
+// Page loads: few at once, however fast a player reloads.
+const int MAX_LOADS = 4;
+
+Workers& pageLoads() {
+    static Workers* const workers = new Workers(MAX_LOADS, 0);
+    return *workers;
+}
+
+Workers& pictureDownloads() {
+    static Workers* const workers = new Workers(HtmlPage::MAX_IMAGE_DOWNLOADS, HtmlPage::MAX_HOST_DOWNLOADS);
+    return *workers;
+}
+
+Workers& pictureDecoders() {
+    static Workers* const workers = new Workers(HtmlPage::MAX_IMAGE_THREADS, 0);
+    return *workers;
+}
+
+struct PagePictures;
+
+// The bytes of the decoded pictures of all pages, and the pages that hold
+// or wait for them. Never destroyed: picture threads may outlive main.
 struct PictureWork {
     std::mutex mutex;
     // Told of every picture that arrives, bytes given back and wait over.
     std::condition_variable changed;
-    std::deque<std::function<void()>> queue;
-    WebPanel::PictureUse now{0, 0};
-    WebPanel::PictureUse peak{0, 0};
+    long bytes = 0;
+    long peakBytes = 0;
+    std::vector<const PagePictures*> pages;
+    std::uint64_t lastPage = 0;
+    std::function<void(WebPanel::PictureStep)> hook;
 };
 
 PictureWork& pictureWork() {
@@ -208,137 +343,185 @@ PictureWork& pictureWork() {
     return *work;
 }
 
-// The pictures of one page, shared with the fetches, which may outlast its
-// wait. Its fields are guarded by pictureWork()'s mutex; its decoded bytes
-// count until it goes, after the page's layout.
+// The pictures of one page, shared with the downloads and decodes, which may
+// outlast its wait. Its fields are guarded by pictureWork()'s mutex. bytes
+// counts the decoded pictures it keeps and those being decoded for it; what
+// is still decoding when the wait ends is given back then, and all of it when
+// the page is cancelled; the rest when it goes, after the page's layout.
 struct PagePictures {
     std::vector<HtmlImage> images;
     size_t left = 0;
     long bytes = 0;
+    long kept = 0;
+    // Older pages have smaller ones.
+    std::uint64_t serial;
     // Set when the wait is over: no picture comes in after it, and decodes
     // stop at their next row.
     std::atomic<bool> over{false};
     const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
 
-    PagePictures() = default;
+    PagePictures() {
+        PictureWork& work = pictureWork();
+        std::lock_guard<std::mutex> lock(work.mutex);
+        serial = ++work.lastPage;
+        work.pages.push_back(this);
+    }
     PagePictures(const PagePictures&) = delete;
     PagePictures& operator=(const PagePictures&) = delete;
     ~PagePictures() {
         PictureWork& work = pictureWork();
         {
             std::lock_guard<std::mutex> lock(work.mutex);
-            work.now.bytes -= bytes;
+            work.bytes -= bytes;
+            work.pages.erase(std::find(work.pages.begin(), work.pages.end(), this));
         }
         work.changed.notify_all();
     }
 };
 
-void runPictureFetches() {
+void callPictureHook(WebPanel::PictureStep step) {
     PictureWork& work = pictureWork();
-    std::unique_lock<std::mutex> lock(work.mutex);
-    while (!work.queue.empty()) {
-        std::function<void()> fetch = std::move(work.queue.front());
-        work.queue.pop_front();
-        lock.unlock();
-        fetch();
-        // What the fetch holds goes before the thread counts itself out.
-        fetch = nullptr;
-        lock.lock();
+    std::function<void(WebPanel::PictureStep)> hook;
+    {
+        std::lock_guard<std::mutex> lock(work.mutex);
+        hook = work.hook;
     }
-    --work.now.threads;
-}
-
-void queuePictureFetch(std::function<void()> fetch) {
-    PictureWork& work = pictureWork();
-    std::lock_guard<std::mutex> lock(work.mutex);
-    work.queue.push_back(std::move(fetch));
-    if (work.now.threads == HtmlPage::MAX_IMAGE_THREADS)
-        return;
-    try {
-        std::thread(runPictureFetches).detach();
-    } catch (const std::system_error&) {
-        // The threads there are take it; with none, the page's wait ends without it.
-        return;
-    }
-    ++work.now.threads;
-    work.peak.threads = std::max(work.peak.threads, work.now.threads);
+    if (hook)
+        hook(step);
 }
 
 // Takes bytes for a decoded picture of the page, waiting while the pictures
-// of other pages hold them; false past the page's own budget or once its
-// wait is over.
+// of older pages hold them; false past the page's own budget, once its wait
+// is over, or while a younger page's pictures hold them: waits go one way
+// only, so no two pages wait for each other.
 bool reservePicture(PagePictures& page, long bytes) {
     PictureWork& work = pictureWork();
     std::unique_lock<std::mutex> lock(work.mutex);
     if (page.bytes + bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES)
         return false;
-    work.changed.wait(lock, [&] { return page.over || work.now.bytes + bytes <= HtmlPage::MAX_IMAGE_PIXEL_BYTES; });
-    if (page.over)
-        return false;
+    for (;;) {
+        if (page.over)
+            return false;
+        if (work.bytes + bytes <= HtmlPage::MAX_IMAGE_PIXEL_BYTES)
+            break;
+        const bool youngerHold = std::any_of(work.pages.begin(), work.pages.end(), [&page](const PagePictures* other) {
+            return other->serial > page.serial && other->bytes > 0;
+        });
+        if (youngerHold)
+            return false;
+        work.changed.wait(lock);
+    }
     page.bytes += bytes;
-    work.now.bytes += bytes;
-    work.peak.bytes = std::max(work.peak.bytes, work.now.bytes);
+    work.bytes += bytes;
+    work.peakBytes = std::max(work.peakBytes, work.bytes);
     return true;
 }
 
-// Keeps the picture for the page while its wait lasts; otherwise gives its
-// reserved bytes back.
+// Keeps the picture for the page while its wait lasts (its rows, or only its
+// size when it has none); the bytes reserved for it go back unless its rows
+// are kept. Once the wait is over they have gone back already.
 void pictureArrived(PagePictures& page, size_t i, HtmlImage& image, long reserved) {
     PictureWork& work = pictureWork();
     {
         std::lock_guard<std::mutex> lock(work.mutex);
-        if (image.width > 0 && !page.over) {
+        if (page.over)
+            return;
+        const bool rows = !image.rgba.empty();
+        if (image.width > 0)
             page.images[i] = std::move(image);
+        if (rows) {
+            page.kept += reserved;
         } else {
             page.bytes -= reserved;
-            work.now.bytes -= reserved;
+            work.bytes -= reserved;
         }
         --page.left;
     }
     work.changed.notify_all();
 }
 
-// A picture of a page, on a picture thread: PNG files only, read by the
-// engine's reader once their header shows a size within the limits (their
-// compression could hide any size) and the page's budget has room for it.
-void fetchPicture(const std::shared_ptr<PagePictures>& page, size_t i, const lang::String& url, AddressScope scope) {
-    HtmlImage image;
-    long reserved = 0;
-    // At a picture thread's entry: a picture that cannot be had is left out.
+// On a decoder: the PNG file's rows, once the page's budget has room for
+// them. Stopped at the row where the page's wait ends.
+void decodePicture(const std::shared_ptr<PagePictures>& page, size_t i, const std::string& png, HtmlImage image) {
+    const long bytes = 4L * image.width * image.height;
+    if (!reservePicture(*page, bytes)) {
+        pictureArrived(*page, i, image, 0);
+        return;
+    }
+    callPictureHook(WebPanel::PICTURE_DECODING);
+    // At a decoder's entry: a picture that cannot be decoded is left out.
     try {
-        const std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, page->cancellation, nullptr, scope);
+        io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
+        img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page->over);
+        const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
+        const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
+        image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
+        image.width = level.width;
+        image.height = level.height;
+    } catch (const lang::Throwable&) {
+    } catch (const std::exception&) {
+    }
+    callPictureHook(image.rgba.empty() ? WebPanel::PICTURE_STOPPED : WebPanel::PICTURE_DECODED);
+    pictureArrived(*page, i, image, bytes);
+}
+
+// The host and port of an address, which share a limit of downloads.
+std::string hostOf(const lang::String& url) {
+    try {
+        char port[8];
+        std::snprintf(port, sizeof port, ":%d", net::HttpFileInputStream::parsePort(url));
+        return std::string(net::HttpFileInputStream::parseHost(url).c_str()) + port;
+    } catch (const lang::Throwable&) {
+        return url.c_str();
+    }
+}
+
+// On a download thread: PNG files only, handed to the decoders once their
+// header shows a size within the limits (their compression could hide any
+// size). A picture that cannot be had is left out.
+void downloadPicture(const std::shared_ptr<PagePictures>& page, size_t i, const lang::String& url, AddressScope scope) {
+    HtmlImage image;
+    // At a download thread's entry.
+    try {
+        std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, page->cancellation, nullptr, scope);
         static const char SIGNATURE[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
         if (png.size() >= 24 && png.compare(0, sizeof SIGNATURE - 1, SIGNATURE, sizeof SIGNATURE - 1) == 0) {
             const unsigned width = bigEndian32(png, 16);
             const unsigned height = bigEndian32(png, 20);
             const unsigned side = static_cast<unsigned>(HtmlPage::MAX_IMAGE_SIDE);
-            if (width <= side && height <= side && reservePicture(*page, 4L * width * height)) {
-                reserved = 4L * width * height;
-                io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
-                img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page->over);
-                const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
-                const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
-                image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
-                image.width = level.width;
-                image.height = level.height;
+            if (width > 0 && height > 0 && width <= side && height <= side) {
+                image.width = static_cast<int>(width);
+                image.height = static_cast<int>(height);
+                pictureDecoders().add(std::string(),
+                                      [page, i, png = std::move(png), image] { decodePicture(page, i, png, image); });
+                return;
             }
         }
     } catch (const lang::Throwable&) {
     } catch (const std::exception&) {
     }
-    pictureArrived(*page, i, image, reserved);
+    pictureArrived(*page, i, image, 0);
 }
 
 // Ends a page's picture wait however fetchImages leaves: no picture comes in
-// after it, decodes stop at their next row, downloads at once.
+// after it, decodes stop at their next row, downloads at once, and the bytes
+// of the pictures still decoding are given back; those kept too when the
+// page's load is cancelled.
 struct PictureWaitEnd {
     PagePictures& page;
+    const net::Cancellation& load;
 
     ~PictureWaitEnd() {
         PictureWork& work = pictureWork();
         {
             std::lock_guard<std::mutex> lock(work.mutex);
             page.over = true;
+            if (load.cancelled()) {
+                page.images = std::vector<HtmlImage>();
+                page.kept = 0;
+            }
+            work.bytes -= page.bytes - page.kept;
+            page.bytes = page.kept;
         }
         work.changed.notify_all();
         page.cancellation->cancel();
@@ -357,9 +540,10 @@ std::vector<HtmlImage> fetchImages(const std::shared_ptr<PagePictures>& page, co
         page->left = urls.size();
     }
     {
-        const PictureWaitEnd end{*page};
+        const PictureWaitEnd end{*page, *load};
         for (size_t i = 0; i < urls.size(); ++i)
-            queuePictureFetch([page, i, url = urls[i], scope] { fetchPicture(page, i, url, scope); });
+            pictureDownloads().add(hostOf(urls[i]),
+                                   [page, i, url = urls[i], scope] { downloadPicture(page, i, url, scope); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
         std::unique_lock<std::mutex> lock(work.mutex);
         while (page->left > 0 && std::chrono::steady_clock::now() < deadline && !load->cancelled())
@@ -379,15 +563,21 @@ void WebPanel::setPictureWait(int milliseconds) { sg_pictureWait = std::max(0, m
 WebPanel::PictureUse WebPanel::pictureUse() {
     PictureWork& work = pictureWork();
     std::lock_guard<std::mutex> lock(work.mutex);
-    return work.now;
+    return PictureUse{pictureDecoders().running(), pictureDownloads().running(), work.bytes};
 }
 
 WebPanel::PictureUse WebPanel::peakPictureUse() {
     PictureWork& work = pictureWork();
     std::lock_guard<std::mutex> lock(work.mutex);
-    const PictureUse peak = work.peak;
-    work.peak = work.now;
+    const PictureUse peak{pictureDecoders().takePeak(), pictureDownloads().takePeak(), work.peakBytes};
+    work.peakBytes = work.bytes;
     return peak;
+}
+
+void WebPanel::setPictureHook(const std::function<void(PictureStep)>& hook) {
+    PictureWork& work = pictureWork();
+    std::lock_guard<std::mutex> lock(work.mutex);
+    work.hook = hook;
 }
 
 void WebPanel::setPublicTestAddress(const lang::String& address) {
@@ -462,12 +652,7 @@ void WebPanel::load(const lang::String& url, WebPanelDelegate::NavigationType ty
     const int width = static_cast<int>(std::lround(m_frame.width));
     const int height = static_cast<int>(std::lround(m_frame.height));
     ++sg_loadsRunning;
-    try {
-        std::thread(fetch, m_load, url, width, height).detach();
-    } catch (const std::system_error&) {
-        --sg_loadsRunning;
-        m_load->finish(nullptr);
-    }
+    pageLoads().add(std::string(), [load = m_load, url, width, height] { fetch(load, url, width, height); });
 }
 
 const std::uint8_t* WebPanel::pagePixels() const { return m_page ? m_page->rgba.data() : nullptr; }

@@ -140,6 +140,51 @@ cairo_surface_t* imageSurface(const HtmlImage& image) {
     return surface;
 }
 
+// An img element that shows its alt text where its picture is left out, as
+// browsers do: in the box the page or the picture's size gives it, or else
+// in a box of the text's size, so that the page around it stays in place.
+class PageImage : public litehtml::el_image {
+public:
+    explicit PageImage(const std::shared_ptr<litehtml::document>& document) : litehtml::el_image(document) {}
+
+    int render(int x, int y, int maxWidth, bool secondPass) override {
+        const int width = litehtml::el_image::render(x, y, maxWidth, secondPass);
+        if (!showsAlt())
+            return width;
+        litehtml::font_metrics metrics;
+        const litehtml::uint_ptr font = get_font(&metrics);
+        if (m_pos.width <= 0)
+            m_pos.width = std::min(get_document()->container()->text_width(alt(), font), std::max(maxWidth, 0));
+        if (m_pos.height <= 0)
+            m_pos.height = metrics.height;
+        return m_pos.width + content_margins_left() + content_margins_right();
+    }
+
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override {
+        litehtml::el_image::draw(hdc, x, y, clip);
+        litehtml::position box = m_pos;
+        box.x += x;
+        box.y += y;
+        if (!showsAlt() || box.width <= 0 || box.height <= 0)
+            return;
+        litehtml::document_container& container = *get_document()->container();
+        litehtml::font_metrics metrics;
+        const litehtml::uint_ptr font = get_font(&metrics);
+        container.set_clip(box, litehtml::border_radiuses(), true, true);
+        container.draw_text(hdc, alt(), font, get_color("color", true, litehtml::web_color(0, 0, 0)),
+                            litehtml::position(box.x, box.y, container.text_width(alt(), font), metrics.height));
+        container.del_clip();
+    }
+
+private:
+    const char* alt() const { return get_attr("alt", ""); }
+
+    bool showsAlt() const {
+        const auto& container = static_cast<const PageContainer&>(*get_document()->container());
+        return *alt() && !container.showsPicture(get_attr("src", ""));
+    }
+};
+
 template <class Element>
 std::shared_ptr<litehtml::element> budgeted(const std::shared_ptr<litehtml::document>& document, PageBudgets& budgets) {
     return std::make_shared<BudgetedElement<Element>>(document, budgets);
@@ -439,8 +484,13 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
         if (found != m_pictures->end()) {
             const HtmlImage& picture = found->second;
             if (picture.width > 0 && picture.height > 0 &&
-                picture.rgba.size() == static_cast<size_t>(picture.width) * picture.height * 4)
+                picture.rgba.size() == static_cast<size_t>(picture.width) * picture.height * 4) {
                 surface = imageSurface(picture);
+            } else if (picture.width > 0 && picture.height > 0) {
+                litehtml::size& size = m_sizes[url];
+                size.width = picture.width;
+                size.height = picture.height;
+            }
         }
     }
     m_images[url] = surface;
@@ -449,9 +499,12 @@ void PageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tch
 void PageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
                                    litehtml::size& size) {
     cairo_surface_t* surface = image(src, baseurl ? baseurl : "");
-    size.width = surface ? cairo_image_surface_get_width(surface) : 0;
-    size.height = surface ? cairo_image_surface_get_height(surface) : 0;
+    const auto known = m_sizes.find(absolute(src, baseurl ? baseurl : ""));
+    size.width = surface ? cairo_image_surface_get_width(surface) : known != m_sizes.end() ? known->second.width : 0;
+    size.height = surface ? cairo_image_surface_get_height(surface) : known != m_sizes.end() ? known->second.height : 0;
 }
+
+bool PageContainer::showsPicture(const std::string& src) const { return image(src, std::string()) != nullptr; }
 
 void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background) {
     if (!paint(background.is_root ? m_page : background.clip_box))
@@ -635,7 +688,7 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(const litehtml:
         {"br", budgeted<litehtml::el_break>},
         {"div", budgeted<litehtml::el_div>},
         {"font", budgeted<litehtml::el_font>},
-        {"img", budgeted<litehtml::el_image>},
+        {"img", budgeted<PageImage>},
         {"link", budgeted<litehtml::el_link>},
         {"p", budgeted<litehtml::el_para>},
         {"table", budgeted<litehtml::el_table>},

@@ -44,6 +44,10 @@ public:
     // against the page's base), else against the page's base.
     std::string absolute(const std::string& href, const std::string& base = std::string()) const;
 
+    // Whether the picture at src (as an img element gives it) has rows to
+    // draw; without them its element shows its alt text.
+    bool showsPicture(const std::string& src) const;
+
     // Draws the laid out document into page.rgba, page.width x page.height.
     void draw(litehtml::document& document, HtmlPage& page);
 
@@ -108,6 +112,8 @@ private:
     const std::map<std::string, HtmlImage>* m_pictures;
     std::vector<std::string> m_asked;
     std::map<std::string, cairo_surface_t*> m_images;
+    // The sizes of pictures left out whose size is known.
+    std::map<std::string, litehtml::size> m_sizes;
     // The faces of this page, kept between pages by the font cache.
     std::map<std::string, Face*> m_faces;
     bool m_tooManyFaces = false;
