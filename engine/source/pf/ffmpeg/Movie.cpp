@@ -28,6 +28,7 @@ extern "C" {
 #include <cstdarg>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -101,6 +102,8 @@ struct RefusedSize {
 };
 
 thread_local RefusedSize* sg_refusedSize = nullptr;
+
+std::function<void()> sg_packetHook;
 
 void logCallback(void* context, int, const char* format, va_list args) {
     // libavutil's size check, the one place that max_pixels refuses a picture.
@@ -437,6 +440,8 @@ bool Movie::Decoder::sizePictures() {
 void Movie::Decoder::run() {
     const SizeWatch watch(&refusedSize);
     for (;;) {
+        if (sg_packetHook)
+            sg_packetHook();
         if (queue->closed())
             return;
         const int error = av_read_frame(format, packet);
@@ -489,7 +494,7 @@ bool Movie::Decoder::takePicture() {
     const std::int64_t stamp = frame->best_effort_timestamp;
     const PictureTimes::Time time =
         times->next(stamp == AV_NOPTS_VALUE ? PictureTimes::NO_STAMP : toMicros(stamp, timeBase),
-                    frame->pkt_duration > 0 ? toMicros(frame->pkt_duration, timeBase) : 0);
+                    frame->pkt_duration > 0 ? toMicros(frame->pkt_duration, timeBase) : 0, queue->soundMicros());
     picture.start = time.start;
     picture.duration = time.duration;
     return queue->pushPicture(std::move(picture));
@@ -538,15 +543,15 @@ Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_callback(&logCallback); });
     m_decoder->open();
-    int soundLimit = 0;
+    int bytesPerSecond = 0;
     int tail = 0;
     audio::AudioConfiguration layout;
     if (m_decoder->sounds) {
         layout = audio::AudioConfiguration(m_decoder->outChannels, 16, m_decoder->outRate);
-        soundLimit = layout.samplesPerSec * layout.channels * 2;
+        bytesPerSecond = layout.samplesPerSec * layout.channels * 2;
         tail = audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout);
     }
-    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, soundLimit, tail, NO_PICTURE_MICROS);
+    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, bytesPerSecond, tail, STUCK_MICROS);
     if (m_decoder->sounds)
         m_sound = new MovieSound(m_queue, layout);
     m_decoder->queue = m_queue.get();
@@ -569,6 +574,14 @@ void Movie::decode() {
     }
     m_queue->finish(m_decoder->failure);
 }
+
+void Movie::setPacketHook(std::function<void()> hook) { sg_packetHook = std::move(hook); }
+
+Movie::Progress Movie::poll(std::int64_t micros, std::int64_t period, std::int64_t now) {
+    return m_queue->poll(micros, period, now);
+}
+
+void Movie::waitForDecoder(std::int64_t micros) { m_queue->waitForDecoder(micros); }
 
 bool Movie::advanceTo(std::int64_t micros) { return m_queue->advanceTo(micros); }
 
