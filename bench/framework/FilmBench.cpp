@@ -31,6 +31,7 @@ extern "C" {
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -106,6 +107,8 @@ void BM_FilmDecode(benchmark::State& state) {
 
 // Frames presented.
 int g_presented = 0;
+// How long each decoder waits before each packet.
+std::atomic<std::chrono::milliseconds> sg_packetDelay{std::chrono::milliseconds(0)};
 
 // What the display-less screen does with a frame.
 void finish() {
@@ -156,8 +159,8 @@ void BM_FilmShow(benchmark::State& state) {
 void BM_FilmTurns(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Screen screen;
-    const std::chrono::milliseconds delay(state.range(0));
-    pf::Movie::setPacketHook([delay] { std::this_thread::sleep_for(delay); });
+    sg_packetDelay = std::chrono::milliseconds(state.range(0));
+    pf::Movie::setPacketHook([] { std::this_thread::sleep_for(sg_packetDelay.load()); });
     double first = 0;
     double longest = 0;
     int turns = 0;

@@ -367,8 +367,14 @@ TEST_F(FilmTest, ADecoderHeldJustShortOfTheLimitLetsTheFilmPlayToItsEndAndOneHel
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_EQ(std::vector<int>{0}, picturesShown());
-        for (std::int64_t at = FRAME; at <= row.held && m_observer.ends == 0; at += FRAME)
-            period(std::min(at, row.held));
+        for (std::int64_t at = FRAME; m_observer.ends == 0; at = std::min(at + FRAME, row.held)) {
+            period(at);
+            if (at == row.held)
+                break;
+        }
+        // A film that ended with its decoder held did not wait for it.
+        EXPECT_EQ(row.said.empty() ? 0 : 1, m_observer.ends);
+        EXPECT_TRUE(held.holding());
         held.release();
         for (int i = 0; i < 1000 && m_observer.ends == 0; ++i) {
             period(row.held);

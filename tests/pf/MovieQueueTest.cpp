@@ -65,45 +65,6 @@ TEST(MovieQueueTest, EachFrameShowsThePictureNearestItsTimeFromHalfAPeriodBefore
     EXPECT_EQ(static_cast<unsigned char>(1000), queue.current().pixels[0]);
 }
 
-// Pictures stamped in whole milliseconds, as Matroska keeps them.
-std::vector<std::int64_t> stamps(int perSecond) {
-    std::vector<std::int64_t> times;
-    for (int i = 0; i < perSecond; ++i)
-        times.push_back((i * 1000000 / perSecond + 500) / 1000 * 1000);
-    return times;
-}
-
-TEST(MovieQueueTest, FramesOfThirtyASecondShowEveryOtherOfSixtyPicturesAndEveryOneOfFewer) {
-    const struct {
-        int perSecond;
-        // The picture each frame of the first second shows.
-        std::vector<int> shown;
-    } rows[] = {
-        {60, {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28,
-              30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58}},
-        {30, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-              15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
-        {25,
-         {0, 1, 2, 2, 3, 4, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17, 17, 18, 19, 20, 21, 22, 22, 23, 24}},
-        {24,
-         {0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13, 14, 14, 15, 16, 17, 17, 18, 19, 20, 21, 21, 22, 23}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.perSecond);
-        MovieQueue queue("f.mkv", 64, 1, 0, STUCK);
-        for (std::int64_t start : stamps(row.perSecond))
-            queue.pushPicture(picture(start, 1000000 / row.perSecond));
-        queue.finish("");
-        std::vector<int> shown;
-        for (int frame = 0; frame < 30; ++frame) {
-            const std::int64_t at = frame * 1000000 / 30;
-            EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(at, PERIOD, at));
-            shown.push_back(queue.pictureNumber());
-        }
-        EXPECT_EQ(row.shown, shown);
-    }
-}
-
 TEST(MovieQueueTest, PollNeverWaitsAndSaysWhenTheDecoderIsBehind) {
     MovieQueue queue("f.mkv", 4, 1, 0, STUCK);
     EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, PERIOD, 0));

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -59,16 +59,17 @@ public:
     // the header says, are refused with the limit as the reason, here or by
     // poll and advanceTo.
     explicit Movie(io::InputStream* in);
-    // Stops the decoder and waits for its thread.
+    // Stops the decoder; one that is held in a read or a decode ends by
+    // itself afterwards, on its own thread.
     ~Movie() override;
 
     Movie(const Movie&) = delete;
     Movie& operator=(const Movie&) = delete;
 
-    // Every decoder's thread calls the hook, when one is set, before each
-    // packet it reads: a test or a benchmark holds decoders back or slows
-    // them down with it. Set it while no movie decodes.
-    static void setPacketHook(std::function<void()> hook);
+    // Every decoder's thread calls the hook, when one is set (null for
+    // none), before each packet it reads: a test or a benchmark holds
+    // decoders back or slows them down with it.
+    static void setPacketHook(void (*hook)());
 
     // The size of every picture, taken from the first one decoded (later
     // ones are scaled to it): 0 before the first picture is current.
@@ -115,12 +116,11 @@ public:
 private:
     struct Decoder;
 
-    void decode();
-
-    std::unique_ptr<Decoder> m_decoder;
     std::shared_ptr<MovieQueue> m_queue;
     lang::Ptr<audio::AudioClip> m_sound;
     std::thread m_thread;
+    // Ready once the decoder's thread has finished its work.
+    std::future<void> m_ended;
 };
 
 } // namespace pf

@@ -23,12 +23,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
-#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -103,7 +105,7 @@ struct RefusedSize {
 
 thread_local RefusedSize* sg_refusedSize = nullptr;
 
-std::function<void()> sg_packetHook;
+std::atomic<void (*)()> sg_packetHook(nullptr);
 
 void logCallback(void* context, int, const char* format, va_list args) {
     // libavutil's size check, the one place that max_pixels refuses a picture.
@@ -440,8 +442,8 @@ bool Movie::Decoder::sizePictures() {
 void Movie::Decoder::run() {
     const SizeWatch watch(&refusedSize);
     for (;;) {
-        if (sg_packetHook)
-            sg_packetHook();
+        if (void (*hook)() = sg_packetHook)
+            hook();
         if (queue->closed())
             return;
         const int error = av_read_frame(format, packet);
@@ -537,45 +539,51 @@ bool Movie::Decoder::resample(const uint8_t** samples, int count) {
     return queue->pushSound(pcm.data(), made * outChannels * 2);
 }
 
-Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
+Movie::Movie(io::InputStream* in) {
     // FFmpeg would describe damage on stderr in lines of its own; the player
     // reports it once, through its exceptions.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_callback(&logCallback); });
-    m_decoder->open();
+    auto decoder = std::make_unique<Decoder>(in);
+    decoder->open();
     int bytesPerSecond = 0;
     int tail = 0;
     audio::AudioConfiguration layout;
-    if (m_decoder->sounds) {
-        layout = audio::AudioConfiguration(m_decoder->outChannels, 16, m_decoder->outRate);
+    if (decoder->sounds) {
+        layout = audio::AudioConfiguration(decoder->outChannels, 16, decoder->outRate);
         bytesPerSecond = layout.samplesPerSec * layout.channels * 2;
         tail = audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout);
     }
-    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, bytesPerSecond, tail, STUCK_MICROS);
-    if (m_decoder->sounds)
+    m_queue = std::make_shared<MovieQueue>(decoder->name, PICTURES_AHEAD, bytesPerSecond, tail, STUCK_MICROS);
+    if (decoder->sounds)
         m_sound = new MovieSound(m_queue, layout);
-    m_decoder->queue = m_queue.get();
-    m_thread = std::thread(&Movie::decode, this);
+    decoder->queue = m_queue.get();
+    std::promise<void> ended;
+    m_ended = ended.get_future();
+    // The thread owns what it decodes with, and the queue with the movie.
+    m_thread = std::thread([decoder = std::move(decoder), queue = m_queue, ended = std::move(ended)]() mutable {
+        // Whatever stops the decoder is the movie's end.
+        try {
+            decoder->run();
+        } catch (const std::exception& e) {
+            decoder->failure = e.what();
+        }
+        queue->finish(decoder->failure);
+        ended.set_value();
+    });
 }
 
 Movie::~Movie() {
-    if (m_queue)
-        m_queue->close();
-    if (m_thread.joinable())
+    m_queue->close();
+    // A decoder held in a read or a decode (a stuck one) keeps its thread,
+    // not the caller's: it ends by itself at its next look at the queue.
+    if (m_ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         m_thread.join();
+    else
+        m_thread.detach();
 }
 
-void Movie::decode() {
-    // The thread's end: whatever stops it is the movie's end.
-    try {
-        m_decoder->run();
-    } catch (const std::exception& e) {
-        m_decoder->failure = e.what();
-    }
-    m_queue->finish(m_decoder->failure);
-}
-
-void Movie::setPacketHook(std::function<void()> hook) { sg_packetHook = std::move(hook); }
+void Movie::setPacketHook(void (*hook)()) { sg_packetHook = hook; }
 
 Movie::Progress Movie::poll(std::int64_t micros, std::int64_t period, std::int64_t now) {
     return m_queue->poll(micros, period, now);
