@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -119,8 +118,6 @@ private:
     std::shared_ptr<MovieQueue> m_queue;
     lang::Ptr<audio::AudioClip> m_sound;
     std::thread m_thread;
-    // Ready once the decoder's thread has finished its work.
-    std::future<void> m_ended;
 };
 
 } // namespace pf

@@ -51,7 +51,9 @@ void MovieQueue::recycle(Picture& picture) {
 
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_decoderWaits = true;
     m_changed.wait(lock, [this] { return m_closed || m_pictures.size() < m_pictureLimit; });
+    m_decoderWaits = false;
     if (m_closed)
         return false;
     m_pictures.push_back(std::move(picture));
@@ -62,7 +64,9 @@ bool MovieQueue::pushPicture(Picture&& picture) {
 
 bool MovieQueue::pushSound(const unsigned char* pcm, int bytes) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_decoderWaits = true;
     m_changed.wait(lock, [this] { return m_closed || m_soundDropped || m_sound.size() < m_soundLimit; });
+    m_decoderWaits = false;
     if (m_closed)
         return false;
     if (bytes > 0) {
@@ -97,10 +101,11 @@ bool MovieQueue::closed() const {
     return m_closed;
 }
 
-void MovieQueue::close() {
+bool MovieQueue::close() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_closed = true;
     m_changed.notify_all();
+    return m_decoderWaits || m_finished;
 }
 
 void MovieQueue::fail(const lang::String& reason) const {

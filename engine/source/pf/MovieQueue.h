@@ -80,8 +80,9 @@ public:
     const Picture& current() const { return m_current; }
     // Counts the pictures made current, from 0; -1 before the first.
     int pictureNumber() const { return m_number; }
-    // The decoder's waits end and it stops.
-    void close();
+    // The decoder's waits end and it stops. True when it was waiting for
+    // room or had finished: then it ends at once, with no more decoding.
+    bool close();
 
     // The feeder's side: stores up to count bytes (whole sample frames) of
     // sound at dst. Silence while the decoder is behind, then the tail; 0
@@ -120,6 +121,8 @@ private:
     bool m_finished = false;
     bool m_closed = false;
     bool m_soundDropped = false;
+    // The decoder is in a push, waiting for room.
+    bool m_decoderWaits = false;
 
     // The main thread's alone.
     Picture m_current;

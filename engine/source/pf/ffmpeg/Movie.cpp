@@ -24,13 +24,11 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -558,10 +556,8 @@ Movie::Movie(io::InputStream* in) {
     if (decoder->sounds)
         m_sound = new MovieSound(m_queue, layout);
     decoder->queue = m_queue.get();
-    std::promise<void> ended;
-    m_ended = ended.get_future();
     // The thread owns what it decodes with, and the queue with the movie.
-    m_thread = std::thread([decoder = std::move(decoder), queue = m_queue, ended = std::move(ended)]() mutable {
+    m_thread = std::thread([decoder = std::move(decoder), queue = m_queue] {
         // Whatever stops the decoder is the movie's end.
         try {
             decoder->run();
@@ -569,15 +565,13 @@ Movie::Movie(io::InputStream* in) {
             decoder->failure = e.what();
         }
         queue->finish(decoder->failure);
-        ended.set_value();
     });
 }
 
 Movie::~Movie() {
-    m_queue->close();
-    // A decoder held in a read or a decode (a stuck one) keeps its thread,
+    // A decoder in a read or a decode (maybe a stuck one) keeps its thread,
     // not the caller's: it ends by itself at its next look at the queue.
-    if (m_ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    if (m_queue->close())
         m_thread.join();
     else
         m_thread.detach();
