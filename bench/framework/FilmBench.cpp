@@ -5,6 +5,11 @@
 // iteration shows, or decodes, all its pictures. llvmpipe rasterises on the
 // calling thread here (support/HeadlessGL.h), so the drawing's software
 // rasterisation counts in the show; the decoder's thread counts in neither.
+//
+// Then the loop's longest turn while the film plays in real time, with its
+// decoder slower than real time beside one at its own pace: the loop never
+// waits for the decoder, so neither comes near a frame period. The first
+// picture's turn is counted apart: llvmpipe compiles the film's drawing then.
 #include "MoviePlayback.h"
 
 #include "support/HeadlessGL.h"
@@ -14,6 +19,7 @@
 #include <framework/Shell.h>
 #include <gr/Context.h>
 #include <gr/createContext.h>
+#include <pf/Movie.h>
 
 #include <GLES/gl.h>
 
@@ -24,9 +30,13 @@ extern "C" {
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -95,35 +105,95 @@ void BM_FilmDecode(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * PICTURES);
 }
 
-// What the display-less screen does with a frame.
-void finish() { glFinish(); }
+// Frames presented.
+int g_presented = 0;
+// How long each decoder waits before each packet.
+std::atomic<std::chrono::milliseconds> sg_packetDelay{std::chrono::milliseconds(0)};
 
-// The film's frame periods, each showing its next picture, nothing else in between.
-__attribute__((noinline)) void showFilm(framework::MoviePlayback& playback) {
-    for (int tick = 0; tick < PICTURES; ++tick)
-        playback.show(tick * TICK, tick);
+// What the display-less screen does with a frame.
+void finish() {
+    glFinish();
+    ++g_presented;
 }
 
-void BM_FilmShow(benchmark::State& state) {
-    // The film's sound plays on OpenAL Soft's device without output.
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    testsupport::HeadlessGL gl(Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT);
+// The film's frame periods on a virtual clock, each showing its next picture
+// once decoded, nothing else in between.
+__attribute__((noinline)) void showFilm(framework::MoviePlayback& playback) {
+    for (int tick = 0; tick < PICTURES; ++tick)
+        while (playback.show(tick * TICK, tick) == framework::MoviePlayback::STEP_WAITING)
+            playback.waitForDecoder(TICK);
+}
+
+// The shell's screen: the game's frame buffer in a context of its own.
+struct Screen {
+    Screen() {
+        // The film's sound plays on OpenAL Soft's device without output.
+        setenv("ALSOFT_DRIVERS", "null", 0);
+    }
+
+    testsupport::HeadlessGL gl{Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT};
     // The game's screen: it keeps the configuration's colour bits and depth buffer.
     const framework::App::Configuration config;
-    framework::ScreenFramebuffer screen(Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT, config.bits, config.depthbuffer);
+    framework::ScreenFramebuffer framebuffer{Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT, config.bits,
+                                             config.depthbuffer};
     lang::Ptr<gr::Context> context = gr::createContext(Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT, 3, finish);
+};
+
+void BM_FilmShow(benchmark::State& state) {
+    Screen screen;
     std::unique_ptr<framework::MoviePlayback> playback;
     for (auto _ : state) {
         state.PauseTiming();
         playback.reset();
-        playback = std::make_unique<framework::MoviePlayback>(context, KIVO_FILM, TICK);
+        playback = std::make_unique<framework::MoviePlayback>(screen.context, KIVO_FILM, TICK, true);
         state.ResumeTiming();
         showFilm(*playback);
     }
     state.SetItemsProcessed(state.iterations() * PICTURES);
 }
 
+// The intro film played on the real clock, one frame period a turn, its
+// decoder held back the argument's milliseconds before each of its packets:
+// at 20, 243 packets take 4.9 s, for a film of 3 s. Counts the longest turn
+// after the first picture's, and that one.
+void BM_FilmTurns(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Screen screen;
+    sg_packetDelay = std::chrono::milliseconds(state.range(0));
+    pf::Movie::setPacketHook([] { std::this_thread::sleep_for(sg_packetDelay.load()); });
+    double first = 0;
+    double longest = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        framework::MoviePlayback playback(screen.context, KIVO_FILM, TICK, false);
+        const Clock::time_point start = Clock::now();
+        bool shown = false;
+        for (Clock::time_point next = start;; ++turns) {
+            const Clock::time_point begun = Clock::now();
+            const auto now = std::chrono::duration_cast<std::chrono::microseconds>(begun - start).count();
+            const int frames = g_presented;
+            const bool over = playback.show(now, frames) == framework::MoviePlayback::STEP_OVER;
+            const double took = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+            if (!shown && g_presented > frames)
+                first = took;
+            else
+                longest = std::max(longest, took);
+            shown = shown || g_presented > frames;
+            if (over)
+                break;
+            next += std::chrono::microseconds(TICK);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    pf::Movie::setPacketHook(nullptr);
+    state.counters["first_picture_turn_ms"] = first;
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["frame_period_ms"] = TICK / 1000.0;
+    state.counters["turns"] = turns;
+}
+
 BENCHMARK(BM_FilmDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmTurns)->Arg(0)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

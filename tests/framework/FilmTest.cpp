@@ -2,12 +2,14 @@
 
 #include "support/AudioFiles.h"
 #include "support/FilmFiles.h"
+#include "support/HeldDecoder.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 
 #include <framework/FrameImage.h>
 #include <framework/InputScript.h>
 #include <framework/RunLoop.h>
+#include <pf/Movie.h>
 #include <pf/VideoPlayer.h>
 #include <pf/VideoPlayerObserver.h>
 
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace frameworktest {
@@ -24,7 +27,8 @@ namespace {
 using framework::Shell;
 
 constexpr std::int64_t FRAME = 1000000 / 30;
-// A picture is due from half a frame period before its time.
+// A picture is due from half a frame period before its time, and shows from
+// then or from half way after the picture before, whichever is later.
 constexpr std::int64_t LEAD = FRAME / 2;
 // The film starts at this reading of the clock.
 constexpr std::int64_t START = 5000000;
@@ -82,22 +86,36 @@ protected:
         return pixels;
     }
 
+    // The numbers of the film's pictures presented so far, in order.
+    std::vector<int> picturesShown() {
+        std::vector<int> numbers;
+        for (const std::string& line : traceLines("shell film picture "))
+            numbers.push_back(std::stoi(line.substr(std::string("shell film picture ").size())));
+        return numbers;
+    }
+
     Observer m_observer;
     lang::Ptr<pf::VideoPlayer> m_player = new pf::VideoPlayer;
 };
 
-TEST_F(FilmTest, EachPictureShowsAtItsTimeLetterboxedFullScreenAsAFrameOfItsOwn) {
+TEST_F(FilmTest, EachPictureShowsNearItsTimeLetterboxedFullScreenAsAFrameOfItsOwn) {
     start();
     testsupport::FilmSpec spec;
     spec.colours = COLOURS;
     play(film("colours.mkv", spec));
     // The 16:9 film on the 4:3 screen in landscape: 1024 x 576, bars of 96
-    // above and below. Matroska's stamps are whole milliseconds.
+    // above and below. Matroska's stamps are whole milliseconds: 0, 33, 67,
+    // 100, 133 and 167.
     const struct {
         std::int64_t at;
         int picture;
-    } steps[] = {
-        {0, 0}, {33000 - LEAD - 1, 0}, {33000 - LEAD, 1}, {67000 - LEAD, 2}, {133000 - LEAD, 4}, {167000 - LEAD, 5}};
+    } steps[] = {{0, 0},
+                 {33000 / 2 - 1, 0},
+                 {33000 / 2, 1},
+                 {67000 - LEAD - 1, 1},
+                 {67000 - LEAD, 2},
+                 {(100000 + 133000) / 2, 4},
+                 {167000 - LEAD, 5}};
     int last = -1;
     const std::string dump = m_dir.file("dump.png");
     for (const auto& step : steps) {
@@ -199,14 +217,22 @@ TEST_F(FilmTest, APictureStampedHoursLaterShowsThirtySecondsAfterThePictureBefor
     EXPECT_EQ(1, m_observer.ends);
 }
 
-TEST_F(FilmTest, AFilmOfTheFrameRateShowsEveryPictureOnceAndNoPictureIsHeldPastItsTimeAndAPeriod) {
+TEST_F(FilmTest, EachFrameShowsThePictureNearestItsTimeEveryOtherOfSixtyASecondAndEveryOneOfFewer) {
     // One second of pictures at each rate, played at the game's 30 frames a second.
     const struct {
         int fps;
-        int shown;
-        // The most frame periods any picture shows for.
-        int longestHold;
-    } rows[] = {{30, 30, 1}, {25, 25, 2}, {60, 30, 1}};
+        // The picture each frame period shows.
+        std::vector<int> shown;
+    } rows[] = {
+        {60, {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28,
+              30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58}},
+        {30, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+              15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+        {25,
+         {0, 1, 2, 2, 3, 4, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17, 17, 18, 19, 20, 21, 22, 22, 23, 24}},
+        {24,
+         {0, 1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 9, 9, 10, 11, 12, 13, 14, 14, 15, 16, 17, 17, 18, 19, 20, 21, 21, 22, 23}},
+    };
     std::vector<testsupport::FilmFile> films;
     for (const auto& row : rows) {
         testsupport::FilmSpec spec;
@@ -220,20 +246,16 @@ TEST_F(FilmTest, AFilmOfTheFrameRateShowsEveryPictureOnceAndNoPictureIsHeldPastI
         SCOPED_TRACE(rows[i].fps);
         m_observer.ends = 0;
         play(films[i].path);
-        const int first = m_shell->frames();
+        takeTrace();
+        std::vector<int> shown;
         int periods = 0;
-        int lastShown = 0;
-        int longestHold = 0;
         for (; m_observer.ends == 0 && periods < 60; ++periods) {
-            const int frames = m_shell->frames();
             period(periods * 1000000 / 30);
-            if (m_shell->frames() != frames) {
-                longestHold = std::max(longestHold, periods - lastShown);
-                lastShown = periods;
-            }
+            const std::vector<int> pictures = picturesShown();
+            if (m_observer.ends == 0)
+                shown.push_back(pictures.empty() ? -1 : pictures.back());
         }
-        EXPECT_EQ(rows[i].shown, m_shell->frames() - first);
-        EXPECT_EQ(rows[i].longestHold, std::max(longestHold, periods - 1 - lastShown));
+        EXPECT_EQ(rows[i].shown, shown);
         // It ended at the period of its second's end.
         EXPECT_EQ(31, periods);
     }
@@ -275,6 +297,131 @@ TEST_F(FilmTest, VideoSecondsEndALongerFilmAfterTheirTicks) {
     EXPECT_EQ(0, m_observer.ends);
     ticks(1);
     EXPECT_EQ(1, m_observer.ends);
+}
+
+TEST_F(FilmTest, OnTheRealClockTheLoopTurnsOnWhileTheDecoderIsHeldAndThePictureShownStays) {
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0], COLOURS[1], COLOURS[2]};
+    const std::string path = film("held.mkv", spec);
+    const std::unique_ptr<framework::Clock> real = framework::Clock::monotonic();
+    m_shell.reset();
+    m_shell = std::make_unique<Shell>(m_screen, *real, m_dir.file("data").c_str(), m_dir.path().c_str());
+    // The first picture comes, then nothing until the release.
+    {
+        testsupport::HeldDecoder held(1);
+        start();
+        play(path);
+        framework::InputScript script;
+        framework::RunLoop loop(*m_shell, m_screen, script, -1, true);
+        // Ten seconds of ticks at most.
+        for (int turn = 0; turn < 600 && picturesShown().empty(); ++turn)
+            ASSERT_TRUE(loop.turn());
+        ASSERT_EQ(std::vector<int>{0}, picturesShown());
+        // Half a second of ticks, the whole film's time and more: each turn is a
+        // tick of its own, and the picture shown stays.
+        const long ticks = m_shell->framePeriods() * Shell::frameInterval(30);
+        for (int turn = 0; turn < 30; ++turn)
+            ASSERT_TRUE(loop.turn());
+        EXPECT_EQ(ticks + 30, m_shell->framePeriods() * Shell::frameInterval(30));
+        EXPECT_TRUE(held.holding());
+        EXPECT_FALSE(held.timedOut());
+        EXPECT_EQ(std::vector<int>{0}, picturesShown());
+        EXPECT_EQ(0, m_observer.ends);
+        // Its time is over by now: once decoded, the rest ends it.
+        held.release();
+        for (int turn = 0; turn < 600 && m_observer.ends == 0; ++turn)
+            ASSERT_TRUE(loop.turn());
+        EXPECT_EQ(1, m_observer.ends);
+        EXPECT_FALSE(held.timedOut());
+    }
+    m_shell.reset();
+}
+
+TEST_F(FilmTest, ADecoderHeldJustShortOfTheLimitLetsTheFilmPlayToItsEndAndOneHeldForItEndsIt) {
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0], COLOURS[1], COLOURS[2]};
+    const std::string path = film("held.mkv", spec);
+    constexpr std::int64_t LIMIT = pf::Movie::STUCK_MICROS;
+    ASSERT_EQ(60000000, LIMIT);
+    const struct {
+        const char* name;
+        // How long the clock runs on while the decoder is held.
+        std::int64_t held;
+        std::string said;
+    } rows[] = {
+        {"a period short", LIMIT - FRAME, ""},
+        {"the limit", LIMIT, "kivo: Cannot play the film " + path + ": its decoder gave nothing in 60 seconds\n"},
+    };
+    // The clock stands for the real one: nothing waits on the decoder.
+    m_clock.virtualTime = false;
+    start();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_observer.ends = 0;
+        testsupport::HeldDecoder held(1);
+        play(path);
+        takeTrace();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 1000 && picturesShown().empty(); ++i) {
+            period(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(std::vector<int>{0}, picturesShown());
+        for (std::int64_t at = FRAME; m_observer.ends == 0; at = std::min(at + FRAME, row.held)) {
+            period(at);
+            if (at == row.held)
+                break;
+        }
+        // A film that ended with its decoder held did not wait for it.
+        EXPECT_EQ(row.said.empty() ? 0 : 1, m_observer.ends);
+        EXPECT_TRUE(held.holding());
+        held.release();
+        for (int i = 0; i < 1000 && m_observer.ends == 0; ++i) {
+            period(row.held);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(1, m_observer.ends);
+        EXPECT_EQ(row.said, testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(held.timedOut());
+        m_clock.now += 2 * LIMIT;
+    }
+}
+
+TEST_F(FilmTest, WhileAFilmIsShownItTakesEveryTouchAndKeyAndTheGameGetsNoneUntilItIsDismissed) {
+    testsupport::FilmSpec spec;
+    spec.colours.assign(30, COLOURS[2]);
+    const std::string path = film("input.mkv", spec);
+    start();
+    play(path);
+    // The film's first second of frame periods, and after it.
+    const long f = m_shell->framePeriods();
+    const auto at = [f](long period, const std::string& command) {
+        return std::to_string(f + period) + " " + command + "\n";
+    };
+    framework::InputScript script;
+    script.parse(at(3, "key down ESCAPE") + at(4, "key up ESCAPE") + at(5, "touch down 1 500 400") +
+                 at(6, "touch up 1 500 400") + at(7, "touch down 2 300 300") + at(8, "wheel 2") +
+                 at(9, "touch move 2 310 300") + at(50, "touch move 2 320 300") + at(51, "touch up 2 320 300") +
+                 at(52, "touch down 1 100 100") + at(53, "touch up 1 100 100"));
+    framework::RunLoop loop(*m_shell, m_screen, script, -1, false);
+    takeTrace();
+    for (int turn = 0; turn < 1000 && m_shell->framePeriods() < f + 60; ++turn) {
+        m_clock.now += FRAME / 2;
+        ASSERT_TRUE(loop.turn());
+    }
+    ASSERT_EQ(1, m_observer.ends);
+    // The game heard of nothing until the film had gone, and then only of the touch begun after it.
+    std::vector<std::string> game;
+    bool dismissed = false;
+    for (const std::string& line : takeTrace()) {
+        dismissed = dismissed || line == "shell movie dismissed";
+        if (line.compare(0, 4, "app ") == 0)
+            game.push_back((dismissed ? "after: " : "during: ") + line);
+    }
+    EXPECT_EQ((std::vector<std::string>{"after: app touchBegan 1 100 100", "after: app mouseMove 100 100",
+                                        "after: app keyDown LBUTTON", "after: app touchEnded 1 100 100",
+                                        "after: app mouseMove 100 100", "after: app keyUp LBUTTON"}),
+              game);
 }
 
 } // namespace

@@ -45,7 +45,8 @@ void ShellTest::start() {
 
 void ShellTest::ticks(int count) {
     for (int i = 0; i < count; ++i)
-        m_shell->tick();
+        while (!m_shell->tick()) {
+        }
 }
 
 std::vector<std::string> ShellTest::takeTrace() {

@@ -21,11 +21,14 @@ namespace frameworktest {
 extern std::function<void(framework::App::Configuration&, framework::OSInterface&)> g_configure;
 extern std::function<framework::App*(framework::OSInterface*, gr::Context*)> g_init;
 
-// A clock the test moves by hand.
+// A clock the test moves by hand: by default a virtual one, on which the
+// shell waits for a film's pictures; or standing for the real one.
 class ManualClock : public framework::Clock {
 public:
     std::int64_t now = 0;
+    bool virtualTime = true;
     std::int64_t nowMicros() override { return now; }
+    bool isVirtual() const override { return virtualTime; }
 };
 
 // An application that draws a red marker in the screen's top-left corner and
@@ -57,7 +60,7 @@ protected:
     // Launches and activates.
     void start();
     TestApp& app() { return *static_cast<TestApp*>(framework::App::get()); }
-    // Runs ticks display refreshes.
+    // Runs ticks display refreshes, each again while it is held for a film's decoder.
     void ticks(int count);
     // The trace lines recorded since the last call, or since the start.
     std::vector<std::string> takeTrace();

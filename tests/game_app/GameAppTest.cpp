@@ -515,8 +515,10 @@ TEST_P(Video, HoldsTheFrameLoopAndTheSoundUntilItEnds) {
     EXPECT_FALSE(output->isStarted());
     const int updates = m_shell->updates();
     const int frames = m_shell->frames();
-    for (int i = 0; i < framework::Shell::TICKS_PER_SECOND && !m_shell->updateRunning(); ++i)
-        m_shell->tick();
+    // Ticks held for the film's decoder do not count.
+    for (int i = 0; i < framework::Shell::TICKS_PER_SECOND && !m_shell->updateRunning();)
+        if (m_shell->tick())
+            ++i;
     EXPECT_TRUE(m_shell->updateRunning());
     EXPECT_TRUE(output->isStarted());
     // The tick that ends the film runs the first update after it.

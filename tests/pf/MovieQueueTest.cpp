@@ -19,7 +19,8 @@ namespace {
 
 using pf::MovieQueue;
 
-constexpr std::int64_t NO_PICTURE = 60000000;
+constexpr std::int64_t STUCK = 60000000;
+constexpr std::int64_t PERIOD = 1000000 / 30;
 
 MovieQueue::Picture picture(std::int64_t start, std::int64_t duration) {
     MovieQueue::Picture p;
@@ -40,38 +41,133 @@ bool eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-TEST(MovieQueueTest, EachPictureShowsFromItsTimeAndTheLastForItsDuration) {
-    MovieQueue queue("f.mkv", 4, 1, 0, NO_PICTURE);
+TEST(MovieQueueTest, EachFrameShowsThePictureNearestItsTimeFromHalfAPeriodBeforeAndTheEndComesLikeOne) {
+    MovieQueue queue("f.mkv", 8, 1, 0, STUCK);
     // The first one's time is late: it shows from the start all the same.
     queue.pushPicture(picture(40, 60));
-    queue.pushPicture(picture(100, 100));
-    queue.pushPicture(picture(200, 100));
+    queue.pushPicture(picture(100, 900));
+    // Frames from 550 on are nearer this one than the one before, long before it is due.
+    queue.pushPicture(picture(1000, 100));
     queue.finish("");
     const struct {
         std::int64_t micros;
-        bool showing;
+        pf::Movie::Progress progress;
         int number;
-    } steps[] = {{0, true, 0}, {99, true, 0}, {100, true, 1}, {250, true, 2}, {299, true, 2}, {300, false, 2}};
+    } steps[] = {{0, pf::Movie::PROGRESS_DUE, 0},    {69, pf::Movie::PROGRESS_DUE, 0},
+                 {70, pf::Movie::PROGRESS_DUE, 1},   {600, pf::Movie::PROGRESS_DUE, 1},
+                 {969, pf::Movie::PROGRESS_DUE, 1},  {970, pf::Movie::PROGRESS_DUE, 2},
+                 {1069, pf::Movie::PROGRESS_DUE, 2}, {1070, pf::Movie::PROGRESS_OVER, 2}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.micros);
-        EXPECT_EQ(step.showing, queue.advanceTo(step.micros));
+        EXPECT_EQ(step.progress, queue.poll(step.micros, 60, step.micros));
         EXPECT_EQ(step.number, queue.pictureNumber());
     }
-    EXPECT_EQ(200, queue.current().pixels[0]);
+    EXPECT_EQ(static_cast<unsigned char>(1000), queue.current().pixels[0]);
 }
 
-TEST(MovieQueueTest, ThePictureShowingForItsTimeWaitsForNoDecoder) {
-    MovieQueue queue("f.mkv", 4, 1, 0, 20000);
-    queue.pushPicture(picture(0, 100));
+TEST(MovieQueueTest, PollNeverWaitsAndSaysWhenTheDecoderIsBehind) {
+    MovieQueue queue("f.mkv", 4, 1, 0, STUCK);
+    EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, PERIOD, 0));
+    EXPECT_EQ(-1, queue.pictureNumber());
+    queue.pushPicture(picture(0, 100000));
+    // Whether another picture comes before the frame's time is not known yet.
+    EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, PERIOD, 0));
+    EXPECT_EQ(0, queue.pictureNumber());
+    queue.pushPicture(picture(100000, 100000));
+    EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(PERIOD, PERIOD, PERIOD));
+    EXPECT_EQ(0, queue.pictureNumber());
+    // Late: the picture of the time, or the one shown, whatever is missing.
+    EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(500000, PERIOD, 500000));
+    EXPECT_EQ(1, queue.pictureNumber());
+}
+
+TEST(MovieQueueTest, OnlyADecoderThatGivesNothingWhileTheFilmWaitsOnItForTheWholeLimitEndsIt) {
+    const unsigned char pcm[4] = {};
+    const struct {
+        const char* name;
+        std::function<void(MovieQueue&)> meanwhile;
+        bool fails;
+    } rows[] = {
+        {"nothing", [](MovieQueue&) {}, true},
+        // A still picture over music: the sound goes on.
+        {"sound", [&](MovieQueue& q) { q.pushSound(pcm, 4); }, false},
+        {"a picture", [](MovieQueue& q) { q.pushPicture(picture(0, 10)); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MovieQueue queue("f.mkv", 1000, 1000000, 0, STUCK);
+        queue.pushPicture(picture(0, 10));
+        // The clock the wait is measured by is the caller's; the film's time stands still here.
+        EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, PERIOD, 0));
+        EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, PERIOD, STUCK / 2));
+        row.meanwhile(queue);
+        EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, PERIOD, STUCK - 1));
+        const auto last = [&] { queue.poll(0, PERIOD, STUCK); };
+        if (row.fails)
+            EXPECT_EQ("Cannot play the film f.mkv: its decoder gave nothing in 60 seconds",
+                      thrownMessage<io::IOException>(last));
+        else
+            EXPECT_NO_THROW(last());
+    }
+    // Ahead of the film, the decoder has nothing to give: that is no wait.
+    MovieQueue queue("f.mkv", 2, 1, 0, STUCK);
+    queue.pushPicture(picture(0, 10));
+    queue.pushPicture(picture(10 * STUCK, 10));
+    EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(0, PERIOD, 0));
+    EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(2 * STUCK, PERIOD, 2 * STUCK));
+}
+
+TEST(MovieQueueTest, AFilmLastsAsLongAsItsSoundWhetherHeardOrNot) {
+    for (bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped);
+        // Four bytes a second.
+        MovieQueue queue("f.mkv", 1, 4, 0, STUCK);
+        if (dropped)
+            queue.dropSound();
+        queue.pushPicture(picture(0, PERIOD));
+        const unsigned char pcm[4] = {};
+        unsigned char heard[4];
+        for (int second = 0; second < 2; ++second) {
+            queue.pushSound(pcm, 4);
+            queue.takeSound(heard, 4);
+        }
+        queue.finish("");
+        EXPECT_EQ(2000000, queue.soundMicros());
+        EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(2000000 - PERIOD, PERIOD, 0));
+        EXPECT_EQ(pf::Movie::PROGRESS_OVER, queue.poll(2000000, PERIOD, 0));
+    }
+}
+
+TEST(MovieQueueTest, TheWaitForTheDecoderEndsWithWhatItGives) {
+    MovieQueue queue("f.mkv", 4, 1, 0, STUCK);
+    EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, PERIOD, 0));
+    std::thread decoder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        queue.pushPicture(picture(0, 100));
+    });
+    // Far longer than any machine needs to start a thread.
+    queue.waitForDecoder(60000000);
+    EXPECT_NE(pf::Movie::PROGRESS_OVER, queue.poll(0, PERIOD, 0));
+    EXPECT_EQ(0, queue.pictureNumber());
+    decoder.join();
+}
+
+TEST(MovieQueueTest, AdvanceToWaitsForThePictureDue) {
+    MovieQueue queue("f.mkv", 4, 1, 0, STUCK);
+    std::thread decoder([&] {
+        for (int i = 0; i < 3; ++i)
+            queue.pushPicture(picture(i * 100, 100));
+        queue.finish("");
+    });
     EXPECT_TRUE(queue.advanceTo(0));
-    EXPECT_TRUE(queue.advanceTo(99));
-    // Then whether another one comes must be known.
-    EXPECT_EQ("Cannot play the film f.mkv: no picture came in 0.02 seconds",
-              thrownMessage<io::IOException>([&] { queue.advanceTo(100); }));
+    EXPECT_TRUE(queue.advanceTo(250));
+    EXPECT_EQ(2, queue.pictureNumber());
+    EXPECT_FALSE(queue.advanceTo(300));
+    decoder.join();
 }
 
 TEST(MovieQueueTest, PictureBuffersShownComeBackForTheNextPicturesWithTheirGuard) {
-    MovieQueue queue("f.mkv", 4, 1, 0, NO_PICTURE);
+    MovieQueue queue("f.mkv", 4, 1, 0, STUCK);
     const size_t rows = 4 * 2 * 4;
     std::set<const unsigned char*> buffers;
     for (int i = 0; i < 20; ++i) {
@@ -86,7 +182,7 @@ TEST(MovieQueueTest, PictureBuffersShownComeBackForTheNextPicturesWithTheirGuard
         buffers.insert(p.pixels.data());
         queue.pushPicture(std::move(p));
         // Shown in turn: the one before goes back.
-        queue.advanceTo(i * 100);
+        queue.poll(i * 100, 0, 0);
         EXPECT_EQ(i, queue.current().pixels[0]);
     }
     // The current picture's and the one filled meanwhile.
@@ -96,11 +192,11 @@ TEST(MovieQueueTest, PictureBuffersShownComeBackForTheNextPicturesWithTheirGuard
 }
 
 TEST(MovieQueueTest, LatePicturesAreSkippedOverToTheOneDue) {
-    MovieQueue queue("f.mkv", 8, 1, 0, NO_PICTURE);
+    MovieQueue queue("f.mkv", 8, 1, 0, STUCK);
     for (int i = 0; i < 5; ++i)
         queue.pushPicture(picture(i * 100, 100));
-    EXPECT_TRUE(queue.advanceTo(0));
-    EXPECT_TRUE(queue.advanceTo(350));
+    EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(0, 0, 0));
+    EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(350, 0, 0));
     EXPECT_EQ(3, queue.pictureNumber());
     EXPECT_EQ(3 * 100, queue.current().start);
 }
@@ -110,31 +206,28 @@ TEST(MovieQueueTest, WhatStopsThePlayIsToldAfterThePicturesBeforeIt) {
         const char* name;
         int pictures;
         const char* reason;
-        std::int64_t noPicture;
         const char* message;
     } rows[] = {
-        {"damage", 1, "Invalid data found when processing input", NO_PICTURE,
+        {"damage", 1, "Invalid data found when processing input",
          "Cannot play the film f.mkv: Invalid data found when processing input"},
-        {"no picture", 0, "", NO_PICTURE, "Cannot play the film f.mkv: it holds no picture"},
-        {"no picture in time", 0, nullptr, 20000, "Cannot play the film f.mkv: no picture came in 0.02 seconds"},
+        {"no picture", 0, "", "Cannot play the film f.mkv: it holds no picture"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        MovieQueue queue("f.mkv", 4, 1, 0, row.noPicture);
+        MovieQueue queue("f.mkv", 4, 1, 0, STUCK);
         for (int i = 0; i < row.pictures; ++i)
             queue.pushPicture(picture(i * 100, 100));
-        if (row.reason)
-            queue.finish(row.reason);
+        queue.finish(row.reason);
         if (row.pictures > 0) {
-            EXPECT_TRUE(queue.advanceTo(50));
+            EXPECT_EQ(pf::Movie::PROGRESS_DUE, queue.poll(50, 0, 0));
             EXPECT_EQ(0, queue.pictureNumber());
         }
-        EXPECT_EQ(row.message, thrownMessage<io::IOException>([&] { queue.advanceTo(100); }));
+        EXPECT_EQ(row.message, thrownMessage<io::IOException>([&] { queue.poll(100, 0, 0); }));
     }
 }
 
 TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
-    MovieQueue queue("f.mkv", 1, 1, 0, NO_PICTURE);
+    MovieQueue queue("f.mkv", 1, 1, 0, STUCK);
     ASSERT_TRUE(queue.pushPicture(picture(0, 100)));
     std::atomic<int> pushed(0);
     std::atomic<bool> lastPush(true);
@@ -146,7 +239,7 @@ TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
     });
     // Full: the second picture cannot go in before the first has been taken.
     EXPECT_EQ(0, pushed.load());
-    EXPECT_TRUE(queue.advanceTo(0));
+    EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, 0, 0));
     EXPECT_TRUE(eventually([&] { return pushed == 1; }));
     queue.close();
     EXPECT_TRUE(eventually([&] { return pushed == 2; }));
@@ -156,7 +249,7 @@ TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
 }
 
 TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
-    MovieQueue queue("f.mkv", 1, 64, 6, NO_PICTURE);
+    MovieQueue queue("f.mkv", 1, 64, 6, STUCK);
     const unsigned char pcm[] = {1, 2, 3, 4};
     queue.pushSound(pcm, 4);
     unsigned char out[8];
@@ -173,7 +266,7 @@ TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
 }
 
 TEST(MovieQueueTest, DroppedSoundFreesTheDecoderAndClosedSoundEnds) {
-    MovieQueue queue("f.mkv", 1, 4, 0, NO_PICTURE);
+    MovieQueue queue("f.mkv", 1, 4, 0, STUCK);
     const unsigned char pcm[] = {1, 2, 3, 4};
     ASSERT_TRUE(queue.pushSound(pcm, 4));
     std::atomic<bool> pushed(false);

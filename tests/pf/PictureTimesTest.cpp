@@ -21,6 +21,8 @@ struct Stamp {
     std::int64_t duration;
     std::int64_t start;
     std::int64_t shown;
+    // How long the sound decoded before the picture lasts.
+    std::int64_t sound = 0;
 };
 
 struct TimesRow {
@@ -30,12 +32,12 @@ struct TimesRow {
 
 class PictureTimesTest : public testing::TestWithParam<TimesRow> {};
 
-TEST_P(PictureTimesTest, PicturesShowInOrderAtTheirStampsButNoneLongerThanThirtySeconds) {
+TEST_P(PictureTimesTest, PicturesShowInOrderAtTheirStampsButNoneThirtySecondsPastThePictureAndSoundBefore) {
     PictureTimes times(FRAME);
     for (size_t i = 0; i < GetParam().pictures.size(); ++i) {
         SCOPED_TRACE(i);
         const Stamp& p = GetParam().pictures[i];
-        const PictureTimes::Time time = times.next(p.stamp, p.duration);
+        const PictureTimes::Time time = times.next(p.stamp, p.duration, p.sound);
         EXPECT_EQ(p.start, time.start);
         EXPECT_EQ(p.shown, time.duration);
     }
@@ -61,12 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {INT64_MAX, FRAME, 30000000, FRAME},
                   {INT64_MIN + 1, FRAME, 30000000, FRAME},
                   {INT64_MAX, FRAME, 60000000, FRAME}}},
-        TimesRow{"LongDurations", {{0, 10 * HOUR, 0, 30000000}, {NONE, 0, 30000000, FRAME}}}),
+        TimesRow{"LongDurations", {{0, 10 * HOUR, 0, 30000000}, {NONE, 0, 30000000, FRAME}}},
+        // A still picture over music: the next one shows at its time.
+        TimesRow{"GapUnderSound", {{0, FRAME, 0, FRAME}, {59000000, FRAME, 59000000, FRAME, 58990000}}},
+        TimesRow{"JumpPastTheSound", {{0, FRAME, 0, FRAME}, {1000000000000, FRAME, 89000000, FRAME, 59000000}}}),
     testsupport::RowName());
 
 TEST(PictureTimesTest, AnUnknownFrameRateGivesPicturesTheirDurationWithinTheBound) {
-    EXPECT_EQ(1, PictureTimes(0).next(0, 0).duration);
-    EXPECT_EQ(30000000, PictureTimes(HOUR).next(0, 0).duration);
+    EXPECT_EQ(1, PictureTimes(0).next(0, 0, 0).duration);
+    EXPECT_EQ(30000000, PictureTimes(HOUR).next(0, 0, 0).duration);
 }
 
 } // namespace

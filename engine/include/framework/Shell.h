@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace pf {
@@ -84,16 +85,23 @@ public:
     // the clock's time and ends those that are over, then hands the web panels
     // their finished loads, samples the accelerometer every
     // ACCELEROMETER_TICKS and fires the display link every frame interval.
-    void tick();
+    // Never waits on a film's decoder, except on a virtual clock (runs that
+    // repeat): there, when a film's picture due is not decoded yet, it waits
+    // at most a tick's time for the decoder and returns false, the refresh
+    // not done; the next call does it at the same clock reading.
+    bool tick();
     // The render context's present callback: shows the frame, writes dumps.
     void present();
 
     // Touches at logical screen points (the screen as the player sees it),
     // turned into the view's points and handed on as the platform would:
-    // those that begin on a web panel shown to it, the rest to the game.
+    // while a film is shown, to the film, which has no controls (and a touch
+    // begun then stays the film's to its end); else those that begin on a
+    // web panel shown to it, the rest to the game.
     void touches(TouchController::Phase phase, const TouchPoint* screenPoints, int count);
+    // The game gets keys unless a film is shown: then the film takes them.
     void key(App::KeyType key, bool down);
-    // Steps of the mouse wheel, away from the user positive.
+    // Steps of the mouse wheel, away from the user positive; the film takes them while one is shown.
     void wheel(int delta);
     // The same over a logical screen point: a web panel shown there scrolls
     // its page with them, else the game gets them.
@@ -165,7 +173,10 @@ private:
     };
 
     void teardown();
-    void playMovies();
+    // False when the tick is held for a film's decoder.
+    bool playMovies();
+    // Whether the touch is a shown film's.
+    bool filmTakes(std::uintptr_t touch, TouchController::Phase phase);
     static void presentCallback();
 
     Screen& m_screen;
@@ -194,6 +205,11 @@ private:
     std::deque<int> m_alertAnswers;
     long m_videoTicks = -1;
     std::vector<Movie> m_movies;
+    // The clock's reading for the films' frame period, kept while it is held.
+    std::int64_t m_filmClock = 0;
+    bool m_filmClockRead = false;
+    // Touches begun while a film was shown, until they end.
+    std::set<std::uintptr_t> m_filmTouches;
     int m_badge = 0;
 
     static Shell* sm_current;

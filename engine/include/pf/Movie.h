@@ -32,10 +32,22 @@ public:
     // Pictures larger on either side are scaled down to fit, keeping their aspect.
     static constexpr int MAX_SIDE = 1024;
     static constexpr int PICTURES_AHEAD = 16;
-    // How long the main thread waits for a picture before it gives the film
-    // up: far longer than any machine needs to decode one, and than the
-    // sound between two pictures at most 30 s apart takes to play.
-    static constexpr std::int64_t NO_PICTURE_MICROS = 60000000;
+    // How long a player waits on a decoder that gives neither a picture nor
+    // sound before it gives the film up: far longer than any machine needs
+    // for one picture. A long gap between pictures is no such wait while
+    // the sound goes on.
+    static constexpr std::int64_t STUCK_MICROS = 60000000;
+
+    // What poll found.
+    enum Progress {
+        // The current picture is the one due.
+        PROGRESS_DUE,
+        // The decoder has not decoded as far as the time yet: the current
+        // picture is the best of those decoded (there is none before the first).
+        PROGRESS_BEHIND,
+        // The film's end has come: its last picture and its sound have had their time.
+        PROGRESS_OVER,
+    };
 
     // Reads the movie's header from the stream (held, and read only by the
     // decoder's thread afterwards) and starts decoding. Throws io::IOException
@@ -44,28 +56,47 @@ public:
     // pictures more than 4096 x 4096 pixels (decoders refuse such pictures
     // anyway, before they allocate them). Pictures over that limit, whatever
     // the header says, are refused with the limit as the reason, here or by
-    // advanceTo.
+    // poll and advanceTo.
     explicit Movie(io::InputStream* in);
-    // Stops the decoder and waits for its thread.
+    // Stops the decoder; one that is held in a read or a decode ends by
+    // itself afterwards, on its own thread.
     ~Movie() override;
 
     Movie(const Movie&) = delete;
     Movie& operator=(const Movie&) = delete;
+
+    // Every decoder's thread calls the hook, when one is set (null for
+    // none), before each packet it reads: a test or a benchmark holds
+    // decoders back or slows them down with it.
+    static void setPacketHook(void (*hook)());
 
     // The size of every picture, taken from the first one decoded (later
     // ones are scaled to it): 0 before the first picture is current.
     int width() const;
     int height() const;
 
-    // Makes current the picture due micros after the first one, waiting for
-    // the decoder until that is known. Pictures show in the order they are
-    // decoded, at their stamps, but none longer than 30 s, whatever the
-    // stamp after it says. False once the last picture has had its time. Throws io::IOException "Cannot play the film
-    // {0}: {1}" when the movie turns out damaged (after the pictures before the damage) or no picture comes
-    // for NO_PICTURE_MICROS.
+    // Never waits. Makes current the picture for a frame at micros after
+    // the first picture, frames being period apart: of the pictures decoded,
+    // the one nearest micros among those due from half a period before
+    // their time, none before the current one. Pictures keep the order they
+    // are decoded in and show at their stamps, none longer than 30 s past
+    // the picture or the sound before it, whatever the stamp after it says.
+    // The film is over when the end of its last picture's time, or of its
+    // sound when that is later, is nearer than the last picture. now is read
+    // on the clock that waiting on the decoder is measured by. Throws
+    // io::IOException "Cannot play the film {0}: {1}" when the movie turns
+    // out damaged (once the pictures before the damage have had their time)
+    // or holds no picture, and when it has been behind for STUCK_MICROS by
+    // now with nothing from the decoder.
+    Progress poll(std::int64_t micros, std::int64_t period, std::int64_t now);
+    // Waits at most micros for the decoder to give a picture or sound, or to end.
+    void waitForDecoder(std::int64_t micros);
+    // Makes current the picture due at micros (no earlier), waiting for the
+    // decoder until that is known, for films read as fast as they decode.
+    // False once the film is over; throws as poll does.
     bool advanceTo(std::int64_t micros);
     // The current picture: height rows of width RGBA quadruples (alpha 255),
-    // top row first. Valid until the next advanceTo.
+    // top row first. Valid until the next poll or advanceTo.
     const unsigned char* picture() const;
     // The bytes at picture(): the rows, then a guard of bytes 0xA5 that
     // nothing writes, so that a check can see that no conversion ran past them.
@@ -84,9 +115,6 @@ public:
 private:
     struct Decoder;
 
-    void decode();
-
-    std::unique_ptr<Decoder> m_decoder;
     std::shared_ptr<MovieQueue> m_queue;
     lang::Ptr<audio::AudioClip> m_sound;
     std::thread m_thread;

@@ -4,6 +4,7 @@
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioOutput.h>
 #include <framework/Letterbox.h>
+#include <framework/Trace.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
@@ -12,10 +13,13 @@
 #include <lang/Throwable.h>
 #include <pf/Movie.h>
 
+#include <chrono>
+
 namespace framework {
 
-MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros)
-    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))), m_tickMicros(tickMicros) {
+MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock)
+    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))), m_tickMicros(tickMicros),
+      m_virtualClock(virtualClock) {
     audio::AudioClip* sound = m_movie->sound();
     if (!sound)
         return;
@@ -30,11 +34,11 @@ MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std
 
 MoviePlayback::~MoviePlayback() = default;
 
-bool MoviePlayback::show(std::int64_t nowMicros, int framesPresented) {
+MoviePlayback::Step MoviePlayback::show(std::int64_t nowMicros, int framesPresented) {
     if (!m_started) {
         m_started = true;
         m_start = nowMicros;
-        // The sound starts with the first picture, whose decoding it may wait for.
+        // The sound starts with the film's clock, before its first picture may be decoded.
         if (m_output) {
             m_output->startOutput();
             m_soundId = m_output->playClip(m_movie->sound(), 1, false, 0);
@@ -42,16 +46,27 @@ bool MoviePlayback::show(std::int64_t nowMicros, int framesPresented) {
                 m_movie->dropSound();
         }
     }
-    if (!m_picturesOver) {
-        m_picturesOver = !m_movie->advanceTo(nowMicros - m_start + m_tickMicros / 2);
-        if (!m_picturesOver && m_movie->pictureNumber() != m_shown)
+    if (!m_filmOver) {
+        // A virtual clock stands still while a period waits: the wait is measured in real time.
+        const std::int64_t waited = m_virtualClock ? std::chrono::duration_cast<std::chrono::microseconds>(
+                                                         std::chrono::steady_clock::now().time_since_epoch())
+                                                         .count()
+                                                   : nowMicros;
+        const pf::Movie::Progress progress = m_movie->poll(nowMicros - m_start, m_tickMicros, waited);
+        if (progress == pf::Movie::PROGRESS_BEHIND && m_virtualClock)
+            return STEP_WAITING;
+        m_filmOver = progress == pf::Movie::PROGRESS_OVER;
+        if (!m_filmOver && m_movie->pictureNumber() >= 0 && m_movie->pictureNumber() != m_shown)
             draw(framesPresented);
     }
-    return !m_picturesOver || (m_output && m_output->isClipPlaying(m_soundId));
+    return !m_filmOver || (m_output && m_output->isClipPlaying(m_soundId)) ? STEP_SHOWING : STEP_OVER;
 }
+
+void MoviePlayback::waitForDecoder(std::int64_t micros) { m_movie->waitForDecoder(micros); }
 
 void MoviePlayback::draw(int framesPresented) {
     m_shown = m_movie->pictureNumber();
+    Trace::line("shell film picture %d", m_shown);
     const int width = m_movie->width();
     const int height = m_movie->height();
     // The pictures' size is known from the first one decoded. An opaque

@@ -26,24 +26,39 @@ namespace framework {
 // Main thread only.
 class MoviePlayback {
 public:
+    // What a frame period did.
+    enum Step {
+        STEP_SHOWING,
+        // The picture due is not decoded yet, and the shell's clock is a
+        // virtual one: the period is to be shown again at the same time.
+        STEP_WAITING,
+        // The last picture and the sound have had their time, and the sound has been heard.
+        STEP_OVER,
+    };
+
     // Opens the file and starts decoding it; tickMicros is the shell's frame
-    // period. Throws io::IOException when the film cannot be played; when no
-    // audio output can be had it plays silent, after a line on stderr.
-    MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros);
+    // period. On a virtual clock (time passes only as the program reads it)
+    // each period waits for its picture, so that runs repeat; on a real one
+    // none waits. Throws io::IOException when the film cannot be played; when
+    // no audio output can be had it plays silent, after a line on stderr, for
+    // as long as it would with its sound.
+    MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock);
     ~MoviePlayback();
     MoviePlayback(const MoviePlayback&) = delete;
     MoviePlayback& operator=(const MoviePlayback&) = delete;
 
     // One frame period at the shell's clock reading (the first one starts
     // the film and its sound), with the number of frames presented so far:
-    // draws and presents the picture due when it is another one. A picture
-    // is due from half a period before its time, so that a film of the frame
-    // rate shows every picture once whatever its stamps' rounding. False once
-    // the last picture has had its time and the sound has been heard. Throws
-    // io::IOException when the film cannot be decoded on.
-    bool show(std::int64_t nowMicros, int framesPresented);
-    // The last picture has had its time and the sound is still being heard.
-    bool onlySoundLeft() const { return m_picturesOver; }
+    // draws and presents the picture for the period when it is another one,
+    // the decoded picture nearest the period's time (pf::Movie::poll). Throws
+    // io::IOException when the film cannot be decoded on, or its decoder has
+    // given nothing for pf::Movie::STUCK_MICROS while the film waited on it
+    // (of the clock's time, or of real time on a virtual clock).
+    Step show(std::int64_t nowMicros, int framesPresented);
+    // After STEP_WAITING: waits at most micros for the decoder.
+    void waitForDecoder(std::int64_t micros);
+    // The last picture and the sound have had their time and the sound is still being heard.
+    bool onlySoundLeft() const { return m_filmOver; }
 
 private:
     void draw(int framesPresented);
@@ -53,9 +68,10 @@ private:
     lang::Ptr<gr::Image> m_image;
     lang::Ptr<audio::AudioOutput> m_output;
     const std::int64_t m_tickMicros;
+    const bool m_virtualClock;
     int m_soundId = -1;
     bool m_started = false;
-    bool m_picturesOver = false;
+    bool m_filmOver = false;
     std::int64_t m_start = 0;
     int m_shown = -1;
     // The frames presented once this film's last picture was, and the screen's size then.

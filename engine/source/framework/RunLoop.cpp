@@ -56,7 +56,11 @@ bool RunLoop::turn() {
         m_shell.requestTermination(0);
     if (m_shell.terminationRequested())
         return false;
-    m_shell.tick();
+    if (!m_shell.tick()) {
+        // Held for a film's decoder, which took up to a tick's time: the events go on meanwhile.
+        m_screen.pumpEvents(m_shell, 0);
+        return true;
+    }
     // A film's sound is heard in real time however fast the clock goes: turning meanwhile would only spin.
     const bool paced = m_paced || m_shell.onlyFilmSoundPlays();
     m_next += std::chrono::microseconds(1000000 / Shell::TICKS_PER_SECOND);

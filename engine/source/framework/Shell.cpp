@@ -181,14 +181,16 @@ void Shell::update() {
     m_insideUpdate = false;
 }
 
-void Shell::tick() {
-    playMovies();
+bool Shell::tick() {
+    if (!playMovies())
+        return false;
     pf::WebPanel::deliverLoads();
     if (m_context && m_ticks % ACCELEROMETER_TICKS == 0)
         pf::AccelerometerImpl::setData(m_tilt, m_context->orientation());
     if (m_linkRunning && m_linkTicks++ % m_frameInterval == 0)
         update();
     ++m_ticks;
+    return true;
 }
 
 void Shell::presentCallback() {
@@ -228,6 +230,8 @@ void Shell::touches(TouchController::Phase phase, const TouchPoint* screenPoints
     std::vector<TouchPoint> game;
     for (int i = 0; i < count; ++i) {
         const TouchPoint& p = screenPoints[i];
+        if (filmTakes(p.id, phase))
+            continue;
         const math::float2 v =
             screenToView(m_context->orientation(), m_context->width(), m_context->height(), math::float2(p.x, p.y));
         if (!pf::WebPanel::touch(p.id, panelPhases[phase], v))
@@ -237,21 +241,44 @@ void Shell::touches(TouchController::Phase phase, const TouchPoint* screenPoints
         m_viewController.touches(phase, game.data(), static_cast<int>(game.size()));
 }
 
+bool Shell::filmTakes(std::uintptr_t touch, TouchController::Phase phase) {
+    const bool taken = !m_movies.empty() || m_filmTouches.count(touch) > 0;
+    if (phase == TouchController::PHASE_BEGAN && taken)
+        m_filmTouches.insert(touch);
+    if (phase == TouchController::PHASE_ENDED || phase == TouchController::PHASE_CANCELLED)
+        m_filmTouches.erase(touch);
+    if (taken)
+        Trace::line("shell touch %lu %s taken by the film", static_cast<unsigned long>(touch), phaseName(phase));
+    return taken;
+}
+
 void Shell::key(App::KeyType key, bool down) {
     if (key < App::KEY_NONE || key >= App::KEY_COUNT)
         return;
+    // The game knows of no key pressed meanwhile, so it takes no release of one afterwards either.
+    if (!m_movies.empty()) {
+        Trace::line("shell key %s %s taken by the film", App::toString(key), down ? "down" : "up");
+        return;
+    }
     if (down)
         AppCalls::pressKey(key);
     else
         AppCalls::releaseKey(key);
 }
 
-void Shell::wheel(int delta) { AppCalls::mouseWheel(delta); }
+void Shell::wheel(int delta) {
+    if (!m_movies.empty()) {
+        Trace::line("shell wheel %d taken by the film", delta);
+        return;
+    }
+    AppCalls::mouseWheel(delta);
+}
 
 void Shell::wheel(int delta, const math::float2& screenPoint) {
-    if (m_context && pf::WebPanel::wheel(
-                         screenToView(m_context->orientation(), m_context->width(), m_context->height(), screenPoint),
-                         static_cast<float>(delta))) {
+    if (m_context && m_movies.empty() &&
+        pf::WebPanel::wheel(
+            screenToView(m_context->orientation(), m_context->width(), m_context->height(), screenPoint),
+            static_cast<float>(delta))) {
         Trace::line("shell wheel %d on a web panel", delta);
         return;
     }
@@ -335,8 +362,8 @@ bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& 
     Movie movie{delegate, m_videoTicks, nullptr};
     // Whatever cannot be played still ends as a movie does, at the next tick.
     try {
-        movie.playback = std::make_unique<MoviePlayback>(m_context, path,
-                                                         std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND);
+        movie.playback = std::make_unique<MoviePlayback>(
+            m_context, path, std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND, m_clock.isVirtual());
     } catch (const lang::Throwable& e) {
         complain(e);
     }
@@ -357,22 +384,24 @@ void Shell::restoreStatusBarOrientation() {
         Trace::line("shell status bar orientation %d", m_context->orientation());
 }
 
-void Shell::playMovies() {
+bool Shell::playMovies() {
     const bool framePeriod = m_ticks % m_frameInterval == 0;
-    std::int64_t now = 0;
-    bool clockRead = false;
     // Ending one dismisses it, and its observer may start another.
     std::vector<lang::Ptr<pf::VideoPlayerDelegate>> over;
+    lang::Ptr<pf::VideoPlayerDelegate> waiting;
     for (Movie& movie : m_movies) {
-        bool ended = !movie.playback || (movie.ticksLeft >= 0 && movie.ticksLeft-- == 0);
+        bool ended = !movie.playback || movie.ticksLeft == 0;
         if (!ended && framePeriod) {
-            // One reading for all: a virtual clock moves on at every one.
-            if (!clockRead) {
-                now = m_clock.nowMicros();
-                clockRead = true;
+            // One reading for all, kept while a period waits: a virtual clock moves on at every one.
+            if (!m_filmClockRead) {
+                m_filmClock = m_clock.nowMicros();
+                m_filmClockRead = true;
             }
             try {
-                ended = !movie.playback->show(now, m_frames);
+                const MoviePlayback::Step step = movie.playback->show(m_filmClock, m_frames);
+                ended = step == MoviePlayback::STEP_OVER;
+                if (step == MoviePlayback::STEP_WAITING)
+                    waiting = movie.delegate;
             } catch (const lang::Throwable& e) {
                 complain(e);
                 ended = true;
@@ -381,8 +410,22 @@ void Shell::playMovies() {
         if (ended)
             over.push_back(movie.delegate);
     }
+    if (!waiting) {
+        m_filmClockRead = false;
+        for (Movie& movie : m_movies)
+            if (movie.ticksLeft > 0)
+                --movie.ticksLeft;
+    }
     for (const lang::Ptr<pf::VideoPlayerDelegate>& delegate : over)
         delegate->playEnded();
+    if (!waiting)
+        return true;
+    // The tick is held, and the loop turns meanwhile: a tick's time at most here.
+    const auto movie =
+        std::find_if(m_movies.begin(), m_movies.end(), [&](const Movie& m) { return m.delegate == waiting; });
+    if (movie != m_movies.end())
+        movie->playback->waitForDecoder(1000000 / TICKS_PER_SECOND);
+    return false;
 }
 
 bool Shell::onlyFilmSoundPlays() const {

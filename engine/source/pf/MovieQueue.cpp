@@ -10,10 +10,20 @@
 
 namespace pf {
 
-MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes,
-                       std::int64_t noPictureMicros)
+namespace {
+
+std::int64_t steadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundBytesPerSecond, int tailBytes,
+                       std::int64_t stuckMicros)
     : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),
-      m_soundLimit(static_cast<size_t>(std::max(soundLimit, 1))), m_noPictureMicros(noPictureMicros),
+      m_soundBytesPerSecond(std::max(soundBytesPerSecond, 0)),
+      m_soundLimit(static_cast<size_t>(std::max(soundBytesPerSecond, 1))), m_stuckMicros(stuckMicros),
       m_tailLeft(tailBytes) {}
 
 MovieQueue::Picture MovieQueue::newPicture(int width, int height) {
@@ -41,30 +51,48 @@ void MovieQueue::recycle(Picture& picture) {
 
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_decoderWaits = true;
     m_changed.wait(lock, [this] { return m_closed || m_pictures.size() < m_pictureLimit; });
+    m_decoderWaits = false;
     if (m_closed)
         return false;
     m_pictures.push_back(std::move(picture));
+    ++m_given;
     m_changed.notify_all();
     return true;
 }
 
 bool MovieQueue::pushSound(const unsigned char* pcm, int bytes) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_decoderWaits = true;
     m_changed.wait(lock, [this] { return m_closed || m_soundDropped || m_sound.size() < m_soundLimit; });
+    m_decoderWaits = false;
     if (m_closed)
         return false;
-    if (!m_soundDropped && bytes > 0) {
-        m_sound.insert(m_sound.end(), pcm, pcm + bytes);
+    if (bytes > 0) {
+        if (!m_soundDropped)
+            m_sound.insert(m_sound.end(), pcm, pcm + bytes);
+        m_soundPushed += bytes;
+        ++m_given;
         m_changed.notify_all();
     }
     return true;
+}
+
+std::int64_t MovieQueue::soundMicros() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return soundLength();
+}
+
+std::int64_t MovieQueue::soundLength() const {
+    return m_soundBytesPerSecond > 0 ? m_soundPushed * 1000000 / m_soundBytesPerSecond : 0;
 }
 
 void MovieQueue::finish(const lang::String& reason) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_finished = true;
     m_reason = reason;
+    ++m_given;
     m_changed.notify_all();
 }
 
@@ -73,50 +101,69 @@ bool MovieQueue::closed() const {
     return m_closed;
 }
 
-void MovieQueue::close() {
+bool MovieQueue::close() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_closed = true;
     m_changed.notify_all();
+    return m_decoderWaits || m_finished;
 }
 
 void MovieQueue::fail(const lang::String& reason) const {
     lang::throwError(io::IOException(lang::Format("Cannot play the film {0}: {1}", m_name, reason)));
 }
 
-bool MovieQueue::advanceTo(std::int64_t micros) {
+bool MovieQueue::nearer(std::int64_t next, std::int64_t micros, std::int64_t period) const {
+    return next <= micros + period / 2 && next - micros <= micros - m_current.start;
+}
+
+Movie::Progress MovieQueue::poll(std::int64_t micros, std::int64_t period, std::int64_t now) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    // A slow decoder is no stuck one: only a wait far longer than any picture
-    // needs ends the movie, however much sound comes meanwhile.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(m_noPictureMicros);
-    bool late = false;
-    for (;;) {
-        while (!m_pictures.empty() && (m_number < 0 || m_pictures.front().start <= micros)) {
-            recycle(m_current);
-            m_current = std::move(m_pictures.front());
-            m_pictures.pop_front();
-            ++m_number;
-            m_changed.notify_all();
-        }
-        if (!m_pictures.empty())
-            return true;
-        if (m_finished)
-            break;
-        // No picture comes before the current one has had its time.
-        if (m_number >= 0 && micros - m_current.start < m_current.duration)
-            return true;
-        if (late)
-            fail(lang::Format("no picture came in {0} seconds", static_cast<double>(m_noPictureMicros) / 1e6).format());
-        // Every push and every take of sound tells: a decoder held by a full
-        // sound queue goes on as the sound is played.
-        late = m_changed.wait_until(lock, deadline) == std::cv_status::timeout;
+    // The pictures' times only grow, so the nearest is the last one that came nearer.
+    while (!m_pictures.empty() && (m_number < 0 || nearer(m_pictures.front().start, micros, period))) {
+        recycle(m_current);
+        m_current = std::move(m_pictures.front());
+        m_pictures.pop_front();
+        ++m_number;
+        m_changed.notify_all();
     }
-    if (m_number >= 0 && micros - m_current.start < m_current.duration)
-        return true;
-    if (m_reason.length() > 0)
-        fail(m_reason);
-    if (m_number < 0)
-        fail("it holds no picture");
-    return false;
+    Movie::Progress progress = Movie::PROGRESS_DUE;
+    if (m_pictures.empty() && !m_finished) {
+        progress = Movie::PROGRESS_BEHIND;
+    } else if (m_pictures.empty()) {
+        if (m_number < 0)
+            fail(m_reason.length() > 0 ? m_reason : lang::String("it holds no picture"));
+        if (nearer(std::max(m_current.start + m_current.duration, soundLength()), micros, period)) {
+            if (m_reason.length() > 0)
+                fail(m_reason);
+            progress = Movie::PROGRESS_OVER;
+        }
+    }
+    // A gap between pictures is no fault while the sound goes on, nor is a
+    // slow decoder: only one that gives nothing at all.
+    if (!m_watching || progress != Movie::PROGRESS_BEHIND || m_given != m_seenGiven) {
+        m_watching = true;
+        m_seenGiven = m_given;
+        m_behindSince = now;
+    } else if (now - m_behindSince >= m_stuckMicros) {
+        fail(
+            lang::Format("its decoder gave nothing in {0} seconds", static_cast<double>(m_stuckMicros) / 1e6).format());
+    }
+    return progress;
+}
+
+void MovieQueue::waitForDecoder(std::int64_t micros) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::microseconds(micros),
+                       [this] { return m_given != m_seenGiven || m_finished || m_closed; });
+}
+
+bool MovieQueue::advanceTo(std::int64_t micros) {
+    for (;;) {
+        const Movie::Progress progress = poll(micros, 0, steadyMicros());
+        if (progress != Movie::PROGRESS_BEHIND)
+            return progress == Movie::PROGRESS_DUE;
+        waitForDecoder(m_stuckMicros);
+    }
 }
 
 int MovieQueue::takeSound(void* dst, int count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lang/String.h>
+#include <pf/Movie.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,10 +30,13 @@ public:
         std::vector<unsigned char> pixels;
     };
 
-    // name: the movie, in messages. When the main thread has waited
-    // noPictureMicros for a picture, it gives the movie up. When the sound has
-    // run out, tailBytes of silence follow it.
-    MovieQueue(const lang::String& name, int pictureLimit, int soundLimit, int tailBytes, std::int64_t noPictureMicros);
+    // name: the movie, in messages. soundBytesPerSecond: of the sound (0 for
+    // none); a second of it is kept ahead at most. When the main thread has
+    // been behind for stuckMicros while the decoder gave neither a picture
+    // nor sound, it gives the movie up. When the sound has run out, tailBytes
+    // of silence follow it.
+    MovieQueue(const lang::String& name, int pictureLimit, int soundBytesPerSecond, int tailBytes,
+               std::int64_t stuckMicros);
 
     MovieQueue(const MovieQueue&) = delete;
     MovieQueue& operator=(const MovieQueue&) = delete;
@@ -44,26 +48,41 @@ public:
     // Each push waits for room and is false once the queue is closed, when
     // the decoder should stop.
     bool pushPicture(Picture&& picture);
-    // Whole sample frames; dropped when the sound is.
+    // Whole sample frames; dropped, but counted, when the sound is.
     bool pushSound(const unsigned char* pcm, int bytes);
+    // How long the sound pushed so far lasts.
+    std::int64_t soundMicros() const;
     // Nothing more comes; a reason, when not empty, says why the movie cannot
     // be played on.
     void finish(const lang::String& reason);
     bool closed() const;
 
-    // The main thread's side: makes current the picture due at micros,
-    // waiting for the decoder until that is known; while the current picture
-    // has time left, no later one is waited for. The first picture shows from
-    // the start, whatever its time. False once the last picture has had its
-    // time. Throws io::IOException "Cannot play the film {0}: {1}" with the
-    // decoder's reason once the pictures before it have been shown, when there
-    // was no picture at all, or when no picture came for noPictureMicros.
+    // The main thread's side; none of these waits but waitForDecoder and advanceTo.
+    //
+    // Makes current the picture for a frame at micros, frames being period
+    // apart: of the pictures decoded, the one nearest micros among those due
+    // (from half a period before their time), never one before the current
+    // one. The first picture shows from the start, whatever its time. The end
+    // of the last picture's time, or of the sound when that is later, counts
+    // as a picture of its own: once it is the one, the movie is over. now is
+    // read on the clock that the decoder's progress is watched by. Throws
+    // io::IOException "Cannot play the film {0}: {1}" with the decoder's
+    // reason once the pictures before it have had their time, when there was
+    // no picture at all, or when the main thread has been behind for
+    // stuckMicros by now while the decoder gave nothing.
+    Movie::Progress poll(std::int64_t micros, std::int64_t period, std::int64_t now);
+    // Waits at most micros for the decoder to give a picture or sound, or to finish.
+    void waitForDecoder(std::int64_t micros);
+    // Polls for the picture due at micros (no earlier), waiting for the
+    // decoder until that is known, as long as it gives something within
+    // stuckMicros. False once the movie is over.
     bool advanceTo(std::int64_t micros);
     const Picture& current() const { return m_current; }
     // Counts the pictures made current, from 0; -1 before the first.
     int pictureNumber() const { return m_number; }
-    // The decoder's waits end and it stops.
-    void close();
+    // The decoder's waits end and it stops. True when it was waiting for
+    // room or had finished: then it ends at once, with no more decoding.
+    bool close();
 
     // The feeder's side: stores up to count bytes (whole sample frames) of
     // sound at dst. Silence while the decoder is behind, then the tail; 0
@@ -76,11 +95,16 @@ private:
     [[noreturn]] void fail(const lang::String& reason) const;
     // The picture's buffer goes back for newPicture.
     void recycle(Picture& picture);
+    // soundMicros, with the lock held.
+    std::int64_t soundLength() const;
+    // Whether the next picture is nearer micros than the current one and due.
+    bool nearer(std::int64_t next, std::int64_t micros, std::int64_t period) const;
 
     const lang::String m_name;
     const size_t m_pictureLimit;
+    const int m_soundBytesPerSecond;
     const size_t m_soundLimit;
-    const std::int64_t m_noPictureMicros;
+    const std::int64_t m_stuckMicros;
     int m_tailLeft;
 
     mutable std::mutex m_mutex;
@@ -90,14 +114,24 @@ private:
     // Buffers of pictures that were shown or passed over.
     std::vector<std::vector<unsigned char>> m_spare;
     std::deque<unsigned char> m_sound;
+    std::int64_t m_soundPushed = 0;
+    // Counts the decoder's pictures, sound and end.
+    std::uint64_t m_given = 0;
     lang::String m_reason;
     bool m_finished = false;
     bool m_closed = false;
     bool m_soundDropped = false;
+    // The decoder is in a push, waiting for room.
+    bool m_decoderWaits = false;
 
     // The main thread's alone.
     Picture m_current;
     int m_number = -1;
+    // What the decoder had given when the main thread last saw it, and when
+    // the main thread fell behind with nothing more given since.
+    std::uint64_t m_seenGiven = 0;
+    std::int64_t m_behindSince = 0;
+    bool m_watching = false;
 };
 
 } // namespace pf

@@ -25,7 +25,7 @@ std::int64_t saturatedSub(std::int64_t a, std::int64_t b) {
 PictureTimes::PictureTimes(std::int64_t defaultDuration)
     : m_defaultDuration(std::clamp<std::int64_t>(defaultDuration, 1, MAX_GAP)) {}
 
-PictureTimes::Time PictureTimes::next(std::int64_t stamp, std::int64_t duration) {
+PictureTimes::Time PictureTimes::next(std::int64_t stamp, std::int64_t duration, std::int64_t soundMicros) {
     Time time;
     time.duration = duration > 0 ? std::min(duration, MAX_GAP) : m_defaultDuration;
     if (m_first) {
@@ -35,8 +35,9 @@ PictureTimes::Time PictureTimes::next(std::int64_t stamp, std::int64_t duration)
     } else {
         const std::int64_t following = m_last.start + m_last.duration;
         const std::int64_t wanted = stamp == NO_STAMP ? following : saturatedAdd(stamp, m_offset);
-        // The starts stay below MAX_GAP times the pictures so far: no sum here overflows.
-        time.start = std::clamp(wanted, m_last.start, m_last.start + MAX_GAP);
+        // The starts stay below the sound's length and MAX_GAP times the
+        // pictures so far: no sum here overflows.
+        time.start = std::clamp(wanted, m_last.start, std::max(m_last.start, soundMicros) + MAX_GAP);
         if (stamp != NO_STAMP)
             m_offset = saturatedSub(time.start, stamp);
     }

@@ -6,9 +6,11 @@ namespace pf {
 
 // The times at which a film's pictures show, in microseconds from the first
 // one, worked out from the stamps they carry in the order they are decoded.
-// Pictures keep that order, and none shows longer than MAX_GAP: a stamp
-// earlier than the picture before shows at once, a stamp further ahead shows
-// MAX_GAP after it, and the pictures after either keep their spacing from it.
+// Pictures keep that order, and none shows longer than MAX_GAP past the
+// picture before or past the sound decoded before it, whichever is later (a
+// still picture over music is no fault): a stamp earlier than the picture
+// before shows at once, a stamp further ahead shows at that bound, and the
+// pictures after either keep their spacing from it.
 class PictureTimes {
 public:
     static constexpr std::int64_t MAX_GAP = 30000000;
@@ -25,8 +27,8 @@ public:
     explicit PictureTimes(std::int64_t defaultDuration);
 
     // stamp: microseconds on the film's own clock, or NO_STAMP; duration: 0
-    // or less when unknown.
-    Time next(std::int64_t stamp, std::int64_t duration);
+    // or less when unknown; soundMicros: how long the sound decoded so far lasts.
+    Time next(std::int64_t stamp, std::int64_t duration, std::int64_t soundMicros);
 
 private:
     const std::int64_t m_defaultDuration;

@@ -12,6 +12,8 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -92,7 +94,41 @@ math::float3 tilted(const math::float3& raw, float dx, float dy) {
     return math::float3(std::clamp(raw.x + dx, -1.f, 1.f), std::clamp(raw.y + dy, -1.f, 1.f), raw.z);
 }
 
+bool listed(const char* extensions, const char* name) {
+    const size_t length = std::strlen(name);
+    for (const char* at = extensions; at && (at = std::strstr(at, name)) != nullptr; at += length)
+        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
 } // namespace
+
+// The GPU-side wait of one context on another's drawing, where EGL offers it.
+struct SdlScreen::Fence {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+    PFNEGLWAITSYNCKHRPROC wait = nullptr;
+
+    // Null when the current context is no EGL one, or its display has no such wait.
+    static std::unique_ptr<Fence> find() {
+        const EGLDisplay display = eglGetCurrentDisplay();
+        if (display == EGL_NO_DISPLAY)
+            return nullptr;
+        const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+        if (!listed(extensions, "EGL_KHR_fence_sync") || !listed(extensions, "EGL_KHR_wait_sync"))
+            return nullptr;
+        auto fence = std::make_unique<Fence>();
+        fence->display = display;
+        fence->create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        fence->destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        fence->wait = reinterpret_cast<PFNEGLWAITSYNCKHRPROC>(eglGetProcAddress("eglWaitSyncKHR"));
+        if (!fence->create || !fence->destroy || !fence->wait)
+            return nullptr;
+        return fence;
+    }
+};
 
 SdlScreen::SdlScreen() {
     // GL ES through EGL, as the game's GL back end looks its extensions up there.
@@ -140,6 +176,8 @@ void SdlScreen::createView(int width, int height, int bits, bool depth) {
     if (!m_gameContext)
         sdlFailed("Cannot make an OpenGL ES 1.1 context");
     m_framebuffer = std::make_unique<ScreenFramebuffer>(width, height, bits, depth);
+    m_fence = Fence::find();
+    Trace::line("screen hands frames to the window %s", m_fence ? "behind an EGL fence" : "after glFinish");
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     m_windowContext = SDL_GL_CreateContext(m_window);
     if (!m_windowContext)
@@ -161,13 +199,21 @@ void SdlScreen::showWindow(gr::Context::OrientationType orientation) {
 
 void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* capture) {
     gr::EGL_GL& gl = gr::gl();
-    // The window's context reads what the game's drew: the game's drawing is
-    // handed on first, not waited for. Mesa runs the drawing of contexts that
-    // share their objects in the order it was handed on (llvmpipe has one
-    // rasterizer for all; a GPU's kernel driver orders the uses of a buffer).
-    gl.glFlush();
+    // The window's context reads what the game's drew, and GL ES promises
+    // another context nothing of a flush: the window's drawing waits for a
+    // fence behind the game's (on the GPU, the CPU goes on), or the game's is
+    // finished where there are no fences.
+    EGLSyncKHR sync = m_fence ? m_fence->create(m_fence->display, EGL_SYNC_FENCE_KHR, nullptr) : EGL_NO_SYNC_KHR;
+    if (sync != EGL_NO_SYNC_KHR)
+        gl.glFlush();
+    else
+        gl.glFinish();
     if (SDL_GL_MakeCurrent(m_window, m_windowContext) != 0)
         sdlFailed("Cannot make the window's OpenGL ES context current");
+    if (sync != EGL_NO_SYNC_KHR) {
+        m_fence->wait(m_fence->display, sync, 0);
+        m_fence->destroy(m_fence->display, sync);
+    }
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(m_window, &windowWidth, &windowHeight);
     const bool turned = orientation == 1 || orientation == 3;
@@ -232,6 +278,7 @@ void SdlScreen::destroyView() {
         SDL_GL_DeleteContext(m_windowContext);
         m_windowContext = nullptr;
     }
+    m_fence.reset();
     if (m_gameContext) {
         SDL_GL_MakeCurrent(m_window, m_gameContext);
         m_framebuffer.reset();

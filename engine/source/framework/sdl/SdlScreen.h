@@ -40,6 +40,8 @@ public:
     void pumpEvents(Shell& shell, std::int64_t timeoutMicros) override;
 
 private:
+    struct Fence;
+
     void handle(Shell& shell, const SDL_Event& event);
     // The logical screen point under a window point, and whether the screen's image is there.
     bool toScreen(Shell& shell, float windowX, float windowY, math::float2* point) const;
@@ -49,6 +51,8 @@ private:
     SDL_GLContext m_windowContext = nullptr;
     std::unique_ptr<ScreenFramebuffer> m_framebuffer;
     std::unique_ptr<ScreenCompositor> m_compositor;
+    // Null where the game's drawing is finished before the window's context reads it.
+    std::unique_ptr<Fence> m_fence;
     MouseTouches m_mouse;
     bool m_minimized = false;
     int m_badge = 0;

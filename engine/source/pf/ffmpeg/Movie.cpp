@@ -23,6 +23,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -101,6 +102,8 @@ struct RefusedSize {
 };
 
 thread_local RefusedSize* sg_refusedSize = nullptr;
+
+std::atomic<void (*)()> sg_packetHook(nullptr);
 
 void logCallback(void* context, int, const char* format, va_list args) {
     // libavutil's size check, the one place that max_pixels refuses a picture.
@@ -437,6 +440,8 @@ bool Movie::Decoder::sizePictures() {
 void Movie::Decoder::run() {
     const SizeWatch watch(&refusedSize);
     for (;;) {
+        if (void (*hook)() = sg_packetHook)
+            hook();
         if (queue->closed())
             return;
         const int error = av_read_frame(format, packet);
@@ -489,7 +494,7 @@ bool Movie::Decoder::takePicture() {
     const std::int64_t stamp = frame->best_effort_timestamp;
     const PictureTimes::Time time =
         times->next(stamp == AV_NOPTS_VALUE ? PictureTimes::NO_STAMP : toMicros(stamp, timeBase),
-                    frame->pkt_duration > 0 ? toMicros(frame->pkt_duration, timeBase) : 0);
+                    frame->pkt_duration > 0 ? toMicros(frame->pkt_duration, timeBase) : 0, queue->soundMicros());
     picture.start = time.start;
     picture.duration = time.duration;
     return queue->pushPicture(std::move(picture));
@@ -532,43 +537,53 @@ bool Movie::Decoder::resample(const uint8_t** samples, int count) {
     return queue->pushSound(pcm.data(), made * outChannels * 2);
 }
 
-Movie::Movie(io::InputStream* in) : m_decoder(new Decoder(in)) {
+Movie::Movie(io::InputStream* in) {
     // FFmpeg would describe damage on stderr in lines of its own; the player
     // reports it once, through its exceptions.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_callback(&logCallback); });
-    m_decoder->open();
-    int soundLimit = 0;
+    auto decoder = std::make_unique<Decoder>(in);
+    decoder->open();
+    int bytesPerSecond = 0;
     int tail = 0;
     audio::AudioConfiguration layout;
-    if (m_decoder->sounds) {
-        layout = audio::AudioConfiguration(m_decoder->outChannels, 16, m_decoder->outRate);
-        soundLimit = layout.samplesPerSec * layout.channels * 2;
+    if (decoder->sounds) {
+        layout = audio::AudioConfiguration(decoder->outChannels, 16, decoder->outRate);
+        bytesPerSecond = layout.samplesPerSec * layout.channels * 2;
         tail = audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout);
     }
-    m_queue = std::make_shared<MovieQueue>(m_decoder->name, PICTURES_AHEAD, soundLimit, tail, NO_PICTURE_MICROS);
-    if (m_decoder->sounds)
+    m_queue = std::make_shared<MovieQueue>(decoder->name, PICTURES_AHEAD, bytesPerSecond, tail, STUCK_MICROS);
+    if (decoder->sounds)
         m_sound = new MovieSound(m_queue, layout);
-    m_decoder->queue = m_queue.get();
-    m_thread = std::thread(&Movie::decode, this);
+    decoder->queue = m_queue.get();
+    // The thread owns what it decodes with, and the queue with the movie.
+    m_thread = std::thread([decoder = std::move(decoder), queue = m_queue] {
+        // Whatever stops the decoder is the movie's end.
+        try {
+            decoder->run();
+        } catch (const std::exception& e) {
+            decoder->failure = e.what();
+        }
+        queue->finish(decoder->failure);
+    });
 }
 
 Movie::~Movie() {
-    if (m_queue)
-        m_queue->close();
-    if (m_thread.joinable())
+    // A decoder in a read or a decode (maybe a stuck one) keeps its thread,
+    // not the caller's: it ends by itself at its next look at the queue.
+    if (m_queue->close())
         m_thread.join();
+    else
+        m_thread.detach();
 }
 
-void Movie::decode() {
-    // The thread's end: whatever stops it is the movie's end.
-    try {
-        m_decoder->run();
-    } catch (const std::exception& e) {
-        m_decoder->failure = e.what();
-    }
-    m_queue->finish(m_decoder->failure);
+void Movie::setPacketHook(void (*hook)()) { sg_packetHook = hook; }
+
+Movie::Progress Movie::poll(std::int64_t micros, std::int64_t period, std::int64_t now) {
+    return m_queue->poll(micros, period, now);
 }
+
+void Movie::waitForDecoder(std::int64_t micros) { m_queue->waitForDecoder(micros); }
 
 bool Movie::advanceTo(std::int64_t micros) { return m_queue->advanceTo(micros); }
 

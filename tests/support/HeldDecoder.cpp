@@ -1,0 +1,65 @@
+#include "support/HeldDecoder.h"
+
+#include <pf/Movie.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace testsupport {
+
+namespace {
+
+std::mutex g_mutex;
+std::condition_variable g_released;
+int g_passing = 0;
+bool g_release = true;
+bool g_holding = false;
+bool g_timedOut = false;
+
+// The decoders' hook stays set after the release: a film that still decodes
+// may be calling it.
+void hold() {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (g_passing > 0) {
+        --g_passing;
+        return;
+    }
+    g_holding = !g_release;
+    if (!g_released.wait_for(lock, std::chrono::minutes(1), [] { return g_release; }))
+        g_timedOut = true;
+    g_holding = false;
+}
+
+} // namespace
+
+HeldDecoder::HeldDecoder(int passing) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_passing = passing;
+        g_release = false;
+        g_holding = false;
+        g_timedOut = false;
+    }
+    pf::Movie::setPacketHook(&hold);
+}
+
+HeldDecoder::~HeldDecoder() { release(); }
+
+void HeldDecoder::release() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_release = true;
+    g_released.notify_all();
+}
+
+bool HeldDecoder::holding() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_holding;
+}
+
+bool HeldDecoder::timedOut() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_timedOut;
+}
+
+} // namespace testsupport
