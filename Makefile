@@ -41,13 +41,18 @@ test-tsan: deps
 
 # Release build; every benchmark prints beside its baseline. Each runs three
 # times, the runs of a program's benchmarks shuffled together, so that a
-# pair's medians share the machine's load alike.
+# pair's medians share the machine's load alike. A benchmark that reports an
+# error fails the run (Google Benchmark still exits with 0); each program's
+# report stays in build-release/bench/<program>.txt.
 BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 bench: deps
 	cmake --preset release
 	cmake --build build-release -j $(JOBS) --target $(BENCH_TARGETS)
 	@programs=$$(scripts/bench-programs build-release) || exit 1; \
-	for b in $$programs; do echo "== $$b"; $$b $(BENCH_FLAGS) || exit 1; done
+	for b in $$programs; do echo "== $$b"; report=build-release/bench/$$(basename $$b).txt; \
+	  $$b $(BENCH_FLAGS) --benchmark_out=$$report --benchmark_out_format=console || exit 1; \
+	  if grep -q 'ERROR OCCURRED' $$report; then echo "$$b: a benchmark failed (above)"; exit 1; fi; \
+	done
 	@echo "== instructions: the physics frame beside Box2D's step alone"
 	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/bin/bench_game_core \
 	    BM_GameFrame/$$n '*GameLua::update(*' BM_Box2DStep/$$n 'b2World::Step(*' || exit 1; done
