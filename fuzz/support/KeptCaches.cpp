@@ -1,7 +1,8 @@
-// Linked into the libFuzzer targets that keep one GL context, or the page
-// fonts, across inputs. The driver's context and Pango's and fontconfig's
-// caches hold pools that grow and shrink as they like: every input would
-// look like a leak to libFuzzer and be run again under a full leak scan. Leak runs are off unless the command line asks
+// Linked into the libFuzzer targets that keep one GL context, the page
+// fonts or a loopback server across inputs. The driver's context, Pango's
+// and fontconfig's caches and the server's record of requests grow and
+// shrink as they like: every input would look like a leak to libFuzzer and
+// be run again under a full leak scan. Leak runs are off unless the command line asks
 // for them; a leak still fails the run at its end.
 
 #include <cstring>
