@@ -81,24 +81,32 @@ bench: deps
 	    BM_FilmShow '*showFilm(*' BM_FilmDecode '*decodeFilm(*' 3 '(anonymous namespace)::finish('
 
 # libFuzzer targets under clang, each run for FUZZ_SECONDS, every one of them
-# whatever the others find. A target's findings go to build-fuzz/findings/<target>/;
-# its temporary files to a folder of its own, removed after its run, crash or not:
-# in memory (/dev/shm) where the system has it, since a disk's write-back of the
-# files the targets replace at every input would set their pace.
+# whatever the others find. A target's findings go to build-fuzz/findings/<target>/,
+# its output to build-fuzz/logs/<target>.log; its temporary files to a folder
+# of its own, removed after its run, crash or not: in memory (/dev/shm) where
+# the system has it, since a disk's write-back of the files the targets
+# replace at every input would set their pace. At the end, each target's
+# inputs a second over its run (wall time: a busy machine lowers them).
 FUZZ_TMP := $(shell [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo $(CURDIR)/build-fuzz/tmp)
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build build-fuzz -j $(JOBS)
-	@found=; mkdir -p $(FUZZ_TMP); \
+	@mkdir -p $(FUZZ_TMP) build-fuzz/logs; rm -f build-fuzz/logs/*; \
 	for f in build-fuzz/fuzz/*/fuzz_*; do \
 	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; findings=build-fuzz/findings/$$name; \
 	  rm -rf $$findings; mkdir -p $$corpus $$findings; scratch=$$(mktemp -d $(FUZZ_TMP)/kivo-$$name.XXXXXX); \
 	  echo "== $$name"; \
 	  seeds=fuzz/corpus/$${name#fuzz_}; [ -d $$seeds ] || seeds=; \
-	  TMPDIR=$$scratch $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$$findings/ $$corpus $$seeds \
-	    || found="$$found $$name"; \
+	  { TMPDIR=$$scratch $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$$findings/ \
+	      $$corpus $$seeds 2>&1 || touch build-fuzz/logs/$$name.found; } | tee build-fuzz/logs/$$name.log; \
 	  rm -rf $$scratch; \
 	done; \
+	echo "== Inputs a second"; \
+	for log in build-fuzz/logs/*.log; do \
+	  rate=$$(sed -n 's/^stat::average_exec_per_sec: *//p' $$log); \
+	  printf '%-34s %s\n' $$(basename $$log .log) "$${rate:-stopped}"; \
+	done; \
+	found=$$(cd build-fuzz/logs && ls *.found 2>/dev/null | sed 's/\.found$$//'); \
 	if [ -n "$$found" ]; then \
 	  echo "== Findings:"; for name in $$found; do ls -1 build-fuzz/findings/$$name/* 2>/dev/null || echo "$$name (no input kept)"; done; \
 	  exit 1; \
