@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -62,6 +63,8 @@ std::vector<b2Body*> bodiesInCopyOrder(b2World& world) {
 
 } // namespace
 
+ShotRecorder* ShotRecorder::sm_listening = nullptr;
+
 ShotRecorder::ShotRecorder(GameObject& game) : m_world(physicsWorld(game)), m_game(physicsListener(game)) {
     for (b2Body* b : bodiesInCopyOrder(m_world)) {
         const int number = static_cast<int>(m_bodies.size());
@@ -73,15 +76,20 @@ ShotRecorder::ShotRecorder(GameObject& game) : m_world(physicsWorld(game)), m_ga
     }
     m_world.SetContactListener(this);
     m_world.SetDestructionListener(this);
+    sm_listening = this;
+    lua::LuaState::setDispatchObserver(heard);
     m_record.emplace_back();
 }
 
 ShotRecorder::~ShotRecorder() {
+    lua::LuaState::setDispatchObserver(nullptr);
+    sm_listening = nullptr;
     m_world.SetContactListener(&m_game);
     m_world.SetDestructionListener(nullptr);
 }
 
 void ShotRecorder::endStep() {
+    takePlaces();
     std::vector<BodyState>& states = m_record.back().bodies;
     states.resize(m_bodies.size());
     for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
@@ -93,6 +101,25 @@ void ShotRecorder::endStep() {
                                               b->IsBullet()};
     }
     m_record.emplace_back();
+}
+
+void ShotRecorder::takePlaces() {
+    std::vector<Place>& places = m_record.back().places;
+    if (!places.empty())
+        return;
+    places.resize(m_bodies.size(), Place{false, b2Vec2_zero, 0});
+    for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
+        const auto found = m_bodies.find(b);
+        if (found != m_bodies.end())
+            places[found->second] = Place{true, b->GetPosition(), b->GetAngle()};
+    }
+}
+
+// The game's step is over when a script calls in, and only these methods
+// move a body. Every call comes after the step: the frame steps first.
+void ShotRecorder::heard(void*, const char* method) {
+    if (std::strcmp(method, "setPosition") == 0 || std::strcmp(method, "setRotation") == 0)
+        sm_listening->takePlaces();
 }
 
 // Box2D enables a contact again only when it next updates it, so a
@@ -120,6 +147,7 @@ void ShotRecorder::SayGoodbye(b2Fixture* fixture) {
     const auto found = m_bodies.find(fixture->GetBody());
     if (found == m_bodies.end())
         return;
+    takePlaces();
     std::vector<int>& removed = m_record.back().removed;
     if (removed.empty() || removed.back() != found->second)
         removed.push_back(found->second);
@@ -185,9 +213,26 @@ void WorldCopy::step(float dt) {
     m_springs.tune();
     m_world.Step(dt, 10, 10);
     m_rest.apply(m_world, dt, GameLua::sm_maxTranslation, stateOf);
-    if (m_steps < m_record.size())
+    if (m_steps < m_record.size()) {
+        if (m_apartAt < 0 && !samePlaces(m_record[m_steps].places))
+            m_apartAt = static_cast<int>(m_steps);
         replay(m_record[m_steps]);
+    }
     ++m_steps;
+}
+
+// To the last bit: both worlds made the same bodies in the same order and
+// stepped them alike.
+bool WorldCopy::samePlaces(const std::vector<Place>& places) const {
+    for (size_t i = 0; i < m_bodies.size(); ++i) {
+        const b2Body* body = m_bodies[i];
+        const Place& place = i < places.size() ? places[i] : Place{false, b2Vec2_zero, 0};
+        if (!body != !place.present)
+            return false;
+        if (body && (body->GetPosition() != place.position || body->GetAngle() != place.angle))
+            return false;
+    }
+    return true;
 }
 
 // As the game did it: its scripts remove bodies, which wakes what rested on

@@ -49,14 +49,23 @@ struct BodyState {
     bool bullet;
 };
 
+// Where a body is, if it is in the world.
+struct Place {
+    bool present;
+    b2Vec2 position;
+    float angle;
+};
+
 // What the game did to its world in one step of its frame besides Box2D's
-// step and its rest rules: the contacts its damage switched off during the
-// step, then the bodies its scripts removed, in order, and the state it left
-// every body in (its scripts' and its own changes: speeds kept through a
-// broken block, bodies woken, made bullets or retyped). Fixtures and bodies
-// are numbered in the order a copy makes them; a removed body keeps its
-// number.
+// step and its rest rules: the places its bodies were in when the step and
+// the rest rules were done, before the game changed anything; the contacts
+// its damage switched off during the step; then the bodies its scripts
+// removed, in order, and the state it left every body in (its scripts' and
+// its own changes: speeds kept through a broken block, bodies woken, moved,
+// made bullets or retyped). Fixtures and bodies are numbered in the order a
+// copy makes them; a removed body keeps its number.
 struct StepRecord {
+    std::vector<Place> places;
     std::vector<std::pair<int, int>> disabled;
     std::vector<int> removed;
     std::vector<BodyState> bodies;
@@ -65,8 +74,9 @@ using ShotRecord = std::vector<StepRecord>;
 
 // Records, while it lives, what the game does to its world in each step
 // (one frame, one step), standing in between the world and the game's
-// contact listener and listening to the bodies' removal. Made once the
-// world holds all the bodies the record is to follow.
+// contact listener, listening to the bodies' removal and hearing the
+// scripts' calls that move bodies. Made once the world holds all the bodies
+// the record is to follow; one at a time.
 class ShotRecorder : private b2ContactListener, private b2DestructionListener {
 public:
     explicit ShotRecorder(gamecore::GameObject& game);
@@ -77,11 +87,17 @@ public:
     const ShotRecord& record() const { return m_record; }
 
 private:
+    static ShotRecorder* sm_listening;
+
     b2World& m_world;
     b2ContactListener& m_game;
     std::map<const b2Fixture*, int> m_fixtures;
     std::map<const b2Body*, int> m_bodies;
     ShotRecord m_record;
+
+    // Before anything moves or removes a body in a step: once a step.
+    void takePlaces();
+    static void heard(void* object, const char* method);
 
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
@@ -98,7 +114,8 @@ private:
 // contact damage and the scripts, but doing what they did to the world in a
 // run from the same world (record): the same contacts switched off, the
 // same bodies removed, the same changes to the others. The baseline of the
-// game's physics and frame steps.
+// game's physics and frame steps. After each step it compares its bodies'
+// places with the record's before it changes anything.
 class WorldCopy : private b2ContactFilter, private b2ContactListener {
 public:
     WorldCopy(b2World& source, const SpringOf& springOf, ShotRecord record = {});
@@ -107,6 +124,9 @@ public:
     // One fixed step of dt seconds, as the game's frame takes it.
     void step(float dt);
     b2World& world() { return m_world; }
+    // The first step after which its bodies were not where the record's
+    // were, or were not the same bodies; -1 while none.
+    int apartAt() const { return m_apartAt; }
 
 private:
     // What the filter and the rest rules read of an object.
@@ -126,6 +146,7 @@ private:
     Springs m_springs;
     ShotRecord m_record;
     size_t m_steps = 0;
+    int m_apartAt = -1;
 
     static Object& objectOf(b2Fixture* fixture) { return *reinterpret_cast<Object*>(fixture->GetUserData().pointer); }
     static Object& stateOf(b2Body* body) { return objectOf(body->GetFixtureList()); }
@@ -133,6 +154,7 @@ private:
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
     void BeginContact(b2Contact* contact) override;
     void copyJoint(b2Joint* j, b2Body* a, b2Body* b);
+    bool samePlaces(const std::vector<Place>& places) const;
     // What the game did after the step.
     void replay(const StepRecord& step);
 };

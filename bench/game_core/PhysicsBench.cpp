@@ -4,7 +4,7 @@
 // and runs the first 20 frames of its fall and landing, while everything moves;
 // or, at the object cap, takes the bottom row from under a sleeping wall.
 
-#include "BenchGame.h"
+#include "common/BenchGame.h"
 
 #include <box2d/box2d.h>
 

@@ -11,7 +11,7 @@
 #include <TextClipper.h>
 #include <WorldView.h>
 
-#include "BenchGame.h"
+#include "common/BenchGame.h"
 
 #include "support/ImageFiles.h"
 

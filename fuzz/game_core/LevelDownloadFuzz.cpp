@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 using gamecore::LevelDownload;
@@ -42,6 +43,18 @@ std::string withAddress(std::string reply, const std::string& url) {
 
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
+// A server answers many inputs, as starting its thread and ending it under
+// the sanitizer costs more than an input; a new one now and then, since it
+// keeps every request's bytes.
+testsupport::LoopbackHttpServer& server() {
+    constexpr int INPUTS_PER_SERVER = 1000;
+    static std::unique_ptr<testsupport::LoopbackHttpServer> server;
+    static int inputs = 0;
+    if (inputs++ % INPUTS_PER_SERVER == 0)
+        server = std::make_unique<testsupport::LoopbackHttpServer>();
+    return *server;
+}
+
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -55,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t replySize = strnlen(text, size);
     const std::string level = replySize < size ? std::string(text + replySize + 1, size - replySize - 1) : "";
 
-    testsupport::LoopbackHttpServer server;
+    // The query takes the reply queued for it, every later connection the
+    // level: whatever the download asks for, nothing is left for the next input.
+    testsupport::LoopbackHttpServer& server = ::server();
     server.push(testsupport::LoopbackHttpServer::ok(withAddress(std::string(text, replySize), server.url("/level"))));
-    server.push(testsupport::LoopbackHttpServer::ok(level));
+    server.setStandingReply(testsupport::LoopbackHttpServer::ok(level));
     const std::string stored = fuzzsupport::scratchPath("day1.lua");
     {
         LevelDownload download(key());

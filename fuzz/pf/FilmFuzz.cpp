@@ -4,9 +4,23 @@
 #include <lang/Throwable.h>
 #include <pf/Movie.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+
+// FFmpeg takes blocks of up to 16 MB for pictures within the film's limit
+// of 4096 x 4096 pixels, and decoders clear the tables of such a size again
+// at every header that sets it: one block is held to 4 MB, so that a header
+// claiming the largest pictures costs little more than a small one (those
+// over about 2048 x 2048 fail as out of memory).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    av_max_alloc(4 << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > INT_MAX)

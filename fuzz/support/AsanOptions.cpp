@@ -2,5 +2,9 @@
 // before reuse, so that a use after free is caught; at the default 256 MB
 // nearly every allocation of an input lands on memory the kernel must map
 // afresh, which costs more than the input. 32 MB is still many times what
-// one input frees. ASAN_OPTIONS overrides it.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+// one input frees. A target that draws pages (FUZZ_DRAWS_PAGES) keeps the
+// page fonts' workaround (engine/source/pf/litehtml/PageFonts.cpp), whose
+// options these replace. ASAN_OPTIONS overrides them.
+extern "C" const char* __asan_default_options() {
+    return FUZZ_DRAWS_PAGES ? "quarantine_size_mb=32:intercept_tls_get_addr=0" : "quarantine_size_mb=32";
+}

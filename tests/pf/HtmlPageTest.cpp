@@ -101,6 +101,12 @@ TEST(HtmlPage, TheRootsBackgroundFillsThePanelAndALongPageIsCut) {
 
     const HtmlPage longPage = layout("<div style='height:5000px'></div>");
     EXPECT_EQ(longPage.height, HtmlPage::MAX_HEIGHT);
+
+    // Drawn no further than a smaller budget, even for a taller panel.
+    pf::HtmlBudgets budgets;
+    budgets.height = 300;
+    EXPECT_EQ(pf::layoutHtml("<div style='height:5000px'></div>", PAGE_URL, 200, 100, nullptr, budgets).height, 300);
+    EXPECT_EQ(pf::layoutHtml("<p>x</p>", PAGE_URL, 200, 1000, nullptr, budgets).height, 300);
 }
 
 TEST(HtmlPage, TextIsDrawnInItsLine) {

@@ -27,6 +27,7 @@ struct LuaLimits {
     int milliseconds = 0;
 
     // The time limit as this build applies it and its messages state it.
+    // The fuzz build applies a tenth of each limit.
     int appliedMilliseconds() const;
 };
 

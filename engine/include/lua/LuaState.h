@@ -136,7 +136,8 @@ public:
 
     // Told of every published method that dispatch runs, before it runs: the
     // publishing object and the name it was published under. Process-wide,
-    // for tests that count the calls scripts make; none by default.
+    // for tests and benchmarks that watch the calls scripts make; none by
+    // default.
     using DispatchObserver = void (*)(void* object, char const* name);
     static void setDispatchObserver(DispatchObserver observer) { sm_dispatchObserver = observer; }
 

@@ -48,9 +48,14 @@ int const ERROR_TEXT_SIZE = 2000;
 int const TYPE_STACK_SIZE = 1000;
 int const STACK_LEVELS = 10;
 // Sanitized builds run the same text several times slower: the time limit
-// stretches with them, so that every build accepts the same text.
+// stretches with them, so that every build accepts the same text. The fuzz
+// build instead holds a run to a fraction of every limit
+// (LUA_LIMIT_DIVISOR), so that an input at a limit costs the fuzzer little.
 #ifndef LUA_TIME_LIMIT_SCALE
 #define LUA_TIME_LIMIT_SCALE 1
+#endif
+#ifndef LUA_LIMIT_DIVISOR
+#define LUA_LIMIT_DIVISOR 1
 #endif
 
 // Instructions between two looks at a limited run's count and clock. Few
@@ -411,13 +416,17 @@ public:
         : m_state(state), m_saved(state->m_usage), m_limited(limits != nullptr) {
         if (!limits)
             return;
+        m_applied = *limits;
+        m_applied.instructions = std::max(1, limits->instructions / LUA_LIMIT_DIVISOR);
+        m_applied.memory = limits->memory / LUA_LIMIT_DIVISOR;
+        m_applied.allocation = limits->allocation / LUA_LIMIT_DIVISOR;
         Usage& usage = state->m_usage;
-        usage.limits = limits;
+        usage.limits = &m_applied;
         usage.name = &name;
-        usage.memoryCap = usage.memory + std::min(limits->memory, SIZE_MAX - usage.memory);
-        usage.allocationLeft = limits->allocation;
-        usage.instructionsLeft = limits->instructions;
-        usage.hookStep = std::clamp(limits->instructions, 1, HOOK_STEP);
+        usage.memoryCap = usage.memory + std::min(m_applied.memory, SIZE_MAX - usage.memory);
+        usage.allocationLeft = m_applied.allocation;
+        usage.instructionsLeft = m_applied.instructions;
+        usage.hookStep = std::clamp(m_applied.instructions, 1, HOOK_STEP);
         usage.deadline = NO_DEADLINE;
         usage.passed = Usage::PASSED_NONE;
         lua_sethook(state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
@@ -455,6 +464,8 @@ private:
     LuaState* m_state;
     Usage m_saved;
     bool m_limited;
+    // The limits as this build applies them and its messages state them.
+    LuaLimits m_applied;
 };
 
 void* LuaState::allocate(void* self, void* block, size_t oldSize, size_t newSize) {
@@ -521,7 +532,9 @@ char const* LuaState::readWithinClock(lua_State* lua, void* reader, size_t* size
     return SourceReader::read(lua, reader, size);
 }
 
-int LuaLimits::appliedMilliseconds() const { return milliseconds * LUA_TIME_LIMIT_SCALE; }
+int LuaLimits::appliedMilliseconds() const {
+    return milliseconds > 0 ? std::max(1, milliseconds * LUA_TIME_LIMIT_SCALE / LUA_LIMIT_DIVISOR) : 0;
+}
 
 void LuaState::throwLimitPassed() const {
     Usage const& usage = m_usage;

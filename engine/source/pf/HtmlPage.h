@@ -110,12 +110,14 @@ struct HtmlBudgets {
     long layoutWork = HtmlPage::MAX_LAYOUT_WORK;
     long paint = HtmlPage::MAX_PAINT;
     long tableCells = HtmlPage::MAX_TABLE_CELLS;
+    // The pixels drawn of a longer page, down from its top: within 1 to MAX_HEIGHT.
+    int height = HtmlPage::MAX_HEIGHT;
 };
 
 // Parses the page (UTF-8; it ends at a NUL byte) as the one at url, asks for
 // its pictures, lays it out for a panel of width x height pixels (each kept
-// within 1 to MAX_WIDTH or MAX_HEIGHT) and draws it, at least as high as the
-// panel and at most MAX_HEIGHT. Throws lang::Exception naming the limit a
+// within 1 to MAX_WIDTH or budgets.height) and draws it, at least as high as
+// the panel and at most budgets.height. Throws lang::Exception naming the limit a
 // page passes. Any thread; the layout itself runs one at a time, the
 // pictures are asked for before it.
 HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width, int height,

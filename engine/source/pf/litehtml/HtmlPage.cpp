@@ -146,8 +146,9 @@ HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width,
     // litehtml reads up to the first NUL: the scan sees no more than it.
     const std::string text = html.substr(0, html.find('\0'));
     const HtmlScan scan = scanHtml(text);
+    const int drawnHeight = std::clamp(budgets.height, 1, HtmlPage::MAX_HEIGHT);
     width = std::clamp(width, 1, HtmlPage::MAX_WIDTH);
-    height = std::clamp(height, 1, HtmlPage::MAX_HEIGHT);
+    height = std::clamp(height, 1, drawnHeight);
 
     // The pictures are found without fonts, and fetched, before the lock:
     // a slow picture holds no other page.
@@ -182,7 +183,7 @@ HtmlPage layoutHtml(const std::string& html, const lang::String& url, int width,
     page.title = scan.title;
     page.width = width;
     // At least the panel's height, so that the root's background fills it.
-    page.height = std::clamp(document->height(), height, HtmlPage::MAX_HEIGHT);
+    page.height = std::clamp(document->height(), height, drawnHeight);
     container.draw(*document, page);
     if (container.budgets().paint.spent())
         lang::throwError(

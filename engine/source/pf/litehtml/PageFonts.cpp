@@ -54,8 +54,9 @@ FcConfig* pageFontConfig() {
 // with thread-local data that Pango brings are loaded too, and crashes. And
 // fontconfig links the parts of its character sets and patterns by offsets
 // the checker cannot follow, so what the font map holds for the process's
-// life would be reported as leaked.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+// life would be reported as leaked. The options are weak: a program with
+// options of its own (the fuzz targets) gives these among them.
+extern "C" __attribute__((weak)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 

@@ -1,8 +1,9 @@
-// Linked into the libFuzzer targets that keep one GL context across inputs.
-// The driver's context holds pools that grow and shrink as it likes: every
-// input would look like a leak to libFuzzer and be run again under a full
-// leak scan. Leak runs are off unless the command line asks for them; a leak
-// still fails the run at its end.
+// Linked into the libFuzzer targets that keep one GL context, the page
+// fonts or a loopback server across inputs. The driver's context, Pango's
+// and fontconfig's caches and the server's record of requests grow and
+// shrink as they like: every input would look like a leak to libFuzzer and
+// be run again under a full leak scan. Leak runs are off unless the command line asks
+// for them; a leak still fails the run at its end.
 
 #include <cstring>
 #include <deque>
