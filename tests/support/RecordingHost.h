@@ -38,6 +38,7 @@ public:
     // The screen's clock stands still unless the test moves it.
     std::int64_t micros = 0;
     std::int64_t nowMicros() const override { return micros; }
+    bool fixedStep() const override { return false; }
 
 private:
     std::vector<lang::Ptr<pf::VideoPlayerDelegate>> m_movies;

@@ -10,6 +10,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::int64_t nowMicros() = 0;
+    // Whether its time is virtual, moving by a fixed step per reading.
+    virtual bool fixedStep() const { return false; }
 
     // The system's monotonic clock.
     static std::unique_ptr<Clock> monotonic();

@@ -19,6 +19,7 @@ class FixedStepClock : public Clock {
 public:
     explicit FixedStepClock(std::int64_t step) : m_step(step) {}
     std::int64_t nowMicros() override { return m_now += m_step; }
+    bool fixedStep() const override { return true; }
 
 private:
     std::int64_t m_step;

@@ -391,6 +391,8 @@ bool Shell::onlyFilmSoundPlays() const {
     });
 }
 
+bool Shell::fixedStep() const { return m_clock.fixedStep(); }
+
 void Shell::setBadge(int badge) {
     Trace::line("shell badge %d", badge);
     m_badge = badge;
