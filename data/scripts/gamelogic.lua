@@ -1398,7 +1398,9 @@ end
 function drawHud()
   local W = screenWidth
   screenSpace()
-  local score = tostring(totalScore())
+  -- A level ends as soon as its last gem is gone, the world perhaps still
+  -- moving: what breaks after that is not counted in the result, nor here.
+  local score = tostring(play.phase == "result" and play.result.score or totalScore())
   panel(16, 12, 56 + (res.getStringWidth(score) + res.getFontTracking()) * 3 + 120, 64, 0.5)
   drawLabel("SCORE", 28, 20, 2)
   drawRaw(score, 140, 18, 3)

@@ -264,8 +264,25 @@ TEST_P(DailyLevelTest, ALevelEndsClearedWithItsLastGemAndTheBonusForTheShotsLeft
     EXPECT_EQ("true", run.value("play.result.cleared")) << "gems went at " << run.value("e2eGems");
     EXPECT_EQ("2", run.value("play.shot")) << "shots taken";
     EXPECT_EQ(GetParam().shotsLeft * 2000, number(run, "scoreTable.bonus - e2eBlocks"));
-    if (GetParam().shotsLeft > 0)
-        EXPECT_EQ("settle1 aim3 ", run.value("e2eGems")) << "the last gem went after its shot";
+    if (GetParam().shotsLeft == 0)
+        return;
+    EXPECT_EQ("settle1 aim3 ", run.value("e2eGems")) << "the last gem went after its shot";
+
+    // The world runs on under the result, and the ball and the blocks score
+    // on: the HUD shows the result's score all the same.
+    run.recordTexts();
+    const std::string score = run.value("play.result.score");
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<std::string> texts = run.textsOfNextUpdate();
+        int scores = 0;
+        for (size_t j = 0; j + 1 < texts.size(); ++j)
+            if (texts[j] == "Score") {
+                ++scores;
+                EXPECT_EQ(score, texts[j + 1]) << "update " << i;
+            }
+        ASSERT_EQ(2, scores) << "the HUD's and the result's";
+    }
+    EXPECT_GT(number(run, "totalScore() - play.result.score"), 0) << "nothing scored under the result";
 }
 
 // The menu's level of the day and one shot, as a player's input script.
