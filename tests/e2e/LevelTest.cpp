@@ -308,13 +308,13 @@ struct Replay {
 Replay replayDaily(int pauseMs, const std::string& name) {
     testsupport::LoopbackHttpServer server;
     Home home;
-    const std::string level =
-        home.keepLevel("daily", home.levelText("server/levels/daily.lua") + "\ncounts = { shots = { 'kivoNormal' } }\n");
+    const std::string level = home.keepLevel("daily", home.levelText("server/levels/daily.lua") +
+                                                          "\ncounts = { shots = { 'kivoNormal' } }\n");
     std::filesystem::remove(home.documentsPath() + "/daily.lua");
     GameRun run(home);
     run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
-    testsupport::LoopbackHttpServer::Reply query = testsupport::LoopbackHttpServer::ok(
-        "url," + server.url("/daily.lua") + ",today,T,seconds-to-next,60,error,0");
+    testsupport::LoopbackHttpServer::Reply query =
+        testsupport::LoopbackHttpServer::ok("url," + server.url("/daily.lua") + ",today,T,seconds-to-next,60,error,0");
     query.pauseMs = pauseMs;
     server.push(query);
     server.push(testsupport::LoopbackHttpServer::ok(level));
