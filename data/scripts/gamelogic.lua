@@ -731,7 +731,7 @@ function screens.scores(dt)
   drawRaw(totalOfBests(), 620, y, 2, "TOP", "RIGHT")
   y = y + 56
   local board = type(gameCenter) == "table" and gameCenter.leaderboards[totalBoard()]
-  if type(board) == "table" then
+  if type(board) == "table" and type(board[1]) == "table" then
     drawLabel("RANKING", 120, y, 2)
     y = y + 36
     for rank = 1, 5 do
@@ -746,6 +746,9 @@ function screens.scores(dt)
       drawLabel("RANK", 120, y + 10, 2)
       drawRaw(board.localRank, 300, y + 10, 2)
     end
+  elseif type(board) == "table" then
+    -- The service answers a listing of nobody with nothing at all.
+    drawLabel("NO_SCORES", 120, y, 2)
   elseif state.loading or gameCenterEnabled ~= true then
     drawLabel(gameCenterEnabled == true and "LOADING" or "NOT_SIGNED_IN", 120, y, 2)
   end
@@ -1009,6 +1012,7 @@ function buildLevel(level)
   end
 
   play.gems = 0
+  play.held = {}
   play.jointed = {}
   for _, name in ipairs(sortedKeys(level.joints or {})) do
     local j = level.joints[name]
@@ -1108,6 +1112,7 @@ function createBlock(name, entry)
     -- Held in the air as a static body until a shot touches it.
     setObjectParameter(name, 2, 0)
     w.holdUntilHit = true
+    play.held[#play.held + 1] = name
   elseif def.density > 0 and not play.jointed[name] then
     -- Towers rest until something hits them.
     setSleeping(name, true)
@@ -1385,6 +1390,15 @@ function drawJointLines()
       drawLine2D(sx1, sy1, sx2, sy2, 3, 70, 50, 30, 255)
     end
   end
+  -- A block held in the air until hit hangs on a rope from above the screen.
+  for _, name in ipairs(play.held) do
+    local w = objects.world[name]
+    if w and w.holdUntilHit then
+      local def = blockTable.definitions[w.definition]
+      local sx, sy = toScreen(w.x, w.y - (def.radius or def.height / 2))
+      drawLine2D(sx, 0, sx, sy, 3, 70, 50, 30, 255)
+    end
+  end
 end
 
 function drawWorld()
@@ -1408,7 +1422,9 @@ end
 function drawHud()
   local W = screenWidth
   screenSpace()
-  local score = tostring(totalScore())
+  -- A level ends as soon as its last gem is gone, the world perhaps still
+  -- moving: what breaks after that is not counted in the result, nor here.
+  local score = tostring(play.phase == "result" and play.result.score or totalScore())
   panel(16, 12, 56 + (res.getStringWidth(score) + res.getFontTracking()) * 3 + 120, 64, 0.5)
   drawLabel("SCORE", 28, 20, 2)
   drawRaw(score, 140, 18, 3)
@@ -1521,7 +1537,8 @@ end
 function drawPause()
   local W, H = screenWidth, screenHeight
   drawRect(0, 0, 0, 0.4, 0, 0, W, H, false)
-  panel(W / 2 - 220, 140, W / 2 + 220, 620, 1)
+  -- Wide enough for the longest label below an icon ("Level speichern").
+  panel(W / 2 - 250, 140, W / 2 + 250, 620, 1)
   drawLabel("PAUSED", W / 2, 160, 4, "TOP", "HCENTER")
   if button("RESUME", W / 2, 280) then resume() end
   if button("RETRY", W / 2, 360) then

@@ -14,6 +14,7 @@
 #include <lang/Debug.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
+#include <pf/PlatformHost.h>
 
 #include <cstdio>
 #include <optional>
@@ -150,6 +151,10 @@ std::optional<lua::LuaTable> GameLua::readKeptLevel(const lang::String& fileName
 }
 
 int GameLua::getLoadStatus(lua::LuaState* state) {
+    // On a virtual clock the first frame that asks takes the outcome, however
+    // long the server takes in real time: replays repeat.
+    if (pf::PlatformHost::get().isClockVirtual())
+        m_levelDownload->wait();
     const LevelDownload::Status status = m_levelDownload->status();
     lua::LuaTable table(state);
     table.setNumber("status", static_cast<float>(status.status));

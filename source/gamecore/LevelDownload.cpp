@@ -199,6 +199,12 @@ void LevelDownload::start(const lang::String& queryUrl, const lang::String& file
     m_job = job;
 }
 
+void LevelDownload::wait() {
+    // The thread is made to be joined: its end is the wait.
+    m_thread.reset();
+    m_job = nullptr;
+}
+
 LevelDownload::Status LevelDownload::status() const {
     std::lock_guard<lang::Mutex> guard(m_shared->lock);
     return m_shared->status;

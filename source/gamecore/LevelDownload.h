@@ -70,6 +70,9 @@ public:
 
     Status status() const;
 
+    // Waits for the download under way, if any, to publish its outcome.
+    void wait();
+
     // Hands the level over for "loadLevel": text becomes the downloaded
     // text (none for a level read on the main thread), leaving none. False
     // when no level was fetched since the last hand-over.

@@ -14,10 +14,11 @@ namespace {
 const unsigned short NEW_LINE = 0x000A;
 const unsigned short SPACE = 0x0020;
 const unsigned short HYPHEN = 0x002D;
+const unsigned short SLASH = 0x002F;
 const unsigned short ZERO_WIDTH_SPACE = 0x200B;
 
 bool isBreak(unsigned short unit) {
-    return unit == NEW_LINE || unit == SPACE || unit == HYPHEN || unit == ZERO_WIDTH_SPACE;
+    return unit == NEW_LINE || unit == SPACE || unit == HYPHEN || unit == SLASH || unit == ZERO_WIDTH_SPACE;
 }
 
 bool isHighSurrogate(unsigned short unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -87,7 +88,7 @@ void TextClipper::clip(const lang::String& text, float maxWidth, const Measure& 
         int next;
         for (;;) {
             int e = nextBreak[p];
-            if (e < length && t[e] == HYPHEN)
+            if (e < length && (t[e] == HYPHEN || t[e] == SLASH))
                 ++e;
             if (fits(s, e)) {
                 if (e == length || t[e] == NEW_LINE) {

@@ -8,7 +8,8 @@
 namespace gamecore {
 
 // Breaks a text into lines narrower than a width, at new lines (forced),
-// spaces, hyphens (kept at the end of their line) and zero-width spaces.
+// spaces, hyphens and slashes (both kept at the end of their line, so a path
+// breaks between its folders) and zero-width spaces.
 // Spaces at a break leave both lines; a word wider than a line alone is cut
 // where it stops fitting, never inside a surrogate pair. Positions count
 // UTF-16 code units.

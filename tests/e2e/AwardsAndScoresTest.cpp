@@ -206,6 +206,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, AwardsAndScoresStars,
                                            StarRow{"ThreeStars", "{0, 0, 0}", "true"}),
                          testsupport::RowName());
 
+struct NewPlayerRow {
+    const char* name;
+    const char* settings;
+    const char* noScores;
+    const char* ranking;
+};
+
+class AwardsAndScoresNewPlayer : public ::testing::TestWithParam<NewPlayerRow> {};
+
+// The service lists nobody yet: the page says so instead of a heading over nothing.
+TEST_P(AwardsAndScoresNewPlayer, TheScoresPageSaysThereAreNoScoresYet) {
+    Home home;
+    GameRun run(home);
+    run.presetSave("settings.lua", GetParam().settings);
+    run.launch("");
+    ASSERT_TRUE(run.runTo(3));
+    run.recordTexts();
+    run.tap(ICON_SCORES, ICON_ROW);
+    ASSERT_TRUE(run.runTo(run.updates() + 10));
+    const std::vector<std::string> scores = run.textsOfNextUpdate();
+    EXPECT_TRUE(drawn(scores, GetParam().noScores));
+    EXPECT_FALSE(drawn(scores, GetParam().ranking));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AwardsAndScoresNewPlayer,
+                         ::testing::Values(NewPlayerRow{"English", "", "No scores yet", "Ranking"},
+                                           NewPlayerRow{"German", "language = \"de_DE\"\n", "Noch keine Ergebnisse",
+                                                        "Rangliste"}),
+                         testsupport::RowName());
+
 TEST(AwardsAndScoresTest, ALostLevelKeepsTheEarlierBestAndRetriesFromTheMiddle) {
     Home home;
     GameRun run(home);

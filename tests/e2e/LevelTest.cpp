@@ -1,6 +1,7 @@
 #include "GameRun.h"
 #include "Scripts.h"
 
+#include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
 #include "support/RowName.h"
 #include "support/TempDir.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -262,8 +264,82 @@ TEST_P(DailyLevelTest, ALevelEndsClearedWithItsLastGemAndTheBonusForTheShotsLeft
     EXPECT_EQ("true", run.value("play.result.cleared")) << "gems went at " << run.value("e2eGems");
     EXPECT_EQ("2", run.value("play.shot")) << "shots taken";
     EXPECT_EQ(GetParam().shotsLeft * 2000, number(run, "scoreTable.bonus - e2eBlocks"));
-    if (GetParam().shotsLeft > 0)
-        EXPECT_EQ("settle1 aim3 ", run.value("e2eGems")) << "the last gem went after its shot";
+    if (GetParam().shotsLeft == 0)
+        return;
+    EXPECT_EQ("settle1 aim3 ", run.value("e2eGems")) << "the last gem went after its shot";
+
+    // The world runs on under the result, and the ball and the blocks score
+    // on: the HUD shows the result's score all the same.
+    run.recordTexts();
+    const std::string score = run.value("play.result.score");
+    for (int i = 0; i < 20; ++i) {
+        const std::vector<std::string> texts = run.textsOfNextUpdate();
+        int scores = 0;
+        for (size_t j = 0; j + 1 < texts.size(); ++j)
+            if (texts[j] == "Score") {
+                ++scores;
+                EXPECT_EQ(score, texts[j + 1]) << "update " << i;
+            }
+        ASSERT_EQ(2, scores) << "the HUD's and the result's";
+    }
+    EXPECT_GT(number(run, "totalScore() - play.result.score"), 0) << "nothing scored under the result";
+}
+
+// The menu's level of the day and one shot, as a player's input script.
+const char* const DAILY_REPLAY_SCRIPT = R"(
+10 touch down 1 512 380
+12 touch up 1 512 380
+80 touch down 1 126 502
+81 touch move 1 83 516
+82 touch move 1 40 530
+83 touch up 1 40 530
+)";
+// A frame of the result, the world at rest.
+constexpr int DAILY_REPLAY_END = 205;
+
+struct Replay {
+    std::string result;
+    std::string frame;
+};
+
+// The level of the day with one shot, replayed on the virtual clock from
+// fresh folders; the level server answers its query after a pause of real
+// time. Returns the analytics line of the level's end and the last frame.
+Replay replayDaily(int pauseMs, const std::string& name) {
+    testsupport::LoopbackHttpServer server;
+    Home home;
+    const std::string level = home.keepLevel("daily", home.levelText("server/levels/daily.lua") +
+                                                          "\ncounts = { shots = { 'kivoNormal' } }\n");
+    std::filesystem::remove(home.documentsPath() + "/daily.lua");
+    GameRun run(home);
+    run.presetSave("settings.lua", "musicOn = false\nlevelServer = \"" + server.url("") + "\"\n");
+    testsupport::LoopbackHttpServer::Reply query =
+        testsupport::LoopbackHttpServer::ok("url," + server.url("/daily.lua") + ",today,T,seconds-to-next,60,error,0");
+    query.pauseMs = pauseMs;
+    server.push(query);
+    server.push(testsupport::LoopbackHttpServer::ok(level));
+    run.launch(DAILY_REPLAY_SCRIPT);
+    const std::string frame = home.framePath(name);
+    run.dumpFrame(DAILY_REPLAY_END, frame);
+    run.runTo(DAILY_REPLAY_END + 1);
+    std::string line;
+    std::istringstream analytics(testsupport::TempDir::read(home.documentsPath() + "/analytics.jsonl"));
+    for (std::string l; std::getline(analytics, l);)
+        if (l.find("Level finished") != std::string::npos)
+            line = l;
+    keepFrame(frame);
+    return {line, testsupport::TempDir::read(frame)};
+}
+
+// The loading screen takes the download at the first frame that asks for it,
+// whatever real time the server takes: the replays end alike.
+TEST(DailyReplayTest, TwoReplaysOnTheVirtualClockEndAlike) {
+    const Replay quick = replayDaily(0, "daily-quick.png");
+    const Replay slow = replayDaily(300, "daily-slow.png");
+    EXPECT_NE(std::string::npos, quick.result.find("\"level\":\"daily\"")) << "no result";
+    EXPECT_EQ(quick.result, slow.result);
+    EXPECT_FALSE(quick.frame.empty());
+    EXPECT_TRUE(quick.frame == slow.frame) << "the last frames differ";
 }
 
 } // namespace

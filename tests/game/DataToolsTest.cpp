@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -190,4 +191,35 @@ TEST(DataTools, BundlepackRefusesNamesTheIndexCannotHold) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << row.name << ": " << said;
         EXPECT_NE(said.find("holds no comma or line break"), std::string::npos) << row.name << ": " << said;
     }
+}
+
+// The engine draws images with alpha through the blend that takes
+// premultiplied colour: no pixel of a sheet or font image that the sample
+// game's bundle carries is brighter than it is opaque.
+TEST(DataTools, EveryImageOfTheSampleGameHoldsPremultipliedColour) {
+    const std::string data = std::string(KIVO_DATA_DIR) + "/data_ipad";
+    lang::Ptr<io::FileBundle> bundle = new io::FileBundle;
+    bundle->parseIndex(lang::String((data + "/bundleIndex.idx").c_str()), lang::String(data.c_str()));
+    io::FileInputStream::sm_fileBundle = bundle;
+    std::ifstream index(data + "/bundleIndex.idx");
+    int images = 0;
+    long edges = 0;
+    for (std::string line; std::getline(index, line);) {
+        const size_t from = line.find(',') + 1;
+        const std::string name = line.substr(from, line.find(',', from) - from);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)
+            continue;
+        ++images;
+        const datapack::Rgba image = datapack::readImage(data + "/" + name);
+        long brighter = 0;
+        for (size_t i = 0; i < image.pixels.size(); i += 4) {
+            const unsigned char a = image.pixels[i + 3];
+            edges += a > 0 && a < 255;
+            brighter += image.pixels[i] > a || image.pixels[i + 1] > a || image.pixels[i + 2] > a;
+        }
+        EXPECT_EQ(brighter, 0) << name;
+    }
+    io::FileInputStream::sm_fileBundle = nullptr;
+    EXPECT_EQ(images, 8) << "six sheets and two fonts";
+    EXPECT_GT(edges, 1000) << "half-covered pixels, which premultiplying changes";
 }

@@ -88,6 +88,27 @@ TEST_F(SpriteSheetTest, LoosePngsArePackedIntoTheSheetImage) {
     EXPECT_EQ(frameAt(34, 39), GREY);
 }
 
+// A hill's ridge over the sky: its edge column, half covered, shows the two
+// colours mixed, not the hill's whole colour with the sky added (a light rim).
+TEST_F(SpriteSheetTest, AHalfTransparentEdgeOfAPackedSpriteMixesWithWhatIsBehindIt) {
+    const std::uint32_t hill = 0xA5D7A5FF, halfHill = 0xA5D7A580;
+    writeColumns("hill.png", 4, 4, {hill, hill, hill, halfHill});
+    const std::string dir = pack("sheet out/hill.dat hill.png\n"
+                                 "png hill hill.png 0 0\n");
+    lang::Ptr<SpriteSheet> sheet = new SpriteSheet(m_context, (dir + "/out/hill.dat").c_str());
+    const unsigned sky = 0xFF84CFF7;
+    m_context->clear(sky, true, true, false);
+    sheet->getSprite("hill")->draw(m_context, 10, 10, Anchor());
+    m_context->present();
+    EXPECT_EQ(frameAt(11, 11), hill);
+    const std::uint32_t edge = frameAt(13, 11);
+    const float a = 0x80 / 255.f;
+    for (int shift : {24, 16, 8}) {
+        const float over = ((halfHill >> shift) & 0xFF) * a + ((sky << 8 >> shift) & 0xFF) * (1 - a);
+        EXPECT_NEAR(static_cast<float>((edge >> shift) & 0xFF), over, 2) << std::hex << edge << " channel " << shift;
+    }
+}
+
 TEST_F(SpriteSheetTest, ATileHasItsEdgeColumnsCopiedBeyondTheOtherEdgeSoThatItsSeamsDoNotShow) {
     writeColumns("red.png", 3, 2, {RED});
     writeColumns("tile.png", 4, 2, {GREEN, BLUE});

@@ -23,6 +23,7 @@ const char GLYPHS[] = "glyph 97 0 0 10 10 8\n"  // a
                       "glyph 104 0 0 10 10 8\n" // h
                       "glyph 32 0 0 10 10 8\n"
                       "glyph 45 0 0 10 10 8\n"
+                      "glyph 47 0 0 10 10 8\n"
                       "glyph U+200B 0 0 0 10 8\n"
                       "glyph U+D83D 0 0 10 10 8\n"
                       "glyph U+DE00 0 0 10 10 8\n";
@@ -44,6 +45,7 @@ const ClipRow CLIP_ROWS[] = {
     {"a_line_narrower_than_the_limit_stays", "ab cd", 51, {"ab cd"}, 50},
     {"a_word_too_wide_is_cut", "abcdefgh", 35, {"abc", "def", "gh"}, 30},
     {"a_hyphen_stays_on_its_line", "ab-cd", 35, {"ab-", "cd"}, 30},
+    {"a_path_breaks_after_a_slash_not_inside_a_name", "ab/cdef", 55, {"ab/", "cdef"}, 40},
     {"a_new_line_breaks", "ab\ncd", 21, {"ab", "cd"}, 20},
     {"two_new_lines_make_an_empty_line", "ab\n\ncd", 21, {"ab", "", "cd"}, 20},
     {"spaces_at_a_break_leave_both_lines", "ab   cd", 45, {"ab", "cd"}, 20},

@@ -10,6 +10,7 @@
 
 #include "game_core/PhysicsFixture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RecordingHost.h"
 #include "support/RowName.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +401,20 @@ TEST_F(GameLuaLevels, StatusAnswersAtOnceWhileTheServerStallsAndDestructionEndsT
     EXPECT_LT(secondsFor([&] { stop(); }), PROMPTLY);
     EXPECT_TRUE(server.waitClosed(1));
     EXPECT_FALSE(userFileExists("day1.lua"));
+}
+
+// The neighbour of the stall above: on a fixed-step clock the first request
+// waits for the download, however long the server takes.
+TEST_F(GameLuaLevels, OnAFixedStepClockTheFirstStatusRequestWaitsForTheDownload) {
+    testsupport::RecordingHost host;
+    host.fixed = true;
+    LoopbackHttpServer::Reply slow = query("2010-12-24", "files/day1.lua");
+    slow.pauseMs = 300;
+    server.push(slow);
+    server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
+    run("loadLevelFile('levels/day1', 'day1')");
+    EXPECT_EQ("3 2010-12-24", evaluate("getLoadStatus().status .. ' ' .. getLoadStatus().today"));
+    EXPECT_TRUE(userFileExists("day1.lua"));
 }
 
 TEST_F(GameLuaLevels, OfTwoQuickRequestsOnlyTheSecondPublishes) {

@@ -38,6 +38,9 @@ public:
     // The screen's clock stands still unless the test moves it.
     std::int64_t micros = 0;
     std::int64_t nowMicros() const override { return micros; }
+    // Whether it stands for a shell on a fixed-step clock.
+    bool fixed = false;
+    bool isClockVirtual() const override { return fixed; }
 
 private:
     std::vector<lang::Ptr<pf::VideoPlayerDelegate>> m_movies;

@@ -320,6 +320,7 @@ private:
                     }
                 }
             }
+            premultiplyAlpha(&sheet);
             fs::create_directories(imagePath().parent_path());
             writePng(imagePath().string(), sheet);
         }
@@ -333,6 +334,7 @@ private:
             Rgba image;
             const game::FontFile pixelFont = rasterisePixelFont(&image, m_dot);
             m_font.glyphs = pixelFont.glyphs;
+            premultiplyAlpha(&image);
             fs::create_directories(imagePath().parent_path());
             writePng(imagePath().string(), image);
         }

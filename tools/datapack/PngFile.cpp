@@ -16,6 +16,14 @@ Rgba readImage(const std::string& path) {
     return image;
 }
 
+void premultiplyAlpha(Rgba* image) {
+    for (size_t i = 0; i < image->pixels.size(); i += 4) {
+        const unsigned a = image->pixels[i + 3];
+        for (size_t c = i; c < i + 3; ++c)
+            image->pixels[c] = static_cast<unsigned char>((image->pixels[c] * a + 127) / 255);
+    }
+}
+
 void writePng(const std::string& path, const Rgba& image) {
     img::writePng(path.c_str(), image.pixels.data(), image.width, image.height);
 }

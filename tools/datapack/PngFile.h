@@ -19,6 +19,10 @@ struct Rgba {
 // them). Throws io::IOException.
 Rgba readImage(const std::string& path);
 
+// Multiplies each pixel's colour by its alpha: the engine draws images with
+// alpha through the blend that takes premultiplied colour ("sprite-alpha").
+void premultiplyAlpha(Rgba* image);
+
 // Throws io::IOException when it cannot be written.
 void writePng(const std::string& path, const Rgba& image);
 

@@ -10,8 +10,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::int64_t nowMicros() = 0;
-    // Whether time passes only as the program reads the clock: a run on such
-    // a clock waits for a film's pictures, so that it repeats.
+    // Whether time passes only as the program reads the clock (a fixed step
+    // per reading): a run on such a clock waits for what other threads bring
+    // it (a film's pictures, a download), so that it repeats.
     virtual bool isVirtual() const { return false; }
 
     // The system's monotonic clock.

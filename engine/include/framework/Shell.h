@@ -143,6 +143,8 @@ public:
     int screenHeight() const override { return SCREEN_HEIGHT; }
     // The display's ticks, at TICKS_PER_SECOND.
     std::int64_t nowMicros() const override { return m_ticks * 1000000 / TICKS_PER_SECOND; }
+    // The clock's.
+    bool isClockVirtual() const override;
 
     // Updates run so far.
     int updates() const { return m_updates; }

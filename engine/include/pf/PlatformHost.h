@@ -42,6 +42,10 @@ public:
     // The time of the screen's refreshes in microseconds, which view
     // animations follow: the system's monotonic clock for the stand-in.
     virtual std::int64_t nowMicros() const = 0;
+    // Whether every frame gets a fixed step of a virtual clock: a frame then
+    // waits for what another thread is to bring it, so that a run repeats
+    // whatever real time the work takes. False for the stand-in.
+    virtual bool isClockVirtual() const = 0;
 
 protected:
     ~PlatformHost() {}

@@ -434,6 +434,8 @@ bool Shell::onlyFilmSoundPlays() const {
     });
 }
 
+bool Shell::isClockVirtual() const { return m_clock.isVirtual(); }
+
 void Shell::setBadge(int badge) {
     Trace::line("shell badge %d", badge);
     m_badge = badge;

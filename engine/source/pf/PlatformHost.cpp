@@ -20,6 +20,7 @@ public:
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
+    bool isClockVirtual() const override { return false; }
 };
 
 NoHost sg_noHost;
