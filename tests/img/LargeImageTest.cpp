@@ -1,10 +1,10 @@
 #include "ReaderFixture.h"
 
-#include <chrono>
+#include "support/WaitUntil.h"
+
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -115,20 +115,14 @@ rlim_t mappedBytes() {
     return pages * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
-// The exit status of a child, or -1 when it has not ended within a minute
-// (it is then killed).
+// The exit status of a child, or -1 when it hangs (it is then killed).
 int waitForChild(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return status;
+    if (testsupport::waitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; }))
+        return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/ImageFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingHost.h"
+#include "support/WaitUntil.h"
 
 #include "HtmlPage.h"
 
@@ -64,14 +65,9 @@ protected:
     // The panel of the web view made last.
     static WebPanel& panel() { return *WebPanel::panels().back(); }
 
-    // Hands out finished loads, as the main loop does, until done or half a minute has passed.
+    // Hands out finished loads, as the main loop does, until done (false at testsupport::HANG_SECONDS).
     static bool deliverUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            WebPanel::deliverLoads();
-            if (!done())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        return testsupport::waitUntil(done, WebPanel::deliverLoads);
     }
 
     static bool waitForFetches() {

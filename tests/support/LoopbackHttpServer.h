@@ -53,12 +53,12 @@ public:
     void push(const Reply& reply);
     void setStandingReply(const Reply& reply);
 
-    // The bytes of the request of connection n (from 0), waiting up to half
-    // a minute for that connection to have been served.
+    // The bytes of the request of connection n (from 0), once that connection
+    // has been served (throws when it is not within HANG_SECONDS).
     std::string request(std::size_t n);
 
-    // Waits up to half a minute until the server has closed its side of count
-    // connections in all.
+    // Waits until the server has closed its side of count connections in
+    // all; false when HANG_SECONDS passed first.
     bool waitClosed(std::size_t count);
 
 private:
