@@ -28,7 +28,7 @@ struct LargeRow {
 
 void PrintTo(const LargeRow& row, std::ostream* os) { *os << row.name; }
 
-// Files of one colour, a few hundred KB each.
+// Files of one colour, a few hundred KB to a few MB each.
 const LargeRow ROWS[] = {
     {"rgba_png", io::FILEFORMAT_PNG,
      [] {
@@ -36,6 +36,7 @@ const LargeRow ROWS[] = {
          p.width = p.height = SIDE;
          p.colorType = 6;
          p.rows = repeated("\x33\x66\x99\xff", size_t(SIDE) * SIDE);
+         p.quick = true;
          return makePng(p);
      },
      "\x33\x66\x99\xff"},
