@@ -30,6 +30,19 @@ function(project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor)
 endfunction()
 
+# Test time-outs in seconds. A time-out only catches a hang, and nothing else
+# comes near it however busy the machine. No test takes more than 10 s of
+# processor time alone, but with 16 busy programs each in a session of its own
+# beside a run of 8 tests at once, the scheduler gives the run's session one
+# share of the machine in 17, and such a test takes some 3 minutes. A test's
+# own waits for what only a hang keeps from coming end before
+# (testsupport::HANG_SECONDS, 600 s). The tests labelled heavy take up to
+# some 30 s alone: a limit they must reach is no parameter (a saved table at
+# the writer's caps, a film over the picture limit), or they play much of
+# the whole game.
+set(TEST_TIMEOUT 900)
+set(HEAVY_TEST_TIMEOUT 1800)
+
 # The floor of a module's tests and fuzz replays, for their labels (core,
 # engine or game): `ctest -L '^core$'` runs the lowest floor's tests. The 2D
 # toolkit's tests are the module "toolkit", so that the label game is the

@@ -6,9 +6,9 @@
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioMixer.h>
 #include <lang/Exception.h>
-#include <lang/Thread.h>
 
 #include "AudioTestClips.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -158,8 +158,7 @@ TEST(Pump, FillsItsBuffersOnItsThread) {
     pump->start();
     pump->start();
     EXPECT_TRUE(pump->isRunning());
-    for (int i = 0; i < 1000 && buffer->filled() < 2048; ++i)
-        lang::Thread::sleep(10);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return buffer->filled() >= 2048; }));
     EXPECT_EQ(2048, buffer->filled());
     pump->stop();
     EXPECT_FALSE(pump->isRunning());

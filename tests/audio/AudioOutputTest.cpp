@@ -9,6 +9,7 @@
 
 #include "AudioTestClips.h"
 #include "RecordingAudioDevice.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -244,9 +245,7 @@ TEST(Output, SilentDeviceFeederSleepsWhileNothingPlays) {
 
     // A tenth of a second of sound.
     const int id = output->mixer().playClip(audiotest::clip16(2, audiotest::rampFrames(4410)), 1.0f, false, 0);
-    for (int i = 0; i < 500 && output->mixer().isClipPlaying(id); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(output->mixer().isClipPlaying(id));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !output->mixer().isClipPlaying(id); }));
     EXPECT_GE(output->feederWakeUps(), 1);
     output->stopOutput();
 }

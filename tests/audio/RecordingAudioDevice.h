@@ -6,6 +6,8 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include "support/WaitUntil.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -90,17 +92,19 @@ public:
             m_stopped = true;
     }
 
-    // Waits (for at most ten seconds) until the feeder has polled polls more times.
+    // Waits until the feeder has polled polls more times; false when it hangs.
     bool waitForPolls(int polls) {
         std::unique_lock<std::mutex> lock(m_mutex);
         const int target = m_polls + polls;
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_polls >= target; });
+        return m_changed.wait_for(lock, std::chrono::seconds(testsupport::HANG_SECONDS),
+                                  [&] { return m_polls >= target; });
     }
 
-    // Waits (for at most ten seconds) until count buffers have been queued in all.
+    // Waits until count buffers have been queued in all; false when it hangs.
     bool waitForQueued(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_queued.size() >= count; });
+        return m_changed.wait_for(lock, std::chrono::seconds(testsupport::HANG_SECONDS),
+                                  [&] { return m_queued.size() >= count; });
     }
 
     std::vector<std::string> calls() {

@@ -165,7 +165,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     const auto downloaded = [&] { return run.evaluate("getLoadStatus().status") != "0"; };
     server.push(testsupport::LoopbackHttpServer::ok("error,1,error-message,No level today"));
     run.tap(MIDDLE, MENU_DAILY);
-    ASSERT_TRUE(run.waitFor(DOWNLOAD_SECONDS, downloaded));
+    ASSERT_TRUE(run.waitFor(downloaded));
     ASSERT_TRUE(run.runUntil(10, [&] { return run.value("state.screen") == "menu"; }));
     run.tap(MIDDLE, POPUP_OK);
     const std::string level = testsupport::TempDir::read(home.dataPath() + "/server/levels/daily.lua");
@@ -173,7 +173,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
                                                     ",today,2026-12-14,seconds-to-next,3600,error,0,uid,4711"));
     server.push(testsupport::LoopbackHttpServer::ok(level));
     run.tap(MIDDLE, MENU_DAILY);
-    ASSERT_TRUE(run.waitFor(DOWNLOAD_SECONDS, downloaded));
+    ASSERT_TRUE(run.waitFor(downloaded));
     ASSERT_TRUE(run.runUntil(300, [&] { return run.value("play.phase") == "aim"; }));
     EXPECT_EQ("4711", run.value("settings.uid"));
     // Three weak shots lose it; the retry reads the copy the download left.

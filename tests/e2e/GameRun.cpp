@@ -19,6 +19,7 @@
 #include <lua.hpp>
 
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ namespace {
 // One update per frame period of the game's 30 frames a second.
 constexpr std::int64_t FRAME_MICROS = 33333;
 // The longest the updates may stand still.
-constexpr std::chrono::seconds MAX_HELD(30);
+constexpr std::chrono::seconds MAX_HELD(testsupport::HANG_SECONDS);
 
 std::string makeFolder(const std::string& path) {
     std::filesystem::create_directories(path);
@@ -174,15 +175,7 @@ bool GameRun::runUntil(int updates, const std::function<bool()>& condition) {
     return false;
 }
 
-bool GameRun::waitFor(double seconds, const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+bool GameRun::waitFor(const std::function<bool()>& condition) { return testsupport::waitUntil(condition); }
 
 void GameRun::touch(framework::TouchController::Phase phase, float x, float y) {
     const framework::TouchPoint point{1, x, y};

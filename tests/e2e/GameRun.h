@@ -88,9 +88,9 @@ public:
     // within the number of updates.
     bool runUntil(int updates, const std::function<bool()>& condition);
     // Waits for what another thread does (a download) without an update, so
-    // that no time passes in the game: until the condition holds, at most
-    // for the seconds of real time; false when it never held.
-    bool waitFor(double seconds, const std::function<bool()>& condition);
+    // that no time passes in the game: until the condition holds; false when
+    // it did not within testsupport::HANG_SECONDS.
+    bool waitFor(const std::function<bool()>& condition);
     // A finger's tap at a point of the screen, and a drag from one point to
     // another, each over a few updates; a key pressed and released.
     void tap(float x, float y);

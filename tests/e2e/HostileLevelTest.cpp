@@ -122,7 +122,7 @@ protected:
         run.script("popup = nil startLevel({ id = '" + id + "', title = 'LEVEL_1' })");
         // A served level comes on the download's thread: waited for without
         // frames, whose game time would run the loading screen out.
-        if (!run.waitFor(30, [&] { return run.evaluate("getLoadStatus().status") != "0"; }))
+        if (!run.waitFor([&] { return run.evaluate("getLoadStatus().status") != "0"; }))
             return false;
         return run.runUntil(300, [&] { return run.value("state.screen") == "menu" && run.value("popup") == "table"; });
     }
@@ -210,7 +210,7 @@ TEST_F(HostileLevelTest, ARefusedDownloadIsAskedForAgain) {
     server.push(LoopbackHttpServer::ok(reply));
     server.push(LoopbackHttpServer::ok(good));
     run.script("popup = nil startLevel({ id = 'daily', title = 'LEVEL_1' })");
-    ASSERT_TRUE(run.waitFor(30, [&] { return run.evaluate("getLoadStatus().status") != "0"; }));
+    ASSERT_TRUE(run.waitFor([&] { return run.evaluate("getLoadStatus().status") != "0"; }));
     EXPECT_EQ("3", run.evaluate("getLoadStatus().status"));
     EXPECT_TRUE(run.runUntil(200, [&] { return run.value("play.phase") == "aim"; }));
     EXPECT_EQ("nil", run.value("popup"));

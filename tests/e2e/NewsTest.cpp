@@ -5,16 +5,15 @@
 #include "support/Pixels.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <pf/WebPanel.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 using e2etest::GameRun;
@@ -40,9 +39,7 @@ const struct {
 
 // Waits, without running the game, for the web panels' fetches to end.
 bool fetchesEnded() {
-    for (int i = 0; i < 1000 && pf::WebPanel::loadsRunning() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return pf::WebPanel::loadsRunning() == 0;
+    return testsupport::waitUntil([] { return pf::WebPanel::loadsRunning() == 0; });
 }
 
 TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {

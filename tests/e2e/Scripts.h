@@ -55,8 +55,6 @@ constexpr float RESULT_BUTTONS = 570;
 // The ball waiting in the sling, where a drag starts.
 constexpr float SLING_X = 126;
 constexpr float SLING_Y = 502;
-// A bound on a download from the loopback server, on a loaded machine.
-constexpr double DOWNLOAD_SECONDS = 30;
 
 // From the menu: Play, then the level's tile once the tiles have slid in;
 // true once the level waits for its first shot, a few updates later.

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "support/WaitUntil.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,8 +19,10 @@ namespace frameworktest {
 
 namespace {
 
-// Below the test's own time-out, so that a hung child fails with what it wrote.
-constexpr long long TIME_LIMIT_MILLIS = 90000;
+constexpr long long TIME_LIMIT_MILLIS = testsupport::HANG_SECONDS * 1000LL;
+
+// How long a group asked to end has before it is killed.
+constexpr long long GRACE_MILLIS = 10000;
 
 long long nowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -58,11 +62,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    // A group of its own, which ends whole: killed alone, a launcher such as
+    // xvfb-run would leave its X server running.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<std::string> args = argv;
     std::vector<std::string> env = childEnvironment(environment);
     std::vector<char*> argp = pointers(args);
     std::vector<char*> envp = pointers(env);
-    const int failed = posix_spawnp(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    const int failed = posix_spawnp(&m_pid, argp[0], &actions, &attributes, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     m_errorPipe = fds[0];
@@ -73,12 +84,31 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
 }
 
 ChildProcess::~ChildProcess() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
+    if (m_pid > 0)
+        end();
     if (m_errorPipe >= 0)
         ::close(m_errorPipe);
+}
+
+int ChildProcess::end() {
+    // Asked first, so that an X server removes its lock file and socket.
+    ::kill(-m_pid, SIGTERM);
+    int status = 0;
+    bool reaped = false;
+    for (const long long deadline = nowMillis() + GRACE_MILLIS;; ::usleep(10000)) {
+        reaped = reaped || ::waitpid(m_pid, &status, WNOHANG) == m_pid;
+        // The group's id stays taken while any of it runs.
+        if (reaped && ::kill(-m_pid, 0) != 0)
+            break;
+        if (nowMillis() >= deadline) {
+            ::kill(-m_pid, SIGKILL);
+            if (!reaped)
+                ::waitpid(m_pid, &status, 0);
+            break;
+        }
+    }
+    m_pid = -1;
+    return status;
 }
 
 bool ChildProcess::readSome(long long deadline) {
@@ -113,11 +143,13 @@ int ChildProcess::wait() {
     const long long deadline = nowMillis() + TIME_LIMIT_MILLIS;
     while (readSome(deadline)) {
     }
-    if (nowMillis() >= deadline)
-        ::kill(m_pid, SIGKILL);
     int status = 0;
-    ::waitpid(m_pid, &status, 0);
-    m_pid = -1;
+    if (nowMillis() >= deadline) {
+        status = end();
+    } else {
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

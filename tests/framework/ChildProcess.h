@@ -7,8 +7,9 @@
 
 namespace frameworktest {
 
-// A program run by a test, its standard error read through a pipe (standard
-// input and output are /dev/null). Killed when the object goes while it still runs.
+// A program run by a test in a process group of its own, its standard error
+// read through a pipe (standard input and output are /dev/null). The group is
+// ended when the object goes while the program still runs.
 class ChildProcess {
 public:
     // environment: "NAME=value" sets a variable for the child, "NAME" removes one.
@@ -18,11 +19,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Reads standard error until a line holding text has come; false when the
-    // child closed it or 90 seconds passed first.
+    // child closed it or testsupport::HANG_SECONDS passed first.
     bool waitForLine(const std::string& text);
     void signal(int number);
-    // Reads the rest of standard error and waits for the end (killing the
-    // child after 90 seconds): the exit status, or 128 + the signal's number.
+    // Reads the rest of standard error and waits for the end (ending the
+    // group after testsupport::HANG_SECONDS): the exit status, or 128 + the signal's number.
     int wait();
 
     // Standard error so far.
@@ -31,6 +32,9 @@ public:
 private:
     // Reads what there is within the time left; false at the end of the pipe or of the time.
     bool readSome(long long deadlineMillis);
+    // Ends the group: a termination signal, then after a grace period a kill
+    // for what is left. The program's wait status.
+    int end();
 
     pid_t m_pid = -1;
     int m_errorPipe = -1;

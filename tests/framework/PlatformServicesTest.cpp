@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <framework/InputScript.h>
 #include <framework/RunLoop.h>
@@ -11,9 +12,6 @@
 #include <pf/WebPanel.h>
 #include <pf/WebView.h>
 #include <pf/WebViewObserver.h>
-
-#include <chrono>
-#include <thread>
 
 using framework::InputScript;
 using framework::RunLoop;
@@ -157,10 +155,7 @@ TEST_F(ShellTest, WebViewIsLaidOutOnTheShellsScreenAndHearsItsPageBetweenTicks) 
     NewsObserver observer;
     view->setObserver(&observer);
     view->loadUrl(server.url("/news.html").c_str());
-    for (int i = 0; i < 500 && observer.titles.empty(); ++i) {
-        ticks(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::waitUntil([&] { return !observer.titles.empty(); }, [&] { ticks(1); });
     EXPECT_EQ(observer.titles, std::vector<std::string>{"Kivo News"});
 }
 

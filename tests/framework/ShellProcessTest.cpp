@@ -27,6 +27,19 @@ protected:
         return argv;
     }
 
+    // The same in a window on a virtual X server, whose authority file is in
+    // the test's folder: xvfb-run killed leaves no folder of its own.
+    std::vector<std::string> inWindow(const char* program, std::vector<std::string> args) {
+        std::vector<std::string> argv = {"xvfb-run",  "-a",
+                                         "-f",        m_dir.file("Xauthority"),
+                                         "-s",        "-screen 0 1280x1024x24",
+                                         program,     "--fixed-dt",
+                                         "0.0333333", "--documents",
+                                         m_dir.path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
     std::string script(const std::string& text) { return m_dir.write("input.txt", text); }
 
     testsupport::TempDir m_dir;
@@ -145,8 +158,7 @@ TEST_F(ShellProcessTest, WindowShowsTheSameFrameUpright) {
     ASSERT_EQ(headlessRun.wait(), 0) << headlessRun.errors();
     // SDL unloads its X11 and D-Bus libraries at exit with their allocations
     // still held, so the leak checker cannot even name them: it stays off for the window.
-    ChildProcess window({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", KIVO_DEMO, "--fixed-dt", "0.0333333",
-                         "--documents", m_dir.path(), "--frames", "60", "--dump-frame", "59:" + shown, "--input", keys},
+    ChildProcess window(inWindow(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + shown, "--input", keys}),
                         {"ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_EQ(window.wait(), 0) << window.errors();
     const testsupport::Pixels a = testsupport::readPng(shown);
@@ -166,10 +178,9 @@ TEST_F(ShellProcessTest, WindowShowsTheWebPanelsPageFadedInOverTheGame) {
     server.push(testsupport::LoopbackHttpServer::ok("<html style='background:#ffffff'>"));
     const std::string shown = testsupport::testOutputDir() + "/ProbeWebPanel.png";
     // Two seconds of real time after the key: the page is there and the 0.7 s fade is over.
-    ChildProcess window({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", SHELL_PROBE, "--fixed-dt", "0.0333333",
-                         "--documents", m_dir.path(), "--frames", "60", "--dump-frame", "59:" + shown, "--input",
-                         script("0 key down W\n")},
-                        {"ASAN_OPTIONS=detect_leaks=0", "PROBE_PAGE=" + server.url("/news.html")});
+    ChildProcess window(
+        inWindow(SHELL_PROBE, {"--frames", "60", "--dump-frame", "59:" + shown, "--input", script("0 key down W\n")}),
+        {"ASAN_OPTIONS=detect_leaks=0", "PROBE_PAGE=" + server.url("/news.html")});
     ASSERT_EQ(window.wait(), 0) << window.errors();
     const testsupport::Pixels p = testsupport::readPng(shown);
     ASSERT_EQ(p.width, 1024);

@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <pf/OrientationObserver.h>
 #include <pf/WebPanel.h>
@@ -11,11 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 using frameworktest::ShellTest;
 using testsupport::LoopbackHttpServer;
@@ -63,10 +62,7 @@ protected:
             m_server.push(LoopbackHttpServer::ok(ballPng()));
         lang::Ptr<pf::WebView> view = new pf::WebView(x, 50, width, 300);
         view->loadUrl(m_server.url("/news.html").c_str());
-        for (int i = 0; i < 500 && !panel().pagePixels(); ++i) {
-            ticks(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        testsupport::waitUntil([] { return panel().pagePixels() != nullptr; }, [&] { ticks(1); });
         EXPECT_NE(panel().pagePixels(), nullptr);
         return view;
     }

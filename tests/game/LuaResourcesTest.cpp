@@ -6,14 +6,13 @@
 #include "support/FakeXdgOpen.h"
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
+#include "support/WaitUntil.h"
 
 #include <audio/AudioOutput.h>
 #include <game/IFont.h>
 #include <gr/RenderState2D.h>
-#include <lang/Thread.h>
 #include <lua/LuaException.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -186,14 +185,10 @@ TEST_F(LuaResourcesTest, SoundPlaysWithDefaultsAndIsFollowedByIdAndByKey) {
     EXPECT_EQ(number("missing"), -1);
 
     // The short clip ends by itself: it does not loop.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool playing = true;
-    while (playing && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         run("playing = res.isAudioPlaying(first)");
-        playing = boolean("playing");
-        lang::Thread::sleep(10);
-    }
-    EXPECT_FALSE(playing);
+        return !boolean("playing");
+    }));
 
     // On track 0 unless told otherwise.
     m_res->getResources().getAudioOutput()->setClipCountLimit(0, 0);

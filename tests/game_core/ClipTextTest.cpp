@@ -1,7 +1,7 @@
 #include "game_core/GameFixture.h"
 #include "support/ImageFiles.h"
 
-#include <unistd.h>
+#include <sys/time.h>
 
 #include <iterator>
 #include <string>
@@ -75,9 +75,11 @@ std::string manifest() {
 class ClipTextTest : public GameFixture {
 protected:
     // A clipping that never ends, and grows its lines meanwhile, ends the
-    // test's process in seconds rather than at the run's time-out.
+    // test's process after 10 s of its processor time (a hundred times what a
+    // test takes, however busy the machine) rather than at the run's time-out.
     ClipTextTest() {
-        alarm(10);
+        const itimerval limit = {{0, 0}, {10, 0}};
+        setitimer(ITIMER_PROF, &limit, nullptr);
         start();
         data.write("fonts/f.png", testsupport::columnsPng(16, 16, {0xFFFFFFFF}));
         pack(manifest());
@@ -95,7 +97,10 @@ protected:
     }
     float widest() { return game().getTable("clippedText").getNumber("widestLine"); }
 
-    ~ClipTextTest() override { alarm(0); }
+    ~ClipTextTest() override {
+        const itimerval off = {};
+        setitimer(ITIMER_PROF, &off, nullptr);
+    }
 };
 
 class ClipTextRows : public ClipTextTest, public ::testing::WithParamInterface<size_t> {};

@@ -7,11 +7,13 @@
 #include <lua/LuaLimits.h>
 #include <net/Cancellation.h>
 #include <net/HttpFileInputStream.h>
+#include <net/InetSocket.h>
 
 #include "game_core/PhysicsFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingHost.h"
 #include "support/RowName.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,7 @@ const std::string LEVEL_B =
 class GameLuaLevels : public PhysicsFixture {
 protected:
     GameLuaLevels() {
+        net::InetSocket::setTimeout(testsupport::HANG_SECONDS * 1000);
         writeDataScript("scripts/blocks.lua", "wood = {density = 1}");
         run("scriptPath = 'scripts' levelURLbase = '" + server.url("/level?") +
             "' "
@@ -49,6 +52,7 @@ protected:
             "    end "
             "end");
     }
+    ~GameLuaLevels() override { net::InetSocket::setTimeout(10000); }
 
     // The server's reply to a level query that points at the level file of that name.
     LoopbackHttpServer::Reply query(const std::string& today, const std::string& levelFile) {
@@ -65,15 +69,11 @@ protected:
     }
 
     // Polls "getLoadStatus" as the game's scripts do until the fetch has
-    // ended; 0 when it has not within a few seconds.
+    // ended; 0 when it hangs.
     int finalStatus() {
-        for (int i = 0; i < 1000; ++i) {
-            const int value = std::stoi(evaluate("getLoadStatus().status"));
-            if (value != 0)
-                return value;
-            lang::Thread::sleep(10);
-        }
-        return 0;
+        int value = 0;
+        testsupport::waitUntil([&] { return (value = std::stoi(evaluate("getLoadStatus().status"))) != 0; });
+        return value;
     }
 
     // The names in the game table, the bodies and the files of the user's folder.
@@ -375,12 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
 LoopbackHttpServer::Reply stall() {
     LoopbackHttpServer::Reply reply;
     reply.holdOpen = true;
+    reply.untilClosed = true;
     return reply;
 }
 
 // A superseded download is cancelled before it is waited for: the call ends
-// in far less than the socket's 10 s time-out.
-constexpr double PROMPTLY = 3.0;
+// in far less than the socket's time-out, which the tests set to what only a
+// hang reaches, so that no machine is too busy for the call to end in time.
+constexpr double PROMPTLY = testsupport::HANG_SECONDS / 2.0;
 
 template <class F>
 double secondsFor(F f) {

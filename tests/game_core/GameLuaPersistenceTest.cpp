@@ -439,11 +439,13 @@ TEST_F(GameLuaFiles, AReadOnlyFolderFailsTheSaveAndTheGamePlaysOn) {
     EXPECT_EQ("volume = 0.5\n", readSavedFile("settings.lua"));
 }
 
-TEST_F(GameLuaFiles, ThreeHundredThousandScoresComeBack) {
+// More scores than one function of the reader holds constants for (262143:
+// two a score).
+TEST_F(GameLuaFiles, HundredAndFortyThousandScoresComeBack) {
     start();
-    run("for i = 1, 300000 do highscores['level' .. i] = i end saveLuaFile('highscores.lua', 'highscores', true)");
+    run("for i = 1, 140000 do highscores['level' .. i] = i end saveLuaFile('highscores.lua', 'highscores', true)");
     game().setTable("highscores", game().loadPersistentFile("highscores.lua"));
-    EXPECT_EQ("300000 123457", evaluate("(function() local n = 0 for _ in _G.pairs(highscores) do n = n + 1 end "
+    EXPECT_EQ("140000 123457", evaluate("(function() local n = 0 for _ in _G.pairs(highscores) do n = n + 1 end "
                                         "return n end)() .. ' ' .. highscores.level123457"));
 }
 

@@ -3,14 +3,13 @@
 #include "game_core/GameFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingHost.h"
+#include "support/WaitUntil.h"
 
 #include <pf/WebPanel.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 using gamecore::GameLua;
@@ -26,15 +25,10 @@ protected:
 
     // Hands out finished loads, as the main loop does, until none runs.
     static bool deliverLoads() {
-        for (int i = 0; i < 500; ++i) {
-            WebPanel::deliverLoads();
-            if (WebPanel::loadsRunning() == 0) {
-                WebPanel::deliverLoads();
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        if (!testsupport::waitUntil([] { return WebPanel::loadsRunning() == 0; }, WebPanel::deliverLoads))
+            return false;
+        WebPanel::deliverLoads();
+        return true;
     }
 };
 

@@ -1,10 +1,10 @@
 #include "ReaderFixture.h"
 
-#include <chrono>
+#include "support/WaitUntil.h"
+
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,7 +28,7 @@ struct LargeRow {
 
 void PrintTo(const LargeRow& row, std::ostream* os) { *os << row.name; }
 
-// Files of one colour, a few hundred KB each.
+// Files of one colour, a few hundred KB to a few MB each.
 const LargeRow ROWS[] = {
     {"rgba_png", io::FILEFORMAT_PNG,
      [] {
@@ -36,6 +36,7 @@ const LargeRow ROWS[] = {
          p.width = p.height = SIDE;
          p.colorType = 6;
          p.rows = repeated("\x33\x66\x99\xff", size_t(SIDE) * SIDE);
+         p.quick = true;
          return makePng(p);
      },
      "\x33\x66\x99\xff"},
@@ -115,20 +116,14 @@ rlim_t mappedBytes() {
     return pages * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
-// The exit status of a child, or -1 when it has not ended within a minute
-// (it is then killed).
+// The exit status of a child, or -1 when it hangs (it is then killed).
 int waitForChild(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return status;
+    if (testsupport::waitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; }))
+        return status;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
 }
 
 } // namespace

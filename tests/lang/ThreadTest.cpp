@@ -9,6 +9,7 @@
 #include <lang/throwError.h>
 
 #include "support/RowName.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,9 @@ struct Probe {
 };
 std::atomic<int> Probe::sm_live(0);
 
-// Waits a generous while for every probe to go; true when they went.
+// Waits for every probe to go; true when they went.
 bool probesGone() {
-    for (int i = 0; i < 5000 && Probe::sm_live != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return Probe::sm_live == 0;
+    return testsupport::waitUntil([] { return Probe::sm_live == 0; });
 }
 
 class Worker {
@@ -102,7 +101,7 @@ TEST(ThreadTest, UnjoinedThreadRunsOnAndFreesItsCall) {
         lang::Functor call = bind(worker, &Worker::run, "level-0042.lua");
         lang::Thread thread(call, false);
     }
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(testsupport::HANG_SECONDS)), std::future_status::ready);
     EXPECT_EQ(worker.m_name, "level-0042.lua");
     EXPECT_TRUE(probesGone());
 }
@@ -202,9 +201,7 @@ private:
 TEST(ThreadTest, PumpRunsUntilItsRunLockIsFreed) {
     Pump pump;
     pump.start();
-    for (int i = 0; i < 5000 && pump.passes() < 3; ++i)
-        lang::Thread::sleep(1);
-    ASSERT_GE(pump.passes(), 3);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pump.passes() >= 3; }));
 
     pump.stop();
 

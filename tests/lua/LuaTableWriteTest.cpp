@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The reader keeps one constant for 0 and -0 in a function.
         SavedRow{"NegativeZeroBesideZero", "local z = 0 t = {a = 0, b = -z, c = {z, -z, 1/0, -1/0}, [-z] = 1/0}"},
         SavedRow{"InfinityUnderANegativeZeroKey", "local z = 0 t = {[-z] = 1/0, x = -1/0}"},
-        // More constants than one function of the reader holds.
-        SavedRow{"ThreeHundredThousandFields", "t = {} for i = 1, 300000 do t['k' .. i] = i + 0.5 end"},
+        // More constants than one function of the reader holds (262143: two a field).
+        SavedRow{"HundredAndFortyThousandFields", "t = {} for i = 1, 140000 do t['k' .. i] = i + 0.5 end"},
         SavedRow{"ThreeHundredThousandValuesInALongList", "t = {} for i = 1, 300000 do t[i] = 'v' .. i end"},
         SavedRow{"LargeTablesAsKeysAndValues",
                  "local big = {} for i = 1, 140000 do big[i .. ''] = i end t = {[big] = {big}, nested = {big}}"},

@@ -8,6 +8,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/SilentNameServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST_F(InetSocketTest, ALookupThatNeverReturnsEndsAtItsCancellation) {
     ASSERT_TRUE(names.waitForQuery());
     cancellation->cancel();
     // Only a hang runs into this.
-    ASSERT_EQ(message.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(message.wait_for(std::chrono::seconds(testsupport::HANG_SECONDS)), std::future_status::ready);
     EXPECT_EQ(message.get(), "Connection to pictures.kivo.test:80 cancelled");
 }
 

@@ -9,6 +9,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,17 @@ public:
         }
     }
 
-    // Polls the way the game's script does, for a few seconds at most.
+    // Polls the way the game's script does; STATUS_RUNNING when the download hangs.
     Status waitForEnd(std::string& error) {
-        for (int i = 0; i < 500; ++i) {
+        Status status = STATUS_RUNNING;
+        testsupport::waitUntil([&] {
             m_mutex.lock();
-            Status status = m_status;
+            status = m_status;
             error = m_error.c_str();
             m_mutex.unlock();
-            if (status != STATUS_RUNNING)
-                return status;
-            lang::Thread::sleep(10);
-        }
-        return STATUS_RUNNING;
+            return status != STATUS_RUNNING;
+        });
+        return status;
     }
 
 private:

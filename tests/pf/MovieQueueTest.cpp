@@ -1,6 +1,7 @@
 #include "MovieQueue.h"
 
 #include "support/ThrownMessage.h"
+#include "support/WaitUntil.h"
 
 #include <io/IOException.h>
 
@@ -28,17 +29,6 @@ MovieQueue::Picture picture(std::int64_t start, std::int64_t duration) {
     p.duration = duration;
     p.pixels.assign(4, static_cast<unsigned char>(start));
     return p;
-}
-
-// Whether the condition came true within five seconds.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 TEST(MovieQueueTest, EachFrameShowsThePictureNearestItsTimeFromHalfAPeriodBeforeAndTheEndComesLikeOne) {
@@ -240,9 +230,9 @@ TEST(MovieQueueTest, TheDecoderWaitsForRoomAndCloseLetsItGo) {
     // Full: the second picture cannot go in before the first has been taken.
     EXPECT_EQ(0, pushed.load());
     EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, queue.poll(0, 0, 0));
-    EXPECT_TRUE(eventually([&] { return pushed == 1; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pushed == 1; }));
     queue.close();
-    EXPECT_TRUE(eventually([&] { return pushed == 2; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pushed == 2; }));
     decoder.join();
     EXPECT_FALSE(lastPush);
     EXPECT_TRUE(queue.closed());
@@ -276,7 +266,7 @@ TEST(MovieQueueTest, DroppedSoundFreesTheDecoderAndClosedSoundEnds) {
     });
     EXPECT_FALSE(pushed);
     queue.dropSound();
-    EXPECT_TRUE(eventually([&] { return pushed.load(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pushed.load(); }));
     decoder.join();
     // Nothing was kept, and the sound goes on as silence until the end.
     unsigned char out[4] = {9, 9, 9, 9};

@@ -3,6 +3,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingHost.h"
 #include "support/SilentNameServer.h"
+#include "support/WaitUntil.h"
 
 #include "HtmlPage.h"
 
@@ -69,14 +70,9 @@ protected:
     // The panel of the web view made last.
     static WebPanel& panel() { return *WebPanel::panels().back(); }
 
-    // Hands out finished loads, as the main loop does, until done or half a minute has passed.
+    // Hands out finished loads, as the main loop does, until done (false at testsupport::HANG_SECONDS).
     static bool deliverUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            WebPanel::deliverLoads();
-            if (!done())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        return testsupport::waitUntil(done, WebPanel::deliverLoads);
     }
 
     static bool waitForFetches() {
@@ -782,10 +778,10 @@ public:
         WebPanel::setPictureHook(nullptr);
     }
 
-    // Waits up to half a minute for count steps to have been reached.
+    // Waits, up to what only a hang reaches, for count steps to have been reached.
     std::vector<WebPanel::PictureStep> steps(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_steps.size() >= count; });
+        m_changed.wait_for(lock, std::chrono::seconds(testsupport::HANG_SECONDS), [&] { return m_steps.size() >= count; });
         return m_steps;
     }
 

@@ -1,12 +1,12 @@
 #include "support/FakeXdgOpen.h"
 
+#include "support/WaitUntil.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 namespace testsupport {
 
@@ -48,8 +48,7 @@ std::vector<unsigned long long> FakeXdgOpen::blockedSignals() const {
 
 std::vector<std::vector<std::string>> FakeXdgOpen::runs(size_t count) const {
     std::vector<std::string> files;
-    for (int i = 0; i < 500 && (files = runFiles(m_dir.path())).size() < count; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntil([&] { return (files = runFiles(m_dir.path())).size() >= count; });
     std::vector<std::vector<std::string>> runs;
     for (const std::string& file : files) {
         std::istringstream lines(TempDir::read(file));

@@ -18,8 +18,8 @@ public:
     FakeXdgOpen();
 
     const TempDir& dir() const { return m_dir; }
-    // The arguments of each run so far, waiting a few seconds for count runs
-    // to have finished.
+    // The arguments of each run so far, once count runs have finished (or
+    // HANG_SECONDS passed).
     std::vector<std::vector<std::string>> runs(size_t count) const;
     // The blocked signals of each finished run, bit n - 1 for signal n
     // (bash itself blocks SIGCHLD while it waits); call runs first to wait

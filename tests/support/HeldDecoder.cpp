@@ -1,4 +1,5 @@
 #include "support/HeldDecoder.h"
+#include "support/WaitUntil.h"
 
 #include <pf/Movie.h>
 
@@ -26,7 +27,7 @@ void hold() {
         return;
     }
     g_holding = !g_release;
-    if (!g_released.wait_for(lock, std::chrono::minutes(1), [] { return g_release; }))
+    if (!g_released.wait_for(lock, std::chrono::seconds(HANG_SECONDS), [] { return g_release; }))
         g_timedOut = true;
     g_holding = false;
 }

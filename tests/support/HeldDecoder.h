@@ -4,7 +4,7 @@ namespace testsupport {
 
 // Holds every film decoder back, from the packet after the first passing
 // ones it reads, until release (or, should a test wait on the decoder
-// itself, until a minute has gone). Make it while no film decodes; one at a
+// itself, until HANG_SECONDS have gone). Make it while no film decodes; one at a
 // time.
 class HeldDecoder {
 public:

@@ -73,6 +73,10 @@ int writePng(png_structp png, png_infop info, const PngImage* image, png_bytepp 
     png_set_IHDR(png, info, png_uint_32(image->width), png_uint_32(image->height), image->bitDepth, image->colorType,
                  image->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (image->quick) {
+        png_set_filter(png, 0, PNG_FILTER_NONE);
+        png_set_compression_level(png, 1);
+    }
     if (paletteEntries)
         png_set_PLTE(png, info, palette, paletteEntries);
     if (!image->trns.empty())

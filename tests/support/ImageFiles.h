@@ -59,6 +59,9 @@ struct PngImage {
     std::string rows;
     std::string palette; // R, G, B per entry (colour type 3)
     std::string trns;    // alpha per palette entry
+    // Rows stored unfiltered at zlib's fastest level: an image of hundreds
+    // of MB is written in half the time.
+    bool quick = false;
 };
 std::string makePng(const PngImage& image);
 

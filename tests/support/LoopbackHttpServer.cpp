@@ -1,5 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
+#include "support/WaitUntil.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,9 +20,6 @@ namespace {
 
 // Long enough for any test, short enough that a broken client cannot hang the run.
 const int LIMIT_SECONDS = 5;
-// What a test waits for a client's thread to have come and gone: the thread
-// may start late on a loaded machine.
-const int WAIT_SECONDS = 30;
 
 } // namespace
 
@@ -91,14 +90,14 @@ void LoopbackHttpServer::holdRepliesUntil(std::size_t count) {
 
 std::string LoopbackHttpServer::request(std::size_t n) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_served.wait_for(lock, std::chrono::seconds(WAIT_SECONDS), [&] { return m_requests.size() > n; }))
+    if (!m_served.wait_for(lock, std::chrono::seconds(HANG_SECONDS), [&] { return m_requests.size() > n; }))
         throw std::runtime_error("loopback server: no such request");
     return m_requests[n];
 }
 
 bool LoopbackHttpServer::waitClosed(std::size_t count) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_served.wait_for(lock, std::chrono::seconds(WAIT_SECONDS), [&] { return m_closed >= count; });
+    return m_served.wait_for(lock, std::chrono::seconds(HANG_SECONDS), [&] { return m_closed >= count; });
 }
 
 bool LoopbackHttpServer::waitReadable(int fd, int timeoutMs) {

@@ -57,12 +57,12 @@ public:
     // before any of them hears. 1 unless set.
     void holdRepliesUntil(std::size_t count);
 
-    // The bytes of the request of connection n (from 0), waiting up to half
-    // a minute for that connection to have been served.
+    // The bytes of the request of connection n (from 0), once that connection
+    // has been served (throws when it is not within HANG_SECONDS).
     std::string request(std::size_t n);
 
-    // Waits up to half a minute until the server has closed its side of count
-    // connections in all.
+    // Waits until the server has closed its side of count connections in
+    // all; false when HANG_SECONDS passed first.
     bool waitClosed(std::size_t count);
 
 private:

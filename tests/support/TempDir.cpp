@@ -3,17 +3,67 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
+namespace {
+
+const std::string PREFIX = "kivo-test-";
+
+// A death test's forked child keeps the value of the process that started the program.
+const pid_t STARTED = ::getpid();
+
+// The test process whose folders these are: a death test's child that is a
+// copy of the program started anew (the threadsafe style) works for its parent.
+pid_t owner() { return GTEST_FLAG_GET(internal_run_death_test).empty() ? STARTED : ::getppid(); }
+
+// Removes the folders of the temporary folder named for test processes whose
+// pids the predicate picks.
+template <typename Pick>
+void removeFoldersOf(Pick pick) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t end = name.find_first_not_of("0123456789", PREFIX.size());
+        if (name.compare(0, PREFIX.size(), PREFIX) != 0 || end == PREFIX.size() || end > PREFIX.size() + 9 ||
+            end == std::string::npos || name[end] != '-')
+            continue;
+        if (pick(static_cast<pid_t>(std::stol(name.substr(PREFIX.size(), end - PREFIX.size())))))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+// What is left of this process's folders at its exit: those of its death tests' children.
+void removeOwnFolders() {
+    if (::getpid() == owner())
+        removeFoldersOf([](pid_t pid) { return pid == ::getpid(); });
+}
+
+// Those of a test process killed at its time-out or interrupted.
+void removeFoldersOfEndedProcesses() {
+    removeFoldersOf([](pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; });
+}
+
+} // namespace
+
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivo-test-XXXXXX").string();
+    static std::once_flag started;
+    std::call_once(started, [] {
+        removeFoldersOfEndedProcesses();
+        std::atexit(removeOwnFolders);
+    });
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (PREFIX + std::to_string(owner()) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;

@@ -6,7 +6,10 @@
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed with everything
-// in it when the object goes.
+// in it when the object goes. Its name holds the pid of the test process it
+// belongs to (kivo-test-<pid>-XXXXXX), a death test's child's folders being
+// its parent's: the test process removes what is left of its folders at its
+// exit, and its first folder removes those of test processes that no longer run.
 class TempDir {
 public:
     TempDir();

@@ -3,6 +3,7 @@
 #include "support/AudioFiles.h"
 #include "support/FilmFiles.h"
 #include "support/OpenALCapture.h"
+#include "support/WaitUntil.h"
 
 #include <pf/VideoPlayer.h>
 #include <pf/VideoPlayerObserver.h>
@@ -38,7 +39,7 @@ TEST_F(ShellTest, AFilmsSoundIsHeardSampleForSampleAndTheFilmEndsOnceItHasBeen) 
     ASSERT_TRUE(player->playFullscreen(path.c_str(), &observer));
     m_shell->stopUpdate();
     // The clock runs on by frame periods; the sound plays in real time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(testsupport::HANG_SECONDS);
     while (observer.ends == 0 && std::chrono::steady_clock::now() < deadline) {
         m_clock.now += FRAME;
         ticks(1);

@@ -4,10 +4,9 @@
 #include "WaveCapture.h"
 
 #include "support/AudioFiles.h"
+#include "support/WaitUntil.h"
 
 #include <lang/Thread.h>
-
-#include <chrono>
 
 namespace {
 
@@ -44,10 +43,8 @@ TEST_F(LuaResourcesWave, AScriptLoadsDrawsAndPlays) {
     EXPECT_GT(lit, 20) << "the title";
 
     // Played once, at full volume.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const int tone = int(number("tone"));
-    while (m_res->getResources().isAudioPlaying(tone) && std::chrono::steady_clock::now() < deadline)
-        lang::Thread::sleep(10);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_res->getResources().isAudioPlaying(tone); }));
     lang::Thread::sleep(400);
     m_res.reset();
     const std::vector<int16_t> samples = gamewave::heard();

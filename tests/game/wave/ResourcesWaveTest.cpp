@@ -3,6 +3,7 @@
 
 #include "support/AudioFiles.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioOutput.h>
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 using gamewave::RATE;
@@ -74,10 +74,7 @@ TEST_F(ResourcesWave, WithoutASoundDeviceTheOutputPlaysSilentlyInRealTime) {
     EXPECT_TRUE(m_res->isAudioPlaying(id));
     EXPECT_TRUE(m_res->isAudioPlaying("tone"));
     // The clip ends once its fifth of a second has passed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m_res->isAudioPlaying(id) && std::chrono::steady_clock::now() < deadline)
-        lang::Thread::sleep(10);
-    EXPECT_FALSE(m_res->isAudioPlaying(id));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_res->isAudioPlaying(id); }));
     m_res->stopAllAudio();
     m_res->stopAudioOutput();
 }
