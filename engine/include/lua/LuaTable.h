@@ -21,6 +21,9 @@ class LuaState;
 // throw. Using an empty handle for anything but assignment throws LuaException.
 class LuaTable : public lang::Object {
 public:
+    // The most bytes of text write() writes for one table.
+    static constexpr long long MAX_TEXT = 16 << 20;
+
     LuaTable();
     // A new empty table; a null state gives an empty handle.
     explicit LuaTable(LuaState* state);

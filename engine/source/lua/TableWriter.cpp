@@ -1,6 +1,7 @@
 #include "TableWriter.h"
 
 #include <lua/LuaException.h>
+#include <lua/LuaTable.h>
 
 #include <io/OutputStream.h>
 #include <lang/Format.h>
@@ -34,7 +35,7 @@ int const MAX_WRITE_VALUES = 1 << 20;
 // Saved tables are read back from files of at most 16 MiB and levels from
 // 2 MiB: no longer text is ever read back, and a table shared a few million
 // times under deep indentation would otherwise make gigabytes of it.
-long long const MAX_WRITE_BYTES = 16 << 20;
+long long const MAX_WRITE_BYTES = LuaTable::MAX_TEXT;
 
 // Lua 5.1 compiles each function of a chunk into at most 262143 constants
 // and 250 registers, and its parser nests at most 200 levels, the calls under
