@@ -138,6 +138,25 @@ TEST_F(LuaTableDataTest, WhatTheWriterWritesBuildsValues) {
     EXPECT_TRUE(std::isinf(target.getNumber("a")));
 }
 
+// A list stores its items 50 at a time, numbering each store by a field of
+// the instruction that counts to 511 only: past 25,550 items the number takes
+// the word after the instruction, which is no instruction of its own.
+TEST_F(LuaTableDataTest, ListsPastTheStoresTheInstructionCanNumberReadBackWhole) {
+    std::string text = "x = {";
+    for (int i = 1; i <= 30000; ++i)
+        text += std::to_string(i) + ",";
+    text += "}";
+    LuaTable saved(state());
+    run("list = {} for i = 1, 30000 do list[i] = -i end", &saved);
+    for (const std::string& data : {text, write(saved)}) {
+        EXPECT_EQ("", readData(data));
+    }
+    EXPECT_EQ(30000, target.getTable("x").size());
+    EXPECT_EQ(30000.0f, target.getTable("x").getNumber(30000));
+    EXPECT_EQ(30000, target.getTable("list").size());
+    EXPECT_EQ(-30000.0f, target.getTable("list").getNumber(30000));
+}
+
 // Data text that builds values meets its limits only by its size: each
 // text here passes one of them alone, stated as a number.
 TEST_F(LuaTableDataTest, LimitsOfDataText) {
