@@ -1,5 +1,7 @@
 #include "TableWriter.h"
 
+#include "TextScan.h"
+
 #include <lua/LuaException.h>
 #include <lua/LuaTable.h>
 
@@ -241,6 +243,8 @@ struct TableWriter::Writing {
     // to order table keys (each of them also in the text).
     long long written = 0;
     long long ordering = 0;
+    // The text of a chunk stays with the writer until it is whole.
+    bool held = false;
     std::deque<Fields> levels;
     size_t levelsUsed = 0;
 };
@@ -263,10 +267,14 @@ void TableWriter::write(lua_State* lua, io::OutputStream* out, int table, int in
     Writing writing(lua);
     TableWriter writer(lua, out, writing);
     writer.survey(table);
-    if (comma)
+    if (comma) {
         writer.braces(table, indent);
-    else
+    } else {
+        // A chunk is held whole until it is known to read back.
+        writing.held = true;
         writer.chunk(table, indent);
+        writer.checkReadable();
+    }
     writer.flush();
 }
 
@@ -340,12 +348,24 @@ void TableWriter::flush() {
 }
 
 // A block of text is ready: the stream takes it, or for a text that orders
-// keys, its length is checked.
+// keys or that is held, its length is checked.
 void TableWriter::blockReady() {
-    if (m_out)
-        flush();
-    else
+    if (!m_out)
         refuseBytes(m_writing.ordering + static_cast<long long>(m_text.size()));
+    else if (m_writing.held)
+        refuseBytes(static_cast<long long>(m_text.size()));
+    else
+        flush();
+}
+
+// What the reader would refuse before compiling: keys that crowd the
+// interpreter's hash chains.
+void TableWriter::checkReadable() {
+    refuseBytes(static_cast<long long>(m_text.size()));
+    TextRefusal refusal = scanDataText(m_text.data(), m_text.size());
+    if (refusal)
+        lang::throwError(
+            LuaException(lang::Format("Cannot write a table that {0}", lang::String(refusal.reason.c_str()))));
 }
 
 void TableWriter::refuseBytes(long long bytes) {
