@@ -176,7 +176,7 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 1025"},
         {"strings", keyedTable("t", stringKeys(2000, KEYS_IN_ONE_CHAIN)),
          keyedTable("t", stringKeys(2000, KEYS_SPREAD)),
-         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 20"},
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 292"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -209,20 +209,20 @@ TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
     }
 }
 
-// Each structure may follow 256 links of its chains, and 4 more for each key
-// looked up or stored. The n-th key stored in one chain of a table follows
-// n - 2 links: 28 keys follow 351 of their 368, 29 would follow 378 of 372.
-// The names before them make the function's table of constants large enough
-// for the keys to spread in it.
+// Each structure may follow 65,536 links of its chains, and 64 more for each
+// key looked up or stored. The n-th key stored in one chain of a table
+// follows n - 2 links: 433 keys follow 93,096 of their 93,248, 434 would
+// follow 93,528 of 93,312. The names before them make the function's table
+// of constants large enough for the keys to spread in it.
 TEST_F(LuaTableDataTest, KeysInOneChainOfATableAreCountedToTheirAllowance) {
     using namespace testsupport;
     std::string names;
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 1200; ++i)
         names += "a" + std::to_string(i) + " = 1\n";
-    EXPECT_EQ("", readData(names + keyedTable("t", numberKeys(28, 32, KEYS_IN_ONE_CHAIN))));
-    EXPECT_EQ(28, target.getTable("t").size());
-    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 631",
-              readData(names + keyedTable("t", numberKeys(29, 32, KEYS_IN_ONE_CHAIN))));
+    EXPECT_EQ("", readData(names + keyedTable("t", numberKeys(433, 512, KEYS_IN_ONE_CHAIN))));
+    EXPECT_EQ(433, target.getTable("t").size());
+    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 1636",
+              readData(names + keyedTable("t", numberKeys(434, 512, KEYS_IN_ONE_CHAIN))));
 }
 
 // Writers that printed numbers with "%g" wrote infinities and NaN as inf,

@@ -1,5 +1,6 @@
 #include "support/CrowdedKeys.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@ namespace testsupport {
 namespace {
 
 int const STRING_BYTES = 64;
+// Keys of one function: the interpreter holds 262,143 constants in one.
+size_t const GROUP_KEYS = 100000;
 
 std::string numeral(double n) {
     char text[32];
@@ -24,17 +27,33 @@ int tableSize(int n) {
     return size;
 }
 
-template <class Make>
-std::vector<std::string> keysWithin(size_t bytes, Make make) {
-    // The table's text takes some bytes of its own for each key.
-    int count = static_cast<int>(bytes / 32);
-    for (;;) {
-        std::vector<std::string> keys = make(count);
-        const size_t size = keyedTable("t", keys).size();
-        if (size <= bytes)
-            return keys;
-        count = static_cast<int>(count * (static_cast<double>(bytes) / size)) - 1;
+// The text of the keys in tables of at most perTable keys each.
+std::string keyedTables(const std::vector<std::string>& keys, size_t perTable) {
+    if (keys.size() <= perTable)
+        return keyedTable("t", keys);
+    std::string text;
+    for (size_t first = 0; first < keys.size(); first += perTable) {
+        const std::vector<std::string> some(keys.begin() + static_cast<long>(first),
+                                            keys.begin() + static_cast<long>(std::min(keys.size(), first + perTable)));
+        text += keyedTable(("t" + std::to_string(first / perTable + 1)).c_str(), some);
     }
+    return text;
+}
+
+// The text of as many keys as fit within bytes; make(count) gives the keys.
+template <class Make>
+std::string keysWithin(size_t bytes, size_t perTable, Make make) {
+    int count = static_cast<int>(bytes / 32);
+    std::string best;
+    // The bytes a key takes hardly change with their number.
+    for (int tries = 0; tries < 10 && best.size() < bytes - bytes / 50; ++tries) {
+        std::string text = keyedTables(make(count), perTable);
+        const double size = static_cast<double>(text.size());
+        if (text.size() <= bytes && text.size() > best.size())
+            best = std::move(text);
+        count = static_cast<int>(count * (bytes - bytes / 100) / size);
+    }
+    return best;
 }
 
 } // namespace
@@ -80,18 +99,30 @@ std::vector<std::string> stringKeys(int count, KeySpread spread) {
 }
 
 std::string keyedTable(const char* name, const std::vector<std::string>& keys) {
-    std::string text = std::string(name) + " = {\n";
-    for (const std::string& key : keys)
-        text += "[" + key + "] = 1,\n";
-    return text + "}\n";
+    if (keys.size() <= GROUP_KEYS) {
+        std::string text = std::string(name) + " = {\n";
+        for (const std::string& key : keys)
+            text += "[" + key + "] = 1,\n";
+        return text + "}\n";
+    }
+    std::string text = std::string(name) + " = (function(t)\n";
+    for (size_t first = 0; first < keys.size(); first += GROUP_KEYS) {
+        text += first > 0 ? ";(function()\n" : "(function()\n";
+        for (size_t i = first; i < keys.size() && i < first + GROUP_KEYS; ++i)
+            text += "t[" + keys[i] + "] = 1\n";
+        text += "end)()\n";
+    }
+    return text + "return t\nend)({})\n";
 }
 
-std::vector<std::string> numberKeysWithin(size_t bytes, KeySpread spread) {
-    return keysWithin(bytes, [spread](int count) { return numberKeys(count, tableSize(count), spread); });
+std::string numberKeysWithin(size_t bytes, KeySpread spread, size_t perTable) {
+    return keysWithin(bytes, perTable, [spread, perTable](int count) {
+        return numberKeys(count, tableSize(static_cast<int>(std::min<size_t>(count, perTable))), spread);
+    });
 }
 
-std::vector<std::string> stringKeysWithin(size_t bytes, KeySpread spread) {
-    return keysWithin(bytes, [spread](int count) { return stringKeys(count, spread); });
+std::string stringKeysWithin(size_t bytes, KeySpread spread, size_t perTable) {
+    return keysWithin(bytes, perTable, [spread](int count) { return stringKeys(count, spread); });
 }
 
 std::string levelOfObjects(const std::vector<std::string>& names) {

@@ -21,12 +21,17 @@ std::vector<std::string> numberKeys(int count, int size, KeySpread spread);
 // only in bytes the hash skips, or spread.
 std::vector<std::string> stringKeys(int count, KeySpread spread);
 
-// "name = {\n[key] = 1,\n...}\n" for each key, as table text.
+// The table text of a table of a field for each key, as the writer writes
+// it: "name = {\n[key] = 1,\n...}\n", or, for more keys than one function of
+// the interpreter holds, "name = (function(t)\nt[key] = 1\n...return t\nend)({})"
+// with the statements in groups of their own.
 std::string keyedTable(const char* name, const std::vector<std::string>& keys);
 
-// As many keys of the kind as a keyedTable of them holds within bytes.
-std::vector<std::string> numberKeysWithin(size_t bytes, KeySpread spread);
-std::vector<std::string> stringKeysWithin(size_t bytes, KeySpread spread);
+// Table text of as many keys of the kind as it holds within bytes: one
+// table, or tables t1, t2 ... of at most perTable keys each (a level's tables
+// hold at most 8,192). Numbers share one chain of a table of perTable keys.
+std::string numberKeysWithin(size_t bytes, KeySpread spread, size_t perTable);
+std::string stringKeysWithin(size_t bytes, KeySpread spread, size_t perTable);
 
 // A level text of one object for each name (quoted strings), as "saveLevel"
 // writes its world: "world = {[name] = {name = name, ...}, ...}".

@@ -15,12 +15,17 @@ namespace lua {
 // that a text is known to crowd a chain before the interpreter reads it.
 //
 // Each structure may follow FREE_LINKS links, and LINKS_PER_OPERATION more for
-// each look-up or store asked of it. Keys spread as a hash spreads them
-// follow well under one link per operation; once a structure has passed its
-// allowance it stops where it is, crowded() tells, and it is of no further use.
+// each look-up or store asked of it; once it has passed that allowance it
+// stops where it is, crowded() tells, and it is of no further use. Strings
+// follow well under one link per operation; numbers that a hash spreads too,
+// but Lua 5.1's hash of numbers is weak, and progressions that data holds
+// follow up to 60 in some tables (times a minute apart from 1.7e9, 4,000 of
+// them). Keys chosen to share one chain follow half their number: the
+// allowance bounds such a chain to some 8,000 keys in a table of 500,000,
+// which reads in about twice the time of the table without it.
 struct HashChainLimits {
-    static constexpr long long FREE_LINKS = 256;
-    static constexpr long long LINKS_PER_OPERATION = 4;
+    static constexpr long long FREE_LINKS = 65536;
+    static constexpr long long LINKS_PER_OPERATION = 64;
 };
 
 // The interpreter's hash of a string: its length and at most 32 of its bytes.
