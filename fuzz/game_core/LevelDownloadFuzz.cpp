@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             lang::Thread::sleep(1);
         const int status = download.status().status;
         lang::Array<unsigned char> taken;
-        download.takeLevel(taken);
+        lang::String name;
+        download.takeLevel(taken, name);
         if (status == 3) {
             if (taken.size() == 0 || contents(stored) != level)
                 __builtin_trap();

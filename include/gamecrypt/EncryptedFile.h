@@ -14,8 +14,12 @@ namespace gamecrypt {
 // encrypt.h, nothing around it.
 class EncryptedFile {
 public:
-    // Larger files are refused before anything is read.
-    static int const MAX_SIZE = 16 * 1024 * 1024;
+    // The most text a file holds: the table writer's cap too
+    // (lua::LuaTable::MAX_TEXT), so that every table text it writes is stored.
+    static constexpr int MAX_TEXT = 16 * 1024 * 1024;
+    // The cipher text of MAX_TEXT bytes, with its block of padding. Larger
+    // files are refused before anything is read.
+    static constexpr int MAX_SIZE = MAX_TEXT + 16;
 
     // Reads everything left of the stream. Throws io::IOException "{0} is
     // larger than {1} bytes" beyond MAX_SIZE, "Failed to read {1} bytes from
@@ -28,8 +32,8 @@ public:
     static void read(io::InputStream& in, const lang::Array<unsigned char>& key, lang::Array<unsigned char>& plain);
 
     // Encrypts plain and writes the cipher text. Throws, before anything is
-    // written, io::IOException "{0} would be larger than {1} bytes" when the
-    // cipher text would pass MAX_SIZE (the reader would refuse it) and
+    // written, io::IOException "{0} would hold more than {1} bytes of text"
+    // for more than MAX_TEXT bytes of plain text and
     // lang::Exception "Failed to encrypt {0}" when the cipher fails, each
     // with the stream's name; the stream's failures pass.
     static void write(io::OutputStream& out, const lang::Array<unsigned char>& key,

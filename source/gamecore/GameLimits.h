@@ -62,6 +62,13 @@ struct GameLimits {
     static constexpr int MAX_LEVEL_MEMORY = 16 * 1024 * 1024;
     static constexpr int MAX_LEVEL_ALLOCATION = 32 * 1024 * 1024;
     static constexpr int MAX_LEVEL_MILLISECONDS = 250;
+    // The largest block one allocation may take while a level's text runs:
+    // a table of a level holds at most 8,192 keys of its hash part (the world
+    // of a level at the object cap takes 320 KiB). A table grows in one step
+    // that the clock does not see, and a key of the larger table may share
+    // one chain with all the others: the square of 8,192 keys stays a small
+    // part of the time limit.
+    static constexpr int MAX_LEVEL_BLOCK = 512 * 1024;
 };
 
 } // namespace gamecore

@@ -63,7 +63,7 @@ lua::LuaTable readLocalLevel(const lang::String& name, const lang::Array<unsigne
     Stream in(name);
     lua::LuaTable level(state);
     lang::Array<unsigned char> text;
-    LevelFile::read(in, key, level, text);
+    LevelFile::read(in, in.toString(), key, level, text);
     return level;
 }
 
@@ -188,17 +188,18 @@ void GameLua::loadLevel(lang::String) {
 
     lang::Debug::printf("Loading level from file...\n");
     lang::Array<unsigned char> downloaded;
+    lang::String downloadedName;
     // Nothing fetched since the level handed over last: the scripts empty the
     // world this way once they refuse a level. Its copy kept in the user's
     // folder would be preferred to the level server's at every later load.
-    if (!m_levelDownload->takeLevel(downloaded))
+    if (!m_levelDownload->takeLevel(downloaded, downloadedName))
         m_levelDownload->setAsideRefused();
     std::optional<lua::LuaTable> level;
     level.swap(m_localLevel);
     try {
         if (!level) {
             level.emplace(m_state);
-            LevelFile::load(*level, downloaded, LevelFile::NAME);
+            LevelFile::load(*level, downloaded, downloadedName);
         }
         setTable("loadedObjects", *level);
     } catch (const lang::Exception& e) {

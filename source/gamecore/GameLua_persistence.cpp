@@ -17,6 +17,9 @@ namespace gamecore {
 
 namespace {
 
+static_assert(gamecrypt::EncryptedFile::MAX_TEXT == lua::LuaTable::MAX_TEXT,
+              "every table text the writer writes is stored encrypted");
+
 // What the player is told, once, when a save fails; standard error has the why.
 char const* const SAVE_FAILED_TITLE = "Progress not saved";
 char const* const SAVE_FAILED_TEXT =

@@ -34,6 +34,8 @@ struct LevelDownload::Shared : public lang::Object {
     mutable lang::Mutex lock;
     Status status;
     lang::Array<unsigned char> text;
+    // The address the text came from.
+    lang::String name;
     // A level was fetched and not yet handed over; the user's-folder file it
     // came from or went to.
     bool fetched = false;
@@ -91,20 +93,22 @@ private:
             shared.status.playerId = reply.playerId;
         });
 
-        fetch(reply.levelUrl(), GameLimits::MAX_LEVEL_FILE, bytes);
+        const lang::String levelUrl = reply.levelUrl();
+        fetch(levelUrl, GameLimits::MAX_LEVEL_FILE, bytes);
         io::ByteArrayInputStream in(bytes.begin(), bytes.size());
         lang::Array<unsigned char> text;
         // The game's interpreter belongs to the main thread: the level is
         // checked on one of the download's own and run again when it is loaded.
         lua::LuaState state;
         lua::LuaTable check(&state);
-        LevelFile::read(in, m_shared->key, check, text);
+        LevelFile::read(in, levelUrl, m_shared->key, check, text);
         if (m_checkedHook)
             m_checkedHook(*m_cancellation);
         const bool stored = store(bytes);
         publish([&](Shared& shared) {
             shared.status.status = 3;
             shared.text = text;
+            shared.name = levelUrl;
             shared.fetched = true;
             shared.keptPath = stored ? m_filePath : lang::String();
         });
@@ -210,9 +214,10 @@ LevelDownload::Status LevelDownload::status() const {
     return m_shared->status;
 }
 
-bool LevelDownload::takeLevel(lang::Array<unsigned char>& text) {
+bool LevelDownload::takeLevel(lang::Array<unsigned char>& text, lang::String& name) {
     std::lock_guard<lang::Mutex> guard(m_shared->lock);
     text = m_shared->text;
+    name = m_shared->name;
     m_shared->text.clear();
     if (!m_shared->fetched)
         return false;

@@ -74,9 +74,10 @@ public:
     void wait();
 
     // Hands the level over for "loadLevel": text becomes the downloaded
-    // text (none for a level read on the main thread), leaving none. False
-    // when no level was fetched since the last hand-over.
-    bool takeLevel(lang::Array<unsigned char>& text);
+    // text (none for a level read on the main thread), leaving none, and
+    // name the address it came from. False when no level was fetched since
+    // the last hand-over.
+    bool takeLevel(lang::Array<unsigned char>& text, lang::String& name);
 
     // The level handed over last was refused: its file in the user's folder
     // (read from there or stored by the download), if it has one, is set

@@ -20,15 +20,13 @@ namespace gamecore {
 // level limits of GameLimits.
 class LevelFile {
 public:
-    // What a level's text is named in messages.
-    static char const* const NAME;
-
-    // Decrypts the rest of the stream into text, then runs the text into
-    // level (load). Throws io::IOException "{0} is larger than {1} bytes"
-    // for more than GameLimits::MAX_LEVEL_FILE bytes left, before reading
-    // any, and the failures of EncryptedFile::read and of load.
-    static void read(io::InputStream& in, const lang::Array<unsigned char>& key, lua::LuaTable& level,
-                     lang::Array<unsigned char>& text);
+    // Decrypts the rest of the stream into text, then runs the text, named
+    // name in messages (the file or the address it came from), into level
+    // (load). Throws io::IOException "{0} is larger than {1} bytes" for more
+    // than GameLimits::MAX_LEVEL_FILE bytes left, before reading any, and the
+    // failures of EncryptedFile::read and of load.
+    static void read(io::InputStream& in, const lang::String& name, const lang::Array<unsigned char>& key,
+                     lua::LuaTable& level, lang::Array<unsigned char>& text);
 
     // Runs the text, named name in messages, within the level limits of
     // GameLimits, and stores its top-level names in table. Throws

@@ -34,10 +34,9 @@ void EncryptedFile::read(io::InputStream& in, const lang::Array<unsigned char>& 
 
 void EncryptedFile::write(io::OutputStream& out, const lang::Array<unsigned char>& key,
                           const lang::Array<unsigned char>& plain) {
-    // The padding adds a block to whole blocks.
-    if (plain.size() / 16 >= MAX_SIZE / 16)
+    if (plain.size() > MAX_TEXT)
         lang::throwError(
-            io::IOException(lang::Format("{0} would be larger than {1,d} bytes", out.toString(), MAX_SIZE)));
+            io::IOException(lang::Format("{0} would hold more than {1,d} bytes of text", out.toString(), MAX_TEXT)));
     lang::Array<unsigned char> cipher;
     if (!encrypt(key, plain, cipher))
         lang::throwError(lang::Exception(lang::Format("Failed to encrypt {0}", out.toString())));

@@ -3,6 +3,7 @@
 
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
+#include <io/FileOutputStream.h>
 #include <io/IOException.h>
 
 #include "game_core/Bytes.h"
@@ -106,19 +107,36 @@ TEST(EncryptedFile, ReadsAndWritesWholeFilesAndNamesWhatFails) {
     EXPECT_EQ("x = 1", text(plain));
 }
 
-TEST(EncryptedFile, RefusesFilesOverSixteenMebibytesBeforeReading) {
+// A file holds at most 16 MiB of text, the table writer's cap: its cipher
+// text is one block longer. Larger files are refused before they are read,
+// more text before anything is written.
+TEST(EncryptedFile, HoldsSixteenMebibytesOfTextAndNoMore) {
+    ASSERT_EQ(16777216, EncryptedFile::MAX_TEXT);
+    const std::string key = pattern(32, 13);
     TempDir dir;
-    std::string path = dir.write("huge", "");
-    ASSERT_EQ(0, truncate(path.c_str(), 16777216 + 1));
-    io::FileInputStream in(path.c_str());
-    lang::Array<unsigned char> bytes;
-    EXPECT_EQ(path + " is larger than 16777216 bytes",
-              thrownMessage<io::IOException>([&] { EncryptedFile::readAll(in, bytes); }));
+    lang::Array<unsigned char> plain;
+    plain.resize(EncryptedFile::MAX_TEXT);
+    {
+        io::FileOutputStream out(dir.file("whole").c_str());
+        EncryptedFile::write(out, bytes(key), plain);
+    }
+    io::FileInputStream whole(dir.file("whole").c_str());
+    lang::Array<unsigned char> back;
+    EncryptedFile::read(whole, bytes(key), back);
+    EXPECT_EQ(EncryptedFile::MAX_TEXT, back.size());
 
-    ASSERT_EQ(0, truncate(path.c_str(), 16777216));
-    io::FileInputStream whole(path.c_str());
-    EncryptedFile::readAll(whole, bytes);
-    EXPECT_EQ(16777216, bytes.size());
+    plain.resize(EncryptedFile::MAX_TEXT + 1);
+    io::FileOutputStream out(dir.file("more").c_str());
+    EXPECT_EQ(dir.file("more") + " would hold more than 16777216 bytes of text",
+              thrownMessage<io::IOException>([&] { EncryptedFile::write(out, bytes(key), plain); }));
+    EXPECT_EQ("", TempDir::read(dir.file("more")));
+
+    const std::string path = dir.write("huge", "");
+    ASSERT_EQ(0, truncate(path.c_str(), 16777232 + 1));
+    io::FileInputStream in(path.c_str());
+    lang::Array<unsigned char> read;
+    EXPECT_EQ(path + " is larger than 16777232 bytes",
+              thrownMessage<io::IOException>([&] { EncryptedFile::readAll(in, read); }));
 }
 
 } // namespace

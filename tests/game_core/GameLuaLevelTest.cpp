@@ -10,6 +10,7 @@
 #include <net/InetSocket.h>
 
 #include "game_core/PhysicsFixture.h"
+#include "support/CrowdedKeys.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordingHost.h"
 #include "support/RowName.h"
@@ -257,39 +258,65 @@ TEST_P(GameLuaHostileLevels, AreRefusedByEverySourceAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, GameLuaHostileLevels,
-    testing::Values(HostileRow{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4\x08\0", 12) + "world = {}"},
-                    HostileRow{"EndlessLoop", "world = {} while true do end"},
-                    HostileRow{"StringRepInALoop", "local t = {} for i = 1, 1000 do t[i] = string.rep('x', 1e6) end"},
-                    HostileRow{"StringMethodInALoop", "local t = {} for i = 1, 1000 do t[i] = ('x'):rep(1e6) end"},
-                    HostileRow{"DoublingText", "local s = 'x' while true do s = s .. s end"},
-                    HostileRow{"CallsAGameFunction", "createBox('b', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)"},
-                    HostileRow{"CallsALibraryFunction", "os.remove('bad.lua')"},
-                    HostileRow{"WritesTheGameTable", "this.loadedObjects = nil _G.hacked = true"},
-                    HostileRow{"SyntaxError", "world = {"}),
+    testing::Values(
+        HostileRow{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4\x08\0", 12) + "world = {}"},
+        HostileRow{"EndlessLoop", "world = {} while true do end"},
+        HostileRow{"StringRepInALoop", "local t = {} for i = 1, 1000 do t[i] = string.rep('x', 1e6) end"},
+        HostileRow{"StringMethodInALoop", "local t = {} for i = 1, 1000 do t[i] = ('x'):rep(1e6) end"},
+        HostileRow{"DoublingText", "local s = 'x' while true do s = s .. s end"},
+        HostileRow{"CallsAGameFunction", "createBox('b', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)"},
+        HostileRow{"CallsALibraryFunction", "os.remove('bad.lua')"},
+        HostileRow{"WritesTheGameTable", "this.loadedObjects = nil _G.hacked = true"},
+        HostileRow{"SyntaxError", "world = {"},
+        // Keys that spread in a table of 65,536 nodes and share
+        // one chain of 131,072: the compiler's table of
+        // constants grows to it in one step.
+        HostileRow{
+            "ConstantsSharingAChainOnceTheirTableGrows",
+            testsupport::keyedTable("world", testsupport::numberKeys(65600, 131072, testsupport::KEYS_IN_ONE_CHAIN))},
+        // The game's scripts look up the objects by name at every frame.
+        HostileRow{"ObjectNamesOfOneHash",
+                   testsupport::levelOfObjects(testsupport::stringKeys(4999, testsupport::KEYS_IN_ONE_CHAIN))},
+        HostileRow{"ObjectNamesMadeOfOneHash",
+                   "local d = {'a','b','c','d','e','f','g','h','i','j','k','l','m','n','o','p','q','r','s',"
+                   "'t','u','v','w','x','y','z'} "
+                   "local pad = '" +
+                       std::string(59, '_') +
+                       "' world = {} "
+                       "for i = 0, 4998 do "
+                       "    local a = i % 26 local b = (i - a) / 26 % 26 local c = (i - a - 26 * b) / 676 "
+                       "    local name = '_' .. d[a + 1] .. d[b + 1] .. '_' .. d[c + 1] .. pad "
+                       "    world[name] = {name = name, definition = 'woodBox', x = 0, y = 0, angle = 0} "
+                       "end"}),
     testsupport::RowName());
 
-// Each compare of two 2 MiB strings reads megabytes in one instruction: the
-// level's processor time, the last of its limits, stops the loop. A level
-// so refused is run once: the game data's is not read again while the game
-// runs, the user's folder's is set aside, and the level server is asked.
+// Each compare of two strings of 480 KiB (a level's largest block is 512
+// KiB) reads them in one instruction: the level's processor time, the last
+// of its limits, stops the loop. A level so refused is run once: the game
+// data's is not read again while the game runs, the user's folder's is set
+// aside, and the level server is asked. Each refusal names its file.
 TEST_F(GameLuaLevels, AHostileLoopCostsItsProcessorTimeOnce) {
     lua::LuaLimits limits;
     limits.milliseconds = gamecore::GameLimits::MAX_LEVEL_MILLISECONDS;
-    const std::string reason = "Running ByteArrayInputStream took more than " +
-                               std::to_string(limits.appliedMilliseconds()) + " milliseconds of processor time";
-    const std::string file = bundleEncrypted("local a = 'x' for i = 1, 21 do a = a .. a end "
-                                             "local b = a .. 'b' a = a .. 'a' while true do local c = a < b end");
+    const auto reason = [&](const std::string& file) {
+        return "Running " + file + " took more than " + std::to_string(limits.appliedMilliseconds()) +
+               " milliseconds of processor time";
+    };
+    const std::string file =
+        bundleEncrypted("local a = 'x' for i = 1, 15 do a = a .. a end "
+                        "local b = a .. a local c = b .. b local d = c .. c local e = d .. c .. b .. a "
+                        "local f = e .. 'b' e = e .. 'a' while e < f do end");
     data.write("levels/slow.lua", file);
     user.write("slow.lua", file);
     server.push(query("T", "good.lua"));
     server.push(LoopbackHttpServer::ok(bundleEncrypted(LEVEL_A)));
     testing::internal::CaptureStderr();
     run("loadLevelFile('levels/slow', 'slow')");
-    EXPECT_EQ("kivo: Level " + data.file("levels/slow.lua") + " refused (" + reason +
+    EXPECT_EQ("kivo: Level " + data.file("levels/slow.lua") + " refused (" + reason(data.file("levels/slow.lua")) +
                   "): it is not read again while the game runs\n"
                   "kivo: Level " +
-                  user.file("slow.lua") + " refused (" + reason + "): set aside as " + user.file("slow.lua.refused") +
-                  "\n",
+                  user.file("slow.lua") + " refused (" + reason(user.file("slow.lua")) + "): set aside as " +
+                  user.file("slow.lua.refused") + "\n",
               testing::internal::GetCapturedStderr());
     EXPECT_EQ(3, finalStatus());
 
@@ -599,34 +626,48 @@ TEST_P(GameLuaNoLevelFile, IsSetAsideAndTheServerAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, GameLuaNoLevelFile, testing::ValuesIn(testsupport::NO_FILES), testsupport::RowName());
 
-// A level's text runs within 1,000,000 instructions, 16 MiB of memory and 32
-// MiB allocated in all, which a level file of 2 MiB of data does not come
-// near: each text passes only one of them, and the limits for other data let
-// all of them run.
+// A level's text runs within 1,000,000 instructions, 16 MiB of memory, 32
+// MiB allocated in all and blocks of 512 KiB, which a level file of 2 MiB of
+// data does not come near: each text passes only one of them, and the
+// limits for other data let all of them run.
 struct RunLimitRow {
     const char* name;
     std::string text;
+    const char* limit;
 };
 
 class GameLuaLevelRunLimits : public GameLuaLevels, public testing::WithParamInterface<RunLimitRow> {};
 
 TEST_P(GameLuaLevelRunLimits, StopALevelsText) {
-    user.write("loop.lua", bundleEncrypted(GetParam().text + " world = {}"));
+    const std::string path = user.write("loop.lua", bundleEncrypted(GetParam().text + " world = {}"));
+    testing::internal::CaptureStderr();
     run("loadLevelFile('levels/loop', 'loop')");
+    EXPECT_EQ("kivo: Level " + path + " refused (Running " + path + " " + GetParam().limit + "): set aside as " + path +
+                  ".refused\n",
+              testing::internal::GetCapturedStderr());
     EXPECT_EQ(-1, finalStatus());
 }
 
+// 448 KiB, a string well within a block.
+#define BIG_STRING "local a = 'x' for i = 1, 16 do a = a .. a end local b = a .. a local c = b .. b a = c .. b .. a "
+
 INSTANTIATE_TEST_SUITE_P(
     Levels, GameLuaLevelRunLimits,
-    testing::Values(RunLimitRow{"AMillionSteps", "local n = 0 for i = 1, 1000000 do n = n + 1 end"},
-                    // A string of 1 MiB, then one of 9 MiB made at once beside the 9 MiB
-                    // that the interpreter gathers it in.
-                    RunLimitRow{"NineMiBInOneString", "local a = 'x' for i = 1, 20 do a = a .. a end "
-                                                      "local b = a .. a .. a .. a .. a .. a .. a .. a .. a"},
-                    // Eighty strings of 512 KiB made one after the other, each garbage at once.
-                    RunLimitRow{"EightyCopiesOfHalfAMiB", "local a = 'x' for i = 1, 19 do a = a .. a end "
-                                                          "for i = 1, 80 do local b = a .. i end"}),
+    testing::Values(RunLimitRow{"AMillionSteps", "local n = 0 for i = 1, 1000000 do n = n + 1 end",
+                                "took more than 1000000 instructions"},
+                    // Forty such strings, all kept.
+                    RunLimitRow{"FortyStringsKept", BIG_STRING "local t = {} for i = 1, 40 do t[i] = a .. i end",
+                                "took more than 16777216 bytes of memory"},
+                    // Eighty such strings made one after the other, each garbage at once.
+                    RunLimitRow{"EightyStringsGone", BIG_STRING "for i = 1, 80 do local b = a .. i end",
+                                "allocated more than 33554432 bytes"},
+                    // The keys of a table's hash part past 8,192 take more than
+                    // 512 KiB in one block.
+                    RunLimitRow{"ATableOfMoreThan8192Keys", "local t = {} for i = 1, 8193 do t[i + 0.5] = true end",
+                                "asked for more than 524288 bytes at once"}),
     testsupport::RowName());
+
+#undef BIG_STRING
 
 TEST_F(GameLuaLevels, LoadingTwiceLeavesOnlyTheSecondLevelsObjects) {
     data.write("levels/a.lua", bundleEncrypted(LEVEL_A));

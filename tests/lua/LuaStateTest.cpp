@@ -9,9 +9,12 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using lua::LuaException;
@@ -219,6 +222,54 @@ TEST_F(LuaStateTest, LimitedRunStopsAlsoWhenTheScriptCatches) {
     run("big = #string.rep('x', 2^24) loops = 0 for i = 1, 200000 do loops = loops + 1 end");
     EXPECT_EQ(16777216.0f, state()->globals().getNumber("big"));
     EXPECT_EQ(200000.0f, state()->globals().getNumber("loops"));
+}
+
+// A native method that holds the run for twice its time limit, asleep or
+// busy.
+class Holder : public lua::LuaObject {
+public:
+    Holder(LuaState* state, int milliseconds) : lua::LuaObject(state), m_milliseconds(milliseconds) {
+        registerMethod("sleep", this, &Holder::sleep);
+        registerMethod("spin", this, &Holder::spin);
+    }
+
+    void sleep() { std::this_thread::sleep_for(std::chrono::milliseconds(2 * m_milliseconds)); }
+
+    void spin() {
+        const double end = threadSeconds() + 2 * m_milliseconds / 1000.0;
+        while (threadSeconds() < end) {
+        }
+    }
+
+private:
+    int m_milliseconds;
+
+    static double threadSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec + now.tv_nsec / 1e9;
+    }
+};
+
+// The time limit counts the processor time of the thread that runs the
+// text: a wait costs it nothing, however long it lasts on the wall.
+TEST_F(LuaStateTest, TheTimeLimitCountsProcessorTimeOnly) {
+    lua::LuaLimits limits;
+    limits.milliseconds = 50;
+    Holder holder(state(), limits.appliedMilliseconds());
+    const std::string sleeping = "sleep() for i = 1, 1000 do end slept = true";
+    state()->compile(sleeping.c_str(), static_cast<int>(sleeping.size()), "limited", &holder, &limits);
+    EXPECT_TRUE(holder.getBoolean("slept"));
+    const std::string spinning = "spin() for i = 1, 1000 do end spun = true";
+    try {
+        state()->compile(spinning.c_str(), static_cast<int>(spinning.size()), "limited", &holder, &limits);
+        ADD_FAILURE() << "a busy run passed its time limit";
+    } catch (const LuaException& e) {
+        EXPECT_EQ("Running limited took more than " + std::to_string(limits.appliedMilliseconds()) +
+                      " milliseconds of processor time",
+                  messageOf(e));
+    }
+    EXPECT_FALSE(holder.isBoolean("spun"));
 }
 
 // Numbers cross as floats: script doubles narrow, native floats widen to

@@ -1,8 +1,10 @@
+#include "support/CrowdedKeys.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
 
 #include <io/ByteArrayInputStream.h>
+#include <io/ByteArrayOutputStream.h>
 #include <lua/LuaException.h>
 #include <lua/LuaLimits.h>
 #include <lua/LuaObject.h>
@@ -91,6 +93,7 @@ TEST_P(LuaHostileDataTest, IsRefusedBeforeItRuns) {
 }
 
 #define REFUSED "Data text saved.lua does more than build values: "
+#define NOT_TABLE_TEXT "Data text saved.lua is not table text: "
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LuaHostileDataTest,
@@ -99,31 +102,29 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"CountedLoop", "t = {}\nfor i = 1, 1e9 do t[i] = i end", REFUSED "a loop on line 2"},
         HostileRow{"CopyingLoop", "local s = 'x' while true do s = s .. 'x' end", REFUSED "a variable on line 1"},
         HostileRow{"Concatenation", "x = 'a' .. 'b'", REFUSED "a concatenation on line 1"},
-        // Each compare may read megabytes, as many times as the loop runs.
-        HostileRow{"StringCompareLoop", "local a, b = 'xxxxxxxx', 'xxxxxxxy' while a < b do end",
-                   REFUSED "a comparison on line 1"},
-        HostileRow{"Condition", "x = 1 if x then y = 2 end", REFUSED "a variable on line 1"},
+        // Each compare may read megabytes, as many times as a loop runs.
+        HostileRow{"StringCompare", "x = 'xxxxxxxx' < 'xxxxxxxy'", REFUSED "a comparison on line 1"},
+        HostileRow{"Condition", "x = 1 if x then y = 2 end", REFUSED "a jump on line 1"},
         HostileRow{"Recursion", "local function f() return 1 + f() end x = f()", REFUSED "a variable on line 1"},
-        HostileRow{"RecursionThroughAnArgument", "x = (function(f) return f(f) end)(1)",
-                   REFUSED "a variable on line 1"},
-        HostileRow{"CallOfACapturedValue", "local t = {} ;(function() x = t() end)()", REFUSED "a call on line 1"},
-        HostileRow{"StringMethod", "x = ('x'):rep(2^31-1)", REFUSED "a call on line 1"},
-        HostileRow{"LibraryFunction", "x = 1 setmetatable(_G, {})", REFUSED "a variable on line 1"},
-        HostileRow{"TailCall", "return (function() end)()", REFUSED "a call on line 1"},
+        HostileRow{"RecursionThroughAnArgument", "x = (function(f) return f(f) end)(1)", REFUSED "a call on line 1"},
+        HostileRow{"CallOfANameInAGroup", "t = {} ;(function() x = t() end)()", REFUSED "a call on line 1"},
+        HostileRow{"StringMethod", "x = ('x'):rep(2^31-1)", NOT_TABLE_TEXT "unexpected '(' on line 1"},
+        HostileRow{"LibraryFunction", "x = 1 setmetatable(_G, {})", REFUSED "a call on line 1"},
+        HostileRow{"TailCall", "return (function() end)()", NOT_TABLE_TEXT "unexpected 'return' on line 1"},
         HostileRow{"ArithmeticOnAString", "x = '99999999' / 1", REFUSED "arithmetic on line 1"},
         HostileRow{"FunctionValue", "x = 1 f = function() while true do end end", REFUSED "a function value on line 1"},
         HostileRow{"FunctionDeepInside", "x = {a = {{1, 2, function() end}}}", REFUSED "a function value on line 1"},
         HostileRow{"FunctionAsKey", "x = {[function() end] = 1}", REFUSED "a function value on line 1"},
         HostileRow{"FunctionReturned", "x = (function() return function() end end)()",
                    REFUSED "a function value on line 1"},
-        HostileRow{"FunctionCaptured", "local f = function() end x = (function() return f end)()",
+        HostileRow{"FunctionCaptured", "f = function() end x = (function() return f end)()",
                    REFUSED "a function value on line 1"},
-        HostileRow{"SyntaxError", "x = = 1",
-                   "Error while compiling Lua: [string \"saved.lua\"]:1: unexpected symbol near '='"},
+        HostileRow{"SyntaxError", "x = = 1", NOT_TABLE_TEXT "unexpected '=' on line 1"},
         HostileRow{"Precompiled", "\033LuaQ x = 1", "Refused to load precompiled chunk saved.lua"}),
     testsupport::RowName());
 
 #undef REFUSED
+#undef NOT_TABLE_TEXT
 
 // The table writer's own text: numbers it has no literal for, and the
 // pieces of tables too large for one function, each made and called once.
@@ -136,6 +137,111 @@ TEST_F(LuaTableDataTest, WhatTheWriterWritesBuildsValues) {
     EXPECT_TRUE(target.getTable("e").getTable(2).getBoolean("y"));
     EXPECT_FALSE(target.getBoolean("f"));
     EXPECT_TRUE(std::isinf(target.getNumber("a")));
+}
+
+// A list stores its items 50 at a time, numbering each store by a field of
+// the instruction that counts to 511 only: past 25,550 items the number takes
+// the word after the instruction, which is no instruction of its own.
+TEST_F(LuaTableDataTest, ListsPastTheStoresTheInstructionCanNumberReadBackWhole) {
+    std::string text = "x = {";
+    for (int i = 1; i <= 30000; ++i)
+        text += std::to_string(i) + ",";
+    text += "}";
+    LuaTable saved(state());
+    run("list = {} for i = 1, 30000 do list[i] = -i end", &saved);
+    for (const std::string& data : {text, write(saved)}) {
+        EXPECT_EQ("", readData(data));
+    }
+    EXPECT_EQ(30000, target.getTable("x").size());
+    EXPECT_EQ(30000.0f, target.getTable("x").getNumber(30000));
+    EXPECT_EQ(30000, target.getTable("list").size());
+    EXPECT_EQ(-30000.0f, target.getTable("list").getNumber(30000));
+}
+
+// Keys chosen to fall in one hash chain of the interpreter make every store
+// walk the chain. The scan before compiling follows the chains of the table
+// of strings, of each function's constants and of each table the text
+// builds, on the keys alone, and refuses a text whose keys crowd one: the
+// same number of keys spread as a hash spreads them reads.
+TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
+    using namespace testsupport;
+    const struct {
+        const char* name;
+        std::string crowded;
+        std::string spread;
+        const char* message;
+    } rows[] = {
+        {"numbers", keyedTable("t", numberKeys(2000, 2048, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", numberKeys(2000, 2048, KEYS_SPREAD)),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 1025"},
+        {"strings", keyedTable("t", stringKeys(2000, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", stringKeys(2000, KEYS_SPREAD)),
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 292"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int fields = target.size();
+        EXPECT_EQ(row.message, readData(row.crowded));
+        EXPECT_EQ(row.message, readComputedData(row.crowded, SMALL));
+        expectNothingChanged(fields);
+        EXPECT_EQ("", readData(row.spread));
+        EXPECT_EQ(2000, target.getTable("t").size());
+    }
+}
+
+// Whatever the writer writes reads back: a table whose keys the reader would
+// refuse is refused before anything is written.
+TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
+    using namespace testsupport;
+    for (const std::string& table : {keyedTable("t", numberKeys(2000, 2048, KEYS_IN_ONE_CHAIN)),
+                                     keyedTable("t", stringKeys(2000, KEYS_IN_ONE_CHAIN))}) {
+        LuaTable saved(state());
+        run(table, &saved);
+        io::ByteArrayOutputStream out(0);
+        try {
+            saved.write(&out, 0, false);
+            ADD_FAILURE() << "written";
+        } catch (const LuaException& e) {
+            EXPECT_EQ(0u, messageOf(e).find("Cannot write a table that holds ")) << messageOf(e);
+            EXPECT_NE(std::string::npos, messageOf(e).find(" that crowd the interpreter's hash chains"));
+        }
+        EXPECT_EQ(0, out.buffer().size());
+    }
+}
+
+// Each structure may follow 65,536 links of its chains, and 64 more for each
+// key looked up or stored. The n-th key stored in one chain of a table
+// follows n - 2 links: 433 keys follow 93,096 of their 93,248, 434 would
+// follow 93,528 of 93,312. The names before them make the function's table
+// of constants large enough for the keys to spread in it.
+TEST_F(LuaTableDataTest, KeysInOneChainOfATableAreCountedToTheirAllowance) {
+    using namespace testsupport;
+    std::string names;
+    for (int i = 0; i < 1200; ++i)
+        names += "a" + std::to_string(i) + " = 1\n";
+    EXPECT_EQ("", readData(names + keyedTable("t", numberKeys(433, 512, KEYS_IN_ONE_CHAIN))));
+    EXPECT_EQ(433, target.getTable("t").size());
+    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 1636",
+              readData(names + keyedTable("t", numberKeys(434, 512, KEYS_IN_ONE_CHAIN))));
+}
+
+// Writers that printed numbers with "%g" wrote infinities and NaN as inf,
+// -inf, nan and -nan: names of no value, which read as nil. Such fields are
+// absent and the rest of the text reads; a text that gives those names a
+// value and reads them is refused.
+TEST_F(LuaTableDataTest, NumbersWrittenAsNamesOfNoValueReadAsAbsent) {
+    EXPECT_EQ("", readData("a = inf\nb = -inf\nc = nan\nd = -nan\ne = 1\nt = {inf, -nan, 3, x = nan, y = -inf}\n"));
+    for (const char* name : {"a", "b", "c", "d"}) {
+        target.pushMember(name);
+        EXPECT_EQ(lua::LuaState::TYPE_NIL, state()->type(-1)) << name;
+        state()->pop(1);
+    }
+    EXPECT_EQ(1.0f, target.getNumber("e"));
+    const LuaTable t = target.getTable("t");
+    EXPECT_EQ(1, t.size());
+    EXPECT_EQ(3.0f, t.getNumber(3));
+    expectSoundState();
+    EXPECT_EQ("Data text saved.lua does more than build values: a variable on line 1", readData("inf = 5 x = inf"));
 }
 
 // Data text that builds values meets its limits only by its size: each
@@ -237,23 +343,16 @@ TEST_F(LuaTableDataTest, TimeLimitStopsFewCostlyInstructions) {
     expectSoundState();
 }
 
-// Lua 5.1 hashes a string of 64 bytes from every third byte, counted from
-// its end: strings that differ only in the others share one hash, and the
-// compiler compares each new one with all those before it. Thirty thousand
-// of them, 2 MB of text, take seconds to compile, and the few instructions
-// that then run would never meet the clock: it holds while compiling.
+// Lua 5.1's compiler walks a loop's list of breaks to its end to add one:
+// breaks in blocks of one loop take time that grows with the square of
+// their number. Thirty thousand of them, 400 KB of text, take seconds to
+// compile, and the few instructions that then run would never meet the
+// clock: it holds while compiling.
 TEST_F(LuaTableDataTest, TimeLimitHoldsWhileCompiling) {
-    std::string text = "if false then x = {";
-    for (int i = 0; i < 30000; ++i) {
-        std::string shared(64, 'x');
-        int n = i;
-        for (int at : {0, 1, 2, 4}) {
-            shared[at] = static_cast<char>('a' + n % 26);
-            n /= 26;
-        }
-        text += "'" + shared + "',";
-    }
-    text += "} end";
+    std::string text = "if false then while true do ";
+    for (int i = 0; i < 30000; ++i)
+        text += "do break end ";
+    text += "end end";
     LuaLimits limits;
     limits.milliseconds = 10;
     EXPECT_EQ("Running saved.lua took more than " + std::to_string(limits.appliedMilliseconds()) +

@@ -109,8 +109,11 @@ public:
     // compile throws "Error while compiling Lua: {0}"; precompiled chunks are
     // refused. Stream errors pass through unchanged.
     //
-    // With limits, compiling and running stop with LuaException once the
-    // chunk passes one of them, also when the chunk catches that error itself.
+    // With limits, the text is read whole and scanned before it is compiled
+    // (a text whose constants crowd the interpreter's hash chains is refused,
+    // see scanCodeText), and compiling and running stop with LuaException
+    // once the chunk passes one of them, also when the chunk catches that
+    // error itself.
     // Outside data goes through LuaTable::readData or readComputedData, which
     // add the rest of what data text needs.
     void compile(char const* buffer, int count, lang::String const& name, LuaTable* env,
@@ -152,17 +155,21 @@ private:
     // (none while limits is null). The allocator reads it from the start, so
     // it comes before m_lua.
     struct Usage {
-        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY, PASSED_ALLOCATION, PASSED_TIME };
+        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY, PASSED_ALLOCATION, PASSED_TIME, PASSED_BLOCK };
 
         size_t memory = 0;
         size_t memoryCap = SIZE_MAX;
         size_t allocationLeft = SIZE_MAX;
+        // The largest block one allocation may take.
+        size_t blockCap = SIZE_MAX;
         LuaLimits const* limits = nullptr;
         lang::String const* name = nullptr;
         int instructionsLeft = 0;
         int hookStep = 0;
         // Of the thread's processor time, in nanoseconds; none at the most.
         int64_t deadline = INT64_MAX;
+        // Of the monotonic clock: when the thread's is next read.
+        int64_t nextLook = 0;
         Passed passed = PASSED_NONE;
     };
 
@@ -184,14 +191,19 @@ private:
     class LimitedRun;
 
     void openLibraries();
-    // Runs the chunk the reader gives; data text (LuaTable::readData) is
+    // Runs the chunk the reader gives; with limits, the text is scanned
+    // before it is compiled (TextScan.h); data text (LuaTable::readData) is
     // checked to build values only before it runs, and runs without a clock.
-    void load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits,
-              bool data = false);
+    // Returns the run's deadline of processor time, INT64_MAX for none.
+    int64_t load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits,
+                 bool data = false);
     // Data text, or with data false, data that code computes: see
     // LuaTable::readData and readComputedData.
     void loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits, bool data);
     void runData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits, bool data);
+    // Throws what the reader met: a failure of its source, a limit passed, a
+    // precompiled chunk.
+    void checkSource(SourceReader const& reader, lang::String const& name, LuaLimits const* limits);
     void protectedCall(int args, int results);
     [[noreturn]] void throwLimitPassed() const;
     // Raise a script error with the value on top; they never return.

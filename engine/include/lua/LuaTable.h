@@ -21,6 +21,9 @@ class LuaState;
 // throw. Using an empty handle for anything but assignment throws LuaException.
 class LuaTable : public lang::Object {
 public:
+    // The most bytes of text write() writes for one table.
+    static constexpr long long MAX_TEXT = 16 << 20;
+
     LuaTable();
     // A new empty table; a null state gives an empty handle.
     explicit LuaTable(LuaState* state);
@@ -84,19 +87,23 @@ public:
     void read(io::InputStream* in);
 
     // Reads data from outside: saved tables and other state of the user's
-    // folder. The text is a chunk of assignments, as write() makes them. It
-    // compiles as source text only, and its code must only build values
-    // (no jump, loop, comparison, concatenation, variable read or call but
-    // of a function it has just made; see checkDataCode): each instruction
-    // then runs at most once, in time linear in the text's size, so no clock
-    // is needed. It runs in an empty environment that has no globals, within
-    // the limits of instructions, memory and allocation (see LuaLimits for
-    // the defaults; its clock is not looked at); then its top-level fields are
-    // stored in this table, replacing fields of the same names. Anything else
-    // fails: a precompiled chunk, a syntax error, code that does more than
-    // build values, a script error and a limit passed all throw LuaException
-    // and leave this table as it was. The interpreter stays fit for use.
-    // Stream errors pass through unchanged.
+    // folder. The text is a chunk of assignments, as write() makes them, or
+    // as writers that printed numbers with "%g" made them (inf and nan are
+    // names of no value: such fields are absent). It is scanned whole before
+    // it is compiled, and must be table text whose keys do not crowd the
+    // interpreter's hash chains (scanDataText); it compiles as source text
+    // only, and its code must only build values (no jump, loop, comparison,
+    // concatenation, call but of a function it has just made; see
+    // checkDataCode): each instruction then runs at most once, in time linear
+    // in the text's size, so no clock is needed. It runs in an empty
+    // environment that has no globals, within the limits of instructions,
+    // memory and allocation (see LuaLimits for the defaults; its clock is not
+    // looked at); then its top-level fields are stored in this table,
+    // replacing fields of the same names. Anything else fails: a precompiled
+    // chunk, a text refused by the scan, a syntax error, code that does more
+    // than build values, a script error and a limit passed all throw
+    // LuaException and leave this table as it was. The interpreter stays fit
+    // for use. Stream errors pass through unchanged.
     //
     // The stream form reads the stream to its end, under its toString() name:
     // a text longer than the memory limit fails as a run that passes it. The
@@ -105,11 +112,13 @@ public:
     void readData(char const* text, int size, lang::String const& name, LuaLimits const& limits = LuaLimits());
 
     // Reads data that its text may compute with code of any kind (level
-    // files): as readData, but without the check of the code, and with no
-    // methods on string values while it runs. Only the limits bound it, its
-    // clock included (LuaLimits::milliseconds), and a result that holds
-    // anything but booleans, numbers, strings and tables (a function, at any
-    // depth) is refused.
+    // files): as readData, but the scan only follows the chains of its
+    // constants (scanCodeText), there is no check of the code, and no methods
+    // on string values while it runs. Only the limits bound it, its clock and
+    // largest block included (LuaLimits::milliseconds, block), and a result
+    // that holds anything but booleans, numbers, strings and tables (a
+    // function, at any depth) or a table whose keys crowd the interpreter's
+    // hash chains is refused.
     void readComputedData(char const* text, int size, lang::String const& name, LuaLimits const& limits);
 
     // Writes the table as a chunk of assignments that read() and readData()
@@ -123,12 +132,14 @@ public:
     // functions that fill it piece by piece. Throws LuaException, before
     // anything is written, for a top-level key that is not a name (a chunk
     // has no place for it), a table that contains itself, nesting past 100
-    // levels and more than 1048576 values (keys and values, a table shared by
-    // several counted each time); and, part way, for tables nested too
-    // deeply in pieces for the reader's parser and for text past 16 MiB
+    // levels, more than 1048576 values (keys and values, a table shared by
+    // several counted each time), text past MAX_TEXT and, at the top level,
+    // whose text is held whole until then, a table that readData would refuse
+    // for its keys; and, with the comma on, part way for tables nested too
+    // deeply in pieces for the reader's parser and for text past MAX_TEXT
     // (what the stream has taken by then stays: write to a buffer). Whatever
-    // it writes, readData reads back within its default limits. Stream
-    // errors pass.
+    // it writes at the top level, readData reads back within its default
+    // limits. Stream errors pass.
     void write(io::OutputStream* out, int indent, bool comma) const;
     // Writes the value at a stack index of the handle's state as value text.
     void writeValue(io::OutputStream* out, int index, int indent) const;

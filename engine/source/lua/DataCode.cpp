@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,8 @@ std::string expectedHeader() {
 }
 
 // One function of the dump: where its instructions and their lines are,
-// which constants are numbers, and the functions made inside it.
+// which constants are numbers, the strings among them, and the functions made
+// inside it.
 struct Function {
     int upvalues = 0;
     int registers = 0;
@@ -100,6 +102,7 @@ struct Function {
     size_t lines = 0;
     int lineCount = 0;
     std::vector<char> numbers;
+    std::vector<std::string> strings;
     std::vector<Function> functions;
 };
 
@@ -168,6 +171,13 @@ private:
 
     void string() { skip(value<size_t>()); }
 
+    // A dumped string holds its terminator.
+    std::string stringValue() {
+        const size_t size = value<size_t>();
+        skip(size);
+        return size > 0 ? m_dump.substr(m_at - size, size - 1) : std::string();
+    }
+
     // The layout of ldump.c's DumpFunction.
     void function(Function& f) {
         string();
@@ -181,15 +191,16 @@ private:
         f.code = m_at;
         skip(f.codeSize * sizeof(uint32_t));
         f.numbers.resize(count());
-        for (char& number : f.numbers) {
+        f.strings.resize(f.numbers.size());
+        for (size_t k = 0; k < f.numbers.size(); ++k) {
             const int type = value<char>();
-            number = type == LUA_TNUMBER;
+            f.numbers[k] = type == LUA_TNUMBER;
             if (type == LUA_TBOOLEAN)
                 value<char>();
             else if (type == LUA_TNUMBER)
                 value<lua_Number>();
             else if (type == LUA_TSTRING)
-                string();
+                f.strings[k] = stringValue();
             else if (type != LUA_TNIL)
                 unreadable();
         }
@@ -213,27 +224,43 @@ private:
 enum Held : unsigned char {
     HELD_VALUE,
     HELD_NUMBER,
+    // A name the text never assigns, read: nil.
+    HELD_NIL,
     // A function made here and not yet called: the one thing a call may call.
     HELD_NEW_FUNCTION,
     HELD_FUNCTION,
 };
 
+// The names the chunk's functions assign.
+void collectAssigned(const DumpReader& dump, const Function& f, std::set<std::string>& names) {
+    for (int pc = 0; pc < f.codeSize; ++pc) {
+        const Instruction i(dump.word(f.code + pc * sizeof(uint32_t)));
+        if (i.op == OPCODE_SETGLOBAL && i.bx < f.strings.size())
+            names.insert(f.strings[i.bx]);
+    }
+    for (const Function& inner : f.functions)
+        collectAssigned(dump, inner, names);
+}
+
 class FunctionCheck {
 public:
-    FunctionCheck(const DumpReader& dump, const Function& f, const lang::String& name)
-        : m_dump(dump), m_f(f), m_name(name), m_held(f.registers, HELD_VALUE), m_made(f.functions.size(), 0) {}
+    FunctionCheck(const DumpReader& dump, const Function& f, const lang::String& name,
+                  const std::set<std::string>& assigned)
+        : m_dump(dump), m_f(f), m_name(name), m_assigned(assigned), m_held(f.registers, HELD_VALUE),
+          m_made(f.functions.size(), 0) {}
 
     void run() {
         for (m_pc = 0; m_pc < m_f.codeSize; ++m_pc)
             step(Instruction(word(m_pc)));
         for (const Function& inner : m_f.functions)
-            FunctionCheck(m_dump, inner, m_name).run();
+            FunctionCheck(m_dump, inner, m_name, m_assigned).run();
     }
 
 private:
     const DumpReader& m_dump;
     const Function& m_f;
     const lang::String& m_name;
+    const std::set<std::string>& m_assigned;
     std::vector<Held> m_held;
     std::vector<char> m_made;
     int m_pc = 0;
@@ -263,6 +290,18 @@ private:
             return;
         case OPCODE_SETGLOBAL:
             use(i.a);
+            return;
+        case OPCODE_GETGLOBAL:
+            // Writers that printed numbers with "%g" wrote inf and nan.
+            if (i.bx >= m_f.numbers.size() || m_f.numbers[i.bx] || m_assigned.count(m_f.strings[i.bx]))
+                refuse("a variable");
+            set(i.a, HELD_NIL);
+            return;
+        case OPCODE_UNM:
+            // Nil negates to nil while data text runs.
+            if (held(i.b) != HELD_NIL)
+                refuse("arithmetic");
+            set(i.a, HELD_NIL);
             return;
         case OPCODE_SETTABLE:
             use(i.a);
@@ -317,7 +356,6 @@ private:
         case OPCODE_MUL:
         case OPCODE_MOD:
         case OPCODE_POW:
-        case OPCODE_UNM:
         case OPCODE_NOT:
         case OPCODE_LEN:
             refuse("arithmetic");
@@ -403,7 +441,9 @@ void checkDataCode(lua_State* lua, lang::String const& name) {
         lang::throwError(LuaException(lang::Format("Data text {0} cannot be checked", name)));
     DumpReader reader(dump, name);
     const Function main = reader.read();
-    FunctionCheck(reader, main, name).run();
+    std::set<std::string> assigned;
+    collectAssigned(reader, main, assigned);
+    FunctionCheck(reader, main, name, assigned).run();
 }
 
 } // namespace lua

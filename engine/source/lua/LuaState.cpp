@@ -5,9 +5,11 @@
 
 #include "DataCode.h"
 #include "DispatchRecord.h"
+#include "HashChains.h"
 #include "LuaNumber.h"
 #include "SourceLoaders.h"
 #include "SourceReader.h"
+#include "TextScan.h"
 
 #include <lang/Format.h>
 #include <lang/throwError.h>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <typeinfo>
 
 namespace lua {
@@ -58,10 +61,15 @@ int const STACK_LEVELS = 10;
 #define LUA_LIMIT_DIVISOR 1
 #endif
 
-// Instructions between two looks at a limited run's count and clock. Few
-// enough that even instructions that each compare megabytes reach the next
-// look within a small part of the time limit.
+// Instructions between two looks at a limited run's count.
 int const HOOK_STEP = 100;
+// A run with a clock looks before every instruction: one instruction may
+// take tens of milliseconds (a rehash of a table whose keys share one chain,
+// a compare of strings of many zero bytes). It reads the thread's clock,
+// which costs a system call, once the monotonic clock, which does not, has
+// moved on this much since the last reading: the thread's time cannot
+// have moved more.
+int64_t const LOOK_NANOSECONDS = 1000000;
 
 int64_t const NO_DEADLINE = INT64_MAX;
 
@@ -70,6 +78,17 @@ int64_t const NO_DEADLINE = INT64_MAX;
 int64_t threadNanoseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+[[noreturn]] void throwTimePassed(lang::String const& name, LuaLimits const& limits) {
+    lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} milliseconds of processor time", name,
+                                               static_cast<double>(limits.appliedMilliseconds()))));
+}
+
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -157,22 +176,85 @@ private:
     int m_saved;
 };
 
+int nothing(lua_State*) { return 0; }
+
+// Writers that printed numbers with "%g" wrote infinities and NaN as inf,
+// -inf, nan and -nan: names of no value in data text, which read as nil, so
+// that such a field is absent. Negated, nil gives nil while data text runs.
+class NilNegatesToNil {
+public:
+    explicit NilNegatesToNil(lua_State* lua) : m_lua(lua) {
+        lua_pushnil(lua);
+        lua_createtable(lua, 0, 1);
+        lua_pushcfunction(lua, nothing);
+        lua_setfield(lua, -2, "__unm");
+        lua_setmetatable(lua, -2);
+        lua_pop(lua, 1);
+    }
+
+    ~NilNegatesToNil() {
+        lua_pushnil(m_lua);
+        lua_pushnil(m_lua);
+        lua_setmetatable(m_lua, -2);
+        lua_pop(m_lua, 1);
+    }
+
+    NilNegatesToNil(NilNegatesToNil const&) = delete;
+    NilNegatesToNil& operator=(NilNegatesToNil const&) = delete;
+
+private:
+    lua_State* m_lua;
+};
+
+// A key of the table at that index, as its hash chains see it; strings
+// numbered from next (the keys of one table are distinct).
+ChainKey chainKey(lua_State* lua, int index, uint32_t& next) {
+    switch (lua_type(lua, index)) {
+    case LUA_TNUMBER:
+        return ChainKey::ofNumber(lua_tonumber(lua, index));
+    case LUA_TSTRING: {
+        size_t length = 0;
+        const char* bytes = lua_tolstring(lua, index, &length);
+        return ChainKey::ofString(next++, stringHash(bytes, length));
+    }
+    case LUA_TBOOLEAN:
+        return ChainKey::ofBoolean(lua_toboolean(lua, index));
+    default:
+        return ChainKey::ofAddress(lua_topointer(lua, index));
+    }
+}
+
+// Entries visited between two looks at the clock.
+int const CHECK_CLOCK_STEP = 256;
+
 // Text that computes data yields data only: a function it made would run,
-// once called, without the limits the text ran under. Refuses the table at index when a
-// key or a value anywhere in it is no boolean, number, string or table.
-void refuseNonData(lua_State* lua, int table, lang::String const& name) {
+// once called, without the limits the text ran under. Refuses the table at
+// index when a key or a value anywhere in it is no boolean, number, string
+// or table, and when the keys of one of its tables crowd the interpreter's
+// hash chains (the game's scripts look up the objects of a level by the
+// keys of its world at every frame). Stops once the thread's processor time
+// passes the deadline.
+void checkComputedData(lua_State* lua, int table, lang::String const& name, int64_t deadline, LuaLimits const& limits) {
     lua_newtable(lua);
     int seen = lua_gettop(lua);
     lua_newtable(lua);
     int queue = lua_gettop(lua);
     int queued = 1;
+    int visited = 0;
     lua_pushvalue(lua, table);
     lua_rawseti(lua, queue, queued);
     for (int next = 1; next <= queued; ++next) {
         lua_rawgeti(lua, queue, next);
         int current = lua_gettop(lua);
+        TableChains keys(0, 0);
+        uint32_t strings = 0;
         lua_pushnil(lua);
         while (lua_next(lua, current)) {
+            if (++visited % CHECK_CLOCK_STEP == 0 && deadline != NO_DEADLINE && threadNanoseconds() >= deadline)
+                throwTimePassed(name, limits);
+            if (!keys.set(chainKey(lua, -2, strings)))
+                lang::throwError(LuaException(
+                    lang::Format("Data text {0} holds keys that crowd the interpreter's hash chains", name)));
             for (int index = -2; index <= -1; ++index) {
                 int type = lua_type(lua, index);
                 if (type == LUA_TTABLE) {
@@ -428,6 +510,7 @@ public:
         usage.instructionsLeft = m_applied.instructions;
         usage.hookStep = std::clamp(m_applied.instructions, 1, HOOK_STEP);
         usage.deadline = NO_DEADLINE;
+        usage.blockCap = SIZE_MAX;
         usage.passed = Usage::PASSED_NONE;
         lua_sethook(state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
     }
@@ -449,9 +532,13 @@ public:
     // The time limit counts compiling too: strings made to share one hash
     // make the compiler's work grow with the square of their number.
     void startClock() {
-        if (m_limited && m_state->m_usage.limits->milliseconds > 0)
-            m_state->m_usage.deadline =
-                threadNanoseconds() + static_cast<int64_t>(m_state->m_usage.limits->appliedMilliseconds()) * 1000000;
+        Usage& usage = m_state->m_usage;
+        if (!m_limited || usage.limits->milliseconds <= 0)
+            return;
+        usage.deadline = threadNanoseconds() + static_cast<int64_t>(usage.limits->appliedMilliseconds()) * 1000000;
+        usage.nextLook = 0;
+        usage.hookStep = 1;
+        lua_sethook(m_state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
     }
 
     // Throws when the run has passed a limit.
@@ -479,6 +566,7 @@ void* LuaState::allocate(void* self, void* block, size_t oldSize, size_t newSize
         const size_t growth = newSize - oldSize;
         const Usage::Passed passed = usage.memory >= usage.memoryCap || growth > usage.memoryCap - usage.memory
                                          ? Usage::PASSED_MEMORY
+                                     : newSize > usage.blockCap      ? Usage::PASSED_BLOCK
                                      : growth > usage.allocationLeft ? Usage::PASSED_ALLOCATION
                                                                      : Usage::PASSED_NONE;
         if (passed != Usage::PASSED_NONE) {
@@ -503,12 +591,16 @@ void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
         return;
     usage.instructionsLeft -= usage.hookStep;
     if (usage.passed == Usage::PASSED_NONE) {
-        if (usage.instructionsLeft <= 0)
+        if (usage.instructionsLeft <= 0) {
             usage.passed = Usage::PASSED_INSTRUCTIONS;
-        else if (usage.deadline != NO_DEADLINE && threadNanoseconds() >= usage.deadline)
+        } else if (usage.deadline != NO_DEADLINE && monotonicNanoseconds() >= usage.nextLook) {
+            usage.nextLook = monotonicNanoseconds() + LOOK_NANOSECONDS;
+            if (threadNanoseconds() < usage.deadline)
+                return;
             usage.passed = Usage::PASSED_TIME;
-        else
+        } else {
             return;
+        }
     }
     // From now on every instruction fails, so that no pcall of the script
     // keeps the run going.
@@ -545,9 +637,10 @@ void LuaState::throwLimitPassed() const {
         lang::throwError(LuaException(lang::Format("Running {0} allocated more than {1,#} bytes", *usage.name,
                                                    static_cast<double>(usage.limits->allocation))));
     if (usage.passed == Usage::PASSED_TIME)
-        lang::throwError(
-            LuaException(lang::Format("Running {0} took more than {1,#} milliseconds of processor time", *usage.name,
-                                      static_cast<double>(usage.limits->appliedMilliseconds()))));
+        throwTimePassed(*usage.name, *usage.limits);
+    if (usage.passed == Usage::PASSED_BLOCK)
+        lang::throwError(LuaException(lang::Format("Running {0} asked for more than {1,#} bytes at once", *usage.name,
+                                                   static_cast<double>(usage.limits->block))));
     lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} instructions", *usage.name,
                                                static_cast<double>(usage.limits->instructions))));
 }
@@ -564,21 +657,36 @@ void LuaState::compile(io::InputStream* in, int count, lang::String const& name,
     load(reader, name, env, limits);
 }
 
-void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits, bool data) {
+int64_t LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* env, LuaLimits const* limits,
+                       bool data) {
     LuaStackRestore guard(m_lua);
     LimitedRun run(this, limits, name);
     // Data text runs each instruction at most once: it needs no clock.
     if (!data)
         run.startClock();
-    int status = lua_load(m_lua, readWithinClock, &reader, name.c_str());
-    if (reader.failure())
-        std::rethrow_exception(reader.failure());
-    // A text longer than the memory limit could not be held either.
-    if (limits && reader.cut() && m_usage.passed == Usage::PASSED_NONE)
-        m_usage.passed = Usage::PASSED_MEMORY;
-    run.check();
-    if (reader.refused())
-        throwText(refusalMessage(name.c_str()).c_str());
+    // Text from outside is scanned whole before it is compiled.
+    std::string collected;
+    char const* text = nullptr;
+    size_t size = 0;
+    if (limits && !reader.whole(text, size)) {
+        size_t n = 0;
+        while (char const* piece = SourceReader::read(m_lua, &reader, &n))
+            collected.append(piece, n);
+        text = collected.data();
+        size = collected.size();
+    }
+    BufferReader collectedReader(text, size);
+    SourceReader& source = collected.empty() ? reader : collectedReader;
+    checkSource(reader, name, limits);
+    if (limits && size > 0 && text[0] != LUA_SIGNATURE[0]) {
+        TextRefusal refusal = data ? scanDataText(text, size) : scanCodeText(text, size);
+        if (refusal)
+            lang::throwError(
+                LuaException(lang::Format("Data text {0} {1} on line {2}", name, lang::String(refusal.reason.c_str()),
+                                          static_cast<double>(refusal.line))));
+    }
+    int status = lua_load(m_lua, readWithinClock, &source, name.c_str());
+    checkSource(source, name, limits);
     if (status != 0) {
         checkType(-1, TYPE_STRING);
         lang::throwError(
@@ -592,9 +700,25 @@ void LuaState::load(SourceReader& reader, lang::String const& name, LuaTable* en
         checkType(-1, TYPE_TABLE);
         lua_setfenv(m_lua, -2);
     }
+    // Compiling may take large blocks of a large text; what runs need not.
+    if (limits && limits->block > 0)
+        m_usage.blockCap = limits->block;
     protectedCall(0, 0);
     // The chunk may have caught the failure itself.
     run.check();
+    return m_usage.deadline;
+}
+
+void LuaState::checkSource(SourceReader const& reader, lang::String const& name, LuaLimits const* limits) {
+    if (reader.failure())
+        std::rethrow_exception(reader.failure());
+    // A text longer than the memory limit could not be held either.
+    if (limits && reader.cut() && m_usage.passed == Usage::PASSED_NONE)
+        m_usage.passed = Usage::PASSED_MEMORY;
+    if (m_usage.passed != Usage::PASSED_NONE)
+        throwLimitPassed();
+    if (reader.refused())
+        throwText(refusalMessage(name.c_str()).c_str());
 }
 
 void LuaState::loadData(SourceReader& reader, lang::String const& name, LuaTable* target, LuaLimits const& limits,
@@ -618,17 +742,19 @@ void LuaState::runData(SourceReader& reader, lang::String const& name, LuaTable*
     // The text runs in a table of its own, so that a failure leaves the
     // target as it was and the text sees nothing of it.
     LuaTable scratch(this);
+    int64_t deadline = NO_DEADLINE;
     if (data) {
         // Its code reaches no function, and gives no function back.
+        NilNegatesToNil negation(m_lua);
         load(reader, name, &scratch, &limits, true);
     } else {
         StringMethodsHidden hidden(m_lua);
-        load(reader, name, &scratch, &limits);
+        deadline = load(reader, name, &scratch, &limits);
     }
     pushTable(m_lua, &scratch);
     int from = lua_gettop(m_lua);
     if (!data)
-        refuseNonData(m_lua, from, name);
+        checkComputedData(m_lua, from, name, deadline, limits);
     lua_pushnil(m_lua);
     while (lua_next(m_lua, from)) {
         lua_pushvalue(m_lua, -2);

@@ -33,6 +33,14 @@ public:
     // The source held more than the reader was allowed to hand over.
     bool cut() const { return m_cut; }
 
+    // The whole text when the reader has it at hand, without reading it;
+    // false when it must be read piece by piece.
+    virtual bool whole(char const*& data, size_t& size) const {
+        (void)data;
+        (void)size;
+        return false;
+    }
+
 protected:
     // The next piece, null at the end.
     virtual char const* next(lua_State* lua, size_t* size) = 0;
@@ -55,6 +63,12 @@ lang::String refusalMessage(char const* name);
 class BufferReader : public SourceReader {
 public:
     BufferReader(char const* data, size_t size) : m_data(data), m_size(size) {}
+
+    bool whole(char const*& data, size_t& size) const override {
+        data = m_data;
+        size = m_size;
+        return true;
+    }
 
 protected:
     char const* next(lua_State* lua, size_t* size) override;

@@ -1,6 +1,9 @@
 #include "TableWriter.h"
 
+#include "TextScan.h"
+
 #include <lua/LuaException.h>
+#include <lua/LuaTable.h>
 
 #include <io/OutputStream.h>
 #include <lang/Format.h>
@@ -34,7 +37,7 @@ int const MAX_WRITE_VALUES = 1 << 20;
 // Saved tables are read back from files of at most 16 MiB and levels from
 // 2 MiB: no longer text is ever read back, and a table shared a few million
 // times under deep indentation would otherwise make gigabytes of it.
-long long const MAX_WRITE_BYTES = 16 << 20;
+long long const MAX_WRITE_BYTES = LuaTable::MAX_TEXT;
 
 // Lua 5.1 compiles each function of a chunk into at most 262143 constants
 // and 250 registers, and its parser nests at most 200 levels, the calls under
@@ -240,6 +243,8 @@ struct TableWriter::Writing {
     // to order table keys (each of them also in the text).
     long long written = 0;
     long long ordering = 0;
+    // The text of a chunk stays with the writer until it is whole.
+    bool held = false;
     std::deque<Fields> levels;
     size_t levelsUsed = 0;
 };
@@ -262,10 +267,14 @@ void TableWriter::write(lua_State* lua, io::OutputStream* out, int table, int in
     Writing writing(lua);
     TableWriter writer(lua, out, writing);
     writer.survey(table);
-    if (comma)
+    if (comma) {
         writer.braces(table, indent);
-    else
+    } else {
+        // A chunk is held whole until it is known to read back.
+        writing.held = true;
         writer.chunk(table, indent);
+        writer.checkReadable();
+    }
     writer.flush();
 }
 
@@ -339,12 +348,24 @@ void TableWriter::flush() {
 }
 
 // A block of text is ready: the stream takes it, or for a text that orders
-// keys, its length is checked.
+// keys or that is held, its length is checked.
 void TableWriter::blockReady() {
-    if (m_out)
-        flush();
-    else
+    if (!m_out)
         refuseBytes(m_writing.ordering + static_cast<long long>(m_text.size()));
+    else if (m_writing.held)
+        refuseBytes(static_cast<long long>(m_text.size()));
+    else
+        flush();
+}
+
+// What the reader would refuse before compiling: keys that crowd the
+// interpreter's hash chains.
+void TableWriter::checkReadable() {
+    refuseBytes(static_cast<long long>(m_text.size()));
+    TextRefusal refusal = scanDataText(m_text.data(), m_text.size());
+    if (refusal)
+        lang::throwError(
+            LuaException(lang::Format("Cannot write a table that {0}", lang::String(refusal.reason.c_str()))));
 }
 
 void TableWriter::refuseBytes(long long bytes) {

@@ -50,6 +50,7 @@ private:
     inline void flush();
     inline void blockReady();
     inline void refuseBytes(long long bytes);
+    void checkReadable();
 
     inline Shape itemShape(int index, int depth);
     inline Shape tableShape(int table, int depth);

@@ -1,0 +1,156 @@
+#include "GameLimits.h"
+#include "LevelFile.h"
+#include <gamecore/LocalGameService.h>
+#include <gamecrypt/EncryptedFile.h>
+
+#include <lang/Array.h>
+#include <lua/LuaException.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTable.h>
+
+#include "support/CrowdedKeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+// Texts the game reads, at the cap of each, whose keys share one hash chain
+// of the interpreter (numbers whose halves add up alike, strings of one
+// sampled hash, a level's object names), each read beside an ordinary text
+// of the same size whose keys spread. The target: within 3 times the
+// ordinary text's processor time, or refused in under a second of it.
+// "ratio" is the one's time over the other's, "refused" whether the scan
+// before compiling refused the text, "text_kib" the size they were read at. Reading an ordinary text at a cap is
+// what a game at that cap pays.
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Reads the text, as the game reads its kind; false when it is refused.
+using Read = std::function<bool(lua::LuaState& state, const std::string& text)>;
+
+bool readSavedTable(lua::LuaState& state, const std::string& text) {
+    lua::LuaTable table(&state);
+    try {
+        table.readData(text.data(), static_cast<int>(text.size()), "saved.lua");
+    } catch (const lua::LuaException&) {
+        return false;
+    }
+    return true;
+}
+
+bool readLevel(lua::LuaState& state, const std::string& text) {
+    lua::LuaTable level(&state);
+    lang::Array<unsigned char> bytes;
+    bytes.resize(static_cast<int>(text.size()));
+    std::memcpy(bytes.begin(), text.data(), text.size());
+    try {
+        gamecore::LevelFile::load(level, bytes, "level.lua");
+    } catch (const lua::LuaException&) {
+        return false;
+    }
+    return true;
+}
+
+void readBeside(benchmark::State& bench, const std::string& crowded, const std::string& spread, const Read& read) {
+    lua::LuaState state;
+    double crowdedSeconds = 0;
+    double spreadSeconds = 0;
+    bool refused = false;
+    for (auto _ : bench) {
+        double start = threadSeconds();
+        refused = !read(state, crowded);
+        const double crowdedTime = threadSeconds() - start;
+        start = threadSeconds();
+        const bool spreadRead = read(state, spread);
+        spreadSeconds += threadSeconds() - start;
+        crowdedSeconds += crowdedTime;
+        bench.SetIterationTime(crowdedTime);
+        if (!spreadRead) {
+            bench.SkipWithError("the ordinary text was refused");
+            return;
+        }
+    }
+    bench.counters["ordinary_ms"] = benchmark::Counter(1000 * spreadSeconds / bench.iterations());
+    bench.counters["ratio"] = benchmark::Counter(crowdedSeconds / spreadSeconds);
+    bench.counters["refused"] = benchmark::Counter(refused);
+    bench.counters["text_kib"] = benchmark::Counter(static_cast<double>(crowded.size()) / 1024);
+    bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(crowded.size()));
+}
+
+// Texts of keys of one kind, crowded or spread, within a number of bytes.
+using Keys = std::function<std::string(size_t bytes, KeySpread spread)>;
+
+// Reads the two texts of keys at the largest size, up to the cap, at which
+// the ordinary one reads: a cap of bytes is not the only one (a table of
+// numbers at 16 MiB passes the writer's count of values and the reader's
+// memory), and a crowded text that the other limits refuse anyway shows
+// nothing of its keys.
+void readAtCap(benchmark::State& bench, size_t cap, const Keys& keys, const Read& read) {
+    lua::LuaState state;
+    size_t bytes = cap;
+    std::string spread = keys(bytes, KEYS_SPREAD);
+    while (!read(state, spread)) {
+        bytes -= bytes / 16;
+        spread = keys(bytes, KEYS_SPREAD);
+    }
+    readBeside(bench, keys(bytes, KEYS_IN_ONE_CHAIN), spread, read);
+}
+
+const size_t SAVED_TABLE = gamecrypt::EncryptedFile::MAX_TEXT;
+const size_t SERVICE_STATE = gamecore::LocalGameService::MAX_STATE_SIZE;
+// The text of a level file at its cap, less its padding, in tables as large
+// as a level's may be.
+const size_t LEVEL = gamecore::GameLimits::MAX_LEVEL_FILE - 16;
+const size_t LEVEL_TABLE = 8192;
+const size_t ONE_TABLE = SIZE_MAX;
+
+void BM_NumberKeysOfOneChain(benchmark::State& bench, size_t cap, size_t perTable, const Read& read) {
+    readAtCap(bench, cap, [perTable](size_t bytes, KeySpread spread) { return numberKeysWithin(bytes, spread, perTable); },
+              read);
+}
+
+void BM_StringKeysOfOneHash(benchmark::State& bench, size_t cap, size_t perTable, const Read& read) {
+    readAtCap(bench, cap, [perTable](size_t bytes, KeySpread spread) { return stringKeysWithin(bytes, spread, perTable); },
+              read);
+}
+
+// A level at its object cap.
+void BM_ObjectNamesOfOneHash(benchmark::State& bench) {
+    const int objects = gamecore::GameLimits::MAX_OBJECTS;
+    readBeside(bench, levelOfObjects(stringKeys(objects, KEYS_IN_ONE_CHAIN)),
+               levelOfObjects(stringKeys(objects, KEYS_SPREAD)), readLevel);
+}
+
+BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, SavedTable16MiB, SAVED_TABLE, ONE_TABLE, readSavedTable)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StringKeysOfOneHash, SavedTable16MiB, SAVED_TABLE, ONE_TABLE, readSavedTable)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, ServiceState, SERVICE_STATE, ONE_TABLE, readSavedTable)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StringKeysOfOneHash, ServiceState, SERVICE_STATE, ONE_TABLE, readSavedTable)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, Level2MiB, LEVEL, LEVEL_TABLE, readLevel)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StringKeysOfOneHash, Level2MiB, LEVEL, LEVEL_TABLE, readLevel)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectNamesOfOneHash)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,360 @@
+#include "HashChains.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace lua {
+
+namespace {
+
+// ltable.c: array parts hold at most 2^26 items.
+int const MAX_BITS = 26;
+int const MAX_ARRAY = 1 << MAX_BITS;
+// lstring.c: the table of strings starts with room for 32.
+size_t const FIRST_STRING_CHAINS = 32;
+
+// The integer the interpreter's number-to-int conversion gives on this
+// machine (out of range: the x86 "integer indefinite").
+int toInt(double n) { return n >= -2147483648.0 && n < 2147483648.0 ? static_cast<int>(n) : INT_MIN; }
+
+// The number as an array index, or -1.
+int arrayIndex(const ChainKey& key) {
+    if (key.kind != ChainKey::KIND_NUMBER)
+        return -1;
+    const int k = toInt(key.number);
+    return static_cast<double>(k) == key.number ? k : -1;
+}
+
+// ceil(log2(x)) for x >= 1.
+int ceilLog2(unsigned x) {
+    int log = 0;
+    for (unsigned v = x - 1; v > 0; v >>= 1)
+        ++log;
+    return log;
+}
+
+bool countInt(const ChainKey& key, int* nums) {
+    const int k = arrayIndex(key);
+    if (k > 0 && k <= MAX_ARRAY) {
+        ++nums[ceilLog2(static_cast<unsigned>(k))];
+        return true;
+    }
+    return false;
+}
+
+int computeSizes(const int* nums, int* narray) {
+    int a = 0;
+    int na = 0;
+    int n = 0;
+    for (int i = 0, twoToI = 1; twoToI / 2 < *narray; ++i, twoToI *= 2) {
+        if (nums[i] > 0) {
+            a += nums[i];
+            if (a > twoToI / 2) {
+                n = twoToI;
+                na = a;
+            }
+        }
+        if (a == *narray)
+            break;
+    }
+    *narray = n;
+    return na;
+}
+
+} // namespace
+
+uint32_t stringHash(const char* bytes, size_t length) {
+    uint32_t h = static_cast<uint32_t>(length);
+    const size_t step = (length >> 5) + 1;
+    for (size_t l = length; l >= step; l -= step)
+        h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(bytes[l - 1]));
+    return h;
+}
+
+ChainKey ChainKey::ofNumber(double n) {
+    ChainKey key;
+    key.kind = KIND_NUMBER;
+    key.number = n;
+    return key;
+}
+
+ChainKey ChainKey::ofString(uint32_t id, uint32_t hash) {
+    ChainKey key;
+    key.kind = KIND_STRING;
+    key.ref.id = id;
+    key.ref.hash = hash;
+    return key;
+}
+
+ChainKey ChainKey::ofBoolean(bool b) {
+    ChainKey key;
+    key.kind = KIND_BOOLEAN;
+    key.ref.id = b;
+    key.ref.hash = b;
+    return key;
+}
+
+ChainKey ChainKey::ofObject(uint32_t id) {
+    ChainKey key;
+    key.kind = KIND_OBJECT;
+    key.ref.id = id;
+    // Addresses of the allocator's blocks, as spread as any.
+    key.ref.hash = id * 2654435761u;
+    return key;
+}
+
+ChainKey ChainKey::ofAddress(const void* address) {
+    ChainKey key;
+    key.kind = KIND_OBJECT;
+    key.ref.id = key.ref.hash = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+    return key;
+}
+
+bool ChainKey::operator==(const ChainKey& other) const {
+    if (kind != other.kind)
+        return false;
+    return kind == KIND_NUMBER ? number == other.number : ref.id == other.ref.id;
+}
+
+TableChains::TableChains(int arraySize, int hashSize) : m_array(static_cast<size_t>(arraySize), 0) {
+    setNodeVector(hashSize);
+}
+
+bool TableChains::set(const ChainKey& key, bool nilValue) {
+    if (m_crowded)
+        return false;
+    ++m_operations;
+    return store(key, nilValue);
+}
+
+bool TableChains::get(const ChainKey& key) {
+    if (m_crowded)
+        return false;
+    ++m_operations;
+    const int k = arrayIndex(key);
+    if (k >= 1 && k <= static_cast<int>(m_array.size()))
+        return true;
+    find(key);
+    return !m_crowded;
+}
+
+bool TableChains::resizeArray(int size) {
+    if (m_crowded)
+        return false;
+    ++m_operations;
+    return resize(size, static_cast<int>(m_nodes.size()));
+}
+
+bool TableChains::growOnce(int unseen) {
+    if (m_crowded || m_used + unseen <= static_cast<int>(m_nodes.size()))
+        return !m_crowded;
+    return resize(static_cast<int>(m_array.size()), 2 * std::max(static_cast<int>(m_nodes.size()), 1));
+}
+
+int TableChains::mainPosition(const ChainKey& key) const {
+    const uint32_t size = static_cast<uint32_t>(m_nodes.size());
+    switch (key.kind) {
+    case ChainKey::KIND_NUMBER: {
+        if (key.number == 0)
+            return 0;
+        uint32_t halves[2];
+        std::memcpy(halves, &key.number, sizeof halves);
+        return static_cast<int>((halves[0] + halves[1]) % ((size - 1) | 1));
+    }
+    case ChainKey::KIND_OBJECT:
+        return static_cast<int>(key.ref.hash % ((size - 1) | 1));
+    default:
+        return static_cast<int>(key.ref.hash & (size - 1));
+    }
+}
+
+bool TableChains::link() {
+    ++m_links;
+    if (m_links > HashChainLimits::FREE_LINKS + HashChainLimits::LINKS_PER_OPERATION * m_operations)
+        m_crowded = true;
+    return !m_crowded;
+}
+
+int TableChains::find(const ChainKey& key) {
+    if (m_nodes.empty())
+        return -1;
+    for (int n = mainPosition(key);;) {
+        const Node& node = m_nodes[n];
+        if (node.used && node.key == key)
+            return n;
+        n = node.next - 1;
+        if (n < 0 || !link())
+            return -1;
+    }
+}
+
+bool TableChains::store(const ChainKey& key, bool nilValue) {
+    if (key.kind == ChainKey::KIND_NUMBER && std::isnan(key.number))
+        return true;
+    const int k = arrayIndex(key);
+    if (k >= 1 && k <= static_cast<int>(m_array.size())) {
+        m_array[k - 1] = !nilValue;
+        return true;
+    }
+    const int n = find(key);
+    if (m_crowded)
+        return false;
+    if (n >= 0) {
+        m_nodes[n].valueNil = nilValue;
+        return true;
+    }
+    return newKey(key, nilValue);
+}
+
+bool TableChains::newKey(const ChainKey& key, bool nilValue) {
+    if (m_nodes.empty())
+        return rehash(key) && store(key, nilValue);
+    int mp = mainPosition(key);
+    if (m_nodes[mp].used && !m_nodes[mp].valueNil) {
+        const int free = freePosition();
+        if (free < 0)
+            return rehash(key) && store(key, nilValue);
+        int other = mainPosition(m_nodes[mp].key);
+        if (other != mp) {
+            // The node in the way is not in its own chain's place: it moves.
+            while (m_nodes[other].next - 1 != mp) {
+                other = m_nodes[other].next - 1;
+                if (!link())
+                    return false;
+            }
+            m_nodes[other].next = free + 1;
+            m_nodes[free] = m_nodes[mp];
+            m_nodes[mp].next = 0;
+            m_nodes[mp].valueNil = true;
+        } else {
+            m_nodes[free].next = m_nodes[mp].next;
+            m_nodes[mp].next = free + 1;
+            mp = free;
+        }
+    }
+    if (!m_nodes[mp].used)
+        ++m_used;
+    m_nodes[mp].key = key;
+    m_nodes[mp].used = true;
+    m_nodes[mp].valueNil = nilValue;
+    return true;
+}
+
+int TableChains::freePosition() {
+    while (m_lastFree > 0) {
+        --m_lastFree;
+        if (!m_nodes[m_lastFree].used)
+            return m_lastFree;
+    }
+    return -1;
+}
+
+bool TableChains::rehash(const ChainKey& extra) {
+    int nums[MAX_BITS + 1] = {};
+    int arrayUsed = 0;
+    const int arraySize = static_cast<int>(m_array.size());
+    for (int lg = 0, twoToLg = 1, i = 1; lg <= MAX_BITS; ++lg, twoToLg *= 2) {
+        int limit = twoToLg;
+        if (limit > arraySize) {
+            limit = arraySize;
+            if (i > limit)
+                break;
+        }
+        for (; i <= limit; ++i) {
+            if (m_array[i - 1]) {
+                ++nums[lg];
+                ++arrayUsed;
+            }
+        }
+    }
+    int narray = arrayUsed;
+    int total = arrayUsed;
+    for (const Node& node : m_nodes) {
+        if (node.used && !node.valueNil) {
+            narray += countInt(node.key, nums);
+            ++total;
+        }
+    }
+    narray += countInt(extra, nums);
+    ++total;
+    const int inArray = computeSizes(nums, &narray);
+    return resize(narray, total - inArray);
+}
+
+bool TableChains::resize(int arraySize, int hashSize) {
+    const int oldArraySize = static_cast<int>(m_array.size());
+    std::vector<Node> old;
+    old.swap(m_nodes);
+    if (arraySize > oldArraySize)
+        m_array.resize(static_cast<size_t>(arraySize), 0);
+    setNodeVector(hashSize);
+    if (arraySize < oldArraySize) {
+        std::vector<char> vanishing(m_array.begin() + arraySize, m_array.end());
+        m_array.resize(static_cast<size_t>(arraySize));
+        for (int i = 0; i < oldArraySize - arraySize; ++i) {
+            if (vanishing[i] && !store(ChainKey::ofNumber(arraySize + i + 1), false))
+                return false;
+        }
+    }
+    for (size_t i = old.size(); i-- > 0;) {
+        if (old[i].used && !old[i].valueNil && !store(old[i].key, false))
+            return false;
+    }
+    return true;
+}
+
+void TableChains::setNodeVector(int size) {
+    m_nodes.clear();
+    if (size > 0)
+        m_nodes.resize(size_t(1) << ceilLog2(static_cast<unsigned>(size)));
+    m_lastFree = static_cast<int>(m_nodes.size());
+    m_used = 0;
+}
+
+StringChains::StringChains() : m_heads(FIRST_STRING_CHAINS, -1) {}
+
+int StringChains::intern(const char* bytes, size_t length) {
+    if (m_crowded)
+        return -1;
+    ++m_operations;
+    const uint32_t h = stringHash(bytes, length);
+    const size_t chain = h & (m_heads.size() - 1);
+    for (int id = m_heads[chain]; id >= 0; id = m_strings[id].next) {
+        const Entry& entry = m_strings[id];
+        // Strings of one length are compared byte for byte, some 64 bytes a link.
+        const long long compared = entry.length == length ? 1 + static_cast<long long>(length / 64) : 1;
+        m_links += compared;
+        if (m_links > HashChainLimits::FREE_LINKS + HashChainLimits::LINKS_PER_OPERATION * m_operations) {
+            m_crowded = true;
+            return -1;
+        }
+        if (entry.length == length && std::memcmp(m_bytes.data() + entry.offset, bytes, length) == 0)
+            return id;
+    }
+    const int id = static_cast<int>(m_strings.size());
+    m_strings.push_back(Entry{static_cast<uint32_t>(m_bytes.size()), static_cast<uint32_t>(length), h, m_heads[chain]});
+    m_bytes.append(bytes, length);
+    m_heads[chain] = id;
+    if (m_strings.size() > m_heads.size())
+        resize(m_heads.size() * 2);
+    return id;
+}
+
+void StringChains::resize(size_t size) {
+    std::vector<int> heads(size, -1);
+    for (int first : m_heads) {
+        for (int id = first; id >= 0;) {
+            const int next = m_strings[id].next;
+            const size_t chain = m_strings[id].hash & (size - 1);
+            m_strings[id].next = heads[chain];
+            heads[chain] = id;
+            id = next;
+        }
+    }
+    m_heads.swap(heads);
+}
+
+} // namespace lua

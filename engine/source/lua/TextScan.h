@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace lua {
+
+// Why a text is refused before it is compiled, and on which line; no reason
+// when it is not.
+struct TextRefusal {
+    std::string reason;
+    int line = 0;
+
+    explicit operator bool() const { return !reason.empty(); }
+};
+
+// The scans before compiling, which make reading a text take time linear in
+// its size. Whatever its keys: they follow, on the keys alone, the hash
+// chains that compiling and running the text would walk (HashChains.h), the
+// interpreter's table of strings, each function's table of constants and,
+// for data text, each table the text builds, and refuse a text whose keys
+// crowd one of them ("holds keys that crowd the interpreter's hash chains").
+
+// Data text: the forms the table writer writes, and those of writers that
+// printed numbers with "%g" (inf and nan, names of no value). Assignments of
+// values to names; values that are booleans, nil, strings, numbers (a
+// numeral, negated, divided by a numeral or by a numeral divided by one),
+// tables between braces, names and negated names (read, they give nil), and
+// tables too large for one function, (function(t) t.name = ... t[key] = ...
+// return t end)({}); statements in groups, ;(function() ... end)(). Anything
+// else is refused as what it would do ("does more than build values: a loop")
+// or as what it is ("is not table text: unexpected ')'"): compiling it could
+// take longer than its size, as jump lists or names in deep scopes do.
+TextRefusal scanDataText(const char* text, size_t size);
+
+// Text that may hold code (levels): any text, whose constants the scan finds
+// as far as the tokens show them. Numbers the compiler computes from numerals
+// (2 * 3) are counted and refused past MAX_COMPUTED_CONSTANTS, so that those
+// it cannot see stay few.
+TextRefusal scanCodeText(const char* text, size_t size);
+
+int const MAX_COMPUTED_CONSTANTS = 4096;
+
+} // namespace lua

@@ -1,0 +1,138 @@
+#include "support/CrowdedKeys.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+int const STRING_BYTES = 64;
+// Keys of one function: the interpreter holds 262,143 constants in one.
+size_t const GROUP_KEYS = 100000;
+
+std::string numeral(double n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", n);
+    return text;
+}
+
+// The smallest power of two of at least n.
+int tableSize(int n) {
+    int size = 1;
+    while (size < n)
+        size *= 2;
+    return size;
+}
+
+// The text of the keys in tables of at most perTable keys each.
+std::string keyedTables(const std::vector<std::string>& keys, size_t perTable) {
+    if (keys.size() <= perTable)
+        return keyedTable("t", keys);
+    std::string text;
+    for (size_t first = 0; first < keys.size(); first += perTable) {
+        const std::vector<std::string> some(keys.begin() + static_cast<long>(first),
+                                            keys.begin() + static_cast<long>(std::min(keys.size(), first + perTable)));
+        text += keyedTable(("t" + std::to_string(first / perTable + 1)).c_str(), some);
+    }
+    return text;
+}
+
+// The text of as many keys as fit within bytes; make(count) gives the keys.
+template <class Make>
+std::string keysWithin(size_t bytes, size_t perTable, Make make) {
+    int count = static_cast<int>(bytes / 32);
+    std::string best;
+    // The bytes a key takes hardly change with their number.
+    for (int tries = 0; tries < 10 && best.size() < bytes - bytes / 50; ++tries) {
+        std::string text = keyedTables(make(count), perTable);
+        const double size = static_cast<double>(text.size());
+        if (text.size() <= bytes && text.size() > best.size())
+            best = std::move(text);
+        count = static_cast<int>(count * (bytes - bytes / 100) / size);
+    }
+    return best;
+}
+
+} // namespace
+
+std::vector<std::string> numberKeys(int count, int size, KeySpread spread) {
+    std::vector<std::string> keys;
+    if (spread == KEYS_SPREAD) {
+        for (int i = 0; i < count; ++i)
+            keys.push_back(numeral(i + 0.5));
+        return keys;
+    }
+    const uint32_t divisor = static_cast<uint32_t>(size - 1) | 1;
+    // Doubles below the least normal one: their halves are the bits, whose
+    // sum is 1 modulo the divisor.
+    for (uint32_t high = 0; static_cast<int>(keys.size()) < count; ++high) {
+        for (uint64_t sum = 1; sum <= UINT32_MAX && static_cast<int>(keys.size()) < count; sum += divisor) {
+            if (sum < high)
+                continue;
+            const uint64_t bits = uint64_t(high) << 32 | static_cast<uint32_t>(sum - high);
+            double n;
+            std::memcpy(&n, &bits, sizeof n);
+            keys.push_back(numeral(n));
+        }
+    }
+    return keys;
+}
+
+std::vector<std::string> stringKeys(int count, KeySpread spread) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) {
+        std::string key(STRING_BYTES, '_');
+        // Counted from the end, the hash reads every third byte: those at 3,
+        // 6 ... 63, and skips those at 1, 2, 4, 5 ...
+        int n = i;
+        for (int digit = 0; n > 0; ++digit) {
+            const int at = spread == KEYS_SPREAD ? 3 + 3 * digit : 3 * digit + 1 + digit % 2;
+            key[at] = static_cast<char>('a' + n % 26);
+            n /= 26;
+        }
+        keys.push_back("\"" + key + "\"");
+    }
+    return keys;
+}
+
+std::string keyedTable(const char* name, const std::vector<std::string>& keys) {
+    if (keys.size() <= GROUP_KEYS) {
+        std::string text = std::string(name) + " = {\n";
+        for (const std::string& key : keys)
+            text += "[" + key + "] = 1,\n";
+        return text + "}\n";
+    }
+    std::string text = std::string(name) + " = (function(t)\n";
+    for (size_t first = 0; first < keys.size(); first += GROUP_KEYS) {
+        text += first > 0 ? ";(function()\n" : "(function()\n";
+        for (size_t i = first; i < keys.size() && i < first + GROUP_KEYS; ++i)
+            text += "t[" + keys[i] + "] = 1\n";
+        text += "end)()\n";
+    }
+    return text + "return t\nend)({})\n";
+}
+
+std::string numberKeysWithin(size_t bytes, KeySpread spread, size_t perTable) {
+    return keysWithin(bytes, perTable, [spread, perTable](int count) {
+        return numberKeys(count, tableSize(static_cast<int>(std::min<size_t>(count, perTable))), spread);
+    });
+}
+
+std::string stringKeysWithin(size_t bytes, KeySpread spread, size_t perTable) {
+    return keysWithin(bytes, perTable, [spread](int count) { return stringKeys(count, spread); });
+}
+
+std::string levelOfObjects(const std::vector<std::string>& names) {
+    std::string text = "theme = \"meadow\"\nworld = {\n";
+    int x = 0;
+    for (const std::string& name : names) {
+        text += "[" + name + "] = {name = " + name + ", definition = \"woodBox\", x = " + std::to_string(x++ % 100) +
+                ", y = 0, angle = 0},\n";
+    }
+    return text + "}\n";
+}
+
+} // namespace testsupport
