@@ -209,8 +209,9 @@ INSTANTIATE_TEST_SUITE_P(LocalGameService, LocalGameServiceDamaged,
                                          DamagedState{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4", 10), true},
                                          DamagedState{"Endless", "while true do end", true},
                                          DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
-                                         // 16 MiB of text: its cipher text passes the cap of 16 MiB by a block.
-                                         DamagedState{"TooLarge", "scores = {A = 5}" + std::string(16777216 - 16, ' '),
+                                         // 16 MiB and a block of text: its cipher text passes the cap,
+                                         // 16 MiB of text and its block of padding.
+                                         DamagedState{"TooLarge", "scores = {A = 5}" + std::string(16777216, ' '),
                                                       true},
                                          DamagedState{"Empty", "", false}),
                          testsupport::RowName());
