@@ -117,13 +117,15 @@ const size_t LEVEL_TABLE = 8192;
 const size_t ONE_TABLE = SIZE_MAX;
 
 void BM_NumberKeysOfOneChain(benchmark::State& bench, size_t cap, size_t perTable, const Read& read) {
-    readAtCap(bench, cap, [perTable](size_t bytes, KeySpread spread) { return numberKeysWithin(bytes, spread, perTable); },
-              read);
+    readAtCap(
+        bench, cap, [perTable](size_t bytes, KeySpread spread) { return numberKeysWithin(bytes, spread, perTable); },
+        read);
 }
 
 void BM_StringKeysOfOneHash(benchmark::State& bench, size_t cap, size_t perTable, const Read& read) {
-    readAtCap(bench, cap, [perTable](size_t bytes, KeySpread spread) { return stringKeysWithin(bytes, spread, perTable); },
-              read);
+    readAtCap(
+        bench, cap, [perTable](size_t bytes, KeySpread spread) { return stringKeysWithin(bytes, spread, perTable); },
+        read);
 }
 
 // A level at its object cap.

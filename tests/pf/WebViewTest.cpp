@@ -781,7 +781,8 @@ public:
     // Waits, up to what only a hang reaches, for count steps to have been reached.
     std::vector<WebPanel::PictureStep> steps(size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(testsupport::HANG_SECONDS), [&] { return m_steps.size() >= count; });
+        m_changed.wait_for(lock, std::chrono::seconds(testsupport::HANG_SECONDS),
+                           [&] { return m_steps.size() >= count; });
         return m_steps;
     }
 
