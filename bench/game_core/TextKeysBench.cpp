@@ -1,6 +1,5 @@
 #include "GameLimits.h"
 #include "LevelFile.h"
-#include <gamecore/LocalGameService.h>
 #include <gamecrypt/EncryptedFile.h>
 
 #include <lang/Array.h>
@@ -108,8 +107,8 @@ void readAtCap(benchmark::State& bench, size_t cap, const Keys& keys, const Read
     readBeside(bench, keys(bytes, KEYS_IN_ONE_CHAIN), spread, read);
 }
 
+// Saved tables and the game service's state alike.
 const size_t SAVED_TABLE = gamecrypt::EncryptedFile::MAX_TEXT;
-const size_t SERVICE_STATE = gamecore::LocalGameService::MAX_STATE_SIZE;
 // The text of a level file at its cap, less its padding, in tables as large
 // as a level's may be.
 const size_t LEVEL = gamecore::GameLimits::MAX_LEVEL_FILE - 16;
@@ -139,12 +138,6 @@ BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, SavedTable16MiB, SAVED_TABLE, ONE_TAB
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StringKeysOfOneHash, SavedTable16MiB, SAVED_TABLE, ONE_TABLE, readSavedTable)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, ServiceState, SERVICE_STATE, ONE_TABLE, readSavedTable)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StringKeysOfOneHash, ServiceState, SERVICE_STATE, ONE_TABLE, readSavedTable)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, Level2MiB, LEVEL, LEVEL_TABLE, readLevel)
