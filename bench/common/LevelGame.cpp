@@ -17,7 +17,7 @@ std::string dataFile(const std::string& name) {
 const char SHOT[] = "function startShot() "
                     "  objects.world = {} objects.joints = {} "
                     "  objects.physicsToWorld = level.physicsToWorld objects.counts = level.counts "
-                    "  play = { id = level.id, gems = 0, jointed = {}, t = 0, time = 0, hits = 0, "
+                    "  play = { id = level.id, gems = 0, held = {}, jointed = {}, t = 0, time = 0, hits = 0, "
                     "           shots = level.counts.shots, shot = 1 } "
                     "  for _, name in ipairs(sortedKeys(level.joints)) do "
                     "    play.jointed[level.joints[name].end1] = true play.jointed[level.joints[name].end2] = true "
