@@ -4,7 +4,12 @@
 // afresh, which costs more than the input. 32 MB is still many times what
 // one input frees. A target that draws pages (FUZZ_DRAWS_PAGES) keeps the
 // page fonts' workaround (engine/source/pf/litehtml/PageFonts.cpp), whose
-// options these replace. ASAN_OPTIONS overrides them.
+// options these replace; the build defines it for such targets only, so
+// the file reads alone too. ASAN_OPTIONS overrides them.
 extern "C" const char* __asan_default_options() {
-    return FUZZ_DRAWS_PAGES ? "quarantine_size_mb=32:intercept_tls_get_addr=0" : "quarantine_size_mb=32";
+#ifdef FUZZ_DRAWS_PAGES
+    return "quarantine_size_mb=32:intercept_tls_get_addr=0";
+#else
+    return "quarantine_size_mb=32";
+#endif
 }
