@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -222,4 +225,31 @@ TEST(DataTools, EveryImageOfTheSampleGameHoldsPremultipliedColour) {
     io::FileInputStream::sm_fileBundle = nullptr;
     EXPECT_EQ(images, 8) << "six sheets and two fonts";
     EXPECT_GT(edges, 1000) << "half-covered pixels, which premultiplying changes";
+}
+
+// Premultiplied colour rounds to the nearest value: truncated, a dark pixel
+// half covered turns black and the edges of every sprite darken.
+TEST(DataTools, PremultiplyingRoundsEachChannelToTheNearestValue) {
+    struct Row {
+        const char* name;
+        unsigned char before[4];
+        unsigned char after[4];
+    };
+    const Row rows[] = {
+        {"Transparent", {255, 254, 1, 0}, {0, 0, 0, 0}},
+        {"AlphaOneRoundsUp", {0, 1, 254, 1}, {0, 0, 1, 1}},
+        {"AlphaOneAtTheHalf", {255, 128, 127, 1}, {1, 1, 0, 1}},
+        {"DarkHalfCovered", {1, 1, 1, 128}, {1, 1, 1, 128}},
+        {"BrightHalfCovered", {0, 254, 255, 128}, {0, 127, 128, 128}},
+        {"AlmostOpaque", {1, 254, 255, 254}, {1, 253, 254, 254}},
+        {"Opaque", {1, 254, 255, 255}, {1, 254, 255, 255}},
+    };
+    datapack::Rgba image(static_cast<int>(std::size(rows)), 1);
+    for (size_t i = 0; i < std::size(rows); ++i)
+        std::copy(rows[i].before, rows[i].before + 4, &image.pixels[i * 4]);
+    datapack::premultiplyAlpha(&image);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const unsigned char* made = &image.pixels[i * 4];
+        EXPECT_EQ(std::vector<int>(rows[i].after, rows[i].after + 4), std::vector<int>(made, made + 4)) << rows[i].name;
+    }
 }
