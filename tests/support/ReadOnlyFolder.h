@@ -19,6 +19,10 @@ public:
     // Lets changes through again before the object goes.
     void release();
 
+    // Lets changes through again to the folder at path and every folder under
+    // it: what the objects of a process that died held stays held.
+    static void releaseAll(const std::string& path);
+
 private:
     int m_fd;
     int m_flags;

@@ -1,5 +1,7 @@
 #include "support/TempDir.h"
 
+#include "support/ReadOnlyFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,8 +40,10 @@ void removeFoldersOf(Pick pick) {
         if (name.compare(0, PREFIX.size(), PREFIX) != 0 || end == PREFIX.size() || end > PREFIX.size() + 9 ||
             end == std::string::npos || name[end] != '-')
             continue;
-        if (pick(static_cast<pid_t>(std::stol(name.substr(PREFIX.size(), end - PREFIX.size())))))
+        if (pick(static_cast<pid_t>(std::stol(name.substr(PREFIX.size(), end - PREFIX.size()))))) {
+            ReadOnlyFolder::releaseAll(entry.path().string());
             std::filesystem::remove_all(entry.path(), ec);
+        }
     }
 }
 
@@ -49,12 +53,11 @@ void removeOwnFolders() {
         removeFoldersOf([](pid_t pid) { return pid == ::getpid(); });
 }
 
-// Those of a test process killed at its time-out or interrupted.
+} // namespace
+
 void removeFoldersOfEndedProcesses() {
     removeFoldersOf([](pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; });
 }
-
-} // namespace
 
 TempDir::TempDir() {
     static std::once_flag started;

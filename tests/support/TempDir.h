@@ -51,6 +51,11 @@ struct NoFileRow {
 };
 extern const NoFileRow NO_FILES[3];
 
+// Removes the folders of test processes that no longer run (killed at their
+// time-out, interrupted), with what a ReadOnlyFolder held in them when its
+// process died. A process's first TempDir calls it.
+void removeFoldersOfEndedProcesses();
+
 // The folder where tests leave output for a person to look at (frames, captures).
 std::string testOutputDir();
 
