@@ -21,9 +21,6 @@ namespace {
 
 constexpr long long TIME_LIMIT_MILLIS = testsupport::HANG_SECONDS * 1000LL;
 
-// How long a group asked to end has before it is killed.
-constexpr long long GRACE_MILLIS = 10000;
-
 long long nowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -95,7 +92,7 @@ int ChildProcess::end() {
     ::kill(-m_pid, SIGTERM);
     int status = 0;
     bool reaped = false;
-    for (const long long deadline = nowMillis() + GRACE_MILLIS;; ::usleep(10000)) {
+    for (const long long deadline = nowMillis() + GRACE_SECONDS * 1000LL;; ::usleep(10000)) {
         reaped = reaped || ::waitpid(m_pid, &status, WNOHANG) == m_pid;
         // The group's id stays taken while any of it runs.
         if (reaped && ::kill(-m_pid, 0) != 0)

@@ -12,6 +12,9 @@ namespace frameworktest {
 // ended when the object goes while the program still runs.
 class ChildProcess {
 public:
+    // How long a group asked to end has before it is killed.
+    static constexpr int GRACE_SECONDS = 10;
+
     // environment: "NAME=value" sets a variable for the child, "NAME" removes one.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
     ~ChildProcess();
@@ -25,6 +28,9 @@ public:
     // Reads the rest of standard error and waits for the end (ending the
     // group after testsupport::HANG_SECONDS): the exit status, or 128 + the signal's number.
     int wait();
+
+    // The program's process id, which is its group's too.
+    pid_t pid() const { return m_pid; }
 
     // Standard error so far.
     const std::string& errors() const { return m_errors; }
