@@ -174,7 +174,7 @@ private:
         lang::Ptr<pf::VideoPlayerDelegate> delegate;
         // Ticks to pass before the one that ends it; negative: no limit.
         long ticksLeft;
-        // Null when the film could not be played: it ends at the next tick.
+        // Null when the film could not be opened: it ends at the next tick.
         std::unique_ptr<MoviePlayback> playback;
     };
 

@@ -361,7 +361,7 @@ void Shell::setVideoSeconds(double seconds) {
 bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& path) {
     Trace::line("shell movie %s presented", path.c_str());
     Movie movie{delegate, m_videoTicks, nullptr};
-    // Whatever cannot be played still ends as a movie does, at the next tick.
+    // A file that cannot be opened still ends as a movie does, at the next tick.
     try {
         movie.playback =
             std::make_unique<MoviePlayback>(m_context, path, std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND,
