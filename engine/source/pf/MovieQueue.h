@@ -45,9 +45,9 @@ public:
     // The decoder's side. Before it pushes anything, once it knows the
     // sound: 16-bit samples of layout, with tailBytes of silence to follow.
     void setSound(const audio::AudioConfiguration& layout, int tailBytes);
-    // A picture of the size to fill: room for its rows
-    // and the guard, in a buffer of a picture the main thread is done with
-    // when there is one (its guard written when it was made, once).
+    // A picture of the size to fill: room for its rows and the guard, in a
+    // buffer of a picture the main thread is done with when there is one
+    // (its guard written when it was made, once).
     Picture newPicture(int width, int height);
     // Each push waits for room and is false once the queue is closed, when
     // the decoder should stop.
