@@ -9,12 +9,14 @@
 // Then the loop's longest turn while the film plays in real time, with its
 // decoder slower than real time beside one at its own pace: the loop never
 // waits for the decoder, so neither comes near a frame period. The first
-// picture's turn is counted apart: llvmpipe compiles the film's drawing then.
+// picture's turn is counted apart: llvmpipe compiles the film's drawing then,
+// and the film's sound output opens.
 #include "MoviePlayback.h"
 
 #include "support/HeadlessGL.h"
 
 #include <framework/App.h>
+#include <framework/Clock.h>
 #include <framework/ScreenFramebuffer.h>
 #include <framework/Shell.h>
 #include <gr/Context.h>
@@ -141,11 +143,12 @@ struct Screen {
 
 void BM_FilmShow(benchmark::State& state) {
     Screen screen;
+    const std::unique_ptr<framework::Clock> realClock = framework::Clock::monotonic();
     std::unique_ptr<framework::MoviePlayback> playback;
     for (auto _ : state) {
         state.PauseTiming();
         playback.reset();
-        playback = std::make_unique<framework::MoviePlayback>(screen.context, KIVO_FILM, TICK, true);
+        playback = std::make_unique<framework::MoviePlayback>(screen.context, KIVO_FILM, TICK, true, *realClock);
         state.ResumeTiming();
         showFilm(*playback);
     }
@@ -161,11 +164,12 @@ void BM_FilmTurns(benchmark::State& state) {
     Screen screen;
     sg_packetDelay = std::chrono::milliseconds(state.range(0));
     pf::Movie::setPacketHook([] { std::this_thread::sleep_for(sg_packetDelay.load()); });
+    const std::unique_ptr<framework::Clock> realClock = framework::Clock::monotonic();
     double first = 0;
     double longest = 0;
     int turns = 0;
     for (auto _ : state) {
-        framework::MoviePlayback playback(screen.context, KIVO_FILM, TICK, false);
+        framework::MoviePlayback playback(screen.context, KIVO_FILM, TICK, false, *realClock);
         const Clock::time_point start = Clock::now();
         bool shown = false;
         for (Clock::time_point next = start;; ++turns) {

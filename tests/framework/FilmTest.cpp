@@ -5,6 +5,7 @@
 #include "support/HeldDecoder.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 #include <framework/FrameImage.h>
 #include <framework/InputScript.h>
@@ -15,10 +16,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace frameworktest {
 
@@ -337,20 +341,81 @@ TEST_F(FilmTest, OnTheRealClockTheLoopTurnsOnWhileTheDecoderIsHeldAndThePictureS
     m_shell.reset();
 }
 
+// SIGTERM and SIGINT wait for the loop's turn in this thread while it lives.
+class CaughtTerminationSignals {
+public:
+    CaughtTerminationSignals() {
+        pthread_sigmask(SIG_SETMASK, nullptr, &m_mask);
+        framework::RunLoop::catchTerminationSignals();
+    }
+    ~CaughtTerminationSignals() { pthread_sigmask(SIG_SETMASK, &m_mask, nullptr); }
+    CaughtTerminationSignals(const CaughtTerminationSignals&) = delete;
+    CaughtTerminationSignals& operator=(const CaughtTerminationSignals&) = delete;
+
+private:
+    sigset_t m_mask;
+};
+
+TEST_F(FilmTest, WhileTheFilmsProbeIsHeldTheLoopTurnsOnAndATermSignalEndsTheGameAtTheNextTurn) {
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0]};
+    const std::string path = film("probe.mkv", spec);
+    const std::unique_ptr<framework::Clock> real = framework::Clock::monotonic();
+    const struct {
+        const char* name;
+        framework::Clock* clock;
+        // Display ticks a turn.
+        int ticks;
+    } rows[] = {
+        {"real clock", real.get(), 1},
+        // The period waits for the film's first picture; the loop turns all the same.
+        {"virtual clock", &m_clock, 0},
+    };
+    const CaughtTerminationSignals caught;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_shell.reset();
+        m_shell = std::make_unique<Shell>(m_screen, *row.clock, m_dir.file("data").c_str(), m_dir.path().c_str());
+        testsupport::HeldDecoder held(0, testsupport::HeldDecoder::STAGE_PROBE);
+        start();
+        play(path);
+        // Before the probe reaches the latch, or after it had run on this thread.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return held.holding() || held.reachedOnItsMaker(); }));
+        ASSERT_FALSE(held.reachedOnItsMaker()) << "the probe ran on the loop's thread";
+        framework::InputScript script;
+        framework::RunLoop loop(*m_shell, m_screen, script, -1, false);
+        const long ticks = m_shell->framePeriods() * Shell::frameInterval(30);
+        for (int turn = 0; turn < 30; ++turn)
+            ASSERT_TRUE(loop.turn());
+        EXPECT_EQ(ticks + 30 * row.ticks, m_shell->framePeriods() * Shell::frameInterval(30));
+        EXPECT_TRUE(held.holding());
+        EXPECT_TRUE(picturesShown().empty());
+        pthread_kill(pthread_self(), SIGTERM);
+        EXPECT_FALSE(loop.turn());
+        EXPECT_EQ(128 + SIGTERM, m_shell->exitCode());
+        m_shell->terminate();
+        // The game is gone while the probe is still held.
+        EXPECT_TRUE(held.holding());
+        held.release();
+        // The next row's latch is not this film's.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !held.holding(); }));
+        EXPECT_FALSE(held.timedOut());
+    }
+    m_shell.reset();
+}
+
 TEST_F(FilmTest, ADecoderHeldJustShortOfTheLimitLetsTheFilmPlayToItsEndAndOneHeldForItEndsIt) {
     testsupport::FilmSpec spec;
     spec.colours = {COLOURS[0], COLOURS[1], COLOURS[2]};
     const std::string path = film("held.mkv", spec);
-    constexpr std::int64_t LIMIT = pf::Movie::STUCK_MICROS;
-    ASSERT_EQ(60000000, LIMIT);
     const struct {
         const char* name;
         // How long the clock runs on while the decoder is held.
         std::int64_t held;
         std::string said;
     } rows[] = {
-        {"a period short", LIMIT - FRAME, ""},
-        {"the limit", LIMIT, "kivo: Cannot play the film " + path + ": its decoder gave nothing in 60 seconds\n"},
+        {"a period short", 60000000 - FRAME, ""},
+        {"the limit", 60000000, "kivo: Cannot play the film " + path + ": its decoder gave nothing in 60 seconds\n"},
     };
     // The clock stands for the real one: nothing waits on the decoder.
     m_clock.virtualTime = false;
@@ -383,8 +448,81 @@ TEST_F(FilmTest, ADecoderHeldJustShortOfTheLimitLetsTheFilmPlayToItsEndAndOneHel
         EXPECT_EQ(1, m_observer.ends);
         EXPECT_EQ(row.said, testing::internal::GetCapturedStderr());
         EXPECT_FALSE(held.timedOut());
-        m_clock.now += 2 * LIMIT;
+        m_clock.now += 120000000;
     }
+}
+
+TEST_F(FilmTest, OnTheVirtualClockAHeldDecoderIsGivenUpAfterSixtySecondsOfRealTime) {
+    testsupport::FilmSpec spec;
+    spec.colours = {COLOURS[0], COLOURS[1], COLOURS[2]};
+    const std::string path = film("held.mkv", spec);
+    // Real time, which goes on while the virtual clock stands for the period that waits.
+    ManualClock real;
+    real.virtualTime = false;
+    m_shell->setRealClock(real);
+    const struct {
+        const char* name;
+        std::int64_t held;
+        std::string said;
+    } rows[] = {
+        {"a microsecond short", 60000000 - 1, ""},
+        {"the limit", 60000000, "kivo: Cannot play the film " + path + ": its decoder gave nothing in 60 seconds\n"},
+    };
+    start();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_observer.ends = 0;
+        testsupport::HeldDecoder held(1);
+        play(path);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return held.holding(); }));
+        // The period that waits for the decoder, which has given all it will.
+        bool waiting = false;
+        for (int tick = 0; tick < 10 && !waiting; ++tick)
+            waiting = !m_shell->tick();
+        ASSERT_TRUE(waiting);
+        real.now += row.held;
+        EXPECT_EQ(row.said.empty(), !m_shell->tick());
+        EXPECT_EQ(row.said.empty() ? 0 : 1, m_observer.ends);
+        held.release();
+        for (std::int64_t at = FRAME; m_observer.ends == 0 && at < 10 * FRAME; at += FRAME)
+            period(at);
+        EXPECT_EQ(1, m_observer.ends);
+        EXPECT_EQ(row.said, testing::internal::GetCapturedStderr());
+    }
+    m_shell.reset();
+}
+
+TEST_F(FilmTest, OnAVirtualClockAPeriodHeldForItsPictureReadsTheClockOnceAndEveryPictureShowsOnce) {
+    testsupport::FilmSpec spec;
+    spec.colours = COLOURS;
+    const std::string path = film("colours.mkv", spec);
+    // Every reading moves it on a period: a period read again while it waits would skip pictures.
+    const std::unique_ptr<framework::Clock> clock = framework::Clock::fixedStep(FRAME);
+    m_shell.reset();
+    m_shell = std::make_unique<Shell>(m_screen, *clock, m_dir.file("data").c_str(), m_dir.path().c_str());
+    {
+        // Two pictures come, then nothing until the release.
+        testsupport::HeldDecoder held(2);
+        start();
+        play(path);
+        takeTrace();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return held.holding(); }));
+        bool waiting = false;
+        for (int tick = 0; tick < 10 && !waiting; ++tick)
+            waiting = !m_shell->tick();
+        ASSERT_TRUE(waiting);
+        const long periods = m_shell->framePeriods();
+        for (int turn = 1; turn < 50; ++turn)
+            ASSERT_FALSE(m_shell->tick());
+        EXPECT_EQ(periods, m_shell->framePeriods());
+        held.release();
+        for (int tick = 0; tick < 60 && m_observer.ends == 0; ++tick)
+            ticks(1);
+    }
+    EXPECT_EQ(1, m_observer.ends);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), picturesShown());
+    m_shell.reset();
 }
 
 TEST_F(FilmTest, WhileAFilmIsShownItTakesEveryTouchAndKeyAndTheGameGetsNoneUntilItIsDismissed) {

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "support/FilmFiles.h"
 #include "support/ImageFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
@@ -7,6 +8,7 @@
 #include "support/WaitUntil.h"
 
 #include <pf/OrientationObserver.h>
+#include <pf/VideoPlayer.h>
 #include <pf/WebPanel.h>
 #include <pf/WebView.h>
 
@@ -161,6 +163,21 @@ TEST_F(WebPanelScreenTest, TouchesThatBeginOnTheShownPanelScrollItAndTheOthersRe
     EXPECT_NEAR(panel().scroll(), 100 + pf::WebPanel::WHEEL_STEP, 1e-3);
     m_shell->wheel(2, math::float2(600, 200));
     EXPECT_EQ(app().wheelSteps, std::vector<int>{2});
+}
+
+TEST_F(WebPanelScreenTest, WhileAFilmIsShownTheWheelOverThePanelReachesNeitherItNorTheGame) {
+    lang::Ptr<pf::WebView> view = viewWithPage(3, "<div style='height:2000px; background:#ffffff'></div>", false);
+    view->show();
+    ticks(SHOWN_TICKS);
+    testsupport::FilmSpec spec;
+    spec.colours = {0x3050E0};
+    const std::string film = m_dir.file("film.mkv");
+    ASSERT_TRUE(testsupport::makeFilm(film, spec));
+    lang::Ptr<pf::VideoPlayer> player = new pf::VideoPlayer;
+    ASSERT_TRUE(player->playFullscreen(film.c_str(), nullptr));
+    m_shell->wheel(-1, math::float2(300, 200));
+    EXPECT_EQ(panel().scroll(), 0);
+    EXPECT_TRUE(app().wheelSteps.empty());
 }
 
 // A panel wider than the widest page (2048 pixels): the page covers its left

@@ -60,7 +60,6 @@ TEST_F(MovieTest, PicturesComeInOrderEachAtItsTimeUntilTheLastHasHadItsOwn) {
     testsupport::FilmSpec spec;
     spec.colours = COLOURS;
     lang::Ptr<pf::Movie> movie = open(film("colours.mkv", spec));
-    EXPECT_EQ(nullptr, movie->sound());
     for (int k = 0; k < static_cast<int>(COLOURS.size()); ++k) {
         SCOPED_TRACE(k);
         // Matroska keeps times in milliseconds.
@@ -72,6 +71,7 @@ TEST_F(MovieTest, PicturesComeInOrderEachAtItsTimeUntilTheLastHasHadItsOwn) {
             EXPECT_TRUE(shows(*movie, COLOURS[k]));
         }
     }
+    EXPECT_EQ(nullptr, movie->sound());
     EXPECT_FALSE(movie->advanceTo(static_cast<std::int64_t>(COLOURS.size()) * FRAME + 1000));
 }
 
@@ -119,7 +119,7 @@ TEST_F(MovieTest, WhatIsNoPlayableFilmIsRefusedWithTheReason) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ("Cannot play the film " + row.path + ": " + row.reason,
-                  thrownMessage<io::IOException>([&] { open(row.path); }));
+                  thrownMessage<io::IOException>([&] { open(row.path)->advanceTo(0); }));
     }
 }
 
@@ -138,6 +138,8 @@ TEST_F(MovieTest, SoundIsTheFilmsOwnSamplesThenTheOutputsQueueOfSilence) {
     spec.colours = COLOURS;
     spec.pcm = testsupport::rampPcm16(11025, 2, 3);
     lang::Ptr<pf::Movie> movie = open(film("sound.mkv", spec));
+    // It is known with the first picture.
+    ASSERT_TRUE(movie->advanceTo(0));
     audio::AudioClip* sound = movie->sound();
     ASSERT_NE(nullptr, sound);
     EXPECT_EQ(2, sound->channels());
@@ -164,6 +166,7 @@ TEST_F(MovieTest, DroppedSoundLetsThePicturesGoOn) {
     // Three seconds of sound: more than the decoder keeps ahead.
     spec.pcm = testsupport::rampPcm16(3 * 22050, 2);
     lang::Ptr<pf::Movie> movie = open(film("long.mkv", spec));
+    ASSERT_TRUE(movie->advanceTo(0));
     ASSERT_NE(nullptr, movie->sound());
     movie->dropSound();
     for (std::int64_t at = 0; movie->advanceTo(at); at += FRAME) {
@@ -276,7 +279,7 @@ TEST_P(MovieHeader, PicturesHaveTheSizeTheyAreDecodedAtAndAHeaderOverTheLimitIsR
     ASSERT_TRUE(testsupport::setHeaderSize(path, 320, 256, GetParam().headerWidth, GetParam().headerHeight));
     if (*GetParam().refusal) {
         EXPECT_EQ("Cannot play the film " + path + ": " + GetParam().refusal,
-                  thrownMessage<io::IOException>([&] { open(path); }));
+                  thrownMessage<io::IOException>([&] { open(path)->advanceTo(0); }));
         return;
     }
     lang::Ptr<pf::Movie> movie = open(path);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace testsupport {
 
@@ -17,11 +18,17 @@ int g_passing = 0;
 bool g_release = true;
 bool g_holding = false;
 bool g_timedOut = false;
+std::thread::id g_maker;
+bool g_reachedOnMaker = false;
 
 // The decoders' hook stays set after the release: a film that still decodes
 // may be calling it.
 void hold() {
     std::unique_lock<std::mutex> lock(g_mutex);
+    if (std::this_thread::get_id() == g_maker) {
+        g_reachedOnMaker = true;
+        return;
+    }
     if (g_passing > 0) {
         --g_passing;
         return;
@@ -34,15 +41,18 @@ void hold() {
 
 } // namespace
 
-HeldDecoder::HeldDecoder(int passing) {
+HeldDecoder::HeldDecoder(int passing, Stage stage) {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_passing = passing;
         g_release = false;
         g_holding = false;
         g_timedOut = false;
+        g_maker = std::this_thread::get_id();
+        g_reachedOnMaker = false;
     }
-    pf::Movie::setPacketHook(&hold);
+    pf::Movie::setProbeHook(stage == STAGE_PROBE ? &hold : nullptr);
+    pf::Movie::setPacketHook(stage == STAGE_PACKETS ? &hold : nullptr);
 }
 
 HeldDecoder::~HeldDecoder() { release(); }
@@ -61,6 +71,11 @@ bool HeldDecoder::holding() const {
 bool HeldDecoder::timedOut() const {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_timedOut;
+}
+
+bool HeldDecoder::reachedOnItsMaker() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_reachedOnMaker;
 }
 
 } // namespace testsupport

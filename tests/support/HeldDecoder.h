@@ -2,13 +2,20 @@
 
 namespace testsupport {
 
-// Holds every film decoder back, from the packet after the first passing
-// ones it reads, until release (or, should a test wait on the decoder
-// itself, until HANG_SECONDS have gone). Make it while no film decodes; one at a
-// time.
+// Holds every film decoder back until release (or, should a test wait on the
+// decoder itself, until HANG_SECONDS have gone): at the packet after the
+// first passing ones it reads, or, probing, at the probe after the first
+// passing ones. It never holds the thread that made it, which nothing could
+// release, and tells of such a call instead. Make it while no film decodes;
+// one at a time.
 class HeldDecoder {
 public:
-    explicit HeldDecoder(int passing);
+    enum Stage {
+        STAGE_PACKETS,
+        STAGE_PROBE,
+    };
+
+    explicit HeldDecoder(int passing, Stage stage = STAGE_PACKETS);
     // Releases.
     ~HeldDecoder();
     HeldDecoder(const HeldDecoder&) = delete;
@@ -19,6 +26,8 @@ public:
     bool holding() const;
     // Whether a decoder gave up waiting for the release.
     bool timedOut() const;
+    // Whether the thread that made it reached the stage.
+    bool reachedOnItsMaker() const;
 };
 
 } // namespace testsupport

@@ -123,6 +123,10 @@ public:
     void setModalPass(std::function<bool()> pass) { m_modalPass = std::move(pass); }
     // Presses the button (from 0) of the alert that is up, or of the next one.
     void answerAlert(int button);
+    // The clock that a film's wait on a stuck decoder is measured by while
+    // the shell's clock is virtual (it stands still while a period waits): by
+    // default the system's monotonic one. Not owned; it outlives the shell.
+    void setRealClock(Clock& clock) { m_realClock = &clock; }
     // The longest a movie plays; 0 ends it at the next tick, a negative time
     // (the default) lets it play to its end.
     void setVideoSeconds(double seconds);
@@ -170,7 +174,7 @@ private:
         lang::Ptr<pf::VideoPlayerDelegate> delegate;
         // Ticks to pass before the one that ends it; negative: no limit.
         long ticksLeft;
-        // Null when the film could not be played: it ends at the next tick.
+        // Null when the film could not be opened: it ends at the next tick.
         std::unique_ptr<MoviePlayback> playback;
     };
 
@@ -183,6 +187,8 @@ private:
 
     Screen& m_screen;
     Clock& m_clock;
+    std::unique_ptr<Clock> m_monotonic;
+    Clock* m_realClock;
     lang::String m_dataPath;
     lang::String m_documentsPath;
     TouchController m_viewController;

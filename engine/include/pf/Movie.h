@@ -49,17 +49,17 @@ public:
         PROGRESS_OVER,
     };
 
-    // Reads the movie's header from the stream (held, and read only by the
-    // decoder's thread afterwards) and starts decoding. Throws io::IOException
+    // Never waits: the stream is held, and read only by the decoder's thread,
+    // which reads the movie's header, probes its streams (that decodes the
+    // first pictures) and decodes. poll and advanceTo throw io::IOException
     // "Cannot play the film {0}: {1}" (the stream's name and why) when it
     // holds no picture stream that can be decoded, or its header gives the
     // pictures more than 4096 x 4096 pixels (decoders refuse such pictures
     // anyway, before they allocate them). Pictures over that limit, whatever
-    // the header says, are refused with the limit as the reason, here or by
-    // poll and advanceTo.
+    // the header says, are refused with the limit as the reason.
     explicit Movie(io::InputStream* in);
-    // Stops the decoder; one that is held in a read or a decode ends by
-    // itself afterwards, on its own thread.
+    // Stops the decoder; one that is held in a read, a probe or a decode
+    // ends by itself afterwards, on its own thread.
     ~Movie() override;
 
     Movie(const Movie&) = delete;
@@ -69,6 +69,9 @@ public:
     // none), before each packet it reads: a test or a benchmark holds
     // decoders back or slows them down with it.
     static void setPacketHook(void (*hook)());
+    // The same for the hook every decoder calls while it probes the film's
+    // streams, before it knows them.
+    static void setProbeHook(void (*hook)());
 
     // The size of every picture, taken from the first one decoded (later
     // ones are scaled to it): 0 before the first picture is current.
@@ -105,9 +108,10 @@ public:
     int pictureNumber() const;
 
     // The sound as a clip to play once on an output of its layout (16 bits,
-    // the movie's rate, one or two channels), or null for a silent movie. It
-    // ends after the last sound and as much silence as the output keeps
-    // queued, so that everything has been heard when it ends.
+    // the movie's rate, one or two channels), or null for a silent movie;
+    // known once the first picture is current (null before). It ends after
+    // the last sound and as much silence as the output keeps queued, so that
+    // everything has been heard when it ends.
     audio::AudioClip* sound() const { return m_sound; }
     // No output plays the sound: the decoder drops it instead of waiting.
     void dropSound();
@@ -115,8 +119,12 @@ public:
 private:
     struct Decoder;
 
+    // Makes the sound's clip once the first picture is current.
+    void findSound();
+
     std::shared_ptr<MovieQueue> m_queue;
     lang::Ptr<audio::AudioClip> m_sound;
+    bool m_soundKnown = false;
     std::thread m_thread;
 };
 

@@ -3,6 +3,7 @@
 #include <audio/AudioClip.h>
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioOutput.h>
+#include <framework/Clock.h>
 #include <framework/Letterbox.h>
 #include <framework/Trace.h>
 #include <gr/Context.h>
@@ -13,46 +14,41 @@
 #include <lang/Throwable.h>
 #include <pf/Movie.h>
 
-#include <chrono>
-
 namespace framework {
 
-MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock)
+MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock,
+                             Clock& realClock)
     : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))), m_tickMicros(tickMicros),
-      m_virtualClock(virtualClock) {
+      m_virtualClock(virtualClock), m_realClock(realClock) {}
+
+MoviePlayback::~MoviePlayback() = default;
+
+void MoviePlayback::start(std::int64_t nowMicros) {
+    m_started = true;
+    m_start = nowMicros;
     audio::AudioClip* sound = m_movie->sound();
     if (!sound)
         return;
     try {
         m_output = new audio::AudioOutput(
             audio::AudioConfiguration(sound->channels(), sound->bitsPerSample(), sound->sampleRate()));
+        m_output->startOutput();
+        m_soundId = m_output->playClip(sound, 1, false, 0);
     } catch (const lang::Throwable& e) {
         lang::Debug::report("the film plays without sound: %s\n", e.getMessage().format().c_str());
-        m_movie->dropSound();
     }
+    if (m_soundId < 0)
+        m_movie->dropSound();
 }
 
-MoviePlayback::~MoviePlayback() = default;
-
 MoviePlayback::Step MoviePlayback::show(std::int64_t nowMicros, int framesPresented) {
-    if (!m_started) {
-        m_started = true;
-        m_start = nowMicros;
-        // The sound starts with the film's clock, before its first picture may be decoded.
-        if (m_output) {
-            m_output->startOutput();
-            m_soundId = m_output->playClip(m_movie->sound(), 1, false, 0);
-            if (m_soundId < 0)
-                m_movie->dropSound();
-        }
-    }
     if (!m_filmOver) {
         // A virtual clock stands still while a period waits: the wait is measured in real time.
-        const std::int64_t waited = m_virtualClock ? std::chrono::duration_cast<std::chrono::microseconds>(
-                                                         std::chrono::steady_clock::now().time_since_epoch())
-                                                         .count()
-                                                   : nowMicros;
-        const pf::Movie::Progress progress = m_movie->poll(nowMicros - m_start, m_tickMicros, waited);
+        const std::int64_t waited = m_virtualClock ? m_realClock.nowMicros() : nowMicros;
+        // Until the first picture has come, the film stands at its start.
+        const pf::Movie::Progress progress = m_movie->poll(m_started ? nowMicros - m_start : 0, m_tickMicros, waited);
+        if (!m_started && m_movie->pictureNumber() >= 0)
+            start(nowMicros);
         if (progress == pf::Movie::PROGRESS_BEHIND && m_virtualClock)
             return STEP_WAITING;
         m_filmOver = progress == pf::Movie::PROGRESS_OVER;

@@ -20,6 +20,8 @@ class Movie;
 
 namespace framework {
 
+class Clock;
+
 // One film the shell shows: its pictures drawn full screen through the
 // render context, letterboxed, and presented like the game's frames; its sound
 // through an audio output of its own, as the game's is stopped meanwhile.
@@ -36,24 +38,28 @@ public:
         STEP_OVER,
     };
 
-    // Opens the file and starts decoding it; tickMicros is the shell's frame
-    // period. On a virtual clock (time passes only as the program reads it)
-    // each period waits for its picture, so that runs repeat; on a real one
-    // none waits. Throws io::IOException when the film cannot be played; when
-    // no audio output can be had it plays silent, after a line on stderr, for
-    // as long as it would with its sound.
-    MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock);
+    // Opens the file and starts reading and decoding it on the decoder's
+    // thread; tickMicros is the shell's frame period. On a virtual clock (time
+    // passes only as the program reads it) each period waits for its picture,
+    // so that runs repeat, and a wait on a stuck decoder is measured on
+    // realClock (not owned; it outlives the playback); on a real one none
+    // waits. Throws io::IOException when the file cannot be opened; when no
+    // audio output can be had the film plays silent, after a line on stderr,
+    // for as long as it would with its sound.
+    MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock,
+                  Clock& realClock);
     ~MoviePlayback();
     MoviePlayback(const MoviePlayback&) = delete;
     MoviePlayback& operator=(const MoviePlayback&) = delete;
 
-    // One frame period at the shell's clock reading (the first one starts
-    // the film and its sound), with the number of frames presented so far:
-    // draws and presents the picture for the period when it is another one,
-    // the decoded picture nearest the period's time (pf::Movie::poll). Throws
-    // io::IOException when the film cannot be decoded on, or its decoder has
-    // given nothing for pf::Movie::STUCK_MICROS while the film waited on it
-    // (of the clock's time, or of real time on a virtual clock).
+    // One frame period at the shell's clock reading, with the number of
+    // frames presented so far: draws and presents the picture for the period
+    // when it is another one, the decoded picture nearest the period's time
+    // (pf::Movie::poll). The film and its sound start at the period that has
+    // its first picture. Throws io::IOException when the film cannot be
+    // played or decoded on, or its decoder has given nothing for
+    // pf::Movie::STUCK_MICROS while the film waited on it (of the clock's
+    // time, or of realClock's on a virtual clock).
     Step show(std::int64_t nowMicros, int framesPresented);
     // After STEP_WAITING: waits at most micros for the decoder.
     void waitForDecoder(std::int64_t micros);
@@ -61,6 +67,8 @@ public:
     bool onlySoundLeft() const { return m_filmOver; }
 
 private:
+    // The film's clock and its sound start at the reading.
+    void start(std::int64_t nowMicros);
     void draw(int framesPresented);
 
     lang::Ptr<gr::Context> m_context;
@@ -69,6 +77,7 @@ private:
     lang::Ptr<audio::AudioOutput> m_output;
     const std::int64_t m_tickMicros;
     const bool m_virtualClock;
+    Clock& m_realClock;
     int m_soundId = -1;
     bool m_started = false;
     bool m_filmOver = false;

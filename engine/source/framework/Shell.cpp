@@ -55,7 +55,8 @@ int Shell::frameInterval(int framerate) {
 }
 
 Shell::Shell(Screen& screen, Clock& clock, const lang::String& dataPath, const lang::String& documentsPath)
-    : m_screen(screen), m_clock(clock), m_dataPath(dataPath), m_documentsPath(documentsPath) {
+    : m_screen(screen), m_clock(clock), m_monotonic(Clock::monotonic()), m_realClock(m_monotonic.get()),
+      m_dataPath(dataPath), m_documentsPath(documentsPath) {
     if (sm_current)
         lang::throwError(lang::Exception(lang::Format("Only one shell at a time")));
     sm_current = this;
@@ -360,10 +361,11 @@ void Shell::setVideoSeconds(double seconds) {
 bool Shell::presentMovie(pf::VideoPlayerDelegate* delegate, const lang::String& path) {
     Trace::line("shell movie %s presented", path.c_str());
     Movie movie{delegate, m_videoTicks, nullptr};
-    // Whatever cannot be played still ends as a movie does, at the next tick.
+    // A file that cannot be opened still ends as a movie does, at the next tick.
     try {
-        movie.playback = std::make_unique<MoviePlayback>(
-            m_context, path, std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND, m_clock.isVirtual());
+        movie.playback =
+            std::make_unique<MoviePlayback>(m_context, path, std::int64_t{m_frameInterval} * 1000000 / TICKS_PER_SECOND,
+                                            m_clock.isVirtual(), *m_realClock);
     } catch (const lang::Throwable& e) {
         complain(e);
     }

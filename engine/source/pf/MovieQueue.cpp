@@ -21,10 +21,22 @@ std::int64_t steadyMicros() {
 
 MovieQueue::MovieQueue(const lang::String& name, int pictureLimit, int soundBytesPerSecond, int tailBytes,
                        std::int64_t stuckMicros)
-    : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))),
+    : m_name(name), m_pictureLimit(static_cast<size_t>(std::max(pictureLimit, 1))), m_stuckMicros(stuckMicros),
       m_soundBytesPerSecond(std::max(soundBytesPerSecond, 0)),
-      m_soundLimit(static_cast<size_t>(std::max(soundBytesPerSecond, 1))), m_stuckMicros(stuckMicros),
-      m_tailLeft(tailBytes) {}
+      m_soundLimit(static_cast<size_t>(std::max(soundBytesPerSecond, 1))), m_tailLeft(tailBytes) {}
+
+void MovieQueue::setSound(const audio::AudioConfiguration& layout, int tailBytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_soundLayout = layout;
+    m_soundBytesPerSecond = std::max(layout.samplesPerSec * layout.channels * 2, 0);
+    m_soundLimit = static_cast<size_t>(std::max(m_soundBytesPerSecond, 1));
+    m_tailLeft = tailBytes;
+}
+
+audio::AudioConfiguration MovieQueue::soundLayout() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_soundLayout;
+}
 
 MovieQueue::Picture MovieQueue::newPicture(int width, int height) {
     Picture picture;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <audio/AudioConfiguration.h>
 #include <lang/String.h>
 #include <pf/Movie.h>
 
@@ -31,19 +32,22 @@ public:
     };
 
     // name: the movie, in messages. soundBytesPerSecond: of the sound (0 for
-    // none); a second of it is kept ahead at most. When the main thread has
-    // been behind for stuckMicros while the decoder gave neither a picture
-    // nor sound, it gives the movie up. When the sound has run out, tailBytes
-    // of silence follow it.
+    // none, or for one that setSound gives later); a second of it is kept
+    // ahead at most. When the main thread has been behind for stuckMicros
+    // while the decoder gave neither a picture nor sound, it gives the movie
+    // up. When the sound has run out, tailBytes of silence follow it.
     MovieQueue(const lang::String& name, int pictureLimit, int soundBytesPerSecond, int tailBytes,
                std::int64_t stuckMicros);
 
     MovieQueue(const MovieQueue&) = delete;
     MovieQueue& operator=(const MovieQueue&) = delete;
 
-    // The decoder's side. A picture of the size to fill: room for its rows
-    // and the guard, in a buffer of a picture the main thread is done with
-    // when there is one (its guard written when it was made, once).
+    // The decoder's side. Before it pushes anything, once it knows the
+    // sound: 16-bit samples of layout, with tailBytes of silence to follow.
+    void setSound(const audio::AudioConfiguration& layout, int tailBytes);
+    // A picture of the size to fill: room for its rows and the guard, in a
+    // buffer of a picture the main thread is done with when there is one
+    // (its guard written when it was made, once).
     Picture newPicture(int width, int height);
     // Each push waits for room and is false once the queue is closed, when
     // the decoder should stop.
@@ -78,6 +82,8 @@ public:
     // stuckMicros. False once the movie is over.
     bool advanceTo(std::int64_t micros);
     const Picture& current() const { return m_current; }
+    // What setSound gave: no channels before, or for a movie without sound.
+    audio::AudioConfiguration soundLayout() const;
     // Counts the pictures made current, from 0; -1 before the first.
     int pictureNumber() const { return m_number; }
     // The decoder's waits end and it stops. True when it was waiting for
@@ -102,12 +108,13 @@ private:
 
     const lang::String m_name;
     const size_t m_pictureLimit;
-    const int m_soundBytesPerSecond;
-    const size_t m_soundLimit;
     const std::int64_t m_stuckMicros;
-    int m_tailLeft;
 
     mutable std::mutex m_mutex;
+    audio::AudioConfiguration m_soundLayout;
+    int m_soundBytesPerSecond;
+    size_t m_soundLimit;
+    int m_tailLeft;
     // Told of every change on either side.
     std::condition_variable m_changed;
     std::deque<Picture> m_pictures;

@@ -7,11 +7,9 @@
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioDevice.h>
 #include <audio/AudioOutputImpl.h>
-#include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/Throwable.h>
-#include <lang/throwError.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -104,6 +102,7 @@ struct RefusedSize {
 thread_local RefusedSize* sg_refusedSize = nullptr;
 
 std::atomic<void (*)()> sg_packetHook(nullptr);
+std::atomic<void (*)()> sg_probeHook(nullptr);
 
 void logCallback(void* context, int, const char* format, va_list args) {
     // libavutil's size check, the one place that max_pixels refuses a picture.
@@ -186,7 +185,7 @@ private:
 } // namespace
 
 struct Movie::Decoder {
-    explicit Decoder(io::InputStream* stream) : in(stream) {}
+    explicit Decoder(io::InputStream* stream) : in(stream), name(stream->toString()) {}
     ~Decoder();
 
     lang::Ptr<io::InputStream> in;
@@ -230,12 +229,14 @@ struct Movie::Decoder {
     static int readPacket(void* opaque, uint8_t* buffer, int size);
     static std::int64_t seekStream(void* opaque, std::int64_t offset, int whence);
 
-    [[noreturn]] void refuse(const lang::String& reason) const;
+    // False, with the reason as the failure.
+    bool refuse(const lang::String& reason);
     // The reason, unless a picture over the limit was refused: then that.
     lang::String orLimit(const lang::String& reason) const;
     lang::String describe(int error) const;
     bool check(int error);
-    void open();
+    // Reads the header and probes the streams; false when the movie cannot be played.
+    bool open();
     AVCodecContext* openCodec(int stream, const AVCodec* codec) const;
     void timePictures();
     bool sizePictures();
@@ -298,8 +299,9 @@ std::int64_t Movie::Decoder::seekStream(void* opaque, std::int64_t offset, int w
     return target;
 }
 
-void Movie::Decoder::refuse(const lang::String& reason) const {
-    lang::throwError(io::IOException(lang::Format("Cannot play the film {0}: {1}", name, orLimit(reason))));
+bool Movie::Decoder::refuse(const lang::String& reason) {
+    failure = orLimit(reason);
+    return false;
 }
 
 lang::String Movie::Decoder::orLimit(const lang::String& reason) const {
@@ -321,9 +323,8 @@ bool Movie::Decoder::check(int error) {
     return false;
 }
 
-void Movie::Decoder::open() {
+bool Movie::Decoder::open() {
     const SizeWatch watch(&refusedSize);
-    name = in->toString();
     size = in->available();
     format = avformat_alloc_context();
     unsigned char* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_SIZE));
@@ -331,10 +332,10 @@ void Movie::Decoder::open() {
         io = avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, this, &readPacket, nullptr, &seekStream);
     if (!io) {
         av_free(buffer);
-        refuse("out of memory");
+        return refuse("out of memory");
     }
     if (!format)
-        refuse("out of memory");
+        return refuse("out of memory");
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
@@ -343,7 +344,7 @@ void Movie::Decoder::open() {
     int error = avformat_open_input(&format, nullptr, nullptr, &options);
     av_dict_free(&options);
     if (error < 0)
-        refuse(describe(error));
+        return refuse(describe(error));
     // Probing forgets the size of pictures over the limit: the headers' come first.
     std::vector<std::pair<int, int>> headerSizes;
     for (unsigned i = 0; i < format->nb_streams; ++i)
@@ -354,24 +355,26 @@ void Movie::Decoder::open() {
         av_dict_set_int(&o, "max_pixels", MAX_PIXELS, 0);
         av_dict_set_int(&o, "threads", 1, 0);
     }
+    if (void (*hook)() = sg_probeHook)
+        hook();
     error = avformat_find_stream_info(format, streamOptions.data());
     for (AVDictionary*& o : streamOptions)
         av_dict_free(&o);
     if (error < 0)
-        refuse(describe(error));
+        return refuse(describe(error));
 
     const AVCodec* codec = nullptr;
     pictureStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (pictureStream < 0 || !listed(PICTURE_CODECS, codec->id))
-        refuse("it holds no picture stream that can be played");
+        return refuse("it holds no picture stream that can be played");
     // Probing may have found streams that no header announced.
     const std::pair<int, int> header =
         static_cast<size_t>(pictureStream) < headerSizes.size() ? headerSizes[pictureStream] : std::make_pair(0, 0);
     if (overLimit(header.first, header.second))
-        refuse(overLimitReason(header.first, header.second));
+        return refuse(overLimitReason(header.first, header.second));
     pictures = openCodec(pictureStream, codec);
     if (!pictures)
-        refuse("its pictures cannot be decoded");
+        return refuse("its pictures cannot be decoded");
     timePictures();
 
     soundStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, pictureStream, &codec, 0);
@@ -388,12 +391,15 @@ void Movie::Decoder::open() {
         const audio::AudioConfiguration asIs(outChannels, 16, sounds->sample_rate);
         outRate =
             asIs.unsupportedField() == audio::AudioConfiguration::FIELD_NONE ? sounds->sample_rate : FALLBACK_RATE;
+        const audio::AudioConfiguration layout(outChannels, 16, outRate);
+        queue->setSound(layout, audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout));
     }
 
     frame = av_frame_alloc();
     packet = av_packet_alloc();
     if (!frame || !packet)
-        refuse("out of memory");
+        return refuse("out of memory");
+    return true;
 }
 
 AVCodecContext* Movie::Decoder::openCodec(int stream, const AVCodec* codec) const {
@@ -543,24 +549,16 @@ Movie::Movie(io::InputStream* in) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_callback(&logCallback); });
     auto decoder = std::make_unique<Decoder>(in);
-    decoder->open();
-    int bytesPerSecond = 0;
-    int tail = 0;
-    audio::AudioConfiguration layout;
-    if (decoder->sounds) {
-        layout = audio::AudioConfiguration(decoder->outChannels, 16, decoder->outRate);
-        bytesPerSecond = layout.samplesPerSec * layout.channels * 2;
-        tail = audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout);
-    }
-    m_queue = std::make_shared<MovieQueue>(decoder->name, PICTURES_AHEAD, bytesPerSecond, tail, STUCK_MICROS);
-    if (decoder->sounds)
-        m_sound = new MovieSound(m_queue, layout);
+    // The sound's layout comes with the header, from the decoder's thread.
+    m_queue = std::make_shared<MovieQueue>(decoder->name, PICTURES_AHEAD, 0, 0, STUCK_MICROS);
     decoder->queue = m_queue.get();
-    // The thread owns what it decodes with, and the queue with the movie.
+    // The thread owns what it decodes with, and the queue with the movie. Its
+    // probe decodes the first pictures, which may take seconds.
     m_thread = std::thread([decoder = std::move(decoder), queue = m_queue] {
         // Whatever stops the decoder is the movie's end.
         try {
-            decoder->run();
+            if (decoder->open())
+                decoder->run();
         } catch (const std::exception& e) {
             decoder->failure = e.what();
         }
@@ -579,13 +577,30 @@ Movie::~Movie() {
 
 void Movie::setPacketHook(void (*hook)()) { sg_packetHook = hook; }
 
+void Movie::setProbeHook(void (*hook)()) { sg_probeHook = hook; }
+
+void Movie::findSound() {
+    if (m_soundKnown || m_queue->pictureNumber() < 0)
+        return;
+    m_soundKnown = true;
+    const audio::AudioConfiguration layout = m_queue->soundLayout();
+    if (layout.channels > 0)
+        m_sound = new MovieSound(m_queue, layout);
+}
+
 Movie::Progress Movie::poll(std::int64_t micros, std::int64_t period, std::int64_t now) {
-    return m_queue->poll(micros, period, now);
+    const Progress progress = m_queue->poll(micros, period, now);
+    findSound();
+    return progress;
 }
 
 void Movie::waitForDecoder(std::int64_t micros) { m_queue->waitForDecoder(micros); }
 
-bool Movie::advanceTo(std::int64_t micros) { return m_queue->advanceTo(micros); }
+bool Movie::advanceTo(std::int64_t micros) {
+    const bool playing = m_queue->advanceTo(micros);
+    findSound();
+    return playing;
+}
 
 int Movie::width() const { return m_queue->current().width; }
 
