@@ -29,12 +29,13 @@ public:
     enum Found { FOUND_NONE, FOUND_ENCRYPTED, FOUND_PLAIN };
 
     // Reads the file's table into table (lua::LuaTable::readData); FOUND_NONE
-    // when nothing is there. With plainAccepted a file that is no cipher text
-    // of the key is read as plain data text (FOUND_PLAIN): what an earlier
-    // version wrote so. A file that cannot be read is moved aside and its
-    // failure thrown (lua::LuaException for its text), table left as it was;
-    // one that neither decrypts nor reads as plain text fails by its
-    // decryption. A name refused by the user's folder throws io::IOException.
+    // when nothing is there. With plainAccepted a file that does not decrypt
+    // under the key, or whose decrypted text does not read, is read as plain
+    // data text (FOUND_PLAIN): what an earlier version wrote so. A file that
+    // cannot be read is moved aside and its failure thrown (lua::LuaException
+    // for its text), table left as it was; with plainAccepted one that reads
+    // neither way fails by what its plain text does not read for. A name
+    // refused by the user's folder throws io::IOException.
     Found read(const lang::String& fileName, lua::LuaTable& table, bool plainAccepted = false);
 
     // Writes table as the file. Throws, leaving the file as it was:

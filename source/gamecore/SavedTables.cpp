@@ -25,23 +25,22 @@ SavedTables::Found SavedTables::read(const lang::String& fileName, lua::LuaTable
         try {
             io::AppDataInputStream in(fileName);
             gamecrypt::EncryptedFile::read(in, m_key, plain);
+            table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
+            return FOUND_ENCRYPTED;
         } catch (const io::IOException&) {
             throw;
-        } catch (const lang::Exception& notDecrypted) {
+        } catch (const lang::Exception&) {
             if (!plainAccepted)
                 throw;
-            io::AppDataInputStream in(fileName);
-            gamecrypt::EncryptedFile::readAll(in, plain);
-            try {
-                table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
-            } catch (const lang::Exception&) {
-                // Cipher text is what the file should be.
-                lang::throwError(notDecrypted);
-            }
-            return FOUND_PLAIN;
         }
+        // Plain text of a whole number of blocks passes for cipher text about
+        // once in 256 and decrypts to what does not read: whether it does not
+        // decrypt or does not read, it may be an earlier version's plain text,
+        // and what that text does not read for is the reason given.
+        io::AppDataInputStream in(fileName);
+        gamecrypt::EncryptedFile::readAll(in, plain);
         table.readData(reinterpret_cast<const char*>(plain.begin()), plain.size(), fileName);
-        return FOUND_ENCRYPTED;
+        return FOUND_PLAIN;
     } catch (const lang::Exception& e) {
         m_unreadable.keepAside(path, e.getMessage().format());
         throw;

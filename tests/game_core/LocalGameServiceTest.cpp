@@ -3,6 +3,9 @@
 #include <gamecore/SavedTables.h>
 #include <gamecrypt/CipherKey.h>
 
+#include <encrypt.h>
+
+#include "game_core/Bytes.h"
 #include "game_core/GameFixture.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
@@ -115,6 +118,21 @@ protected:
                                     });
     }
     std::unique_ptr<LocalGameService> open() { return std::unique_ptr<LocalGameService>(make()); }
+
+    // The text with a comment and spaces after it, to a whole number of
+    // blocks whose last decrypts to valid padding under the persistence key,
+    // as about one such text in 256 does.
+    std::string passingForCipherText(const std::string& text) {
+        for (int n = 0; n < 65536; ++n) {
+            std::string candidate = text + "-- " + std::to_string(n);
+            candidate.append((16 - candidate.size() % 16) % 16, ' ');
+            lang::Array<unsigned char> plain;
+            if (gamecrypt::decrypt(bytes(persistenceKey), bytes(candidate), plain))
+                return candidate;
+        }
+        ADD_FAILURE() << "no text passes for cipher text";
+        return text;
+    }
 };
 
 TEST_F(LocalGameServiceTest, ScoresAndAchievementsSurviveARestart) {
@@ -274,31 +292,38 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::RowName());
 
 // Earlier versions kept the state in plain text: it is read once and
-// written encrypted at once, as every save is. Plain text that does not read
-// either is kept aside as a save that does not decrypt.
+// written encrypted at once, as every save is, also when it passes for
+// cipher text. Plain text that does not read either is kept aside with the
+// reason it does not read.
 TEST_F(LocalGameServiceTest, APlainStateOfAnEarlierVersionIsReadAndWrittenEncrypted) {
-    const std::string plain = "player = {id = \"local:tester\", alias = \"Tester\"}\nscores = {A = 77}\n";
-    user.write(STATE_FILE, plain);
-    for (int start = 0; start < 2; ++start) {
-        std::unique_ptr<LocalGameService> service = open();
-        EXPECT_NE(std::string::npos, readSavedFile(STATE_FILE).find("A = 77")) << "encrypted at once";
-        EXPECT_EQ("ok", signIn(*service));
-        EXPECT_EQ("Tester", std::string(service->localPlayer().alias.c_str()));
-        EXPECT_EQ("| 1:1:77", scores(*service, "A", 2, 1));
-    }
-    EXPECT_TRUE(user.filesStartingWith(std::string(STATE_FILE) + ".").empty());
+    for (bool passing : {false, true}) {
+        SCOPED_TRACE(passing ? "passing for cipher text" : "no cipher text");
+        const std::string plain = "player = {id = \"local:tester\", alias = \"Tester\"}\nscores = {A = 77}\n";
+        user.write(STATE_FILE, passing ? passingForCipherText(plain) : plain);
+        for (int start = 0; start < 2; ++start) {
+            std::unique_ptr<LocalGameService> service = open();
+            EXPECT_NE(std::string::npos, readSavedFile(STATE_FILE).find("A = 77")) << "encrypted at once";
+            EXPECT_EQ("ok", signIn(*service));
+            EXPECT_EQ("Tester", std::string(service->localPlayer().alias.c_str()));
+            EXPECT_EQ("| 1:1:77", scores(*service, "A", 2, 1));
+        }
+        EXPECT_TRUE(user.filesStartingWith(std::string(STATE_FILE) + ".").empty());
 
-    const std::string damaged = "scores = {A = 5";
-    user.write(STATE_FILE, damaged);
-    testing::internal::CaptureStderr();
-    std::unique_ptr<LocalGameService> service = open();
-    const std::string reported = testing::internal::GetCapturedStderr();
-    const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
-    ASSERT_EQ(1u, aside.size());
-    EXPECT_EQ("kivo: " + user.file(STATE_FILE) + " cannot be read (Failed to decrypt " + user.file(STATE_FILE) +
-                  "): kept as " + aside[0] + ", and the game starts it afresh\n",
-              reported);
-    EXPECT_EQ(damaged, TempDir::read(aside[0]));
+        const std::string damaged = passing ? passingForCipherText("scores = {A = 5") : "scores = {A = 5";
+        user.write(STATE_FILE, damaged);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<LocalGameService> service = open();
+        const std::string reported = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
+        ASSERT_EQ(1u, aside.size());
+        EXPECT_EQ("kivo: " + user.file(STATE_FILE) +
+                      " cannot be read (Data text gameservice.lua is not table text: it ends early on line 1): kept "
+                      "as " +
+                      aside[0] + ", and the game starts it afresh\n",
+                  reported);
+        EXPECT_EQ(damaged, TempDir::read(aside[0]));
+        std::filesystem::remove(aside[0]);
+    }
 }
 
 // The game once wrote a state of 1.3 MB that its next start refused: what it

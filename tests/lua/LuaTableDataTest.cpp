@@ -244,6 +244,50 @@ TEST_F(LuaTableDataTest, NumbersWrittenAsNamesOfNoValueReadAsAbsent) {
     EXPECT_EQ("Data text saved.lua does more than build values: a variable on line 1", readData("inf = 5 x = inf"));
 }
 
+// Keys of no value (nil, NaN), which the interpreter refuses to store, in
+// every place that data text holds keys: their fields read as absent, with
+// all they hold, and the rest reads as the text without them.
+struct AbsentKeyRow {
+    const char* name;
+    const char* text;
+    const char* without;
+};
+
+class LuaTableAbsentKeyTest : public LuaTableDataTest, public ::testing::WithParamInterface<AbsentKeyRow> {};
+
+TEST_P(LuaTableAbsentKeyTest, FieldIsAbsentAndTheRestReads) {
+    const auto readAlone = [&](const char* text) {
+        target = LuaTable(state());
+        EXPECT_EQ("", readData(text)) << text;
+        return write(target);
+    };
+    EXPECT_EQ(readAlone(GetParam().without), readAlone(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LuaTableAbsentKeyTest,
+    ::testing::Values(
+        AbsentKeyRow{"Infinity", "t = {[inf] = 1, a = 2}", "t = {a = 2}"},
+        AbsentKeyRow{"MinusInfinity", "t = {[-inf] = 1, a = 2}", "t = {a = 2}"},
+        AbsentKeyRow{"NaN", "t = {[nan] = 1; a = 2}", "t = {a = 2}"},
+        AbsentKeyRow{"MinusNaN", "t = {a = 2, [-nan] = 1}", "t = {a = 2}"},
+        AbsentKeyRow{"ZeroByZero", "t = {[0/0] = 1, [-0/0] = 2, [1/(0/0)] = 3, [1/0] = 4}", "t = {[1/0] = 4}"},
+        AbsentKeyRow{"Nil", "t = {[nil] = 1, a = 2}", "t = {a = 2}"},
+        AbsentKeyRow{"Nested", "t = {a = {b = {[inf] = 1, c = 2}, [nan] = {[inf] = 3}}}", "t = {a = {b = {c = 2}}}"},
+        AbsentKeyRow{"InAList", "t = {1, [nan] = {2, [inf] = 3}, 4, [inf] = (function(t) t[nan] = 5 return t end)({})}",
+                     "t = {1, 4}"},
+        AbsentKeyRow{"Piece",
+                     "t = (function(t)\n    t[inf] = 1; t.b = 2\n    t[-nan] = {c = 3}\n    t[0/0] = 4\n"
+                     "    return t\nend)({})",
+                     "t = {b = 2}"},
+        AbsentKeyRow{"PieceGroups",
+                     "t = (function(t)\n    t[nan] = 1\n    ;(function()\n"
+                     "        t.a = (function(u) u[inf] = 2 return u end)({})\n        t[inf] = 3\n"
+                     "        ;(function() t[-inf] = 4 end)() t.c = 5\n    end)()\n    return t\nend)({})",
+                     "t = {a = {}, c = 5}"},
+        AbsentKeyRow{"LineEnds", "t = {[inf] = 'a\\\r\nb',\r\n\r[nan] = 1, c = 2}\n\rx = 1", "t = {c = 2}\nx = 1"}),
+    testsupport::RowName());
+
 // Data text that builds values meets its limits only by its size: each
 // text here passes one of them alone, stated as a number.
 TEST_F(LuaTableDataTest, LimitsOfDataText) {

@@ -238,6 +238,21 @@ TEST_F(LuaTableWriteTest, OnlySavableValuesAndNeverTheGlobals) {
     EXPECT_EQ(1, back.getTable("sub").size());
 }
 
+// Only the globals' own "_G" is the interpreter's: a player may be called _G.
+TEST_F(LuaTableWriteTest, AKeyNamedLikeTheGlobalsIsDataAtEveryDepth) {
+    run("names = {_G = 'a player called _G'} byName = {_G = {score = 5}} deep = {a = {b = {_G = {_G = true}}}} "
+        "_G = {level = 3}",
+        &env);
+    std::string text = write(env);
+    LuaTable back = readBack(text);
+    EXPECT_EQ(text, write(back));
+    inheritGlobals(back);
+    run("ok = names._G == 'a player called _G' and byName._G.score == 5 and deep.a.b._G._G == true "
+        "and _G.level == 3",
+        &back);
+    EXPECT_TRUE(back.getBoolean("ok")) << text;
+}
+
 TEST_F(LuaTableWriteTest, MixedTablesKeepEveryValue) {
     run("m = {1, 2, x = 5, y = 6} m[4] = 4 m[-1] = 'n' m['a b'] = 7", &env);
     EXPECT_EQ("m = {\n    1,2,\n    x = 5,\n    y = 6,\n    [-1] = \"n\",\n    [4] = 4,\n    [\"a b\"] = 7,\n\n}\n",
@@ -296,7 +311,7 @@ TEST_F(LuaTableWriteTest, TablesAtTheWritersCapsReadBack) {
         "    local s = '' repeat local d = i % 63 s = s .. digits:sub(d + 1, d + 1) i = (i - d) / 63 until i == 0\n"
         "    return s\n"
         "end\n"
-        "values = {} for i = 1, 524287 do values['_' .. short(i)] = short(i + 524287) end\n"
+        "values = {} for i = 1, 524286 do values['_' .. short(i)] = short(i + 524287) end\n"
         "bytes = string.rep('x', 16777209)",
         &env);
     LuaTable values(state());

@@ -89,7 +89,9 @@ public:
     // Reads data from outside: saved tables and other state of the user's
     // folder. The text is a chunk of assignments, as write() makes them, or
     // as writers that printed numbers with "%g" made them (inf and nan are
-    // names of no value: such fields are absent). It is scanned whole before
+    // names of no value: such fields are absent, whether inf or nan is their
+    // value or their key, and so is a field whose key is NaN, [0/0] = 1,
+    // which the interpreter would not store). It is scanned whole before
     // it is compiled, and must be table text whose keys do not crowd the
     // interpreter's hash chains (scanDataText); it compiles as source text
     // only, and its code must only build values (no jump, loop, comparison,
@@ -125,7 +127,8 @@ public:
     // turn back into the same fields: strings, booleans, tables and numbers,
     // each number in the shortest text that reads back as the same value.
     // Entries whose key or value is of another kind (functions, userdata) are
-    // skipped; "_G" is never written. Top level: indent 0, comma off; with
+    // skipped, and so is the globals' own "_G" (whose value is the globals
+    // table) at any depth; any other "_G" is data. Top level: indent 0, comma off; with
     // the comma on, the entries as they stand between braces. A table too
     // large for one function of the interpreter (about 125,000 fields, or
     // lists nested with 50 values before their inner tables) is written as

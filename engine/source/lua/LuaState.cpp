@@ -678,15 +678,19 @@ int64_t LuaState::load(SourceReader& reader, lang::String const& name, LuaTable*
     BufferReader collectedReader(text, size);
     SourceReader& source = collected.empty() ? reader : collectedReader;
     checkSource(reader, name, limits);
+    // Data text without the fields that the interpreter cannot store, when it has any.
+    std::string readable;
     if (limits && size > 0 && text[0] != LUA_SIGNATURE[0]) {
-        TextRefusal refusal = data ? scanDataText(text, size) : scanCodeText(text, size);
+        TextRefusal refusal = data ? scanDataText(text, size, &readable) : scanCodeText(text, size);
         if (refusal)
             lang::throwError(
                 LuaException(lang::Format("Data text {0} {1} on line {2}", name, lang::String(refusal.reason.c_str()),
                                           static_cast<double>(refusal.line))));
     }
-    int status = lua_load(m_lua, readWithinClock, &source, name.c_str());
-    checkSource(source, name, limits);
+    BufferReader readableReader(readable.data(), readable.size());
+    SourceReader& compiled = readable.empty() ? source : readableReader;
+    int status = lua_load(m_lua, readWithinClock, &compiled, name.c_str());
+    checkSource(compiled, name, limits);
     if (status != 0) {
         checkType(-1, TYPE_STRING);
         lang::throwError(

@@ -237,7 +237,8 @@ struct TableWriter::Writing {
     std::unordered_map<void const*, Shape> shapes;
     int slots = 0;
     int slotsUsed = 0;
-    // The string "_G", on the stack: never written.
+    // The string "_G", on the stack: the key under which the interpreter's
+    // globals hold themselves.
     int globalsKey = 0;
     // Bytes handed to the stream, and bytes of keys' and values' text made
     // to order table keys (each of them also in the text).
@@ -447,10 +448,12 @@ TableWriter::Shape TableWriter::tableShape(int table, int depth) {
     return shape;
 }
 
-// Whether the key and value on top of the stack are an entry that is written.
+// Whether the key and value on top of the stack are an entry that is
+// written: not the globals' own "_G", which is the interpreter's; any other
+// "_G" is data.
 bool TableWriter::isEntry() {
     return isSavable(lua_type(m_lua, -2)) && isSavable(lua_type(m_lua, -1)) &&
-           !lua_rawequal(m_lua, -2, m_writing.globalsKey);
+           !(lua_rawequal(m_lua, -2, m_writing.globalsKey) && lua_rawequal(m_lua, -1, LUA_GLOBALSINDEX));
 }
 
 // The place in the list run of the key below the value on top, or 0.

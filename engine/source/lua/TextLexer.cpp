@@ -198,6 +198,7 @@ void TextLexer::next(TextToken& token) {
     token.reserved = false;
     for (;;) {
         token.line = m_line;
+        token.start = m_at;
         const int c = current();
         if (c < 0) {
             token.kind = TextToken::TOKEN_END;

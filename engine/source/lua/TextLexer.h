@@ -23,6 +23,8 @@ struct TextToken {
 
     Kind kind = TOKEN_END;
     int line = 1;
+    // Where it begins in the text; for TOKEN_END, the text's end.
+    const char* start = nullptr;
     std::string text;
     double number = 0;
     bool reserved = false;

@@ -169,12 +169,17 @@ std::string afterName(const TextToken& token) {
 // The table text grammar, with the tables the text builds when it runs.
 class DataScan {
 public:
-    DataScan(const char* text, size_t size) : m_lexer(text, size), m_globals(0, 0) { advance(); }
+    DataScan(const char* text, size_t size, std::string* readable)
+        : m_lexer(text, size), m_globals(0, 0), m_readable(readable), m_copied(text), m_end(text + size) {
+        advance();
+    }
 
     void chunk() {
         while (m_token.kind != TextToken::TOKEN_END)
             statement(nullptr);
         m_compile.endChunk();
+        if (m_readable && !m_readable->empty())
+            m_readable->append(m_copied, m_end);
     }
 
 private:
@@ -204,6 +209,13 @@ private:
     int m_depth = 0;
     // The fields of the constructors under way, the innermost's last.
     std::vector<Value> m_fields;
+    // The text to compile instead, once a field is left out (scanDataText):
+    // the text up to m_copied, then the fields left out since.
+    std::string* m_readable;
+    const char* m_copied;
+    const char* m_end;
+    // Fields left out around the token read: those within go with them.
+    int m_absent = 0;
 
     void advance() {
         if (m_ahead) {
@@ -251,10 +263,46 @@ private:
         return value;
     }
 
+    // A key on which the interpreter raises before anything else can happen
+    // ("table index is nil"): nil, such as the names inf and nan, or NaN.
+    static bool takesNoKey(const Value& key) {
+        return key.nil || (key.isKey && key.key.kind == ChainKey::KIND_NUMBER && std::isnan(key.key.number));
+    }
+
+    // The value of a field of that key; for a key that takes none, left out
+    // with the field.
+    Value fieldValue(const Value& key) {
+        const bool absent = takesNoKey(key);
+        m_absent += absent;
+        const Value content = value(true);
+        m_absent -= absent;
+        return content;
+    }
+
+    // The field that begins at begin and ends before the token now read is
+    // left out of the readable text: replaced, its bytes blanked but its
+    // line ends kept, so that lines keep their numbers.
+    void leaveOut(const char* begin, const char* replacement) {
+        if (!m_readable || m_absent > 0)
+            return;
+        m_readable->append(m_copied, begin);
+        *m_readable += replacement;
+        for (const char* c = begin; c < m_token.start; ++c)
+            *m_readable += *c == '\n' || *c == '\r' ? *c : ' ';
+        m_copied = m_token.start;
+    }
+
     // A statement of the chunk (no piece: an assignment to a name) or of a
     // piece's function.
     void statement(Piece* piece) {
         if (m_token.is(";")) {
+            advance();
+            return;
+        }
+        // What a statement left out of a piece leaves: an empty block, which
+        // compiles to nothing.
+        if (m_token.is("do") && peek().is("end")) {
+            advance();
             advance();
             return;
         }
@@ -276,6 +324,7 @@ private:
         }
         if (m_token.text != piece->parameter)
             refuse(std::string(BUILDS_MORE) + "a variable");
+        const char* begin = m_token.start;
         advance();
         Value key;
         if (m_token.is(".")) {
@@ -293,7 +342,11 @@ private:
             refuse(afterName(m_token));
         }
         expect("=");
-        store(piece->table, key, value(true));
+        const Value content = fieldValue(key);
+        if (takesNoKey(key))
+            leaveOut(begin, "do end");
+        else
+            store(piece->table, key, content);
     }
 
     // ;(function() statements end)()
@@ -454,6 +507,8 @@ private:
         const size_t first = m_fields.size();
         unsigned items = 0;
         while (!m_token.is("}")) {
+            const char* begin = m_token.start;
+            bool absent = false;
             if (m_token.isName() && peek().is("=")) {
                 const Value key = stringValue(m_id);
                 m_compile.constant(key.key);
@@ -465,7 +520,10 @@ private:
                 const Value key = value(true);
                 expect("]");
                 expect("=");
-                field(key, value(true));
+                const Value content = fieldValue(key);
+                absent = takesNoKey(key);
+                if (!absent)
+                    field(key, content);
             } else {
                 value(false);
                 ++items;
@@ -474,6 +532,9 @@ private:
                 advance();
             else if (!m_token.is("}"))
                 refuse(unexpected(m_token));
+            // With its separator: the fields around it stay a list.
+            if (absent)
+                leaveOut(begin, "");
         }
         TableChains table(constructorSize(items), constructorSize(static_cast<unsigned>(m_fields.size() - first)));
         for (size_t i = first; i < m_fields.size(); ++i) {
@@ -646,9 +707,13 @@ private:
 
 } // namespace
 
-TextRefusal scanDataText(const char* text, size_t size) {
+TextRefusal scanDataText(const char* text, size_t size, std::string* readable) {
     try {
-        DataScan(text, size).chunk();
+        DataScan(text, size, readable).chunk();
+        // The interpreter compiles the readable text, which may build
+        // smaller tables, whose chains are then followed.
+        if (readable && !readable->empty())
+            DataScan(readable->data(), readable->size(), nullptr).chunk();
     } catch (const Refused& refused) {
         return TextRefusal{refused.reason, refused.line};
     }

@@ -31,7 +31,14 @@ struct TextRefusal {
 // else is refused as what it would do ("does more than build values: a loop")
 // or as what it is ("is not table text: unexpected ')'"): compiling it could
 // take longer than its size, as jump lists or names in deep scopes do.
-TextRefusal scanDataText(const char* text, size_t size);
+//
+// A field whose key is nil or NaN ([inf] = 1, t[nan] = 2, [0/0] = 3) would
+// stop the whole text as it runs ("table index is nil"): such a field is
+// absent, as a field of such a value is. When the text holds one, readable
+// (when given) becomes the text to compile in its place, those fields left
+// out (blanked, their line ends kept; a statement of a piece as the empty
+// block "do end"), and the scan's verdict is that of the readable text.
+TextRefusal scanDataText(const char* text, size_t size, std::string* readable = nullptr);
 
 // Text that may hold code (levels): any text, whose constants the scan finds
 // as far as the tokens show them. Numbers the compiler computes from numerals
