@@ -3,13 +3,13 @@
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
 
-#include "DataCode.h"
 #include "DispatchRecord.h"
-#include "HashChains.h"
 #include "LuaNumber.h"
 #include "SourceLoaders.h"
 #include "SourceReader.h"
-#include "TextScan.h"
+#include "datatext/DataCode.h"
+#include "datatext/HashChains.h"
+#include "datatext/TextScan.h"
 
 #include <lang/Format.h>
 #include <lang/throwError.h>
