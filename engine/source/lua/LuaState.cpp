@@ -230,9 +230,9 @@ int const CHECK_CLOCK_STEP = 256;
 // Text that computes data yields data only: a function it made would run,
 // once called, without the limits the text ran under. Refuses the table at
 // index when a key or a value anywhere in it is no boolean, number, string
-// or table, and when the keys of its tables crowd the interpreter's hash
-// chains, past one budget of links for them all (the game's scripts look up
-// the objects of a level by the keys of its world at every frame). Stops once the thread's processor time
+// or table, and when the keys of one of its tables crowd the interpreter's
+// hash chains (the game's scripts look up the objects of a level by the
+// keys of its world at every frame). Stops once the thread's processor time
 // passes the deadline.
 void checkComputedData(lua_State* lua, int table, lang::String const& name, int64_t deadline, LuaLimits const& limits) {
     lua_newtable(lua);
@@ -243,17 +243,17 @@ void checkComputedData(lua_State* lua, int table, lang::String const& name, int6
     int visited = 0;
     lua_pushvalue(lua, table);
     lua_rawseti(lua, queue, queued);
-    LinkBudget links(HashChainLimits::FREE_LINKS);
     for (int next = 1; next <= queued; ++next) {
         lua_rawgeti(lua, queue, next);
         int current = lua_gettop(lua);
+        LinkBudget links(HashChainLimits::RESULT_TABLE_LINKS);
         TableChains keys(0, 0, links);
         uint32_t strings = 0;
         lua_pushnil(lua);
         while (lua_next(lua, current)) {
             if (++visited % CHECK_CLOCK_STEP == 0 && deadline != NO_DEADLINE && threadNanoseconds() >= deadline)
                 throwTimePassed(name, limits);
-            links.allow(HashChainLimits::LINKS_PER_KEY);
+            links.allow(HashChainLimits::LINKS_PER_RESULT_KEY);
             if (!keys.set(chainKey(lua, -2, strings)))
                 lang::throwError(LuaException(
                     lang::Format("Data text {0} holds keys that crowd the interpreter's hash chains", name)));
