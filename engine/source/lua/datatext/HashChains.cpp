@@ -29,12 +29,7 @@ int arrayIndex(const ChainKey& key) {
 }
 
 // ceil(log2(x)) for x >= 1.
-int ceilLog2(unsigned x) {
-    int log = 0;
-    for (unsigned v = x - 1; v > 0; v >>= 1)
-        ++log;
-    return log;
-}
+int ceilLog2(unsigned x) { return x <= 1 ? 0 : 32 - __builtin_clz(x - 1); }
 
 bool countInt(const ChainKey& key, int* nums) {
     const int k = arrayIndex(key);

@@ -74,7 +74,7 @@ TextToken::Symbol reservedWord(const char* word, size_t length) {
     }
     for (int symbol = first; symbol <= last; ++symbol) {
         const char* reserved = SPELLINGS[symbol];
-        if (std::strncmp(reserved, word, length) == 0 && reserved[length] == 0)
+        if (std::strlen(reserved) == length && std::memcmp(reserved, word, length) == 0)
             return static_cast<TextToken::Symbol>(symbol);
     }
     return TextToken::SYMBOL_NONE;
