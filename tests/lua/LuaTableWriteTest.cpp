@@ -338,7 +338,7 @@ TEST_F(LuaTableWriteTest, TablesAtTheWritersCapsReadBack) {
 // Lua 5.1 hashes the integers of one binade that step by 2^k - 1 into one
 // chain of a table. Tables of such progressions, as data holds them (counts,
 // times, dates), of steps 1 to 65535 with every 2^k - 1 among them, from
-// several starts, are written and read back whole: the writer refuses none.
+// several starts, are written and read back equal: the writer refuses none.
 class LuaTableProgressionTest : public LuaTableWriteTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LuaTableProgressionTest, EveryStepReadsBack) {
@@ -353,8 +353,16 @@ TEST_P(LuaTableProgressionTest, EveryStepReadsBack) {
                     std::to_string(step) + " * i] = i end",
                 &saved);
             try {
-                const std::string text = write(saved);
-                EXPECT_EQ(text, write(readBack(text)));
+                LuaTable pair(state());
+                inheritGlobals(pair);
+                pair.setTable("written", saved.getTable("t"));
+                pair.setTable("read", readBack(write(saved)).getTable("t"));
+                run("equal = true for _, t in ipairs({written, read}) do\n"
+                    "    for k, v in pairs(t) do equal = equal and written[k] == v and read[k] == v end\n"
+                    "end",
+                    &pair);
+                EXPECT_TRUE(pair.getBoolean("equal"));
+                EXPECT_EQ(GetParam(), pair.getTable("read").size());
             } catch (const LuaException& e) {
                 ADD_FAILURE() << messageOf(e);
             }
