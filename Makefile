@@ -56,6 +56,9 @@ bench: deps
 	@echo "== instructions: the physics frame beside Box2D's step alone"
 	@for n in 210 1000 3000; do scripts/bench-instructions build-release/bench/bin/bench_game_core \
 	    BM_GameFrame/$$n '*GameLua::update(*' BM_Box2DStep/$$n 'b2World::Step(*' || exit 1; done
+	@echo "== instructions: a saved table's read (scanned, compiled, checked, run) beside the interpreter's alone"
+	@for size in 10KB 1MB 16MiB; do scripts/bench-instructions build-release/bench/bin/bench_lua \
+	    BM_ReadSavedTable/$$size '*readSaved(*' BM_ReadSavedTableBare/$$size '*readBare(*' 1.5 || exit 1; done
 	@echo "== instructions: each sample level's first shot, its physics step, then its frame step, beside Box2D's own"
 	@echo "   step on a copy of its world that does what the game did to it"
 	@# The frame step's target: beyond Box2D's own step it costs what the

@@ -136,16 +136,19 @@ void BM_RawApiReads100NumbersTableOnStack(benchmark::State& bench) {
 BENCHMARK(BM_RawApiReads100NumbersTableOnStack);
 
 // Scores by level as the game saves them: levels of 5 fields, about 115
-// bytes of saved text each.
-void fillScores(lua::LuaState& state, lua::LuaTable& saved, int levels) {
+// bytes of saved text each, and a note of that many bytes when asked.
+void fillScores(lua::LuaState& state, lua::LuaTable& saved, int levels, int noteBytes = 0) {
     const char scores[] = "for i = 1, levels do\n"
                           "    scores['level' .. i] = {best = i * 37, stars = i % 4, time = i * 0.25,\n"
-                          "                            name = 'player' .. i % 50, done = i % 2 == 0}\n"
+                          "                            name = 'player' .. i % 50, done = i % 2 == 0, note = note}\n"
                           "end";
     saved.setTable("scores", lua::LuaTable(&state));
     saved.setNumber("levels", static_cast<float>(levels));
+    if (noteBytes > 0)
+        saved.setString("note", std::string(static_cast<size_t>(noteBytes), 'n').c_str());
     state.compile(scores, sizeof(scores) - 1, "scores", &saved);
     saved.remove("levels");
+    saved.remove("note");
 }
 
 std::string writtenText(const lua::LuaTable& table) {
@@ -154,42 +157,76 @@ std::string writtenText(const lua::LuaTable& table) {
     return std::string(out.buffer().begin(), out.buffer().size());
 }
 
-// A saved table of a little over 1 MB.
-const std::string& savedTable() {
-    static std::string text;
+// Saved tables of about 10 KB, 1 MB and 16 MiB (as much as the writer's
+// cap of values leaves room for: a note of 100 bytes a level at that size).
+const int SAVED_10KB = 0;
+const int SAVED_1MB = 1;
+const int SAVED_16MIB = 2;
+
+const std::string& savedTable(int size) {
+    static std::string texts[3];
+    std::string& text = texts[size];
     if (text.empty()) {
         lua::LuaState state;
         lua::LuaTable saved(&state);
-        fillScores(state, saved, 9000);
+        const int levels[] = {87, 9000, 59000};
+        fillScores(state, saved, levels[size], size == SAVED_16MIB ? 100 : 0);
         text = writtenText(saved);
     }
     return text;
 }
 
-template <class Read>
-void readSavedTable(benchmark::State& bench, Read read) {
-    const std::string& text = savedTable();
+// The reader: scanned, compiled, checked, run within limits, stored.
+// Apart, so that the instruction count of make bench finds it.
+__attribute__((noinline)) void readSaved(lua::LuaTable& table, const std::string& text) {
+    table.readData(text.data(), static_cast<int>(text.size()), "saved.lua");
+}
+
+// Its baseline: the interpreter alone compiles and runs the same text in a
+// table of its own; false when it fails.
+__attribute__((noinline)) bool readBare(lua_State* lua, const std::string& text) {
+    if (luaL_loadbuffer(lua, text.data(), text.size(), "saved.lua") != 0)
+        return false;
+    lua_newtable(lua);
+    lua_setfenv(lua, -2);
+    return lua_pcall(lua, 0, 0, 0) == 0;
+}
+
+void BM_ReadSavedTable(benchmark::State& bench, int size) {
+    const std::string& text = savedTable(size);
     lua::LuaState state;
     for (auto _ : bench) {
         lua::LuaTable table(&state);
-        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-        read(table, in);
+        try {
+            readSaved(table, text);
+        } catch (const lua::LuaException& e) {
+            bench.SkipWithError(e.getMessage().format().c_str());
+            return;
+        }
         benchmark::DoNotOptimize(table.isTable("scores"));
     }
     bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(text.size()));
 }
+BENCHMARK_CAPTURE(BM_ReadSavedTable, 10KB, SAVED_10KB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSavedTable, 1MB, SAVED_1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSavedTable, 16MiB, SAVED_16MIB)->Unit(benchmark::kMillisecond);
 
-// The baseline: the saved table run as an ordinary chunk, with no limits.
-void BM_ReadSavedTable1MBPlain(benchmark::State& bench) {
-    readSavedTable(bench, [](lua::LuaTable& table, io::InputStream& in) { table.read(&in); });
+void BM_ReadSavedTableBare(benchmark::State& bench, int size) {
+    const std::string& text = savedTable(size);
+    lua::LuaState state;
+    lua_State* lua = state.lua();
+    for (auto _ : bench) {
+        if (!readBare(lua, text)) {
+            bench.SkipWithError(lua_tostring(lua, -1));
+            return;
+        }
+        lua_gc(lua, LUA_GCCOLLECT, 0);
+    }
+    bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ReadSavedTable1MBPlain)->Unit(benchmark::kMillisecond);
-
-// The same text read as data: empty environment, no string methods, limits.
-void BM_ReadSavedTable1MBData(benchmark::State& bench) {
-    readSavedTable(bench, [](lua::LuaTable& table, io::InputStream& in) { table.readData(&in); });
-}
-BENCHMARK(BM_ReadSavedTable1MBData)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSavedTableBare, 10KB, SAVED_10KB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSavedTableBare, 1MB, SAVED_1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSavedTableBare, 16MiB, SAVED_16MIB)->Unit(benchmark::kMillisecond);
 
 // Writing costs the same per byte whatever the table's size: a table of 100
 // levels (about 12 KB of text) is the baseline of one of 9000 (about 1 MB).

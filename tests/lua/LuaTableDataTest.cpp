@@ -161,8 +161,8 @@ TEST_F(LuaTableDataTest, ListsPastTheStoresTheInstructionCanNumberReadBackWhole)
 // Keys chosen to fall in one hash chain of the interpreter make every store
 // walk the chain. The scan before compiling follows the chains of the table
 // of strings, of each function's constants and of each table the text
-// builds, on the keys alone, and refuses a text whose keys crowd one: the
-// same number of keys spread as a hash spreads them reads.
+// builds, on the keys alone, and refuses a text whose keys crowd them past
+// its budget: the same number of keys spread as a hash spreads them reads.
 TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
     using namespace testsupport;
     const struct {
@@ -171,12 +171,12 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
         std::string spread;
         const char* message;
     } rows[] = {
-        {"numbers", keyedTable("t", numberKeys(2000, 2048, KEYS_IN_ONE_CHAIN)),
-         keyedTable("t", numberKeys(2000, 2048, KEYS_SPREAD)),
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 1025"},
-        {"strings", keyedTable("t", stringKeys(2000, KEYS_IN_ONE_CHAIN)),
-         keyedTable("t", stringKeys(2000, KEYS_SPREAD)),
-         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 292"},
+        {"numbers", keyedTable("t", numberKeys(6000, 8192, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", numberKeys(6000, 8192, KEYS_SPREAD)),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 5922"},
+        {"strings", keyedTable("t", stringKeys(6000, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", stringKeys(6000, KEYS_SPREAD)),
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3244"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -185,7 +185,7 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
         EXPECT_EQ(row.message, readComputedData(row.crowded, SMALL));
         expectNothingChanged(fields);
         EXPECT_EQ("", readData(row.spread));
-        EXPECT_EQ(2000, target.getTable("t").size());
+        EXPECT_EQ(6000, target.getTable("t").size());
     }
 }
 
@@ -193,8 +193,8 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
 // refuse is refused before anything is written.
 TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
     using namespace testsupport;
-    for (const std::string& table : {keyedTable("t", numberKeys(2000, 2048, KEYS_IN_ONE_CHAIN)),
-                                     keyedTable("t", stringKeys(2000, KEYS_IN_ONE_CHAIN))}) {
+    for (const std::string& table : {keyedTable("t", numberKeys(6000, 8192, KEYS_IN_ONE_CHAIN)),
+                                     keyedTable("t", stringKeys(6000, KEYS_IN_ONE_CHAIN))}) {
         LuaTable saved(state());
         run(table, &saved);
         io::ByteArrayOutputStream out(0);
@@ -209,20 +209,32 @@ TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
     }
 }
 
-// Each structure may follow 65,536 links of its chains, and 64 more for each
-// key looked up or stored. The n-th key stored in one chain of a table
-// follows n - 2 links: 433 keys follow 93,096 of their 93,248, 434 would
-// follow 93,528 of 93,312. The names before them make the function's table
-// of constants large enough for the keys to spread in it.
-TEST_F(LuaTableDataTest, KeysInOneChainOfATableAreCountedToTheirAllowance) {
+// The look-ups of one text may follow 16,777,216 links of the interpreter's
+// hash chains and 4 more for each byte of the text, all its tables and
+// strings together. The n-th key stored in one chain of a table follows
+// n - 2 links, and as many in the function's table of constants: 4,159 keys
+// in one chain follow 17,284,807 links of the 17,291,112 their 128,474 bytes
+// allow, 4,160 follow 17,293,123 of 17,291,236. 100,000 bytes more of text
+// allow 400,000 more: 4,208 keys then read and 4,209 do not.
+TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     using namespace testsupport;
-    std::string names;
-    for (int i = 0; i < 1200; ++i)
-        names += "a" + std::to_string(i) + " = 1\n";
-    EXPECT_EQ("", readData(names + keyedTable("t", numberKeys(433, 512, KEYS_IN_ONE_CHAIN))));
-    EXPECT_EQ(433, target.getTable("t").size());
-    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 1636",
-              readData(names + keyedTable("t", numberKeys(434, 512, KEYS_IN_ONE_CHAIN))));
+    const std::string padding = "pad = \"" + std::string(100000, 'x') + "\"\n";
+    const struct {
+        int keys;
+        bool padded;
+        const char* message;
+    } rows[] = {
+        {4159, false, ""},
+        {4160, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4162"},
+        {4208, true, ""},
+        {4209, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4212"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.keys);
+        const std::string table = keyedTable("t", numberKeys(row.keys, 8192, KEYS_IN_ONE_CHAIN));
+        EXPECT_EQ(row.message, readData(row.padded ? padding + table : table));
+    }
+    EXPECT_EQ(4208, target.getTable("t").size());
 }
 
 // Writers that printed numbers with "%g" wrote infinities and NaN as inf,

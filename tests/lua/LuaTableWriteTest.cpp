@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 using lua::LuaException;
 using lua::LuaState;
@@ -348,6 +349,43 @@ TEST_F(LuaTableWriteTest, TablesAtTheWritersCapsReadBack) {
         EXPECT_EQ(row.refusal, thrownMessage<LuaException>([&] { write(row.table); }));
     }
 }
+
+// Lua 5.1 hashes the integers of one binade that step by 2^k - 1 into one
+// chain of a table. Tables of such progressions, as data holds them (counts,
+// times, dates), of steps 1 to 65535 with every 2^k - 1 among them, from
+// several starts, are written and read back equal: the writer refuses none.
+class LuaTableProgressionTest : public LuaTableWriteTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LuaTableProgressionTest, EveryStepReadsBack) {
+    std::vector<int> steps = {2, 10, 100, 1000, 40000};
+    for (int k = 1; k <= 16; ++k)
+        steps.push_back((1 << k) - 1);
+    for (const char* start : {"0", "1.7e9", "1.7e12", "20230101"}) {
+        for (int step : steps) {
+            SCOPED_TRACE(std::string(start) + " + " + std::to_string(step) + " * i");
+            LuaTable saved(state());
+            run(std::string("t = {} for i = 1, ") + std::to_string(GetParam()) + " do t[" + start + " + " +
+                    std::to_string(step) + " * i] = i end",
+                &saved);
+            try {
+                LuaTable pair(state());
+                inheritGlobals(pair);
+                pair.setTable("written", saved.getTable("t"));
+                pair.setTable("read", readBack(write(saved)).getTable("t"));
+                run("equal = true for _, t in ipairs({written, read}) do\n"
+                    "    for k, v in pairs(t) do equal = equal and written[k] == v and read[k] == v end\n"
+                    "end",
+                    &pair);
+                EXPECT_TRUE(pair.getBoolean("equal"));
+                EXPECT_EQ(GetParam(), pair.getTable("read").size());
+            } catch (const LuaException& e) {
+                ADD_FAILURE() << messageOf(e);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LuaTableProgressionTest, ::testing::Values(1000, 2000, 20000));
 
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {
     inheritGlobals(env);

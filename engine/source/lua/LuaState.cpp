@@ -3,13 +3,13 @@
 #include <lua/LuaFunctor.h>
 #include <lua/LuaStackRestore.h>
 
-#include "DataCode.h"
 #include "DispatchRecord.h"
-#include "HashChains.h"
 #include "LuaNumber.h"
 #include "SourceLoaders.h"
 #include "SourceReader.h"
-#include "TextScan.h"
+#include "datatext/DataCode.h"
+#include "datatext/HashChains.h"
+#include "datatext/TextScan.h"
 
 #include <lang/Format.h>
 #include <lang/throwError.h>
@@ -246,12 +246,14 @@ void checkComputedData(lua_State* lua, int table, lang::String const& name, int6
     for (int next = 1; next <= queued; ++next) {
         lua_rawgeti(lua, queue, next);
         int current = lua_gettop(lua);
-        TableChains keys(0, 0);
+        LinkBudget links(HashChainLimits::RESULT_TABLE_LINKS);
+        TableChains keys(0, 0, links);
         uint32_t strings = 0;
         lua_pushnil(lua);
         while (lua_next(lua, current)) {
             if (++visited % CHECK_CLOCK_STEP == 0 && deadline != NO_DEADLINE && threadNanoseconds() >= deadline)
                 throwTimePassed(name, limits);
+            links.allow(HashChainLimits::LINKS_PER_RESULT_KEY);
             if (!keys.set(chainKey(lua, -2, strings)))
                 lang::throwError(LuaException(
                     lang::Format("Data text {0} holds keys that crowd the interpreter's hash chains", name)));

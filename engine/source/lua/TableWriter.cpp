@@ -1,6 +1,6 @@
 #include "TableWriter.h"
 
-#include "TextScan.h"
+#include "datatext/TextScan.h"
 
 #include <lua/LuaException.h>
 #include <lua/LuaTable.h>

@@ -10,6 +10,9 @@ namespace lua {
 struct TextRefusal {
     std::string reason;
     int line = 0;
+    // The links of the interpreter's hash chains that the text's look-ups
+    // follow, as far as the scan went.
+    long long links = 0;
 
     explicit operator bool() const { return !reason.empty(); }
 };
@@ -19,7 +22,9 @@ struct TextRefusal {
 // chains that compiling and running the text would walk (HashChains.h), the
 // interpreter's table of strings, each function's table of constants and,
 // for data text, each table the text builds, and refuse a text whose keys
-// crowd one of them ("holds keys that crowd the interpreter's hash chains").
+// crowd them: whose look-ups together follow more links than the text's
+// budget, a fixed allowance and a share for each of its bytes
+// (HashChainLimits; "holds keys that crowd the interpreter's hash chains").
 
 // Data text: the forms the table writer writes, and those of writers that
 // printed numbers with "%g" (inf and nan, names of no value). Assignments of

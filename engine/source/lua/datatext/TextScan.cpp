@@ -20,6 +20,9 @@ char const* const CROWDED_KEYS = "holds keys that crowd the interpreter's hash c
 
 // Lua 5.1's parser nests at most 200 levels: no deeper text compiles.
 int const MAX_DEPTH = 200;
+// Fields of a table constructor that it makes room for, whatever their keys:
+// the n-th of them follows at most n - 1 links.
+unsigned const SMALL_TABLE = 8;
 // The most constants of one function that the compiler makes of its own,
 // whatever the text.
 int const UNSEEN_CONSTANTS = 16;
@@ -49,14 +52,21 @@ int constructorSize(unsigned n) {
 // and other constants of the function's code.
 class CompileChains {
 public:
-    CompileChains() { m_functions.emplace_back(0, 0); }
+    explicit CompileChains(size_t size) : m_budget(LinkBudget::forText(size)), m_strings(m_budget) {
+        m_functions.emplace_back(0, 0, m_budget);
+    }
+
+    // The budget of every structure of the text.
+    LinkBudget& budget() { return m_budget; }
+    long long links() const { return m_budget.spent(); }
 
     // Each token as the lexer reads it, in the function that is then compiled.
     void read(const TextToken& token, int& id) {
         m_line = token.line;
         id = -1;
         if (token.kind == TextToken::TOKEN_NAME || token.kind == TextToken::TOKEN_STRING) {
-            id = m_strings.intern(token.text.data(), token.text.size());
+            const std::string_view bytes = token.bytes();
+            id = m_strings.intern(bytes.data(), bytes.size());
             if (id < 0)
                 refuse(CROWDED_STRINGS);
             const ChainKey key = ChainKey::ofString(static_cast<uint32_t>(id), m_strings.hash(id));
@@ -83,7 +93,7 @@ public:
     void nilConstant() { constant(ChainKey::ofObject(static_cast<uint32_t>(m_functions.size()))); }
 
     // The function whose header's '(' was read.
-    void openFunction() { m_functions.emplace_back(0, 0); }
+    void openFunction() { m_functions.emplace_back(0, 0, m_budget); }
 
     // The function whose 'end' was read.
     void endFunction() {
@@ -109,6 +119,7 @@ public:
     void unseen(int constants) { m_unseen = constants; }
 
 private:
+    LinkBudget m_budget;
     StringChains m_strings;
     std::vector<TableChains> m_functions;
     std::unique_ptr<TableChains> m_closed;
@@ -127,20 +138,44 @@ char const* const BUILDS_MORE = "does more than build values: ";
 // What an unexpected token would do, or what it is.
 std::string unexpected(const TextToken& token) {
     static const struct {
-        const char* token;
+        TextToken::Symbol symbol;
         const char* what;
     } doings[] = {
-        {"while", "a loop"},       {"for", "a loop"},       {"repeat", "a loop"},   {"until", "a loop"},
-        {"break", "a loop"},       {"do", "a loop"},        {"in", "a loop"},       {"if", "a jump"},
-        {"then", "a jump"},        {"else", "a jump"},      {"elseif", "a jump"},   {"and", "a comparison"},
-        {"or", "a comparison"},    {"not", "a comparison"}, {"==", "a comparison"}, {"~=", "a comparison"},
-        {"<", "a comparison"},     {"<=", "a comparison"},  {">", "a comparison"},  {">=", "a comparison"},
-        {"..", "a concatenation"}, {"+", "arithmetic"},     {"-", "arithmetic"},    {"*", "arithmetic"},
-        {"/", "arithmetic"},       {"%", "arithmetic"},     {"^", "arithmetic"},    {"#", "arithmetic"},
-        {"local", "a variable"},   {"...", "a variable"},   {":", "a call"},        {"function", "a function value"},
+        {TextToken::SYMBOL_WHILE, "a loop"},
+        {TextToken::SYMBOL_FOR, "a loop"},
+        {TextToken::SYMBOL_REPEAT, "a loop"},
+        {TextToken::SYMBOL_UNTIL, "a loop"},
+        {TextToken::SYMBOL_BREAK, "a loop"},
+        {TextToken::SYMBOL_DO, "a loop"},
+        {TextToken::SYMBOL_IN, "a loop"},
+        {TextToken::SYMBOL_IF, "a jump"},
+        {TextToken::SYMBOL_THEN, "a jump"},
+        {TextToken::SYMBOL_ELSE, "a jump"},
+        {TextToken::SYMBOL_ELSEIF, "a jump"},
+        {TextToken::SYMBOL_AND, "a comparison"},
+        {TextToken::SYMBOL_OR, "a comparison"},
+        {TextToken::SYMBOL_NOT, "a comparison"},
+        {TextToken::SYMBOL_EQUAL, "a comparison"},
+        {TextToken::SYMBOL_NOT_EQUAL, "a comparison"},
+        {TextToken::SYMBOL_LESS, "a comparison"},
+        {TextToken::SYMBOL_LESS_EQUAL, "a comparison"},
+        {TextToken::SYMBOL_GREATER, "a comparison"},
+        {TextToken::SYMBOL_GREATER_EQUAL, "a comparison"},
+        {TextToken::SYMBOL_CONCAT, "a concatenation"},
+        {TextToken::SYMBOL_PLUS, "arithmetic"},
+        {TextToken::SYMBOL_MINUS, "arithmetic"},
+        {TextToken::SYMBOL_STAR, "arithmetic"},
+        {TextToken::SYMBOL_SLASH, "arithmetic"},
+        {TextToken::SYMBOL_PERCENT, "arithmetic"},
+        {TextToken::SYMBOL_CARET, "arithmetic"},
+        {TextToken::SYMBOL_HASH, "arithmetic"},
+        {TextToken::SYMBOL_LOCAL, "a variable"},
+        {TextToken::SYMBOL_DOTS, "a variable"},
+        {TextToken::SYMBOL_COLON, "a call"},
+        {TextToken::SYMBOL_FUNCTION, "a function value"},
     };
     for (const auto& doing : doings) {
-        if (token.is(doing.token))
+        if (token.is(doing.symbol))
             return std::string(BUILDS_MORE) + doing.what;
     }
     switch (token.kind) {
@@ -153,15 +188,16 @@ std::string unexpected(const TextToken& token) {
     case TextToken::TOKEN_NUMBER:
         return "is not table text: unexpected number";
     default:
-        return "is not table text: unexpected '" + token.text + "'";
+        return "is not table text: unexpected '" + token.spelling() + "'";
     }
 }
 
 // What follows a name that is no assignment's: a call or an index.
 std::string afterName(const TextToken& token) {
-    if (token.is("(") || token.is("{") || token.is(":") || token.kind == TextToken::TOKEN_STRING)
+    if (token.is(TextToken::SYMBOL_OPEN_PAREN) || token.is(TextToken::SYMBOL_OPEN_BRACE) ||
+        token.is(TextToken::SYMBOL_COLON) || token.kind == TextToken::TOKEN_STRING)
         return std::string(BUILDS_MORE) + "a call";
-    if (token.is(".") || token.is("["))
+    if (token.is(TextToken::SYMBOL_DOT) || token.is(TextToken::SYMBOL_OPEN_BRACKET))
         return std::string(BUILDS_MORE) + "a variable";
     return unexpected(token);
 }
@@ -170,12 +206,14 @@ std::string afterName(const TextToken& token) {
 class DataScan {
 public:
     DataScan(const char* text, size_t size, std::string* readable)
-        : m_lexer(text, size), m_globals(0, 0), m_readable(readable), m_copied(text), m_end(text + size) {
-        advance();
-    }
+        : m_lexer(text, size), m_compile(size), m_globals(0, 0, m_compile.budget()), m_readable(readable),
+          m_copied(text), m_end(text + size) {}
 
-    void chunk() {
-        while (m_token.kind != TextToken::TOKEN_END)
+    long long links() const { return m_compile.links(); }
+
+    void run() {
+        advance();
+        while (m_token->kind != TextToken::TOKEN_END)
             statement(nullptr);
         m_compile.endChunk();
         if (m_readable && !m_readable->empty())
@@ -198,9 +236,12 @@ private:
     };
 
     TextLexer m_lexer;
-    TextToken m_token;
+    // The token read and the one after it, when it was looked at: swapped
+    // as the scan goes on, never copied.
+    TextToken m_tokens[2];
+    TextToken* m_token = &m_tokens[0];
+    TextToken* m_next = &m_tokens[1];
     int m_id = -1;
-    TextToken m_next;
     bool m_ahead = false;
     CompileChains m_compile;
     // The environment the text's names go to.
@@ -222,26 +263,26 @@ private:
             std::swap(m_token, m_next);
             m_ahead = false;
         } else {
-            m_lexer.next(m_token);
+            m_lexer.next(*m_token);
         }
-        m_compile.read(m_token, m_id);
-        if (m_token.kind == TextToken::TOKEN_BAD)
-            refuse(unexpected(m_token));
+        m_compile.read(*m_token, m_id);
+        if (m_token->kind == TextToken::TOKEN_BAD)
+            refuse(unexpected(*m_token));
     }
 
     const TextToken& peek() {
         if (!m_ahead) {
-            m_lexer.next(m_next);
+            m_lexer.next(*m_next);
             m_ahead = true;
         }
-        return m_next;
+        return *m_next;
     }
 
-    [[noreturn]] void refuse(const std::string& reason) const { throw Refused{reason, m_token.line}; }
+    [[noreturn]] void refuse(const std::string& reason) const { throw Refused{reason, m_token->line}; }
 
-    void expect(const char* symbolOrWord) {
-        if (!m_token.is(symbolOrWord))
-            refuse(unexpected(m_token));
+    void expect(TextToken::Symbol symbol) {
+        if (!m_token->is(symbol))
+            refuse(unexpected(*m_token));
         advance();
     }
 
@@ -287,61 +328,61 @@ private:
             return;
         m_readable->append(m_copied, begin);
         *m_readable += replacement;
-        for (const char* c = begin; c < m_token.start; ++c)
+        for (const char* c = begin; c < m_token->at; ++c)
             *m_readable += *c == '\n' || *c == '\r' ? *c : ' ';
-        m_copied = m_token.start;
+        m_copied = m_token->at;
     }
 
     // A statement of the chunk (no piece: an assignment to a name) or of a
     // piece's function.
     void statement(Piece* piece) {
-        if (m_token.is(";")) {
+        if (m_token->is(TextToken::SYMBOL_SEMICOLON)) {
             advance();
             return;
         }
         // What a statement left out of a piece leaves: an empty block, which
         // compiles to nothing.
-        if (m_token.is("do") && peek().is("end")) {
+        if (m_token->is(TextToken::SYMBOL_DO) && peek().is(TextToken::SYMBOL_END)) {
             advance();
             advance();
             return;
         }
-        if (m_token.is("(")) {
+        if (m_token->is(TextToken::SYMBOL_OPEN_PAREN)) {
             group(piece);
             return;
         }
-        if (!m_token.isName())
-            refuse(unexpected(m_token));
+        if (!m_token->isName())
+            refuse(unexpected(*m_token));
         if (!piece) {
             const Value name = stringValue(m_id);
             advance();
-            if (!m_token.is("="))
-                refuse(afterName(m_token));
+            if (!m_token->is(TextToken::SYMBOL_ASSIGN))
+                refuse(afterName(*m_token));
             m_compile.constant(name.key);
             advance();
             store(m_globals, name, value(false));
             return;
         }
-        if (m_token.text != piece->parameter)
+        if (m_token->bytes() != piece->parameter)
             refuse(std::string(BUILDS_MORE) + "a variable");
-        const char* begin = m_token.start;
+        const char* begin = m_token->at;
         advance();
         Value key;
-        if (m_token.is(".")) {
+        if (m_token->is(TextToken::SYMBOL_DOT)) {
             advance();
-            if (!m_token.isName())
-                refuse(unexpected(m_token));
+            if (!m_token->isName())
+                refuse(unexpected(*m_token));
             key = stringValue(m_id);
             m_compile.constant(key.key);
             advance();
-        } else if (m_token.is("[")) {
+        } else if (m_token->is(TextToken::SYMBOL_OPEN_BRACKET)) {
             advance();
             key = value(true);
-            expect("]");
+            expect(TextToken::SYMBOL_CLOSE_BRACKET);
         } else {
-            refuse(afterName(m_token));
+            refuse(afterName(*m_token));
         }
-        expect("=");
+        expect(TextToken::SYMBOL_ASSIGN);
         const Value content = fieldValue(key);
         if (takesNoKey(key))
             leaveOut(begin, "do end");
@@ -352,23 +393,23 @@ private:
     // ;(function() statements end)()
     void group(Piece* piece) {
         nest(2);
-        expect("(");
-        expect("function");
-        if (!m_token.is("("))
-            refuse(unexpected(m_token));
+        expect(TextToken::SYMBOL_OPEN_PAREN);
+        expect(TextToken::SYMBOL_FUNCTION);
+        if (!m_token->is(TextToken::SYMBOL_OPEN_PAREN))
+            refuse(unexpected(*m_token));
         m_compile.openFunction();
         advance();
-        expect(")");
-        while (!m_token.is("end")) {
-            if (m_token.kind == TextToken::TOKEN_END || m_token.is("return"))
-                refuse(unexpected(m_token));
+        expect(TextToken::SYMBOL_CLOSE_PAREN);
+        while (!m_token->is(TextToken::SYMBOL_END)) {
+            if (m_token->kind == TextToken::TOKEN_END || m_token->is(TextToken::SYMBOL_RETURN))
+                refuse(unexpected(*m_token));
             statement(piece);
         }
         m_compile.endFunction();
         advance();
-        expect(")");
-        expect("(");
-        expect(")");
+        expect(TextToken::SYMBOL_CLOSE_PAREN);
+        expect(TextToken::SYMBOL_OPEN_PAREN);
+        expect(TextToken::SYMBOL_CLOSE_PAREN);
         nest(-2);
     }
 
@@ -376,47 +417,47 @@ private:
     // constants of the function too.
     Value value(bool rk) {
         Value value;
-        if (m_token.is("-")) {
+        if (m_token->is(TextToken::SYMBOL_MINUS)) {
             advance();
-            if (m_token.isName())
+            if (m_token->isName())
                 return globalValue();
-            if (m_token.kind != TextToken::TOKEN_NUMBER)
-                refuse(unexpected(m_token));
+            if (m_token->kind != TextToken::TOKEN_NUMBER)
+                refuse(unexpected(*m_token));
             return number(true);
         }
-        if (m_token.kind == TextToken::TOKEN_NUMBER)
+        if (m_token->kind == TextToken::TOKEN_NUMBER)
             return number(false);
-        if (m_token.kind == TextToken::TOKEN_STRING) {
+        if (m_token->kind == TextToken::TOKEN_STRING) {
             value = stringValue(m_id);
             m_compile.constant(value.key);
             advance();
             return value;
         }
-        if (m_token.is("nil")) {
+        if (m_token->is(TextToken::SYMBOL_NIL)) {
             if (rk)
                 m_compile.nilConstant();
             advance();
             value.nil = true;
             return value;
         }
-        if (m_token.is("true") || m_token.is("false")) {
+        if (m_token->is(TextToken::SYMBOL_TRUE) || m_token->is(TextToken::SYMBOL_FALSE)) {
             value.isKey = true;
-            value.key = ChainKey::ofBoolean(m_token.is("true"));
+            value.key = ChainKey::ofBoolean(m_token->is(TextToken::SYMBOL_TRUE));
             if (rk)
                 m_compile.constant(value.key);
             advance();
             return value;
         }
-        if (m_token.is("{"))
+        if (m_token->is(TextToken::SYMBOL_OPEN_BRACE))
             return constructor();
-        if (m_token.is("(")) {
-            if (!peek().is("function"))
-                refuse(unexpected(m_token));
+        if (m_token->is(TextToken::SYMBOL_OPEN_PAREN)) {
+            if (!peek().is(TextToken::SYMBOL_FUNCTION))
+                refuse(unexpected(*m_token));
             return piece();
         }
-        if (m_token.isName())
+        if (m_token->isName())
             return globalValue();
-        refuse(unexpected(m_token));
+        refuse(unexpected(*m_token));
     }
 
     // A name read as a value: nil, unless the text assigns it (which the
@@ -427,9 +468,10 @@ private:
         if (!m_globals.get(name))
             refuse(CROWDED_KEYS);
         advance();
-        if (m_token.is("(") || m_token.is("{") || m_token.is(":") || m_token.kind == TextToken::TOKEN_STRING ||
-            m_token.is(".") || m_token.is("["))
-            refuse(afterName(m_token));
+        if (m_token->is(TextToken::SYMBOL_OPEN_PAREN) || m_token->is(TextToken::SYMBOL_OPEN_BRACE) ||
+            m_token->is(TextToken::SYMBOL_COLON) || m_token->kind == TextToken::TOKEN_STRING ||
+            m_token->is(TextToken::SYMBOL_DOT) || m_token->is(TextToken::SYMBOL_OPEN_BRACKET))
+            refuse(afterName(*m_token));
         Value value;
         value.nil = true;
         return value;
@@ -439,27 +481,27 @@ private:
     // one: numbers the compiler computes become its constants, the others
     // are computed as the text runs.
     Value number(bool negated) {
-        double n = negated ? -m_token.number : m_token.number;
+        double n = negated ? -m_token->number : m_token->number;
         advance();
-        if (m_token.is("/")) {
+        if (m_token->is(TextToken::SYMBOL_SLASH)) {
             advance();
             double divisor;
             bool numeral = true;
-            if (m_token.kind == TextToken::TOKEN_NUMBER) {
-                divisor = m_token.number;
+            if (m_token->kind == TextToken::TOKEN_NUMBER) {
+                divisor = m_token->number;
                 advance();
             } else {
-                expect("(");
-                if (m_token.kind != TextToken::TOKEN_NUMBER)
-                    refuse(unexpected(m_token));
-                const double a = m_token.number;
+                expect(TextToken::SYMBOL_OPEN_PAREN);
+                if (m_token->kind != TextToken::TOKEN_NUMBER)
+                    refuse(unexpected(*m_token));
+                const double a = m_token->number;
                 advance();
-                expect("/");
-                if (m_token.kind != TextToken::TOKEN_NUMBER)
-                    refuse(unexpected(m_token));
-                const double b = m_token.number;
+                expect(TextToken::SYMBOL_SLASH);
+                if (m_token->kind != TextToken::TOKEN_NUMBER)
+                    refuse(unexpected(*m_token));
+                const double b = m_token->number;
                 advance();
-                expect(")");
+                expect(TextToken::SYMBOL_CLOSE_PAREN);
                 numeral = folds(a, b);
                 divisor = a / b;
                 if (!numeral) {
@@ -506,20 +548,20 @@ private:
         advance();
         const size_t first = m_fields.size();
         unsigned items = 0;
-        while (!m_token.is("}")) {
-            const char* begin = m_token.start;
+        while (!m_token->is(TextToken::SYMBOL_CLOSE_BRACE)) {
+            const char* begin = m_token->at;
             bool absent = false;
-            if (m_token.isName() && peek().is("=")) {
+            if (m_token->isName() && peek().is(TextToken::SYMBOL_ASSIGN)) {
                 const Value key = stringValue(m_id);
                 m_compile.constant(key.key);
                 advance();
                 advance();
                 field(key, value(true));
-            } else if (m_token.is("[")) {
+            } else if (m_token->is(TextToken::SYMBOL_OPEN_BRACKET)) {
                 advance();
                 const Value key = value(true);
-                expect("]");
-                expect("=");
+                expect(TextToken::SYMBOL_CLOSE_BRACKET);
+                expect(TextToken::SYMBOL_ASSIGN);
                 const Value content = fieldValue(key);
                 absent = takesNoKey(key);
                 if (!absent)
@@ -528,18 +570,24 @@ private:
                 value(false);
                 ++items;
             }
-            if (m_token.is(",") || m_token.is(";"))
+            if (m_token->is(TextToken::SYMBOL_COMMA) || m_token->is(TextToken::SYMBOL_SEMICOLON))
                 advance();
-            else if (!m_token.is("}"))
-                refuse(unexpected(m_token));
+            else if (!m_token->is(TextToken::SYMBOL_CLOSE_BRACE))
+                refuse(unexpected(*m_token));
             // With its separator: the fields around it stay a list.
             if (absent)
                 leaveOut(begin, "");
         }
-        TableChains table(constructorSize(items), constructorSize(static_cast<unsigned>(m_fields.size() - first)));
-        for (size_t i = first; i < m_fields.size(); ++i) {
-            if (m_fields[i].isKey && !table.set(m_fields[i].key, m_fields[i].nil))
-                refuse(CROWDED_KEYS);
+        const unsigned fields = static_cast<unsigned>(m_fields.size() - first);
+        // The few fields of a small table follow few links whatever their
+        // keys, less than one a byte of their text: the budget's share
+        // holds them, and the scan is spared making the table.
+        if (fields > SMALL_TABLE) {
+            TableChains table(constructorSize(items), constructorSize(fields), m_compile.budget());
+            for (size_t i = first; i < m_fields.size(); ++i) {
+                if (m_fields[i].isKey && !table.set(m_fields[i].key, m_fields[i].nil))
+                    refuse(CROWDED_KEYS);
+            }
         }
         m_fields.resize(first);
         advance();
@@ -557,36 +605,36 @@ private:
     Value piece() {
         nest(3);
         advance();
-        expect("function");
-        if (!m_token.is("("))
-            refuse(unexpected(m_token));
+        expect(TextToken::SYMBOL_FUNCTION);
+        if (!m_token->is(TextToken::SYMBOL_OPEN_PAREN))
+            refuse(unexpected(*m_token));
         m_compile.openFunction();
         advance();
-        if (m_token.is(")"))
+        if (m_token->is(TextToken::SYMBOL_CLOSE_PAREN))
             refuse(std::string(BUILDS_MORE) + "a function value");
-        if (!m_token.isName())
-            refuse(unexpected(m_token));
-        Piece piece{m_token.text, TableChains(0, 0)};
+        if (!m_token->isName())
+            refuse(unexpected(*m_token));
+        Piece piece{std::string(m_token->bytes()), TableChains(0, 0, m_compile.budget())};
         advance();
-        expect(")");
-        while (!m_token.is("return")) {
-            if (m_token.kind == TextToken::TOKEN_END || m_token.is("end"))
-                refuse(unexpected(m_token));
+        expect(TextToken::SYMBOL_CLOSE_PAREN);
+        while (!m_token->is(TextToken::SYMBOL_RETURN)) {
+            if (m_token->kind == TextToken::TOKEN_END || m_token->is(TextToken::SYMBOL_END))
+                refuse(unexpected(*m_token));
             statement(&piece);
         }
         advance();
-        if (m_token.text != piece.parameter || !m_token.isName())
-            refuse(unexpected(m_token));
+        if (m_token->bytes() != piece.parameter || !m_token->isName())
+            refuse(unexpected(*m_token));
         advance();
-        if (!m_token.is("end"))
-            refuse(afterName(m_token));
+        if (!m_token->is(TextToken::SYMBOL_END))
+            refuse(afterName(*m_token));
         m_compile.endFunction();
         advance();
-        expect(")");
-        expect("(");
-        expect("{");
-        expect("}");
-        expect(")");
+        expect(TextToken::SYMBOL_CLOSE_PAREN);
+        expect(TextToken::SYMBOL_OPEN_PAREN);
+        expect(TextToken::SYMBOL_OPEN_BRACE);
+        expect(TextToken::SYMBOL_CLOSE_BRACE);
+        expect(TextToken::SYMBOL_CLOSE_PAREN);
         nest(-3);
         return tableValue();
     }
@@ -596,9 +644,11 @@ private:
 // closes, its numerals, and the numbers the compiler would compute.
 class CodeScan {
 public:
-    CodeScan(const char* text, size_t size) : m_lexer(text, size) {}
+    CodeScan(const char* text, size_t size) : m_lexer(text, size), m_compile(size) {}
 
-    void scan() {
+    long long links() const { return m_compile.links(); }
+
+    void run() {
         enum Block : char { BLOCK, LOOP_HEAD, FUNCTION, REPEAT };
         std::vector<char> blocks;
         bool functionHeader = false;
@@ -611,33 +661,34 @@ public:
             m_compile.read(token, id);
             if (token.kind == TextToken::TOKEN_END || token.kind == TextToken::TOKEN_BAD)
                 break;
-            if (token.is("function")) {
+            if (token.is(TextToken::SYMBOL_FUNCTION)) {
                 functionHeader = true;
                 blocks.push_back(FUNCTION);
-            } else if (token.is("(") && functionHeader) {
+            } else if (token.is(TextToken::SYMBOL_OPEN_PAREN) && functionHeader) {
                 functionHeader = false;
                 m_compile.openFunction();
-            } else if (token.is("if")) {
+            } else if (token.is(TextToken::SYMBOL_IF)) {
                 blocks.push_back(BLOCK);
-            } else if (token.is("while") || token.is("for")) {
+            } else if (token.is(TextToken::SYMBOL_WHILE) || token.is(TextToken::SYMBOL_FOR)) {
                 blocks.push_back(LOOP_HEAD);
-            } else if (token.is("do")) {
+            } else if (token.is(TextToken::SYMBOL_DO)) {
                 if (!blocks.empty() && blocks.back() == LOOP_HEAD)
                     blocks.back() = BLOCK;
                 else
                     blocks.push_back(BLOCK);
-            } else if (token.is("repeat")) {
+            } else if (token.is(TextToken::SYMBOL_REPEAT)) {
                 blocks.push_back(REPEAT);
-            } else if ((token.is("end") || token.is("until")) && !blocks.empty()) {
+            } else if ((token.is(TextToken::SYMBOL_END) || token.is(TextToken::SYMBOL_UNTIL)) && !blocks.empty()) {
                 if (blocks.back() == FUNCTION)
                     m_compile.endFunction();
                 blocks.pop_back();
             }
             if (token.kind == TextToken::TOKEN_NUMBER)
                 m_compile.constant(ChainKey::ofNumber(previousUnaryMinus ? -token.number : token.number));
-            const bool arithmetic =
-                token.is("+") || token.is("-") || token.is("*") || token.is("/") || token.is("%") || token.is("^");
-            const bool unaryMinus = token.is("-") && !endsValue(previous);
+            const bool arithmetic = token.is(TextToken::SYMBOL_PLUS) || token.is(TextToken::SYMBOL_MINUS) ||
+                                    token.is(TextToken::SYMBOL_STAR) || token.is(TextToken::SYMBOL_SLASH) ||
+                                    token.is(TextToken::SYMBOL_PERCENT) || token.is(TextToken::SYMBOL_CARET);
+            const bool unaryMinus = token.is(TextToken::SYMBOL_MINUS) && !endsValue(previous);
             if (arithmetic && computes(previous, token, unaryMinus)) {
                 if (++computed > MAX_COMPUTED_CONSTANTS)
                     throw Refused{"computes more than " + std::to_string(MAX_COMPUTED_CONSTANTS) +
@@ -677,8 +728,10 @@ private:
 
     static bool endsValue(const TextToken& token) {
         return token.isName() || token.kind == TextToken::TOKEN_NUMBER || token.kind == TextToken::TOKEN_STRING ||
-               token.is(")") || token.is("]") || token.is("}") || token.is("...") || token.is("true") ||
-               token.is("false") || token.is("nil") || token.is("end");
+               token.is(TextToken::SYMBOL_CLOSE_PAREN) || token.is(TextToken::SYMBOL_CLOSE_BRACKET) ||
+               token.is(TextToken::SYMBOL_CLOSE_BRACE) || token.is(TextToken::SYMBOL_DOTS) ||
+               token.is(TextToken::SYMBOL_TRUE) || token.is(TextToken::SYMBOL_FALSE) ||
+               token.is(TextToken::SYMBOL_NIL) || token.is(TextToken::SYMBOL_END);
     }
 
     static bool isZero(const TextToken& token) { return token.kind == TextToken::TOKEN_NUMBER && token.number == 0; }
@@ -689,44 +742,52 @@ private:
     // as the text runs.
     bool computes(const TextToken& previous, const TextToken& op, bool unaryMinus) {
         const TextToken& next = ahead(0);
-        const bool numeralNext = next.kind == TextToken::TOKEN_NUMBER || next.is("(") || next.is("-");
+        const bool numeralNext = next.kind == TextToken::TOKEN_NUMBER || next.is(TextToken::SYMBOL_OPEN_PAREN) ||
+                                 next.is(TextToken::SYMBOL_MINUS);
         if (unaryMinus)
-            return next.is("(") || next.is("-");
-        if (!(previous.kind == TextToken::TOKEN_NUMBER || previous.is(")")) || !numeralNext)
+            return next.is(TextToken::SYMBOL_OPEN_PAREN) || next.is(TextToken::SYMBOL_MINUS);
+        if (!(previous.kind == TextToken::TOKEN_NUMBER || previous.is(TextToken::SYMBOL_CLOSE_PAREN)) || !numeralNext)
             return false;
-        if (op.is("/") || op.is("%")) {
-            if (isZero(next) && !ahead(1).is("^"))
+        if (op.is(TextToken::SYMBOL_SLASH) || op.is(TextToken::SYMBOL_PERCENT)) {
+            if (isZero(next) && !ahead(1).is(TextToken::SYMBOL_CARET))
                 return false;
-            if (next.is("(") && ahead(1).kind == TextToken::TOKEN_NUMBER && ahead(2).is("/") && isZero(ahead(3)) &&
-                ahead(4).is(")"))
+            if (next.is(TextToken::SYMBOL_OPEN_PAREN) && ahead(1).kind == TextToken::TOKEN_NUMBER &&
+                ahead(2).is(TextToken::SYMBOL_SLASH) && isZero(ahead(3)) && ahead(4).is(TextToken::SYMBOL_CLOSE_PAREN))
                 return false;
         }
         return true;
     }
 };
 
+template <class Scan>
+TextRefusal runScan(Scan& scan) {
+    TextRefusal refusal;
+    try {
+        scan.run();
+    } catch (const Refused& refused) {
+        refusal.reason = refused.reason;
+        refusal.line = refused.line;
+    }
+    refusal.links = scan.links();
+    return refusal;
+}
+
 } // namespace
 
 TextRefusal scanDataText(const char* text, size_t size, std::string* readable) {
-    try {
-        DataScan(text, size, readable).chunk();
-        // The interpreter compiles the readable text, which may build
-        // smaller tables, whose chains are then followed.
-        if (readable && !readable->empty())
-            DataScan(readable->data(), readable->size(), nullptr).chunk();
-    } catch (const Refused& refused) {
-        return TextRefusal{refused.reason, refused.line};
-    }
-    return TextRefusal();
+    DataScan scan(text, size, readable);
+    TextRefusal refusal = runScan(scan);
+    if (refusal || !readable || readable->empty())
+        return refusal;
+    // The interpreter compiles the readable text, which may build smaller
+    // tables, whose chains are then followed.
+    DataScan readableScan(readable->data(), readable->size(), nullptr);
+    return runScan(readableScan);
 }
 
 TextRefusal scanCodeText(const char* text, size_t size) {
-    try {
-        CodeScan(text, size).scan();
-    } catch (const Refused& refused) {
-        return TextRefusal{refused.reason, refused.line};
-    }
-    return TextRefusal();
+    CodeScan scan(text, size);
+    return runScan(scan);
 }
 
 } // namespace lua

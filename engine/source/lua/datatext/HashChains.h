@@ -14,18 +14,56 @@ namespace lua {
 // step by step on keys alone, and count the links their look-ups follow, so
 // that a text is known to crowd a chain before the interpreter reads it.
 //
-// Each structure may follow FREE_LINKS links, and LINKS_PER_OPERATION more for
-// each look-up or store asked of it; once it has passed that allowance it
-// stops where it is, crowded() tells, and it is of no further use. Strings
-// follow well under one link per operation; numbers that a hash spreads too,
-// but Lua 5.1's hash of numbers is weak, and progressions that data holds
-// follow up to 60 in some tables (times a minute apart from 1.7e9, 4,000 of
-// them). Keys chosen to share one chain follow half their number: the
-// allowance bounds such a chain to some 8,000 keys in a table of 500,000,
-// which reads in about twice the time of the table without it.
+// All the structures of one text spend one budget of links: a fixed
+// allowance and a share for each byte of the text. Each link costs the
+// interpreter and the scan some 40 instructions. The allowance holds any
+// table of a few thousand keys, whatever its keys and whatever else the text
+// holds: the n-th key stored in one chain follows some n links, in the table
+// and again in the compiler's table of constants, so 4,000 numbers of one
+// chain follow 16 million links, 2,000 strings of one hash 9 million, and
+// progressions of integers, which Lua 5.1 hashes into one chain when they
+// step by 2^k - 1 within a binade, at most 2 million at 20,000 keys. The
+// share bounds what a large text may add: from some 3 MB on, a text that
+// spends its budget reads in less than twice the time of one of its size
+// whose keys spread. Once the budget is spent a structure stops where it
+// is, crowded() tells, and it is of no further use.
+//
+// Data that code computed is looked up at every frame of the game (a
+// level's objects by the keys of its world): each of its tables may follow
+// RESULT_TABLE_LINKS links and LINKS_PER_RESULT_KEY more for each key, a
+// chain of some 300 keys.
 struct HashChainLimits {
-    static constexpr long long FREE_LINKS = 65536;
-    static constexpr long long LINKS_PER_OPERATION = 64;
+    static constexpr long long FREE_LINKS = 1 << 24;
+    static constexpr long long LINKS_PER_BYTE = 4;
+    static constexpr long long RESULT_TABLE_LINKS = 65536;
+    static constexpr long long LINKS_PER_RESULT_KEY = 64;
+};
+
+// The links that the look-ups of one text may still follow.
+class LinkBudget {
+public:
+    explicit LinkBudget(long long links) : m_allowed(links), m_left(links) {}
+
+    // The budget of a text of that many bytes.
+    static LinkBudget forText(size_t bytes) {
+        return LinkBudget(HashChainLimits::FREE_LINKS +
+                          HashChainLimits::LINKS_PER_BYTE * static_cast<long long>(bytes));
+    }
+
+    void allow(long long links) {
+        m_allowed += links;
+        m_left += links;
+    }
+    // Follows that many links; false once the budget is spent.
+    bool spend(long long links = 1) {
+        m_left -= links;
+        return m_left >= 0;
+    }
+    long long spent() const { return m_allowed - m_left; }
+
+private:
+    long long m_allowed;
+    long long m_left;
 };
 
 // The interpreter's hash of a string: its length and at most 32 of its bytes.
@@ -56,7 +94,9 @@ struct ChainKey {
     // An object at that address.
     static ChainKey ofAddress(const void* address);
 
-    bool operator==(const ChainKey& other) const;
+    bool operator==(const ChainKey& other) const {
+        return kind == other.kind && (kind == KIND_NUMBER ? number == other.number : ref.id == other.ref.id);
+    }
 };
 
 // One table of the interpreter: its array part, its hash part and the way
@@ -64,8 +104,9 @@ struct ChainKey {
 class TableChains {
 public:
     // A new table with room for that many array items and hashed keys, as
-    // lua_createtable and the compiler's table constructors make it.
-    TableChains(int arraySize, int hashSize);
+    // lua_createtable and the compiler's table constructors make it, whose
+    // look-ups spend the budget, which must outlive it.
+    TableChains(int arraySize, int hashSize, LinkBudget& budget);
 
     // luaH_set of the key and the assignment of a value, nil or not; false
     // once crowded. A key no table takes (nil, NaN) is left to the
@@ -82,7 +123,6 @@ public:
     bool growOnce(int unseen);
 
     bool crowded() const { return m_crowded; }
-    long long links() const { return m_links; }
 
 private:
     // All zero: free.
@@ -99,8 +139,7 @@ private:
     int m_lastFree = 0;
     // Nodes whose key is set.
     int m_used = 0;
-    long long m_operations = 0;
-    long long m_links = 0;
+    LinkBudget* m_budget;
     bool m_crowded = false;
 
     int mainPosition(const ChainKey& key) const;
@@ -119,7 +158,8 @@ private:
 // those of its chain, byte for byte where their lengths are equal.
 class StringChains {
 public:
-    StringChains();
+    // Its look-ups spend the budget, which must outlive it.
+    explicit StringChains(LinkBudget& budget);
 
     // The id of the string, the same for the same bytes; -1 once crowded.
     int intern(const char* bytes, size_t length);
@@ -139,8 +179,7 @@ private:
     std::string m_bytes;
     std::vector<Entry> m_strings;
     std::vector<int> m_heads;
-    long long m_operations = 0;
-    long long m_links = 0;
+    LinkBudget* m_budget;
     bool m_crowded = false;
 
     void resize(size_t size);

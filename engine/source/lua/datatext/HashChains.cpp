@@ -29,12 +29,7 @@ int arrayIndex(const ChainKey& key) {
 }
 
 // ceil(log2(x)) for x >= 1.
-int ceilLog2(unsigned x) {
-    int log = 0;
-    for (unsigned v = x - 1; v > 0; v >>= 1)
-        ++log;
-    return log;
-}
+int ceilLog2(unsigned x) { return x <= 1 ? 0 : 32 - __builtin_clz(x - 1); }
 
 bool countInt(const ChainKey& key, int* nums) {
     const int k = arrayIndex(key);
@@ -113,27 +108,20 @@ ChainKey ChainKey::ofAddress(const void* address) {
     return key;
 }
 
-bool ChainKey::operator==(const ChainKey& other) const {
-    if (kind != other.kind)
-        return false;
-    return kind == KIND_NUMBER ? number == other.number : ref.id == other.ref.id;
-}
-
-TableChains::TableChains(int arraySize, int hashSize) : m_array(static_cast<size_t>(arraySize), 0) {
+TableChains::TableChains(int arraySize, int hashSize, LinkBudget& budget)
+    : m_array(static_cast<size_t>(arraySize), 0), m_budget(&budget) {
     setNodeVector(hashSize);
 }
 
 bool TableChains::set(const ChainKey& key, bool nilValue) {
     if (m_crowded)
         return false;
-    ++m_operations;
     return store(key, nilValue);
 }
 
 bool TableChains::get(const ChainKey& key) {
     if (m_crowded)
         return false;
-    ++m_operations;
     const int k = arrayIndex(key);
     if (k >= 1 && k <= static_cast<int>(m_array.size()))
         return true;
@@ -144,7 +132,6 @@ bool TableChains::get(const ChainKey& key) {
 bool TableChains::resizeArray(int size) {
     if (m_crowded)
         return false;
-    ++m_operations;
     return resize(size, static_cast<int>(m_nodes.size()));
 }
 
@@ -172,8 +159,7 @@ int TableChains::mainPosition(const ChainKey& key) const {
 }
 
 bool TableChains::link() {
-    ++m_links;
-    if (m_links > HashChainLimits::FREE_LINKS + HashChainLimits::LINKS_PER_OPERATION * m_operations)
+    if (!m_budget->spend())
         m_crowded = true;
     return !m_crowded;
 }
@@ -181,14 +167,19 @@ bool TableChains::link() {
 int TableChains::find(const ChainKey& key) {
     if (m_nodes.empty())
         return -1;
-    for (int n = mainPosition(key);;) {
-        const Node& node = m_nodes[n];
-        if (node.used && node.key == key)
-            return n;
-        n = node.next - 1;
-        if (n < 0 || !link())
-            return -1;
+    // A chain is no longer than the table: its links are spent once walked.
+    const Node* nodes = m_nodes.data();
+    int n = mainPosition(key);
+    long long links = 0;
+    while (!(nodes[n].used && nodes[n].key == key)) {
+        n = nodes[n].next - 1;
+        if (n < 0)
+            break;
+        ++links;
     }
+    if (links > 0 && !m_budget->spend(links))
+        m_crowded = true;
+    return n;
 }
 
 bool TableChains::store(const ChainKey& key, bool nilValue) {
@@ -314,20 +305,18 @@ void TableChains::setNodeVector(int size) {
     m_used = 0;
 }
 
-StringChains::StringChains() : m_heads(FIRST_STRING_CHAINS, -1) {}
+StringChains::StringChains(LinkBudget& budget) : m_heads(FIRST_STRING_CHAINS, -1), m_budget(&budget) {}
 
 int StringChains::intern(const char* bytes, size_t length) {
     if (m_crowded)
         return -1;
-    ++m_operations;
     const uint32_t h = stringHash(bytes, length);
     const size_t chain = h & (m_heads.size() - 1);
     for (int id = m_heads[chain]; id >= 0; id = m_strings[id].next) {
         const Entry& entry = m_strings[id];
         // Strings of one length are compared byte for byte, some 64 bytes a link.
         const long long compared = entry.length == length ? 1 + static_cast<long long>(length / 64) : 1;
-        m_links += compared;
-        if (m_links > HashChainLimits::FREE_LINKS + HashChainLimits::LINKS_PER_OPERATION * m_operations) {
+        if (!m_budget->spend(compared)) {
             m_crowded = true;
             return -1;
         }

@@ -1,0 +1,453 @@
+#include "TextLexer.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace lua {
+
+namespace {
+
+// Each symbol's spelling, in the order of TextToken::Symbol.
+char const* const SPELLINGS[] = {
+    "",      "and", "break", "do", "else",   "elseif", "end",  "false", "for",   "function", "if", "in",
+    "local", "nil", "not",   "or", "repeat", "return", "then", "true",  "until", "while",    "+",  "-",
+    "*",     "/",   "%",     "^",  "#",      "==",     "~=",   "<=",    ">=",    "<",        ">",  "=",
+    "(",     ")",   "{",     "}",  "[",      "]",      ";",    ":",     ",",     ".",        "..", "...",
+};
+
+// The reserved word spelled by the bytes, or SYMBOL_NONE: only the few words
+// of the same first letter are compared.
+TextToken::Symbol reservedWord(const char* word, size_t length) {
+    int first = 0;
+    int last = -1;
+    switch (word[0]) {
+    case 'a':
+        first = last = TextToken::SYMBOL_AND;
+        break;
+    case 'b':
+        first = last = TextToken::SYMBOL_BREAK;
+        break;
+    case 'd':
+        first = last = TextToken::SYMBOL_DO;
+        break;
+    case 'e':
+        first = TextToken::SYMBOL_ELSE;
+        last = TextToken::SYMBOL_END;
+        break;
+    case 'f':
+        first = TextToken::SYMBOL_FALSE;
+        last = TextToken::SYMBOL_FUNCTION;
+        break;
+    case 'i':
+        first = TextToken::SYMBOL_IF;
+        last = TextToken::SYMBOL_IN;
+        break;
+    case 'l':
+        first = last = TextToken::SYMBOL_LOCAL;
+        break;
+    case 'n':
+        first = TextToken::SYMBOL_NIL;
+        last = TextToken::SYMBOL_NOT;
+        break;
+    case 'o':
+        first = last = TextToken::SYMBOL_OR;
+        break;
+    case 'r':
+        first = TextToken::SYMBOL_REPEAT;
+        last = TextToken::SYMBOL_RETURN;
+        break;
+    case 't':
+        first = TextToken::SYMBOL_THEN;
+        last = TextToken::SYMBOL_TRUE;
+        break;
+    case 'u':
+        first = last = TextToken::SYMBOL_UNTIL;
+        break;
+    case 'w':
+        first = last = TextToken::SYMBOL_WHILE;
+        break;
+    default:
+        break;
+    }
+    for (int symbol = first; symbol <= last; ++symbol) {
+        const char* reserved = SPELLINGS[symbol];
+        if (std::strlen(reserved) == length && std::memcmp(reserved, word, length) == 0)
+            return static_cast<TextToken::Symbol>(symbol);
+    }
+    return TextToken::SYMBOL_NONE;
+}
+
+// The symbol of a character that is one alone.
+TextToken::Symbol singleSymbol(int c) {
+    switch (c) {
+    case '+':
+        return TextToken::SYMBOL_PLUS;
+    case '-':
+        return TextToken::SYMBOL_MINUS;
+    case '*':
+        return TextToken::SYMBOL_STAR;
+    case '/':
+        return TextToken::SYMBOL_SLASH;
+    case '%':
+        return TextToken::SYMBOL_PERCENT;
+    case '^':
+        return TextToken::SYMBOL_CARET;
+    case '#':
+        return TextToken::SYMBOL_HASH;
+    case '<':
+        return TextToken::SYMBOL_LESS;
+    case '>':
+        return TextToken::SYMBOL_GREATER;
+    case '=':
+        return TextToken::SYMBOL_ASSIGN;
+    case '(':
+        return TextToken::SYMBOL_OPEN_PAREN;
+    case ')':
+        return TextToken::SYMBOL_CLOSE_PAREN;
+    case '{':
+        return TextToken::SYMBOL_OPEN_BRACE;
+    case '}':
+        return TextToken::SYMBOL_CLOSE_BRACE;
+    case '[':
+        return TextToken::SYMBOL_OPEN_BRACKET;
+    case ']':
+        return TextToken::SYMBOL_CLOSE_BRACKET;
+    case ';':
+        return TextToken::SYMBOL_SEMICOLON;
+    case ':':
+        return TextToken::SYMBOL_COLON;
+    case ',':
+        return TextToken::SYMBOL_COMMA;
+    case '.':
+        return TextToken::SYMBOL_DOT;
+    default:
+        return TextToken::SYMBOL_NONE;
+    }
+}
+
+// What each byte may be, looked up once: a lexer reads every byte of
+// megabytes of text.
+enum ByteClass : unsigned char { BYTE_ALPHA = 1, BYTE_DIGIT = 2, BYTE_SPACE = 4, BYTE_NEW_LINE = 8 };
+
+struct ByteClasses {
+    unsigned char of[256];
+
+    constexpr ByteClasses() : of() {
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = of[c - 'a' + 'A'] = BYTE_ALPHA;
+        of['_'] = BYTE_ALPHA;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = BYTE_DIGIT;
+        of[' '] = of['\t'] = of['\v'] = of['\f'] = BYTE_SPACE;
+        of['\n'] = of['\r'] = BYTE_NEW_LINE;
+    }
+};
+
+constexpr ByteClasses CLASSES;
+
+// c is a byte or -1.
+bool isClass(int c, unsigned char classes) { return c >= 0 && (CLASSES.of[c] & classes) != 0; }
+
+bool isNewLine(int c) { return isClass(c, BYTE_NEW_LINE); }
+
+bool isSpace(int c) { return isClass(c, BYTE_SPACE); }
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// A letter or an underscore.
+bool isAlpha(int c) { return isClass(c, BYTE_ALPHA); }
+
+bool isNameChar(int c) { return isClass(c, BYTE_ALPHA | BYTE_DIGIT); }
+
+// A numeral of digits and a point, of at most 15 significant digits: the
+// digits and the power of ten are then exact doubles, so one division rounds
+// as strtod does (Clinger's fast path), in a fraction of its time.
+bool shortDecimal(const char* s, const char* end, double& value) {
+    static const double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int64_t digits = 0;
+    int count = 0;
+    int scale = 0;
+    bool point = false;
+    for (; s < end; ++s) {
+        if (*s == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!isDigit(*s) || (count > 0 && ++count > 15))
+            return false;
+        if (count == 0 && *s != '0')
+            count = 1;
+        digits = digits * 10 + (*s - '0');
+        scale -= point;
+    }
+    if (-scale >= static_cast<int>(sizeof POWERS / sizeof POWERS[0]))
+        return false;
+    value = static_cast<double>(digits) / POWERS[-scale];
+    return true;
+}
+
+// The interpreter's conversion of a numeral (luaO_str2d).
+bool numeralValue(const std::string& text, double& value) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    value = std::strtod(s, &end);
+    if (end == s)
+        return false;
+    if (*end == 'x' || *end == 'X')
+        value = static_cast<double>(std::strtoul(s, &end, 16));
+    while (*end != 0 && std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    return *end == 0;
+}
+
+} // namespace
+
+TextLexer::TextLexer(const char* text, size_t size) : m_at(text), m_end(text + size) {}
+
+void TextLexer::newLine() {
+    const int first = current();
+    ++m_at;
+    if (isNewLine(current()) && current() != first)
+        ++m_at;
+    ++m_line;
+}
+
+int TextLexer::separator() {
+    const int bracket = current();
+    ++m_at;
+    int count = 0;
+    while (current() == '=') {
+        ++m_at;
+        ++count;
+    }
+    return current() == bracket ? count : -count - 1;
+}
+
+bool TextLexer::longString(int level, std::string* bytes) {
+    ++m_at;
+    if (isNewLine(current()))
+        newLine();
+    for (;;) {
+        const int c = current();
+        if (c < 0)
+            return false;
+        if (c == ']') {
+            const char* start = m_at;
+            if (separator() == level) {
+                ++m_at;
+                return true;
+            }
+            if (bytes)
+                bytes->append(start, m_at);
+        } else if (c == '[') {
+            const char* start = m_at;
+            // The interpreter refuses [[ within [[...]].
+            if (separator() == level && level == 0)
+                return false;
+            if (bytes)
+                bytes->append(start, m_at);
+        } else if (isNewLine(c)) {
+            if (bytes)
+                *bytes += '\n';
+            newLine();
+        } else {
+            const char* plain = m_at;
+            while (m_at < m_end && *m_at != ']' && *m_at != '[' && *m_at != '\n' && *m_at != '\r')
+                ++m_at;
+            if (bytes)
+                bytes->append(plain, m_at);
+        }
+    }
+}
+
+bool TextLexer::quotedString(TextToken& token) {
+    std::string& bytes = token.text;
+    const int quote = current();
+    ++m_at;
+    for (bool first = true;; first = false) {
+        // Plain bytes in one piece: strings may take megabytes.
+        const char* plain = m_at;
+        while (m_at < m_end && *m_at != quote && *m_at != '\\' && *m_at != '\n' && *m_at != '\r')
+            ++m_at;
+        if (first && current() == quote) {
+            // Most strings hold no escape: their bytes stay where they are.
+            token.start = plain;
+            token.length = static_cast<size_t>(m_at - plain);
+            ++m_at;
+            return true;
+        }
+        bytes.append(plain, m_at);
+        int c = current();
+        if (c == quote) {
+            ++m_at;
+            return true;
+        }
+        if (c != '\\')
+            return false;
+        ++m_at;
+        c = current();
+        switch (c) {
+        case 'a':
+            c = '\a';
+            break;
+        case 'b':
+            c = '\b';
+            break;
+        case 'f':
+            c = '\f';
+            break;
+        case 'n':
+            c = '\n';
+            break;
+        case 'r':
+            c = '\r';
+            break;
+        case 't':
+            c = '\t';
+            break;
+        case 'v':
+            c = '\v';
+            break;
+        case -1:
+            return false;
+        default:
+            if (isNewLine(c)) {
+                bytes += '\n';
+                newLine();
+                continue;
+            }
+            if (isDigit(c)) {
+                int value = 0;
+                for (int i = 0; i < 3 && isDigit(current()); ++i) {
+                    value = 10 * value + current() - '0';
+                    ++m_at;
+                }
+                if (value > UCHAR_MAX)
+                    return false;
+                bytes += static_cast<char>(value);
+                continue;
+            }
+        }
+        bytes += static_cast<char>(c);
+        ++m_at;
+    }
+}
+
+bool TextLexer::numeral(TextToken& token) {
+    const char* start = m_at;
+    while (isDigit(current()) || current() == '.')
+        ++m_at;
+    if (current() == 'E' || current() == 'e') {
+        ++m_at;
+        if (current() == '+' || current() == '-')
+            ++m_at;
+    }
+    while (isNameChar(current()))
+        ++m_at;
+    if (shortDecimal(start, m_at, token.number))
+        return true;
+    token.text.assign(start, m_at);
+    return numeralValue(token.text, token.number);
+}
+
+void TextLexer::finish(TextToken& token, bool read, TextToken::Kind kind, const char* otherwise) {
+    if (read) {
+        token.kind = kind;
+        return;
+    }
+    token.kind = TextToken::TOKEN_BAD;
+    token.symbol = TextToken::SYMBOL_NONE;
+    token.text = otherwise;
+}
+
+void TextLexer::next(TextToken& token) {
+    token.text.clear();
+    token.start = nullptr;
+    token.number = 0;
+    token.symbol = TextToken::SYMBOL_NONE;
+    for (;;) {
+        token.line = m_line;
+        token.at = m_at;
+        const int c = current();
+        if (c < 0) {
+            token.kind = TextToken::TOKEN_END;
+            return;
+        }
+        if (isNewLine(c)) {
+            newLine();
+            continue;
+        }
+        if (isSpace(c)) {
+            ++m_at;
+            while (m_at < m_end && isSpace(*m_at))
+                ++m_at;
+            continue;
+        }
+        if (c == '-' && following() == '-') {
+            m_at += 2;
+            if (current() == '[') {
+                const int level = separator();
+                if (level >= 0) {
+                    if (!longString(level, nullptr))
+                        return finish(token, false, TextToken::TOKEN_END, "an unfinished long comment");
+                    continue;
+                }
+            }
+            while (current() >= 0 && !isNewLine(current()))
+                ++m_at;
+            continue;
+        }
+        break;
+    }
+    const int c = current();
+    if (c == '[') {
+        const int level = separator();
+        if (level >= 0)
+            return finish(token, longString(level, &token.text), TextToken::TOKEN_STRING, "an unfinished long string");
+        token.symbol = TextToken::SYMBOL_OPEN_BRACKET;
+        return finish(token, level == -1, TextToken::TOKEN_SYMBOL, "an invalid long string delimiter");
+    }
+    if (c == '"' || c == '\'')
+        return finish(token, quotedString(token), TextToken::TOKEN_STRING, "an unfinished string");
+    if (isDigit(c) || (c == '.' && isDigit(following())))
+        return finish(token, numeral(token), TextToken::TOKEN_NUMBER, "a malformed number");
+    if (isAlpha(c)) {
+        const char* start = m_at;
+        while (isNameChar(current()))
+            ++m_at;
+        token.start = start;
+        token.length = static_cast<size_t>(m_at - start);
+        token.kind = TextToken::TOKEN_NAME;
+        token.symbol = reservedWord(start, static_cast<size_t>(m_at - start));
+        return;
+    }
+    token.kind = TextToken::TOKEN_SYMBOL;
+    token.symbol = singleSymbol(c);
+    ++m_at;
+    if (c == '.' && current() == '.') {
+        ++m_at;
+        token.symbol = TextToken::SYMBOL_CONCAT;
+        if (current() == '.') {
+            ++m_at;
+            token.symbol = TextToken::SYMBOL_DOTS;
+        }
+    } else if (current() == '=' && (c == '=' || c == '<' || c == '>' || c == '~')) {
+        ++m_at;
+        token.symbol = c == '='   ? TextToken::SYMBOL_EQUAL
+                       : c == '<' ? TextToken::SYMBOL_LESS_EQUAL
+                       : c == '>' ? TextToken::SYMBOL_GREATER_EQUAL
+                                  : TextToken::SYMBOL_NOT_EQUAL;
+    }
+    if (token.symbol == TextToken::SYMBOL_NONE)
+        token.text = static_cast<char>(c);
+}
+
+std::string TextToken::spelling() const {
+    return symbol != SYMBOL_NONE ? std::string(SPELLINGS[symbol]) : std::string(bytes());
+}
+
+} // namespace lua
