@@ -889,6 +889,9 @@ function screens.loading(dt)
     else
       refuseLevel(fault)
     end
+  elseif s.status == -1 and s.url ~= "" then
+    -- The server answered with the level's address: what came could not be read.
+    levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_UNREADABLE"))
   elseif s.status == -1 or state.t > LOAD_TIMEOUT then
     levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_FAILED"))
   end
@@ -1474,8 +1477,11 @@ function drawHud()
     drawTurned(def.sprite, x, 110, angle)
   end
   -- The hint goes at the first shot and does not come back. Its panel
-  -- grows upwards with its lines, whose number the language decides.
-  if play.time < HINT_SECONDS and play.shot <= 1 and (play.phase == "intro" or play.phase == "aim") then
+  -- grows upwards with its lines, whose number the language decides; while
+  -- the level is paused it waits with it, as three lines would meet the
+  -- pause page's panel.
+  if play.time < HINT_SECONDS and play.shot <= 1 and (play.phase == "intro" or play.phase == "aim") and
+      not state.paused then
     local id = "HINT_" .. play.id
     local top = 738 - clippedHeight(HINTS, id, W - 440, 2)
     panel(200, top - 12, W - 200, 750, 0.6)
