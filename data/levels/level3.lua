@@ -29,6 +29,6 @@ world = {
   boulder1 = { name = "boulder1", definition = "boulder", x = 54, y = -1.5, angle = 0 },
 }
 joints = {
-  spring1 = { type = 1, name = "spring1", end1 = "hook1", end2 = "hanging", coordType = 0, x1 = 0, y1 = 0,
-              x2 = 0, y2 = 0, frequency = 1.5, dampingRatio = 0.2 },
+  spring1 = { type = 1, name = "spring1", end1 = "hook1", end2 = "hanging", coordType = 2, x1 = 0, y1 = 0,
+              x2 = 0, y2 = -1, frequency = 1.5, dampingRatio = 0.2 },
 }

@@ -57,6 +57,13 @@ TOAST_TOP = 76
 TOAST_BOTTOM = 116
 -- How long the news page may take to come before the game says it cannot.
 NEWS_SECONDS = 10
+-- A pop-up's panel, pixels: its least height (a short text's), its least
+-- distance from the screen's edges, and its margins around the text.
+POPUP_MIN_HEIGHT = 340
+POPUP_SCREEN_MARGIN = 20
+POPUP_ABOVE_TEXT = 80
+POPUP_TEXT_TO_BUTTONS = 20
+POPUP_BELOW_BUTTONS = 18
 -- The awards in the order of their page; the edition's achievements table
 -- gives each key's identifier and the texts AWARD_<key> their names.
 AWARDS = { "firstShot", "firstGem", "threeStars", "breaker", "daily" }
@@ -409,21 +416,40 @@ function showSystemPopup(title, message)
   showPopup(title, message)
 end
 
+-- The pop-up's panel, centred, holds its title, its text and its buttons:
+-- it grows with the text, and a text taller than the screen leaves room for
+-- is cut, its last line shown as a mark. The buttons' row is kept as
+-- popup.buttonY.
 function drawPopup()
   local W, H = screenWidth, screenHeight
+  local _, buttonHeight = res.getSpriteBounds("BUTTON")
+  local scale, leading = 2, res.getFontLeading() * 2
+  local step = lineHeight() * scale
+  clipText(RAW, popup.text, 560 / scale)
+  local lines = clippedText.lines
+  local around = POPUP_ABOVE_TEXT + POPUP_TEXT_TO_BUTTONS + buttonHeight + POPUP_BELOW_BUTTONS
+  local fits = math.floor((H - 2 * POPUP_SCREEN_MARGIN - around + leading) / step)
+  local shown = math.min(#lines, fits)
+  local height = math.max(around + shown * step - leading, POPUP_MIN_HEIGHT)
+  local top = math.floor((H - height) / 2)
+  local buttonY = top + height - POPUP_BELOW_BUTTONS - buttonHeight / 2
+  popup.buttonY = buttonY
   drawRect(0, 0, 0, 0.5, 0, 0, W, H, false)
-  panel(W / 2 - 320, H / 2 - 170, W / 2 + 320, H / 2 + 170, 1)
-  drawRaw(popup.title, W / 2, H / 2 - 150, 3, "TOP", "HCENTER")
-  drawClipped(RAW, popup.text, W / 2 - 280, H / 2 - 90, 560, 2)
+  panel(W / 2 - 320, top, W / 2 + 320, top + height, 1)
+  drawRaw(popup.title, W / 2, top + 20, 3, "TOP", "HCENTER")
+  for i = 1, shown do
+    local line = (i == shown and shown < #lines) and "..." or lines[i]
+    drawRaw(line, W / 2 - 280, top + POPUP_ABOVE_TEXT + (i - 1) * step, scale)
+  end
   if not popup.confirm then
-    if button("OK", W / 2, H / 2 + 120) then closePopup() end
+    if button("OK", W / 2, buttonY) then closePopup() end
     return
   end
   local confirm = popup.confirm
-  if button(popup.confirmLabel, W / 2 - 150, H / 2 + 120) then
+  if button(popup.confirmLabel, W / 2 - 150, buttonY) then
     closePopup()
     confirm()
-  elseif button("BACK", W / 2 + 150, H / 2 + 120) then
+  elseif button("BACK", W / 2 + 150, buttonY) then
     closePopup()
   end
 end
@@ -863,6 +889,9 @@ function screens.loading(dt)
     else
       refuseLevel(fault)
     end
+  elseif s.status == -1 and s.url ~= "" then
+    -- The server answered with the level's address: what came could not be read.
+    levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_UNREADABLE"))
   elseif s.status == -1 or state.t > LOAD_TIMEOUT then
     levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_FAILED"))
   end
@@ -1448,8 +1477,11 @@ function drawHud()
     drawTurned(def.sprite, x, 110, angle)
   end
   -- The hint goes at the first shot and does not come back. Its panel
-  -- grows upwards with its lines, whose number the language decides.
-  if play.time < HINT_SECONDS and play.shot <= 1 and (play.phase == "intro" or play.phase == "aim") then
+  -- grows upwards with its lines, whose number the language decides; while
+  -- the level is paused it waits with it, as three lines would meet the
+  -- pause page's panel.
+  if play.time < HINT_SECONDS and play.shot <= 1 and (play.phase == "intro" or play.phase == "aim") and
+      not state.paused then
     local id = "HINT_" .. play.id
     local top = 738 - clippedHeight(HINTS, id, W - 440, 2)
     panel(200, top - 12, W - 200, 750, 0.6)

@@ -57,6 +57,20 @@ const char* const RECORD_BOXES = R"(
     end
     return met
   end
+  -- The texts, but the buttons' labels, whose boxes meet the pop-up's row
+  -- of buttons, "|" after each.
+  function e2eOnPopupButtons()
+    local _, h = res.getSpriteBounds("BUTTON")
+    local y0, y1 = popup.buttonY - h / 2, popup.buttonY + h / 2
+    local x0, x1 = screenWidth / 2 - 320, screenWidth / 2 + 320
+    local met = ""
+    for _, b in ipairs(e2eBoxes) do
+      if b.text ~= text("OK") and b.x0 < x1 and x0 < b.x1 and b.y0 < y1 and y0 < b.y1 then
+        met = met .. b.text .. "|"
+      end
+    end
+    return met
+  end
   -- The middle of the first box of the text, "x y".
   function e2eMiddle(text)
     for _, b in ipairs(e2eBoxes) do
@@ -154,7 +168,7 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
     EXPECT_EQ("Erster Schuss: 100%\nEdelsteinjäger: 100%\nDrei Sterne: 100%\nZwanzig Blöcke zerbrochen: 0%\n"
               "Level des Tages: 0%\n",
               run.value("popup.text"));
-    run.tap(MIDDLE, POPUP_OK);
+    run.tap(MIDDLE, popupButtons(run));
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
 
     run.tap(ICON_SCORES, ICON_ROW);
@@ -168,7 +182,11 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
     EXPECT_EQ("Erste Schritte: " + best + "\nDie Windmühle: -\nKalte Füße: -\nDer Aufzug: -\nLevel des Tages: -\n" +
                   "Gesamtpunktzahl: " + best + "\n",
               run.value("popup.text"));
-    run.tap(MIDDLE, POPUP_OK);
+    run.script(RECORD_BOXES);
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    EXPECT_EQ("", run.evaluate("e2eOnPopupButtons()")) << "the listing's last lines above its button";
+    EXPECT_NE("none", run.evaluate("e2eMiddle('Gesamtpunktzahl: " + best + "')"));
+    run.tap(MIDDLE, popupButtons(run));
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
 
     // The levels' numbers in the middle of their tiles.
@@ -178,6 +196,22 @@ TEST(AwardsAndScoresTest, AwardsUnlockAndTheScoresPageShowsTitlesAliasesAndTheTo
     ASSERT_TRUE(run.runTo(run.updates() + 1));
     EXPECT_EQ(std::to_string(static_cast<int>(levelTile(1))) + " " + std::to_string(static_cast<int>(LEVEL_TILE_ROW)),
               run.evaluate("e2eMiddle('1')"));
+}
+
+// A text taller than the screen holds is cut above the button, its last
+// line shown as a mark.
+TEST(AwardsAndScoresTest, APopupTallerThanTheScreenIsCutWithAMarkAboveItsButton) {
+    Home home;
+    GameRun run(home);
+    run.launch("");
+    ASSERT_TRUE(run.runTo(3));
+    run.script(RECORD_BOXES);
+    run.script("local t = {} for i = 1, 40 do t[i] = 'line ' .. i end showPopup('Long', table.concat(t, '\\n'))");
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    EXPECT_EQ("", run.evaluate("e2eOnPopupButtons()"));
+    EXPECT_NE("none", run.evaluate("e2eMiddle('line 1')"));
+    EXPECT_NE("none", run.evaluate("e2eMiddle('...')"));
+    EXPECT_EQ("none", run.evaluate("e2eMiddle('line 40')"));
 }
 
 struct StarRow {

@@ -107,7 +107,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.tap(PAUSE_X, PAUSE_Y);
     run.tap(PAUSE_SAVE_X, PAUSE_SAVE_Y);
     EXPECT_EQ("Level saved as", run.value("popup.title"));
-    run.tap(MIDDLE, POPUP_OK);
+    run.tap(MIDDLE, popupButtons(run));
     run.tap(MIDDLE, PAUSE_MENU);
     ASSERT_EQ("menu", run.value("state.screen"));
 
@@ -146,15 +146,15 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.runTo(run.updates() + 5);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
     EXPECT_EQ("Bestenliste von Tester", run.value("popup.title")) << "in the language in use";
-    run.tap(MIDDLE, POPUP_OK);
+    run.tap(MIDDLE, popupButtons(run));
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     run.tap(ICON_AWARDS, ICON_ROW);
     run.tap(BOTTOM_LEFT, BOTTOM_ROW);
     EXPECT_EQ("Erfolge von Tester", run.value("popup.title"));
-    run.tap(MIDDLE, POPUP_OK);
+    run.tap(MIDDLE, popupButtons(run));
     run.tap(BOTTOM_RIGHT, BOTTOM_ROW);
     run.tap(240, ICON_ROW);
-    run.tap(MIDDLE, POPUP_OK);
+    run.tap(MIDDLE, popupButtons(run));
     run.tap(320, ICON_ROW);
     run.runTo(run.updates() + 10);
 
@@ -167,7 +167,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     run.tap(MIDDLE, MENU_DAILY);
     ASSERT_TRUE(run.waitFor(downloaded));
     ASSERT_TRUE(run.runUntil(10, [&] { return run.value("state.screen") == "menu"; }));
-    run.tap(MIDDLE, POPUP_OK);
+    run.tap(MIDDLE, popupButtons(run));
     const std::string level = testsupport::TempDir::read(home.dataPath() + "/server/levels/daily.lua");
     server.push(testsupport::LoopbackHttpServer::ok("url," + server.url("/levels/daily.lua") +
                                                     ",today,2026-12-14,seconds-to-next,3600,error,0,uid,4711"));
@@ -194,7 +194,7 @@ TEST(EveryMethodTest, PlayingEveryPartOfTheGameCallsEveryPublishedMethod) {
     // Quit from the menu, asked first.
     run.tap(ICON_QUIT, ICON_ROW);
     EXPECT_EQ("QUIT_TITLE", run.evaluate("popup.title == text('QUIT_TITLE') and 'QUIT_TITLE'"));
-    run.tap(POPUP_CONFIRM, POPUP_OK);
+    run.tap(POPUP_CONFIRM, popupButtons(run));
     EXPECT_FALSE(run.runTo(run.updates() + 5));
     lua::LuaTable gameTable = app.game();
     lua::LuaTable resTable = app.resources();

@@ -38,4 +38,21 @@ TEST(GoldenFrameTest, TheMenuAndTheFirstLevelAfterSixtyFramesLookAsTheyDid) {
     EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(level), "e2e/level1", TOLERANCE));
 }
 
+// The service's listing of the best scores, drawn by the game itself: its
+// last lines above the OK button, in a panel grown to hold them.
+TEST(GoldenFrameTest, TheScoresListingHoldsEveryLineAboveItsButton) {
+    e2etest::Home home;
+    GameRun run(home);
+    const std::string listing = home.framePath("scores-listing.png");
+    run.launch("");
+    ASSERT_TRUE(run.runTo(MENU_FRAME));
+    run.tap(e2etest::ICON_SCORES, e2etest::ICON_ROW);
+    run.tap(e2etest::BOTTOM_LEFT, e2etest::BOTTOM_ROW);
+    ASSERT_TRUE(run.runUntil(5, [&] { return run.value("popup.title") != "nil"; }));
+    run.dumpFrame(run.frames(), listing);
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    e2etest::keepFrame(listing);
+    EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(listing), "e2e/scores-listing", TOLERANCE));
+}
+
 } // namespace

@@ -194,6 +194,16 @@ TEST_F(HostileLevelTest, ALevelAtItsCapsTakesAShot) {
     EXPECT_EQ("table", run.evaluate("type(objects.world.kivo1)"));
 }
 
+// The server answers, but what it gives is no level file: the player is
+// told that the level could not be read, not that the server is away.
+TEST_F(HostileLevelTest, ADownloadThatCannotBeReadSaysSo) {
+    server.push(LoopbackHttpServer::ok("url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0"));
+    server.push(LoopbackHttpServer::ok("no level"));
+    ASSERT_TRUE(refused("daily"));
+    EXPECT_EQ(NOT_HAD, run.value("popup.title"));
+    EXPECT_EQ("The level of the day could not be read. Try again later.", run.value("popup.text"));
+}
+
 // The level of the day fails to build: the next start asks the server again
 // and plays the level it gives now.
 TEST_F(HostileLevelTest, ARefusedDownloadIsAskedForAgain) {

@@ -84,7 +84,7 @@ TEST(NewsTest, TheNewsButtonShowsTheServersPageOverTheMenuAndCloseTakesItAway) {
         EXPECT_EQ(link.title, run.value("popup.title"));
         EXPECT_EQ(link.text, run.value("popup.text"));
         EXPECT_EQ("false", run.value("tolvuNewsIsShown"));
-        run.tap(e2etest::MIDDLE, e2etest::POPUP_OK);
+        run.tap(e2etest::MIDDLE, e2etest::popupButtons(run));
         EXPECT_EQ("nil", run.value("popup"));
         EXPECT_EQ("true", run.value("tolvuNewsIsShown"));
     }

@@ -2,6 +2,8 @@
 
 #include "GameRun.h"
 
+#include <string>
+
 // The input scripts the end-to-end tests play, as a player would: touches at
 // points of the 1024 x 768 landscape screen, by frame period since the launch.
 namespace e2etest {
@@ -43,7 +45,6 @@ inline float levelTile(int level) { return 180 + (level - 1) * 220; }
 constexpr float BOTTOM_LEFT = 342;
 constexpr float BOTTOM_RIGHT = 682;
 constexpr float BOTTOM_ROW = 688;
-constexpr float POPUP_OK = 504;
 constexpr float POPUP_CONFIRM = MIDDLE - 150;
 constexpr float PAUSE_X = 964;
 constexpr float PAUSE_Y = 50;
@@ -55,6 +56,9 @@ constexpr float RESULT_BUTTONS = 570;
 // The ball waiting in the sling, where a drag starts.
 constexpr float SLING_X = 126;
 constexpr float SLING_Y = 502;
+
+// The row of the buttons of the pop-up drawn last: its panel grows with its text.
+inline float popupButtons(GameRun& run) { return std::stof(run.value("popup.buttonY")); }
 
 // From the menu: Play, then the level's tile once the tiles have slid in;
 // true once the level waits for its first shot, a few updates later.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using framework::ShellOptions;
@@ -105,6 +110,54 @@ TEST(ShellOptionsTest, VersionAndVerboseAreAskedFor) {
     EXPECT_FALSE(parse({}).verbose);
     EXPECT_TRUE(parse({"--version"}).version);
     EXPECT_TRUE(parse({"--verbose"}).verbose);
+}
+
+// The input script's commands as --help lists them: the first word of each
+// line after its heading, and both words of "activate | deactivate".
+std::set<std::string> helpCommands() {
+    const std::string usage = ShellOptions::usage();
+    std::istringstream lines(usage.substr(usage.find("Input script lines:")));
+    std::set<std::string> commands;
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        // Deeper lines go on the line before.
+        if (line.compare(0, 3, "   ") == 0)
+            continue;
+        std::istringstream words(line);
+        std::string word, before;
+        for (words >> word; !word.empty() && std::islower(static_cast<unsigned char>(word[0])); words >> word) {
+            commands.insert(word);
+            if (!(words >> before) || before != "|")
+                break;
+            word.clear();
+        }
+    }
+    return commands;
+}
+
+// The same as README lists them: the first word of each `span` after
+// "Commands:" in its paragraph on input scripts that starts in lower case.
+std::set<std::string> readmeCommands() {
+    std::ifstream in(PROJECT_README);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t paragraph = text.find("An input script has one command per line");
+    const size_t from = text.find("Commands:", paragraph);
+    const size_t to = text.find("\n\n", from);
+    std::set<std::string> commands;
+    for (size_t open = text.find('`', from); open < to; open = text.find('`', text.find('`', open + 1) + 1)) {
+        const std::string span = text.substr(open + 1, text.find('`', open + 1) - open - 1);
+        const std::string first = span.substr(0, span.find_first_of(" \n"));
+        if (std::islower(static_cast<unsigned char>(first[0])))
+            commands.insert(first);
+    }
+    return commands;
+}
+
+TEST(ShellOptionsTest, HelpListsTheInputScriptCommandsThatTheReadmeLists) {
+    const std::set<std::string> help = helpCommands();
+    EXPECT_EQ(help.size(), 9u) << "touch, tilt, key, wheel, activate, deactivate, alert, notify, badge";
+    EXPECT_EQ(help, readmeCommands());
 }
 
 } // namespace

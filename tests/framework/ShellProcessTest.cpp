@@ -27,17 +27,21 @@ protected:
         return argv;
     }
 
-    // The same in a window on a virtual X server, whose authority file is in
-    // the test's folder: xvfb-run killed leaves no folder of its own.
-    std::vector<std::string> inWindow(const char* program, std::vector<std::string> args) {
-        std::vector<std::string> argv = {"xvfb-run",  "-a",
-                                         "-f",        m_dir.file("Xauthority"),
-                                         "-s",        "-screen 0 1280x1024x24",
-                                         program,     "--fixed-dt",
-                                         "0.0333333", "--documents",
-                                         m_dir.path()};
-        argv.insert(argv.end(), args.begin(), args.end());
+    // A command on a virtual X server of a laptop's 1280 x 800, with no
+    // window manager, whose authority file is in the test's folder: xvfb-run
+    // killed leaves no folder of its own.
+    std::vector<std::string> onXServer(std::vector<std::string> command) {
+        std::vector<std::string> argv = {
+            "xvfb-run", "-a", "-f", m_dir.file("Xauthority"), "-s", "-screen 0 1280x800x24"};
+        argv.insert(argv.end(), command.begin(), command.end());
         return argv;
+    }
+
+    // The program in a window there, with a virtual clock.
+    std::vector<std::string> inWindow(const char* program, std::vector<std::string> args) {
+        std::vector<std::string> argv = {program, "--fixed-dt", "0.0333333", "--documents", m_dir.path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return onXServer(argv);
     }
 
     std::string script(const std::string& text) { return m_dir.write("input.txt", text); }
@@ -156,10 +160,7 @@ TEST_F(ShellProcessTest, WindowShowsTheSameFrameUpright) {
     const std::string drawn = testsupport::testOutputDir() + "/DemoHeadless.png";
     ChildProcess headlessRun(headless(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + drawn, "--input", keys}));
     ASSERT_EQ(headlessRun.wait(), 0) << headlessRun.errors();
-    // SDL unloads its X11 and D-Bus libraries at exit with their allocations
-    // still held, so the leak checker cannot even name them: it stays off for the window.
-    ChildProcess window(inWindow(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + shown, "--input", keys}),
-                        {"ASAN_OPTIONS=detect_leaks=0"});
+    ChildProcess window(inWindow(KIVO_DEMO, {"--frames", "60", "--dump-frame", "59:" + shown, "--input", keys}));
     ASSERT_EQ(window.wait(), 0) << window.errors();
     const testsupport::Pixels a = testsupport::readPng(shown);
     const testsupport::Pixels b = testsupport::readPng(drawn);
@@ -180,7 +181,7 @@ TEST_F(ShellProcessTest, WindowShowsTheWebPanelsPageFadedInOverTheGame) {
     // Two seconds of real time after the key: the page is there and the 0.7 s fade is over.
     ChildProcess window(
         inWindow(SHELL_PROBE, {"--frames", "60", "--dump-frame", "59:" + shown, "--input", script("0 key down W\n")}),
-        {"ASAN_OPTIONS=detect_leaks=0", "PROBE_PAGE=" + server.url("/news.html")});
+        {"PROBE_PAGE=" + server.url("/news.html")});
     ASSERT_EQ(window.wait(), 0) << window.errors();
     const testsupport::Pixels p = testsupport::readPng(shown);
     ASSERT_EQ(p.width, 1024);
@@ -192,6 +193,29 @@ TEST_F(ShellProcessTest, WindowShowsTheWebPanelsPageFadedInOverTheGame) {
     EXPECT_EQ(p.at(500, 50), 0x000000FFu);
     EXPECT_EQ(p.at(100, 49), 0x000000FFu);
     EXPECT_EQ(p.at(100, 350), 0x000000FFu);
+}
+
+int numberAfter(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -100000 : std::stoi(text.substr(at + label.size()));
+}
+
+TEST_F(ShellProcessTest, WindowStartsWhollyOnTheScreenWithoutAWindowManager) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    // Once the first update has run the window is placed; X then tells where.
+    const std::string look = ": >\"$1/trace.txt\"; \"$0\" --trace --documents \"$1\" 2>\"$1/trace.txt\" & p=$!; "
+                             "until grep -q 'app update' \"$1/trace.txt\"; do kill -0 $p || exit 1; sleep 0.1; done; "
+                             "xwininfo -name Kivo >&2; kill $p; wait $p";
+    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path()}));
+    // The probe ends through its teardown on the termination signal.
+    EXPECT_EQ(window.wait(), 128 + SIGTERM) << window.errors() << testsupport::TempDir::read(m_dir.file("trace.txt"));
+    const std::string& info = window.errors();
+    EXPECT_EQ(numberAfter(info, "Width:"), 1024) << info;
+    EXPECT_EQ(numberAfter(info, "Height:"), 768) << info;
+    // Centred on the screen.
+    EXPECT_EQ(numberAfter(info, "Absolute upper-left X:"), 128) << info;
+    EXPECT_EQ(numberAfter(info, "Absolute upper-left Y:"), 16) << info;
 }
 
 } // namespace

@@ -48,9 +48,10 @@ private:
     inline void braces(int table, int indent);
     inline void value(int index, int indent);
     inline void flush();
-    inline void blockReady();
     inline void refuseBytes(long long bytes);
     void checkReadable();
+    // Called by put below, in every file that reads this header.
+    void blockReady();
 
     inline Shape itemShape(int index, int depth);
     inline Shape tableShape(int table, int depth);

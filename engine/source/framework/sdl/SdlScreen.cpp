@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace framework {
 
 namespace {
@@ -94,6 +97,28 @@ math::float3 tilted(const math::float3& raw, float dx, float dy) {
     return math::float3(std::clamp(raw.x + dx, -1.f, 1.f), std::clamp(raw.y + dy, -1.f, 1.f), raw.z);
 }
 
+// Libraries that SDL and EGL unload as they end (Mesa's driver when SDL
+// terminates its EGL display, libdbus at SDL_Quit) leave blocks that only
+// their globals pointed to, which the leak checker then finds held by
+// nothing and cannot even name (the game's own display is never terminated
+// for this reason, gr/ogles/EGL_surfacelessDisplay.h). Kept loaded to the
+// end of the process, they go on holding them.
+void keepLibrariesLoaded() {
+    std::vector<std::string> kept;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            const std::string name = info->dlpi_name;
+            const bool driver = name.size() > 7 && name.compare(name.size() - 7, 7, "_dri.so") == 0;
+            if (driver || name.find("/libdbus-1.so") != std::string::npos)
+                static_cast<std::vector<std::string>*>(names)->push_back(name);
+            return 0;
+        },
+        &kept);
+    for (const std::string& name : kept)
+        if (void* library = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(library);
+}
+
 bool listed(const char* extensions, const char* name) {
     const size_t length = std::strlen(name);
     for (const char* at = extensions; at && (at = std::strstr(at, name)) != nullptr; at += length)
@@ -147,6 +172,7 @@ SdlScreen::SdlScreen() {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool showsNothing = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
     if (showsNothing && !std::getenv("SDL_VIDEODRIVER")) {
+        keepLibrariesLoaded();
         SDL_Quit();
         lang::throwError(lang::Exception(lang::Format(noDisplay, "no display")));
     }
@@ -155,6 +181,7 @@ SdlScreen::SdlScreen() {
 SdlScreen::~SdlScreen() {
     destroyView();
     destroyWindow();
+    keepLibrariesLoaded();
     SDL_Quit();
 }
 
@@ -194,6 +221,11 @@ void SdlScreen::showWindow(gr::Context::OrientationType orientation) {
     const bool turned = orientation == 1 || orientation == 3;
     SDL_SetWindowSize(m_window, turned ? m_framebuffer->height() : m_framebuffer->width(),
                       turned ? m_framebuffer->width() : m_framebuffer->height());
+    // SDL centred the window for the size it was made at; without a window
+    // manager to place it, a landscape window would keep the portrait one's
+    // top, above a screen less tall than that.
+    const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     SDL_ShowWindow(m_window);
 }
 
@@ -290,6 +322,7 @@ void SdlScreen::destroyView() {
 
 void SdlScreen::destroyWindow() {
     if (m_window) {
+        keepLibrariesLoaded();
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }
