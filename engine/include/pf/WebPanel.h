@@ -13,6 +13,7 @@
 namespace pf {
 
 struct HtmlPage;
+class PageLoad;
 
 // This desktop's web view: a panel over the game that shows one web page.
 // Every panel is on the screen, above the game, from its construction to its
@@ -150,8 +151,6 @@ public:
     static void setPublicTestAddress(const lang::String& address);
 
 private:
-    struct PageLoad;
-
     void load(const lang::String& url, WebPanelDelegate::NavigationType type);
     void deliverLoad();
     // The point of the frame (from its top-left corner) under a view point.
@@ -159,8 +158,6 @@ private:
     // The newest panel shown at a view point, or null.
     static WebPanel* shownAt(const math::float2& viewPoint);
     void tap(const math::float2& framePoint);
-    // A load's work, on a load thread.
-    static void fetch(std::shared_ptr<PageLoad> load, lang::String url, int width, int height);
 
     Rect m_frame;
     AffineTransform m_transform;
