@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace pf {
@@ -22,11 +24,11 @@ namespace {
 
 std::atomic<int> sg_loadsRunning(0);
 
-// Page loads: few at once, however fast a player reloads.
-const int MAX_LOADS = 4;
-
+// A panel's loads run in turn, each panel's beside the others' on threads of
+// their own: no page waits for another page's host, and a player reloading
+// fast takes no more threads.
 Workers& pageLoads() {
-    static Workers* const workers = new Workers(MAX_LOADS, 0);
+    static Workers* const workers = new Workers(std::numeric_limits<int>::max(), 1);
     return *workers;
 }
 
@@ -49,10 +51,11 @@ bool isHtml(const lang::String& type, const std::string& body) {
 
 } // namespace
 
-std::shared_ptr<PageLoad> PageLoad::start(const lang::String& url, int width, int height) {
+std::shared_ptr<PageLoad> PageLoad::start(const void* panel, const lang::String& url, int width, int height) {
     const std::shared_ptr<PageLoad> load = std::make_shared<PageLoad>();
     ++sg_loadsRunning;
-    pageLoads().add(std::string(), [load, url, width, height] { fetch(load, url, width, height); });
+    pageLoads().add(std::to_string(reinterpret_cast<std::uintptr_t>(panel)),
+                    [load, url, width, height] { fetch(load, url, width, height); });
     return load;
 }
 

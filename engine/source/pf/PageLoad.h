@@ -20,8 +20,9 @@ public:
     PageLoad(const PageLoad&) = delete;
     PageLoad& operator=(const PageLoad&) = delete;
 
-    // Starts loading url for a panel of width x height pixels.
-    static std::shared_ptr<PageLoad> start(const lang::String& url, int width, int height);
+    // Starts loading url for a panel of width x height pixels once the
+    // panel's loads before it have ended (cancelled, they end at once).
+    static std::shared_ptr<PageLoad> start(const void* panel, const lang::String& url, int width, int height);
 
     // Ends the load's waits at once; what it brings is then a failure.
     // Any thread.

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -33,8 +34,10 @@ unsigned bigEndian32(const std::string& bytes, size_t at) {
     return value;
 }
 
+// Each page has download slots of its own (all its pictures at once, a few
+// of a host), so no page waits for another page's slow hosts.
 Workers& pictureDownloads() {
-    static Workers* const workers = new Workers(HtmlPage::MAX_IMAGE_DOWNLOADS, HtmlPage::MAX_HOST_DOWNLOADS);
+    static Workers* const workers = new Workers(std::numeric_limits<int>::max(), HtmlPage::MAX_HOST_DOWNLOADS);
     return *workers;
 }
 
@@ -81,6 +84,7 @@ bool reservePicture(PagePictures& page, long bytes) {
     std::unique_lock<std::mutex> lock(work.mutex);
     if (page.bytes + bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES)
         return false;
+    bool told = false;
     for (;;) {
         if (page.over)
             return false;
@@ -91,6 +95,14 @@ bool reservePicture(PagePictures& page, long bytes) {
         });
         if (youngerHold)
             return false;
+        if (!told) {
+            // The hook takes the lock itself.
+            told = true;
+            lock.unlock();
+            callPictureHook(WebPanel::PICTURE_WAITING);
+            lock.lock();
+            continue;
+        }
         work.changed.wait(lock);
     }
     page.bytes += bytes;
@@ -147,7 +159,7 @@ void decodePicture(const std::shared_ptr<PagePictures>& page, size_t i, const st
     pictureArrived(*page, i, image, bytes);
 }
 
-// The host and port of an address, which share a limit of downloads.
+// The host and port of an address, whose downloads for a page share a limit.
 std::string hostOf(const lang::String& url) {
     try {
         char port[8];
@@ -185,8 +197,18 @@ void downloadPicture(const std::shared_ptr<PagePictures>& page, size_t i, const 
     pictureArrived(*page, i, image, 0);
 }
 
+void downloadEnded(PagePictures& page) {
+    PictureWork& work = pictureWork();
+    {
+        std::lock_guard<std::mutex> lock(work.mutex);
+        --page.downloads;
+    }
+    work.changed.notify_all();
+}
+
 // Ends a page's picture wait however fetch leaves: no picture comes in
-// after it, decodes stop at their next row, downloads at once, and the bytes
+// after it, decodes stop at their next row, downloads at once (and are
+// waited for, so that a page's downloads end with its load), and the bytes
 // of the pictures still decoding are given back; those kept too when the
 // page's load is cancelled.
 struct PictureWaitEnd {
@@ -207,6 +229,8 @@ struct PictureWaitEnd {
         }
         work.changed.notify_all();
         page.cancellation->cancel();
+        std::unique_lock<std::mutex> lock(work.mutex);
+        work.changed.wait(lock, [this] { return page.downloads == 0; });
     }
 };
 
@@ -237,12 +261,16 @@ std::vector<HtmlImage> PagePictures::fetch(const std::shared_ptr<PagePictures>& 
         std::lock_guard<std::mutex> lock(work.mutex);
         page->images.resize(urls.size());
         page->left = urls.size();
+        page->downloads = static_cast<int>(urls.size());
     }
     {
         const PictureWaitEnd end{*page, *load};
         for (size_t i = 0; i < urls.size(); ++i)
-            pictureDownloads().add(hostOf(urls[i]),
-                                   [page, i, url = urls[i], scope] { downloadPicture(page, i, url, scope); });
+            pictureDownloads().add(std::to_string(page->serial) + " " + hostOf(urls[i]),
+                                   [page, i, url = urls[i], scope] {
+                                       downloadPicture(page, i, url, scope);
+                                       downloadEnded(*page);
+                                   });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
         std::unique_lock<std::mutex> lock(work.mutex);
         while (page->left > 0 && std::chrono::steady_clock::now() < deadline && !load->cancelled())

@@ -26,6 +26,8 @@ namespace pf {
 struct PagePictures {
     std::vector<HtmlImage> images;
     size_t left = 0;
+    // Downloads not yet ended, those waiting for a slot included.
+    int downloads = 0;
     long bytes = 0;
     long kept = 0;
     // Older pages have smaller ones.

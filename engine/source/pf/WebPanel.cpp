@@ -114,7 +114,7 @@ void WebPanel::load(const lang::String& url, WebPanelDelegate::NavigationType ty
     m_url = url;
     if (m_load)
         m_load->cancel();
-    m_load = PageLoad::start(url, static_cast<int>(std::lround(m_frame.width)),
+    m_load = PageLoad::start(this, url, static_cast<int>(std::lround(m_frame.width)),
                              static_cast<int>(std::lround(m_frame.height)));
 }
 
