@@ -916,12 +916,14 @@ TEST_F(WebViewTest, PicturesOfPagesLoadingSideBySideNeverHoldMoreThanTheirBytesT
     pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
     lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
     lang::Ptr<WebView> younger = new WebView(0, 0, 100, 100);
+    Observer observer;
+    younger->setObserver(&observer);
     WebPanel::peakPictureUse();
     older->loadUrl(pages.url("/older.html").c_str());
     ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
     younger->loadUrl(pages.url("/younger.html").c_str());
     ASSERT_TRUE(deliverUntil([&] {
-        return gate.reached(WebPanel::PICTURE_WAITING) > 0 ||
+        return gate.reached(WebPanel::PICTURE_WAITING) > 0 || !observer.loads.empty() ||
                WebPanel::pictureUse().bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES;
     }));
     gate.open();
@@ -1079,8 +1081,8 @@ TEST_F(HungLookupTest, ReloadsOfAPageWhoseHostsLookupHangsAddNoThreads) {
         WebPanel::deliverLoads();
         most = std::max(most, threadsOfTheProcess());
     }
-    // The other three of the 4 load threads, however many loads wait for one.
-    EXPECT_LE(most, threads + 3);
+    // None more, however many loads wait: the panel's loads run in turn.
+    EXPECT_LE(most, threads);
     view = nullptr;
     EXPECT_TRUE(deliverUntil([&] { return idle() && threadsOfTheProcess() < threads; }));
 }

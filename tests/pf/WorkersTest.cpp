@@ -16,7 +16,7 @@ namespace {
 
 // A job that comes within the idle time is run by the thread of the job
 // before it, not a new one. Tries a few times for a pair of jobs whose gap
-// is well inside the idle time, so a busy machine cannot decide the result.
+// is well inside the idle time (2 s), so a busy machine cannot decide the result.
 TEST(Workers, AJobWithinTheIdleTimeReusesTheThreadThatWaits) {
     // Never destroyed, as the pools are: its thread may outlive the test.
     Workers& workers = *new Workers(1, 0);
@@ -32,13 +32,13 @@ TEST(Workers, AJobWithinTheIdleTimeReusesTheThreadThatWaits) {
         // From here on the thread waits for the next job.
         const auto idleFrom = std::chrono::steady_clock::now();
         const long second = runOne();
-        if (std::chrono::steady_clock::now() - idleFrom > Workers::IDLE / 2)
+        if (std::chrono::steady_clock::now() - idleFrom > std::chrono::milliseconds(500))
             continue;
         ++tried;
         EXPECT_EQ(second, first) << "a new thread for a job within the idle time";
     }
     if (tried == 0)
-        GTEST_SKIP() << "no job came within half the idle time";
+        GTEST_SKIP() << "no job came within half a second";
 }
 
 } // namespace
