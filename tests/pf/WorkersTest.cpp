@@ -19,7 +19,8 @@ namespace {
 // is well inside the idle time (2 s), so a busy machine cannot decide the result.
 TEST(Workers, AJobWithinTheIdleTimeReusesTheThreadThatWaits) {
     // Never destroyed, as the pools are: its thread may outlive the test.
-    Workers& workers = *new Workers(1, 0);
+    static Workers* const pool = new Workers(1, 0);
+    Workers& workers = *pool;
     const auto runOne = [&workers] {
         std::atomic<long> thread(0);
         workers.add(std::string(), [&thread] { thread = syscall(SYS_gettid); });
