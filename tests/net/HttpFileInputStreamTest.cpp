@@ -242,6 +242,8 @@ TEST_F(HttpTest, RefusedUrlsAreNeverFetched) {
         {"http://127.0.0.1:65536/f", "Invalid port in url "},
         {"http://127.0.0.1:8o/f", "Invalid port in url "},
         {"http://127.0.0.1:/f", "Invalid port in url "},
+        {"http://[::1]:" + std::to_string(m_server.port()) + "/f", "Unsupported IPv6 address in url "},
+        {"http://[::1]/f", "Unsupported IPv6 address in url "},
     };
     // Control bytes are shown escaped.
     auto shown = [](std::string url) {

@@ -8,9 +8,14 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/SilentNameServer.h"
+#include "support/TruncatingNameServer.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -121,6 +126,30 @@ TEST_F(InetSocketTest, ALookupThatNeverReturnsEndsAtItsCancellation) {
     // Only a hang runs into this.
     ASSERT_EQ(message.wait_for(std::chrono::seconds(testsupport::HANG_SECONDS)), std::future_status::ready);
     EXPECT_EQ(message.get(), "Connection to pictures.kivo.test:80 cancelled");
+}
+
+// A name server that answers the IPv4 query and truncates the IPv6 one makes
+// each lookup ask again over TCP, where it waits: lookups cancelled there,
+// with half their answer in, leave nothing behind, as the test build's leak
+// checker reads.
+TEST_F(InetSocketTest, LookupsCancelledWhileTheyAskAgainOverTcpLeaveNothingBehind) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    testsupport::TruncatingNameServer names;
+    net::InetSocket::setNameServers(names.address().c_str());
+    for (int i = 0; i < 50; ++i) {
+        const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
+        std::future<std::string> message = std::async(std::launch::async, [&] {
+            return thrownMessage([&] { net::InetStream("pictures.kivo.test", 80, "", cancellation); });
+        });
+        ASSERT_TRUE(names.waitForTcp());
+        cancellation->cancel();
+        // Only a hang runs into this.
+        ASSERT_EQ(message.wait_for(std::chrono::seconds(testsupport::HANG_SECONDS)), std::future_status::ready);
+        EXPECT_EQ(message.get(), "Connection to pictures.kivo.test:80 cancelled");
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(InetSocketTest, ALookupThatNeverReturnsEndsAtTheTimeOut) {

@@ -254,6 +254,24 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutRow{"WithoutAnything", "", LeftOutRow::NONE, 0, 0, false}),
     testsupport::RowName());
 
+// Alt text of 60 characters in a column 100 pixels wide: its box is no
+// wider than the column, and the text is cut at the box's edge.
+TEST(HtmlPage, AltTextWiderThanItsColumnStaysInsideIt) {
+    std::string alt;
+    for (int i = 0; i < 6; ++i)
+        alt += "Kivo News ";
+    const HtmlPage page = layout(
+        "<body style='margin:0; color:#000'><div style='width:100px'><img src='pic.png' alt='" + alt + "'></div>", 200,
+        100, eachPicture([](const lang::String&, HtmlImage&) { return false; }));
+    int inkedRight = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (pixel(page, x, y) & 0xFF)
+                inkedRight = std::max(inkedRight, x + 1);
+    EXPECT_GT(inkedRight, 50) << "the text is drawn";
+    EXPECT_LE(inkedRight, 100) << "drawn past its column";
+}
+
 // Spans past the cap of columns (1000) count whole: 1,500 rows of 2 pixels.
 TEST(HtmlPage, ACellSpanningRowsIsAsTallAsTheyAre) {
     const HtmlPage page = layout("<body style='margin:0'><table style='border-spacing:0'>"

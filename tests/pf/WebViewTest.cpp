@@ -717,30 +717,80 @@ TEST_F(WebViewTest, APublicPageMakesNoRequestFurtherIn) {
     EXPECT_EQ(pixelAt(panel(), 5, 5), RED);
 }
 
-// Held first: one connection held without a reply, the others left unheard.
-TEST_F(WebViewTest, FourSlowPicturesHoldBackNoneOfTheOtherHostsTwelve) {
-    net::InetSocket::setTimeout(TEN_MINUTES_MS);
-    auto slow = std::make_unique<LoopbackHttpServer>();
+// A host that takes connections and never answers: the first is held
+// without a reply, the others left unheard until the server goes.
+LoopbackHttpServer::Reply neverAnswered() {
     LoopbackHttpServer::Reply held;
     held.holdOpen = true;
     held.untilClosed = true;
-    slow->push(held);
-    LoopbackHttpServer quick;
-    quick.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
-    std::vector<std::string> urls = pictureUrls(*slow, 4);
-    const std::vector<std::string> quickUrls = pictureUrls(quick, 12);
-    urls.insert(urls.end(), quickUrls.begin(), quickUrls.end());
-    LoopbackHttpServer pages;
-    pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
-    lang::Ptr<WebView> view = new WebView(0, 0, 100, 200);
+    return held;
+}
+
+// The first pictures of a page come from slow hosts; the others, from a
+// quick one, come all the same (each host has its 6 at once).
+TEST_F(WebViewTest, APagesSlowHostsHoldBackNoneOfItsOtherPictures) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    const struct {
+        const char* name;
+        int slowHosts;
+        int slowEach;
+        int quick;
+    } rows[] = {
+        {"four slow pictures, twelve quick", 1, 4, 12},
+        {"twelve slow pictures of two hosts, four quick", 2, 6, 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::unique_ptr<LoopbackHttpServer>> slow;
+        std::vector<std::string> urls;
+        for (int i = 0; i < row.slowHosts; ++i) {
+            slow.push_back(std::make_unique<LoopbackHttpServer>());
+            slow.back()->setStandingReply(neverAnswered());
+            const std::vector<std::string> slowUrls = pictureUrls(*slow.back(), row.slowEach);
+            urls.insert(urls.end(), slowUrls.begin(), slowUrls.end());
+        }
+        LoopbackHttpServer quick;
+        quick.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+        const std::vector<std::string> quickUrls = pictureUrls(quick, row.quick);
+        urls.insert(urls.end(), quickUrls.begin(), quickUrls.end());
+        LoopbackHttpServer pages;
+        pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
+        lang::Ptr<WebView> view = new WebView(0, 0, 100, 200);
+        Observer observer;
+        view->setObserver(&observer);
+        view->loadUrl(pages.url("/news.html").c_str());
+        ASSERT_TRUE(quick.waitClosed(row.quick)) << "the slow pictures hold the others back";
+        // Their hosts gone, the slow pictures fail and the page's wait ends.
+        slow.clear();
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+        EXPECT_EQ(picturesShown(panel(), urls.size()), row.quick);
+    }
+}
+
+// Four views' pages wait on a host that never answers (for as long as a
+// test lasts); a fifth view's page from another host comes all the same.
+TEST_F(WebViewTest, PagesFromAHostThatNeverAnswersHoldBackNoOtherViewsPage) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    LoopbackHttpServer silent;
+    silent.setStandingReply(neverAnswered());
+    LoopbackHttpServer good;
+    good.push(LoopbackHttpServer::ok("<title>Fifth</title>"));
+    Observer waiting[4];
     Observer observer;
-    view->setObserver(&observer);
-    view->loadUrl(pages.url("/news.html").c_str());
-    ASSERT_TRUE(quick.waitClosed(12)) << "the slow pictures hold the others back";
-    // Their host gone, the slow pictures fail and the page's wait ends.
-    slow.reset();
+    std::vector<lang::Ptr<WebView>> views;
+    for (Observer& o : waiting) {
+        views.push_back(new WebView(0, 0, 100, 100));
+        views.back()->setObserver(&o);
+        views.back()->loadUrl(silent.url("/news.html").c_str());
+    }
+    lang::Ptr<WebView> fifth = new WebView(0, 0, 100, 100);
+    fifth->setObserver(&observer);
+    fifth->loadUrl(good.url("/news.html").c_str());
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
-    EXPECT_EQ(picturesShown(panel(), 16), 12);
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(observer.loads[0].title, "Fifth");
+    for (const Observer& o : waiting)
+        EXPECT_TRUE(o.loads.empty());
 }
 
 // Six of the twelve pictures are asked for before any comes, then the other six.
@@ -761,15 +811,19 @@ TEST_F(WebViewTest, OneHostIsAskedForSixPicturesAtOnce) {
     EXPECT_EQ(WebPanel::peakPictureUse().downloads, 6);
 }
 
-// Holds each picture at step until let go.
+// Holds pictures at step until let go: count of them from the first-th to
+// reach it (from 0), all unless told.
 class PictureGate {
 public:
-    explicit PictureGate(WebPanel::PictureStep step) {
-        WebPanel::setPictureHook([this, step](WebPanel::PictureStep at) {
+    explicit PictureGate(WebPanel::PictureStep step, size_t first = 0, size_t count = SIZE_MAX) {
+        WebPanel::setPictureHook([this, step, first, count](WebPanel::PictureStep at) {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_steps.push_back(at);
             m_changed.notify_all();
-            if (at == step)
+            if (at != step)
+                return;
+            const size_t n = m_atStep++;
+            if (n >= first && n - first < count)
                 m_changed.wait(lock, [this] { return m_open; });
         });
     }
@@ -786,6 +840,12 @@ public:
         return m_steps;
     }
 
+    // How often step was reached so far.
+    size_t reached(WebPanel::PictureStep step) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<size_t>(std::count(m_steps.begin(), m_steps.end(), step));
+    }
+
     void open() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_open = true;
@@ -796,6 +856,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<WebPanel::PictureStep> m_steps;
+    size_t m_atStep = 0;
     bool m_open = false;
 };
 
@@ -832,25 +893,94 @@ TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
     }
 }
 
-// The younger page's picture comes while the older page's four hold all
-// the room (or takes it first, and the older page's last is left out).
+const long LARGE_PICTURE_BYTES = 4L * HtmlPage::MAX_IMAGE_SIDE * HtmlPage::MAX_IMAGE_SIDE;
+
+LoopbackHttpServer::Reply largePicture() {
+    return LoopbackHttpServer::ok(testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE, {RED}));
+}
+
+// The older page's large picture is held with its bytes taken; the younger
+// page's three large ones take the rest of the room, and its small fourth
+// waits for the older page (never more bytes than the pages may hold
+// together) rather than taking room that is not there.
 TEST_F(WebViewTest, PicturesOfPagesLoadingSideBySideNeverHoldMoreThanTheirBytesTogether) {
+    PictureGate gate(WebPanel::PICTURE_DECODING, 0, 1);
     LoopbackHttpServer pictures;
-    pictures.holdRepliesUntil(5);
-    pictures.push(LoopbackHttpServer::ok(testsupport::rgbaPng(1, 1, [](int, int) { return RED; })));
-    pictures.setStandingReply(
-        LoopbackHttpServer::ok(testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE, {RED})));
+    pictures.setStandingReply(largePicture());
+    LoopbackHttpServer small;
+    small.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(1, 1, [](int, int) { return RED; })));
     LoopbackHttpServer pages;
     pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 1))));
-    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 4))));
-    lang::Ptr<WebView> small = new WebView(0, 0, 100, 100);
-    lang::Ptr<WebView> large = new WebView(0, 0, 100, 100);
+    std::vector<std::string> urls = pictureUrls(pictures, 3);
+    urls.push_back(small.url("/small.png"));
+    pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
+    lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
+    lang::Ptr<WebView> younger = new WebView(0, 0, 100, 100);
+    Observer observer;
+    younger->setObserver(&observer);
     WebPanel::peakPictureUse();
-    small->loadUrl(pages.url("/small.html").c_str());
-    pictures.request(0);
-    large->loadUrl(pages.url("/large.html").c_str());
+    older->loadUrl(pages.url("/older.html").c_str());
+    ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
+    younger->loadUrl(pages.url("/younger.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] {
+        return gate.reached(WebPanel::PICTURE_WAITING) > 0 || !observer.loads.empty() ||
+               WebPanel::pictureUse().bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES;
+    }));
+    gate.open();
     ASSERT_TRUE(waitForFetches());
     EXPECT_LE(WebPanel::peakPictureUse().bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
+}
+
+// The older page keeps four large pictures, all the room, while its fifth
+// waits on a host that never answers: the younger page's picture waits
+// for the room, and shows once the older page goes.
+TEST_F(WebViewTest, AYoungerPagesPictureWaitsForTheRoomOfAnOlderPageAndShowsOnceItGoes) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    PictureGate gate(WebPanel::PICTURE_WAITING);
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(largePicture());
+    LoopbackHttpServer silent;
+    silent.setStandingReply(neverAnswered());
+    std::vector<std::string> urls = pictureUrls(pictures, 4);
+    urls.push_back(silent.url("/late.png"));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 1))));
+    lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
+    lang::Ptr<WebView> younger = new WebView(0, 0, 100, 100);
+    Observer observer;
+    younger->setObserver(&observer);
+    older->loadUrl(pages.url("/older.html").c_str());
+    ASSERT_TRUE(deliverUntil([] { return WebPanel::pictureUse().bytes == HtmlPage::MAX_IMAGE_PIXEL_BYTES; }));
+    younger->loadUrl(pages.url("/younger.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return gate.reached(WebPanel::PICTURE_WAITING) > 0 || !observer.loads.empty(); }));
+    older = nullptr;
+    gate.open();
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(picturesShown(panel(), 1), 1);
+}
+
+// One picture kept by its page, the other held by the hook with its bytes
+// taken, so the page's pictures outlast its load: the cancel gives all
+// their bytes back at once.
+TEST_F(WebViewTest, ACancelledPageGivesBackTheBytesOfThePicturesItKeptAtOnce) {
+    PictureGate gate(WebPanel::PICTURE_DECODING, 1);
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 2))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    view->loadUrl(pages.url("/news.html").c_str());
+    // The kept one's decoder has handed it over and ended.
+    ASSERT_TRUE(deliverUntil(
+        [&] { return gate.reached(WebPanel::PICTURE_DECODED) == 1 && WebPanel::pictureUse().decoders == 1; }));
+    EXPECT_EQ(WebPanel::pictureUse().bytes, 2 * 4 * 4 * 4);
+    view = nullptr;
+    ASSERT_TRUE(waitForFetches());
+    EXPECT_EQ(WebPanel::pictureUse().bytes, 0);
+    gate.open();
+    EXPECT_TRUE(deliverUntil(idle));
 }
 
 // Lookups sent to a name server that never answers.
@@ -887,6 +1017,57 @@ TEST_F(HungLookupTest, ACancelledPagesLookupsAndBytesEndWithItAndTheNextPageShow
     EXPECT_TRUE(deliverUntil(idle)) << "the lookup goes on";
 }
 
+// One page's sixteen pictures wait on three hosts that never answer, or
+// whose names' lookups never return (6, 6 and 4 of them); another page's
+// four from a good host show all the same, while the first page waits.
+TEST_F(HungLookupTest, APagesSlowHostsHoldBackNoPictureOfAnotherPage) {
+    const struct {
+        const char* name;
+        bool listeners;
+    } rows[] = {
+        {"hosts that never answer", true},
+        {"names whose lookups never return", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::unique_ptr<LoopbackHttpServer>> silent;
+        std::vector<std::string> urls;
+        const int each[] = {6, 6, 4};
+        for (int host = 0; host < 3; ++host) {
+            const std::string name = std::string(1, static_cast<char>('a' + host)) + ".kivo.test";
+            if (row.listeners) {
+                silent.push_back(std::make_unique<LoopbackHttpServer>());
+                silent.back()->setStandingReply(neverAnswered());
+            }
+            for (int i = 0; i < each[host]; ++i) {
+                const std::string path = "/p" + std::to_string(i) + ".png";
+                urls.push_back(row.listeners ? silent.back()->url(path) : "http://" + name + path);
+            }
+        }
+        LoopbackHttpServer pictures;
+        pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+        LoopbackHttpServer pages;
+        pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
+        pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 4))));
+        Observer slowObserver;
+        Observer observer;
+        lang::Ptr<WebView> slow = new WebView(0, 0, 100, 200);
+        slow->setObserver(&slowObserver);
+        slow->loadUrl(pages.url("/slow.html").c_str());
+        if (!row.listeners)
+            ASSERT_TRUE(m_names.waitForQuery());
+        else
+            ASSERT_TRUE(deliverUntil([] { return WebPanel::pictureUse().downloads == 16; }));
+        lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+        view->setObserver(&observer);
+        view->loadUrl(pages.url("/news.html").c_str());
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+        EXPECT_TRUE(observer.loads[0].ok);
+        EXPECT_EQ(picturesShown(panel(), 4), 4);
+        EXPECT_TRUE(slowObserver.loads.empty());
+    }
+}
+
 TEST_F(HungLookupTest, ReloadsOfAPageWhoseHostsLookupHangsAddNoThreads) {
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
     view->loadUrl("http://news.kivo.test/news.html");
@@ -900,8 +1081,8 @@ TEST_F(HungLookupTest, ReloadsOfAPageWhoseHostsLookupHangsAddNoThreads) {
         WebPanel::deliverLoads();
         most = std::max(most, threadsOfTheProcess());
     }
-    // The other three of the 4 load threads, however many loads wait for one.
-    EXPECT_LE(most, threads + 3);
+    // None more, however many loads wait: the panel's loads run in turn.
+    EXPECT_LE(most, threads);
     view = nullptr;
     EXPECT_TRUE(deliverUntil([&] { return idle() && threadsOfTheProcess() < threads; }));
 }

@@ -14,7 +14,7 @@ class HttpReply;
 class InetStream;
 
 // One file fetched over plain HTTP/1.1 ("http://" or no scheme; a port in the
-// URL is honoured, 80 otherwise). The constructor connects, sends the request
+// URL is honoured, 80 otherwise; no IPv6 address in brackets). The constructor connects, sends the request
 // and reads the reply up to the body; reads then deliver the body. Every
 // failure is a lang::Exception naming the URL: a refused URL, the socket's
 // failures (its time-out and deadline included, see net::InetSocket), a status
@@ -62,6 +62,8 @@ public:
     // Throws for a URL with a scheme other than http or with bytes that could
     // split or bend the request line (controls, spaces).
     static void checkUrl(const lang::String& url);
+    // The host ends at the first ':' or '/'. parseHost and parsePort throw
+    // "Unsupported IPv6 address in url {0}" for a host in brackets.
     static lang::String parseHost(const lang::String& url);
     // Throws "Missing filename in url {0}" when no '/' follows the host.
     static lang::String parsePath(const lang::String& url);

@@ -30,9 +30,13 @@ int hostStart(const lang::String& url) {
     return scheme < 0 ? 0 : scheme + 3;
 }
 
-// Where the host ends: at the first ':' or '/' behind its start.
+// Where the host ends: at the first ':' or '/' behind its start. An IPv6
+// address, in brackets, holds ':' itself: it is refused by name rather than
+// read as a host cut short.
 int hostEnd(const lang::String& url) {
     int start = hostStart(url);
+    if (start < url.length() && url[start] == '[')
+        lang::throwError(lang::Exception(lang::Format("Unsupported IPv6 address in url {0}", url)));
     int colon = url.indexOf(":", start);
     int slash = url.indexOf("/", start);
     if (colon < 0)

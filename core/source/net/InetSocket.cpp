@@ -39,11 +39,22 @@ std::string& nameServers() {
     return servers;
 }
 
-// One lookup's outcome, written by c-ares's callback.
+// One lookup's outcome, written by c-ares's callback. It owns the addresses
+// until they are taken: c-ares 1.18 hands a lookup of both families that is
+// cancelled with one family's answer in (the other's retried over TCP, say)
+// that answer as a success, from within ares_cancel.
 struct Lookup {
     bool done = false;
     int status = ARES_ENOTFOUND;
     ares_addrinfo* addresses = nullptr;
+
+    Lookup() = default;
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+    ~Lookup() {
+        if (addresses)
+            ares_freeaddrinfo(addresses);
+    }
 };
 
 void lookupDone(void* arg, int status, int, ares_addrinfo* addresses) {
@@ -148,6 +159,7 @@ std::vector<InetSocket::Address> InetSocket::resolve(const lang::String& host, c
     ares_channel channel = nullptr;
     if (initialized != ARES_SUCCESS || ares_init(&channel) != ARES_SUCCESS)
         failed();
+    // Outlives the channel: its end may still write into it.
     Lookup lookup;
     // Ends the lookup however this returns; its callback writes into lookup.
     // c-ares 1.18 leaks a lookup that ares_destroy alone ends.
@@ -201,6 +213,7 @@ std::vector<InetSocket::Address> InetSocket::resolve(const lang::String& host, c
                                 entries[i].revents & POLLOUT ? entries[i].fd : ARES_SOCKET_BAD);
     }
     const std::unique_ptr<ares_addrinfo, void (*)(ares_addrinfo*)> addresses(lookup.addresses, ares_freeaddrinfo);
+    lookup.addresses = nullptr;
     if (lookup.status != ARES_SUCCESS || !addresses)
         failed();
     for (const ares_addrinfo_node* entry = addresses->nodes; entry; entry = entry->ai_next)

@@ -13,12 +13,13 @@
 namespace pf {
 
 struct HtmlPage;
+class PageLoad;
 
 // This desktop's web view: a panel over the game that shows one web page.
 // Every panel is on the screen, above the game, from its construction to its
 // destruction, in the order made; the screen draws them (pagePixels) and
 // hands them the touches that begin on them. Pages come over plain HTTP on
-// load threads (a few for all panels), which also lay them out; what a load brings
+// load threads (one for each panel loading), which also lay them out; what a load brings
 // reaches the delegate on the main thread, from deliverLoads. Main thread
 // only.
 class WebPanel {
@@ -114,8 +115,8 @@ public:
 
     // What the pictures of pages take in the process: pictures being decoded
     // (HtmlPage::MAX_IMAGE_THREADS at most) and downloaded
-    // (HtmlPage::MAX_IMAGE_DOWNLOADS at most), each on a thread of its own,
-    // and the bytes of their decoded pixels held
+    // (HtmlPage::MAX_IMAGE_DOWNLOADS at most for each page loading), each on
+    // a thread of its own, and the bytes of their decoded pixels held
     // (HtmlPage::MAX_IMAGE_PIXEL_BYTES at most).
     struct PictureUse {
         int decoders;
@@ -128,11 +129,13 @@ public:
     // again from now. Any thread.
     static PictureUse peakPictureUse();
 
-    // Where a decoder calls the picture hook: with the picture's bytes
-    // taken, just before it decodes; then with its rows whole, or without
-    // them (stopped by the page's wait, or a bad file), just before the
-    // picture reaches its page.
+    // Where a decoder calls the picture hook: once before the picture waits
+    // for the bytes that older pages' pictures hold; with the picture's
+    // bytes taken, just before it decodes; then with its rows whole, or
+    // without them (stopped by the page's wait, or a bad file), just before
+    // the picture reaches its page.
     enum PictureStep {
+        PICTURE_WAITING,
         PICTURE_DECODING,
         PICTURE_DECODED,
         PICTURE_STOPPED,
@@ -150,8 +153,6 @@ public:
     static void setPublicTestAddress(const lang::String& address);
 
 private:
-    struct PageLoad;
-
     void load(const lang::String& url, WebPanelDelegate::NavigationType type);
     void deliverLoad();
     // The point of the frame (from its top-left corner) under a view point.
@@ -159,8 +160,6 @@ private:
     // The newest panel shown at a view point, or null.
     static WebPanel* shownAt(const math::float2& viewPoint);
     void tap(const math::float2& framePoint);
-    // A load's work, on a load thread.
-    static void fetch(std::shared_ptr<PageLoad> load, lang::String url, int width, int height);
 
     Rect m_frame;
     AffineTransform m_transform;

@@ -57,8 +57,9 @@ struct HtmlPage {
     // Threads decoding the pictures of all pages at once.
     static constexpr int MAX_IMAGE_THREADS = 4;
     // Threads downloading them, apart from the decoders since they only wait:
-    // all of a page's pictures at once, and at most this many from one host
-    // (name and port), as browsers keep to.
+    // all of a page's pictures at once, and at most this many of them from
+    // one host (name and port), as browsers keep to. Each page loading has
+    // its own, so no page waits for another's slow hosts.
     static constexpr int MAX_IMAGE_DOWNLOADS = MAX_IMAGES;
     static constexpr int MAX_HOST_DOWNLOADS = 6;
     // Faces (family, size, weight and slant) of a page, each costing Pango a

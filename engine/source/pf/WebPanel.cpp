@@ -1,58 +1,20 @@
-#include <lang/Debug.h>
 #include <pf/WebPanel.h>
 
-#include "AddressScope.h"
 #include "HtmlPage.h"
+#include "HttpGet.h"
+#include "PageLoad.h"
+#include "PagePictures.h"
 
-#include <img/ImageReader.h>
-#include <io/ByteArrayInputStream.h>
-#include <lang/Exception.h>
-#include <lang/Format.h>
-#include <lang/ThreadInterruptedException.h>
-#include <lang/Throwable.h>
-#include <lang/throwError.h>
-#include <net/Cancellation.h>
-#include <net/HttpFileInputStream.h>
 #include <pf/PlatformHost.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
-#include <exception>
-#include <functional>
 #include <map>
-#include <mutex>
-#include <string>
-#include <system_error>
-#include <thread>
 
 namespace pf {
 
-// What a load hands back; its job keeps it alive while the panel
-// may already be gone.
-struct WebPanel::PageLoad {
-    std::mutex mutex;
-    bool done = false;
-    // Null for a load that failed.
-    std::shared_ptr<const HtmlPage> page;
-    // Counted by the load's connections alone while it runs; the
-    // panel only throws it.
-    const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
-
-    void finish(std::shared_ptr<const HtmlPage> loaded) {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        page = std::move(loaded);
-    }
-};
-
 namespace {
 
-std::atomic<int> sg_loadsRunning(0);
 std::uint64_t sg_lastPageSerial = 0;
 
 std::vector<WebPanel*>& registry() {
@@ -77,519 +39,23 @@ std::map<std::uintptr_t, PanelTouch>& touches() {
 // Below this opacity a view takes no touches, as on the platform.
 const float TOUCHABLE_ALPHA = 0.01f;
 
-const int MAX_REDIRECTS = 5;
-
-std::atomic<int> sg_pictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
-
-std::mutex& publicTestAddressLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-lang::String& publicTestAddress() {
-    static lang::String address;
-    return address;
-}
-
-AddressScope scopeOf(const lang::String& address) {
-    {
-        std::lock_guard<std::mutex> lock(publicTestAddressLock());
-        if (publicTestAddress().length() > 0 && address == publicTestAddress())
-            return ADDRESSSCOPE_PUBLIC;
-    }
-    return addressScope(address);
-}
-
-bool startsWithHttp(const std::string& url) {
-    static const char HTTP[] = "http://";
-    if (url.size() < sizeof HTTP - 1)
-        return false;
-    for (size_t i = 0; i < sizeof HTTP - 1; ++i)
-        if ((url[i] >= 'A' && url[i] <= 'Z' ? url[i] + 32 : url[i]) != HTTP[i])
-            return false;
-    return true;
-}
-
-// A redirect's Location made absolute against the address it came from.
-std::string joinedUrl(const std::string& base, const std::string& location) {
-    const size_t schemeEnd = location.find("://");
-    if (schemeEnd != std::string::npos && location.find_first_of("/?#") > schemeEnd)
-        return location;
-    const size_t hostStart = base.find("://") + 3;
-    const size_t pathStart = std::min(base.find_first_of("/?#", hostStart), base.size());
-    if (location.compare(0, 2, "//") == 0)
-        return base.substr(0, hostStart - 2) + location;
-    if (!location.empty() && location[0] == '/')
-        return base.substr(0, pathStart) + location;
-    const size_t queryStart = std::min(base.find_first_of("?#", pathStart), base.size());
-    if (!location.empty() && location[0] == '?')
-        return base.substr(0, queryStart) + location;
-    const size_t slash = base.rfind('/', queryStart - 1);
-    const std::string folder =
-        slash == std::string::npos || slash < pathStart ? base.substr(0, pathStart) + "/" : base.substr(0, slash + 1);
-    return folder + location;
-}
-
-// The body at url, at most limit bytes, and its Content-Type when asked for,
-// following up to MAX_REDIRECTS redirects to http addresses. Connects only
-// to addresses no further in than scope, which becomes the scope of the
-// address the body came from; landed, when given, becomes that address.
-std::string httpGet(const lang::String& url, int limit, net::Cancellation* cancellation, lang::String* type,
-                    AddressScope& scope, lang::String* landed = nullptr) {
-    std::string at = url.c_str();
-    for (int hop = 0;; ++hop) {
-        const AddressScope allowed = scope;
-        AddressScope connected = allowed;
-        const auto check = [allowed, &connected](const lang::String& address) {
-            connected = scopeOf(address);
-            return connected <= allowed;
-        };
-        net::HttpFileInputStream in(lang::String(at.c_str()), limit, cancellation, check, true);
-        scope = connected;
-        if (in.redirect().length() > 0) {
-            if (hop == MAX_REDIRECTS)
-                lang::throwError(
-                    lang::Exception(lang::Format("More than {0,d} redirects from {1}", MAX_REDIRECTS, url)));
-            const std::string next = joinedUrl(at, in.redirect().c_str());
-            if (!startsWithHttp(next))
-                lang::throwError(lang::Exception(lang::Format("Redirect to {0} not followed", in.redirect())));
-            at = next;
-            continue;
-        }
-        if (type)
-            *type = in.contentType();
-        if (landed)
-            *landed = lang::String(at.c_str());
-        std::string body;
-        char buffer[16384];
-        for (int n; (n = in.read(buffer, sizeof buffer)) > 0;)
-            body.append(buffer, static_cast<size_t>(n));
-        return body;
-    }
-}
-
-// HTML by its Content-Type, or, without one, when it holds none of the
-// control bytes that only binary files have (as browsers sniff).
-bool isHtml(const lang::String& type, const std::string& body) {
-    if (type.length() > 0) {
-        std::string media(type.c_str());
-        media = media.substr(0, media.find(';'));
-        media.erase(media.find_last_not_of(" \t") + 1);
-        std::transform(media.begin(), media.end(), media.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-        return media == "text/html" || media == "application/xhtml+xml";
-    }
-    return std::none_of(body.begin(), body.end(), [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return u <= 0x08 || u == 0x0b || (u >= 0x0e && u <= 0x1a) || (u >= 0x1c && u <= 0x1f);
-    });
-}
-
-unsigned bigEndian32(const std::string& bytes, size_t at) {
-    unsigned value = 0;
-    for (size_t i = at; i < at + 4; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[i]);
-    return value;
-}
-
-// Jobs run on at most a fixed number of threads; a job with a key waits
-// while perKey jobs of its key run. A thread with nothing to run waits for
-// the next job a while before it ends, so jobs that come and go (a player
-// reloading) reuse the threads there are rather than end and start them.
-// Never destroyed: its threads may outlive main.
-class Workers {
-public:
-    // How long a thread waits for a job before it ends.
-    static constexpr std::chrono::seconds IDLE{2};
-
-    Workers(int most, int perKey) : m_most(most), m_perKey(perKey) {}
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-
-    void add(const std::string& key, std::function<void()> job) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.push_back(Job{key, std::move(job)});
-        m_changed.notify_all();
-        if (m_threads == m_most || runnable() <= m_idle)
-            return;
-        try {
-            std::thread(&Workers::run, this).detach();
-        } catch (const std::system_error&) {
-            // The threads there are take it; with none, the next job's thread does.
-            return;
-        }
-        ++m_threads;
-    }
-
-    // Jobs running now.
-    int running() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_busy;
-    }
-
-    // The most jobs running at once since the last call, which starts
-    // counting again from now.
-    int takePeak() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const int peak = m_peak;
-        m_peak = m_busy;
-        return peak;
-    }
-
-private:
-    struct Job {
-        std::string key;
-        std::function<void()> run;
-    };
-
-    bool mayRun(const Job& job) const {
-        const auto running = m_running.find(job.key);
-        return job.key.empty() || running == m_running.end() || running->second < m_perKey;
-    }
-
-    // Queued jobs that could start now, each key's within its limit.
-    int runnable() const {
-        std::map<std::string, int> taken;
-        int count = 0;
-        for (const Job& job : m_jobs) {
-            const auto running = m_running.find(job.key);
-            const int busy = running == m_running.end() ? 0 : running->second;
-            if (job.key.empty() || busy + taken[job.key]++ < m_perKey)
-                ++count;
-        }
-        return count;
-    }
-
-    // A job held back by its key is taken by the thread of one that ends.
-    void run() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            const auto isRunnable = [this](const Job& job) { return mayRun(job); };
-            auto next = std::find_if(m_jobs.begin(), m_jobs.end(), isRunnable);
-            if (next == m_jobs.end()) {
-                ++m_idle;
-                const bool woken = m_changed.wait_for(
-                    lock, IDLE, [&] { return std::any_of(m_jobs.begin(), m_jobs.end(), isRunnable); });
-                --m_idle;
-                if (!woken)
-                    break;
-                continue;
-            }
-            Job job = std::move(*next);
-            m_jobs.erase(next);
-            ++m_running[job.key];
-            m_peak = std::max(m_peak, ++m_busy);
-            lock.unlock();
-            job.run();
-            // What the job holds goes before the thread counts itself out.
-            job.run = nullptr;
-            lock.lock();
-            --m_busy;
-            if (--m_running[job.key] == 0)
-                m_running.erase(job.key);
-            // A job of its key may now run.
-            m_changed.notify_all();
-        }
-        --m_threads;
-    }
-
-    const int m_most;
-    const int m_perKey;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Job> m_jobs;
-    std::map<std::string, int> m_running;
-    int m_threads = 0;
-    int m_idle = 0;
-    int m_busy = 0;
-    int m_peak = 0;
-};
-
-// Page loads: few at once, however fast a player reloads.
-const int MAX_LOADS = 4;
-
-Workers& pageLoads() {
-    static Workers* const workers = new Workers(MAX_LOADS, 0);
-    return *workers;
-}
-
-Workers& pictureDownloads() {
-    static Workers* const workers = new Workers(HtmlPage::MAX_IMAGE_DOWNLOADS, HtmlPage::MAX_HOST_DOWNLOADS);
-    return *workers;
-}
-
-Workers& pictureDecoders() {
-    static Workers* const workers = new Workers(HtmlPage::MAX_IMAGE_THREADS, 0);
-    return *workers;
-}
-
-struct PagePictures;
-
-// The bytes of the decoded pictures of all pages, and the pages that hold
-// or wait for them. Never destroyed: picture threads may outlive main.
-struct PictureWork {
-    std::mutex mutex;
-    // Told of every picture that arrives, bytes given back and wait over.
-    std::condition_variable changed;
-    long bytes = 0;
-    long peakBytes = 0;
-    std::vector<const PagePictures*> pages;
-    std::uint64_t lastPage = 0;
-    std::function<void(WebPanel::PictureStep)> hook;
-};
-
-PictureWork& pictureWork() {
-    static PictureWork* const work = new PictureWork;
-    return *work;
-}
-
-// The pictures of one page, shared with the downloads and decodes, which may
-// outlast its wait. Its fields are guarded by pictureWork()'s mutex. bytes
-// counts the decoded pictures it keeps and those being decoded for it; what
-// is still decoding when the wait ends is given back then, and all of it when
-// the page is cancelled; the rest when it goes, after the page's layout.
-struct PagePictures {
-    std::vector<HtmlImage> images;
-    size_t left = 0;
-    long bytes = 0;
-    long kept = 0;
-    // Older pages have smaller ones.
-    std::uint64_t serial;
-    // Set when the wait is over: no picture comes in after it, and decodes
-    // stop at their next row.
-    std::atomic<bool> over{false};
-    const lang::Ptr<net::Cancellation> cancellation = new net::Cancellation;
-
-    PagePictures() {
-        PictureWork& work = pictureWork();
-        std::lock_guard<std::mutex> lock(work.mutex);
-        serial = ++work.lastPage;
-        work.pages.push_back(this);
-    }
-    PagePictures(const PagePictures&) = delete;
-    PagePictures& operator=(const PagePictures&) = delete;
-    ~PagePictures() {
-        PictureWork& work = pictureWork();
-        {
-            std::lock_guard<std::mutex> lock(work.mutex);
-            work.bytes -= bytes;
-            work.pages.erase(std::find(work.pages.begin(), work.pages.end(), this));
-        }
-        work.changed.notify_all();
-    }
-};
-
-void callPictureHook(WebPanel::PictureStep step) {
-    PictureWork& work = pictureWork();
-    std::function<void(WebPanel::PictureStep)> hook;
-    {
-        std::lock_guard<std::mutex> lock(work.mutex);
-        hook = work.hook;
-    }
-    if (hook)
-        hook(step);
-}
-
-// Takes bytes for a decoded picture of the page, waiting while the pictures
-// of older pages hold them; false past the page's own budget, once its wait
-// is over, or while a younger page's pictures hold them: waits go one way
-// only, so no two pages wait for each other.
-bool reservePicture(PagePictures& page, long bytes) {
-    PictureWork& work = pictureWork();
-    std::unique_lock<std::mutex> lock(work.mutex);
-    if (page.bytes + bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES)
-        return false;
-    for (;;) {
-        if (page.over)
-            return false;
-        if (work.bytes + bytes <= HtmlPage::MAX_IMAGE_PIXEL_BYTES)
-            break;
-        const bool youngerHold = std::any_of(work.pages.begin(), work.pages.end(), [&page](const PagePictures* other) {
-            return other->serial > page.serial && other->bytes > 0;
-        });
-        if (youngerHold)
-            return false;
-        work.changed.wait(lock);
-    }
-    page.bytes += bytes;
-    work.bytes += bytes;
-    work.peakBytes = std::max(work.peakBytes, work.bytes);
-    return true;
-}
-
-// Keeps the picture for the page while its wait lasts (its rows, or only its
-// size when it has none); the bytes reserved for it go back unless its rows
-// are kept. Once the wait is over they have gone back already.
-void pictureArrived(PagePictures& page, size_t i, HtmlImage& image, long reserved) {
-    PictureWork& work = pictureWork();
-    {
-        std::lock_guard<std::mutex> lock(work.mutex);
-        if (page.over)
-            return;
-        const bool rows = !image.rgba.empty();
-        if (image.width > 0)
-            page.images[i] = std::move(image);
-        if (rows) {
-            page.kept += reserved;
-        } else {
-            page.bytes -= reserved;
-            work.bytes -= reserved;
-        }
-        --page.left;
-    }
-    work.changed.notify_all();
-}
-
-// On a decoder: the PNG file's rows, once the page's budget has room for
-// them. Stopped at the row where the page's wait ends.
-void decodePicture(const std::shared_ptr<PagePictures>& page, size_t i, const std::string& png, HtmlImage image) {
-    const long bytes = 4L * image.width * image.height;
-    if (!reservePicture(*page, bytes)) {
-        pictureArrived(*page, i, image, 0);
-        return;
-    }
-    callPictureHook(WebPanel::PICTURE_DECODING);
-    // At a decoder's entry: a picture that cannot be decoded is left out.
-    try {
-        io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
-        img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page->over);
-        const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
-        const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
-        image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
-        image.width = level.width;
-        image.height = level.height;
-    } catch (const lang::Throwable&) {
-    } catch (const std::exception&) {
-    }
-    callPictureHook(image.rgba.empty() ? WebPanel::PICTURE_STOPPED : WebPanel::PICTURE_DECODED);
-    pictureArrived(*page, i, image, bytes);
-}
-
-// The host and port of an address, which share a limit of downloads.
-std::string hostOf(const lang::String& url) {
-    try {
-        char port[8];
-        std::snprintf(port, sizeof port, ":%d", net::HttpFileInputStream::parsePort(url));
-        return std::string(net::HttpFileInputStream::parseHost(url).c_str()) + port;
-    } catch (const lang::Throwable&) {
-        return url.c_str();
-    }
-}
-
-// On a download thread: PNG files only, handed to the decoders once their
-// header shows a size within the limits (their compression could hide any
-// size). A picture that cannot be had is left out.
-void downloadPicture(const std::shared_ptr<PagePictures>& page, size_t i, const lang::String& url, AddressScope scope) {
-    HtmlImage image;
-    // At a download thread's entry.
-    try {
-        std::string png = httpGet(url, HtmlPage::MAX_IMAGE_BYTES, page->cancellation, nullptr, scope);
-        static const char SIGNATURE[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
-        if (png.size() >= 24 && png.compare(0, sizeof SIGNATURE - 1, SIGNATURE, sizeof SIGNATURE - 1) == 0) {
-            const unsigned width = bigEndian32(png, 16);
-            const unsigned height = bigEndian32(png, 20);
-            const unsigned side = static_cast<unsigned>(HtmlPage::MAX_IMAGE_SIDE);
-            if (width > 0 && height > 0 && width <= side && height <= side) {
-                image.width = static_cast<int>(width);
-                image.height = static_cast<int>(height);
-                pictureDecoders().add(std::string(),
-                                      [page, i, png = std::move(png), image] { decodePicture(page, i, png, image); });
-                return;
-            }
-        }
-    } catch (const lang::Throwable&) {
-    } catch (const std::exception&) {
-    }
-    pictureArrived(*page, i, image, 0);
-}
-
-// Ends a page's picture wait however fetchImages leaves: no picture comes in
-// after it, decodes stop at their next row, downloads at once, and the bytes
-// of the pictures still decoding are given back; those kept too when the
-// page's load is cancelled.
-struct PictureWaitEnd {
-    PagePictures& page;
-    const net::Cancellation& load;
-
-    ~PictureWaitEnd() {
-        PictureWork& work = pictureWork();
-        {
-            std::lock_guard<std::mutex> lock(work.mutex);
-            page.over = true;
-            if (load.cancelled()) {
-                page.images = std::vector<HtmlImage>();
-                page.kept = 0;
-            }
-            work.bytes -= page.bytes - page.kept;
-            page.bytes = page.kept;
-        }
-        work.changed.notify_all();
-        page.cancellation->cancel();
-    }
-};
-
-// The pictures of a page, fetched side by side, as far as they come within
-// the picture wait; they stop at once when the page's load is cancelled,
-// which ends the page too.
-std::vector<HtmlImage> fetchImages(const std::shared_ptr<PagePictures>& page, const std::vector<lang::String>& urls,
-                                   net::Cancellation* load, AddressScope scope) {
-    PictureWork& work = pictureWork();
-    {
-        std::lock_guard<std::mutex> lock(work.mutex);
-        page->images.resize(urls.size());
-        page->left = urls.size();
-    }
-    {
-        const PictureWaitEnd end{*page, *load};
-        for (size_t i = 0; i < urls.size(); ++i)
-            pictureDownloads().add(hostOf(urls[i]),
-                                   [page, i, url = urls[i], scope] { downloadPicture(page, i, url, scope); });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
-        std::unique_lock<std::mutex> lock(work.mutex);
-        while (page->left > 0 && std::chrono::steady_clock::now() < deadline && !load->cancelled())
-            work.changed.wait_until(
-                lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
-    }
-    if (load->cancelled())
-        lang::throwError(lang::ThreadInterruptedException(lang::Format("Page load cancelled")));
-    // Nothing writes them once the wait is over.
-    return std::move(page->images);
-}
-
 } // namespace
 
-void WebPanel::setPictureWait(int milliseconds) { sg_pictureWait = std::max(0, milliseconds); }
+void WebPanel::setPictureWait(int milliseconds) { PagePictures::setWait(milliseconds); }
 
-WebPanel::PictureUse WebPanel::pictureUse() {
-    PictureWork& work = pictureWork();
-    std::lock_guard<std::mutex> lock(work.mutex);
-    return PictureUse{pictureDecoders().running(), pictureDownloads().running(), work.bytes};
-}
+WebPanel::PictureUse WebPanel::pictureUse() { return PagePictures::use(); }
 
-WebPanel::PictureUse WebPanel::peakPictureUse() {
-    PictureWork& work = pictureWork();
-    std::lock_guard<std::mutex> lock(work.mutex);
-    const PictureUse peak{pictureDecoders().takePeak(), pictureDownloads().takePeak(), work.peakBytes};
-    work.peakBytes = work.bytes;
-    return peak;
-}
+WebPanel::PictureUse WebPanel::peakPictureUse() { return PagePictures::peakUse(); }
 
-void WebPanel::setPictureHook(const std::function<void(PictureStep)>& hook) {
-    PictureWork& work = pictureWork();
-    std::lock_guard<std::mutex> lock(work.mutex);
-    work.hook = hook;
-}
+void WebPanel::setPictureHook(const std::function<void(PictureStep)>& hook) { PagePictures::setHook(hook); }
 
-void WebPanel::setPublicTestAddress(const lang::String& address) {
-    std::lock_guard<std::mutex> lock(publicTestAddressLock());
-    publicTestAddress() = address;
-}
+void WebPanel::setPublicTestAddress(const lang::String& address) { pf::setPublicTestAddress(address); }
 
 WebPanel::WebPanel(const Rect& frame) : m_frame(frame) { registry().push_back(this); }
 
 WebPanel::~WebPanel() {
     if (m_load)
-        m_load->cancellation->cancel();
+        m_load->cancel();
     std::vector<WebPanel*>& panels = registry();
     panels.erase(std::find(panels.begin(), panels.end(), this));
     std::map<std::uintptr_t, PanelTouch>& taken = touches();
@@ -647,12 +113,9 @@ void WebPanel::load(const lang::String& url, WebPanelDelegate::NavigationType ty
         return;
     m_url = url;
     if (m_load)
-        m_load->cancellation->cancel();
-    m_load = std::make_shared<PageLoad>();
-    const int width = static_cast<int>(std::lround(m_frame.width));
-    const int height = static_cast<int>(std::lround(m_frame.height));
-    ++sg_loadsRunning;
-    pageLoads().add(std::string(), [load = m_load, url, width, height] { fetch(load, url, width, height); });
+        m_load->cancel();
+    m_load = PageLoad::start(this, url, static_cast<int>(std::lround(m_frame.width)),
+                             static_cast<int>(std::lround(m_frame.height)));
 }
 
 const std::uint8_t* WebPanel::pagePixels() const { return m_page ? m_page->rgba.data() : nullptr; }
@@ -678,18 +141,14 @@ void WebPanel::deliverLoads() {
     }
 }
 
-int WebPanel::loadsRunning() { return sg_loadsRunning; }
+int WebPanel::loadsRunning() { return PageLoad::running(); }
 
 void WebPanel::deliverLoad() {
     if (!m_load)
         return;
     std::shared_ptr<const HtmlPage> page;
-    {
-        std::lock_guard<std::mutex> lock(m_load->mutex);
-        if (!m_load->done)
-            return;
-        page = m_load->page;
-    }
+    if (!m_load->ended(page))
+        return;
     m_load.reset();
     if (page) {
         m_page = page;
@@ -703,36 +162,6 @@ void WebPanel::deliverLoad() {
         m_delegate->webViewDidFinishLoad(this);
     else
         m_delegate->didFailLoadWithError(this);
-}
-
-void WebPanel::fetch(std::shared_ptr<PageLoad> load, lang::String url, int width, int height) {
-    std::shared_ptr<const HtmlPage> page;
-    // At the thread's entry: whatever goes wrong is the page's failure.
-    try {
-        lang::String type;
-        // The address the game asks for may be anywhere; what the page asks
-        // for, no further in than where it came from.
-        AddressScope scope = ADDRESSSCOPE_LOCAL;
-        lang::String landed;
-        const std::string html = httpGet(url, HtmlPage::MAX_BYTES, load->cancellation, &type, scope, &landed);
-        if (!isHtml(type, html))
-            lang::throwError(lang::Exception(lang::Format("Not an HTML page: {0}", url)));
-        net::Cancellation* cancellation = load->cancellation;
-        // Held until the layout is done with the pictures.
-        std::shared_ptr<PagePictures> pictures;
-        page = std::make_shared<const HtmlPage>(layoutHtml(
-            html, landed, width, height, [&pictures, cancellation, scope](const std::vector<lang::String>& urls) {
-                pictures = std::make_shared<PagePictures>();
-                return fetchImages(pictures, urls, cancellation, scope);
-            }));
-    } catch (const lang::Throwable& e) {
-        if (!load->cancellation->cancelled())
-            lang::Debug::report("web page not shown: %s\n", e.getMessage().format().c_str());
-    } catch (const std::exception& e) {
-        lang::Debug::report("web page not shown: %s\n", e.what());
-    }
-    load->finish(page);
-    --sg_loadsRunning;
 }
 
 WebPanel* WebPanel::shownAt(const math::float2& viewPoint) {

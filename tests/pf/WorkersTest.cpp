@@ -1,0 +1,45 @@
+#include "support/WaitUntil.h"
+
+#include "Workers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+
+using pf::Workers;
+
+namespace {
+
+// A job that comes within the idle time is run by the thread of the job
+// before it, not a new one. Tries a few times for a pair of jobs whose gap
+// is well inside the idle time (2 s), so a busy machine cannot decide the result.
+TEST(Workers, AJobWithinTheIdleTimeReusesTheThreadThatWaits) {
+    // Never destroyed, as the pools are: its thread may outlive the test.
+    static Workers* const pool = new Workers(1, 0);
+    Workers& workers = *pool;
+    const auto runOne = [&workers] {
+        std::atomic<long> thread(0);
+        workers.add(std::string(), [&thread] { thread = syscall(SYS_gettid); });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return thread != 0 && workers.running() == 0; }));
+        return thread.load();
+    };
+    int tried = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const long first = runOne();
+        // From here on the thread waits for the next job.
+        const auto idleFrom = std::chrono::steady_clock::now();
+        const long second = runOne();
+        if (std::chrono::steady_clock::now() - idleFrom > std::chrono::milliseconds(500))
+            continue;
+        ++tried;
+        EXPECT_EQ(second, first) << "a new thread for a job within the idle time";
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no job came within half a second";
+}
+
+} // namespace
