@@ -535,7 +535,7 @@ private:
 // closes, its numerals, and the numbers the compiler would compute.
 class CodeScan {
 public:
-    CodeScan(const char* text, size_t size) : m_lexer(text, size) {}
+    CodeScan(const char* text, size_t size, const std::function<void()>& pace) : m_lexer(text, size), m_pace(pace) {}
 
     void scan() {
         enum Block : char { BLOCK, LOOP_HEAD, FUNCTION, REPEAT };
@@ -544,7 +544,9 @@ public:
         TextToken previous;
         bool previousUnaryMinus = false;
         int computed = 0;
-        for (;;) {
+        for (int tokens = 1;; ++tokens) {
+            if (m_pace && tokens % SCAN_PACE == 0)
+                m_pace();
             TextToken token = take();
             int id;
             m_compile.read(token, id);
@@ -592,6 +594,7 @@ public:
 
 private:
     TextLexer m_lexer;
+    const std::function<void()>& m_pace;
     CompileChains m_compile;
     std::deque<TextToken> m_ahead;
 
@@ -655,9 +658,9 @@ TextRefusal scanDataText(const char* text, size_t size) {
     return TextRefusal();
 }
 
-TextRefusal scanCodeText(const char* text, size_t size) {
+TextRefusal scanCodeText(const char* text, size_t size, const std::function<void()>& pace) {
     try {
-        CodeScan(text, size).scan();
+        CodeScan(text, size, pace).scan();
     } catch (const Refused& refused) {
         return TextRefusal{refused.reason, refused.line};
     }
