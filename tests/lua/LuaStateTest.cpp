@@ -259,9 +259,10 @@ TEST_F(LuaStateTest, ASpinningRunStopsAtItsCountOfInstructions) {
 }
 
 // Instructions that read their strings whole, each in a loop of 200
-// rounds: over strings of 1 MiB, the count of bytes read stops the loop
-// within 16 rounds, whatever the machine's pace; over strings of 1 KiB the
-// loop runs to its end. There is no clock: the count alone decides.
+// rounds: over strings of 1 MiB, the count of bytes read (16 MiB; a byte
+// compared counts 16) stops the loop within 16 rounds, whatever the
+// machine's pace; over strings of 1 KiB the loop runs to its end. There is
+// no clock: the count alone decides.
 struct StringWorkRow {
     const char* name;
     const char* round;

@@ -366,11 +366,11 @@ TEST_F(LuaTableDataTest, TimeLimitHoldsWhileCompiling) {
 
 // The scan before compiling looks at the clock as it goes: a text long to
 // scan, which the scan would refuse at its end, is stopped by a clock of 1
-// ms first (2 MB of names take far longer on any machine); without a clock
-// the scan refuses it.
+// ms first (half a megabyte of names takes far longer on any machine);
+// without a clock the scan refuses it.
 TEST_F(LuaTableDataTest, TimeLimitHoldsWhileScanning) {
     std::string text = "x = {";
-    for (int i = 0; text.size() < (2 << 20); ++i)
+    for (int i = 0; text.size() < (512 << 10); ++i)
         text += "n" + std::to_string(i) + ",";
     text += "}\n";
     for (int i = 0; i < 4097; ++i)

@@ -36,8 +36,8 @@ struct LuaLimits {
     // number, which a table's size bounds.
     size_t block = 0;
     // Bytes of strings that the text's instructions read whole: compares
-    // of order (a < b reads the shorter string, and strings of NUL bytes
-    // cost a call each), arithmetic and numeric for loops on strings (read
+    // of order (a < b reads the shorter string, each byte counted 16 times,
+    // since strings of NUL bytes cost a call a byte), arithmetic and numeric for loops on strings (read
     // as numbers), and concatenations (copied, then looked up among the
     // strings the interpreter holds, which costs no allocation when the
     // result is one of them). Counted before each such instruction, by the

@@ -436,6 +436,10 @@ private:
     }
 };
 
+// How many times a byte compared counts: a compare calls strcoll again past
+// each NUL byte, so that strings of them cost a call a byte.
+size_t const COMPARED_BYTE_COST = 16;
+
 // The string operand B or C of an instruction: a register, or a constant
 // that is a string (none when it is another constant).
 bool addOperand(const Function& f, unsigned operand, StringSite& site) {
@@ -545,7 +549,7 @@ size_t StringSites::charge(lua_State* lua, lua_Debug* ar) {
             sum += length;
             shortest = std::min(shortest, length);
         }
-        const size_t bytes = site.compare ? (shortest == SIZE_MAX ? 0 : shortest) : sum;
+        const size_t bytes = site.compare ? (shortest == SIZE_MAX ? 0 : shortest * COMPARED_BYTE_COST) : sum;
         if (bytes > m_charged[n]) {
             added += bytes - m_charged[n];
             m_charged[n] = bytes;

@@ -32,7 +32,7 @@ struct StringOperand {
 };
 
 // Such an instruction: a compare (LT, LE: strcoll over the shorter string,
-// call by call past each NUL byte), or arithmetic, a concatenation and a
+// call by call past each NUL byte; each byte counts 16), or arithmetic, a concatenation and a
 // numeric for (strings converted to numbers, or copied and looked up in the
 // interpreter's table of strings, byte by byte). Compares of equality cost
 // nothing: the interpreter keeps one copy of each string.
