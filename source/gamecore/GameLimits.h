@@ -45,23 +45,34 @@ struct GameLimits {
     static constexpr int MAX_LAYER_TILES = 4096;
 
     // Bytes of a level file, from any source, refused before it is read:
-    // reading and running it on the main thread stays within about a frame
-    // (some 13 ms a MiB). A level at the object and theme-sprite caps, with
-    // every field "saveLevel" writes, takes 1.5 MB of it; 2,000 joints so
-    // written would take 1.1 MB more.
+    // levels are read and run on the main thread, some 150 ms a MB of
+    // processor time in the release build (a 1.9 MB level of data measured
+    // 250 to 400 ms beside 16 busy processes, nine times that sanitized). A
+    // level at the object and theme-sprite caps, with every field
+    // "saveLevel" writes, takes 1.5 MB of it; 2,000 joints so written would
+    // take 1.1 MB more.
     static constexpr int MAX_LEVEL_FILE = 2 * 1024 * 1024;
-    // What running a level's text may take (lua::LuaLimits): a level at the
+    // What reading a level's text may take (lua::LuaLimits): a level at the
     // caps, as data, needs a fraction of each; a short text that loops to
-    // make a huge level is stopped before it stalls the frames. A level's
-    // text may run code, and a few of its instructions may each compare
-    // megabytes: the processor time of the thread that runs it bounds that,
-    // the last limit to stop a level, since the instructions of a level
-    // within the others take a small part of it (ten times as much in
-    // sanitized builds).
+    // make a huge level is stopped before it stalls the frames. What can be
+    // counted is, alike on every machine: the text's bytes bound the scan
+    // before compiling and the compiler's work, its instructions, memory,
+    // bytes allocated, the largest block and the bytes of strings its
+    // instructions read whole bound what it runs. The thread's processor
+    // time is the backstop for what no count sees (keys that share one hash
+    // chain of a table the text builds, the compiler's lists of jumps): the
+    // largest ordinary level the caps allow (above) costs at most a quarter
+    // of it in every build on a busy machine (sanitized builds, the fuzz
+    // build among them, allow ten times as much).
     static constexpr int MAX_LEVEL_INSTRUCTIONS = 1000000;
     static constexpr int MAX_LEVEL_MEMORY = 16 * 1024 * 1024;
     static constexpr int MAX_LEVEL_ALLOCATION = 32 * 1024 * 1024;
-    static constexpr int MAX_LEVEL_MILLISECONDS = 250;
+    static constexpr int MAX_LEVEL_MILLISECONDS = 2000;
+    // Bytes of strings the level's instructions read whole (compares,
+    // joins, arithmetic on strings): twice what it may allocate, so that text
+    // that makes new strings is stopped by its allocation first; what this
+    // stops is a loop over strings that exist.
+    static constexpr int MAX_LEVEL_STRINGS = 64 * 1024 * 1024;
     // The largest block one allocation may take while a level's text runs:
     // a table of a level holds at most 8,192 keys of its hash part (the world
     // of a level at the object cap takes 320 KiB). A table grows in one step

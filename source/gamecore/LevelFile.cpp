@@ -30,6 +30,7 @@ void LevelFile::load(lua::LuaTable& table, const lang::Array<unsigned char>& tex
     limits.allocation = GameLimits::MAX_LEVEL_ALLOCATION;
     limits.milliseconds = GameLimits::MAX_LEVEL_MILLISECONDS;
     limits.block = GameLimits::MAX_LEVEL_BLOCK;
+    limits.strings = GameLimits::MAX_LEVEL_STRINGS;
     table.readComputedData(reinterpret_cast<const char*>(text.begin()), text.size(), name, limits);
 }
 

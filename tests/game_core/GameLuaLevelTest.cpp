@@ -264,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"StringRepInALoop", "local t = {} for i = 1, 1000 do t[i] = string.rep('x', 1e6) end"},
         HostileRow{"StringMethodInALoop", "local t = {} for i = 1, 1000 do t[i] = ('x'):rep(1e6) end"},
         HostileRow{"DoublingText", "local s = 'x' while true do s = s .. s end"},
+        HostileRow{"HalfAMillionSmallTables", "world = {} for i = 1, 500000 do world[i] = {} end"},
         HostileRow{"CallsAGameFunction", "createBox('b', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)"},
         HostileRow{"CallsALibraryFunction", "os.remove('bad.lua')"},
         HostileRow{"WritesTheGameTable", "this.loadedObjects = nil _G.hacked = true"},
@@ -291,16 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::RowName());
 
 // Each compare of two strings of 480 KiB (a level's largest block is 512
-// KiB) reads them in one instruction: the level's processor time, the last
-// of its limits, stops the loop. A level so refused is run once: the game
-// data's is not read again while the game runs, the user's folder's is set
-// aside, and the level server is asked. Each refusal names its file.
-TEST_F(GameLuaLevels, AHostileLoopCostsItsProcessorTimeOnce) {
-    lua::LuaLimits limits;
-    limits.milliseconds = gamecore::GameLimits::MAX_LEVEL_MILLISECONDS;
+// KiB) reads them in one instruction: the bytes of strings the level's
+// instructions read, counted, stop the loop. A level so refused is run
+// once: the game data's is not read again while the game runs, the user's
+// folder's is set aside, and the level server is asked. Each refusal names
+// its file.
+TEST_F(GameLuaLevels, AHostileLoopIsRunOnce) {
     const auto reason = [&](const std::string& file) {
-        return "Running " + file + " took more than " + std::to_string(limits.appliedMilliseconds()) +
-               " milliseconds of processor time";
+        return "Running " + file + " read more than 67108864 bytes of strings";
     };
     const std::string file =
         bundleEncrypted("local a = 'x' for i = 1, 15 do a = a .. a end "
@@ -627,8 +626,8 @@ TEST_P(GameLuaNoLevelFile, IsSetAsideAndTheServerAsked) {
 INSTANTIATE_TEST_SUITE_P(Levels, GameLuaNoLevelFile, testing::ValuesIn(testsupport::NO_FILES), testsupport::RowName());
 
 // A level's text runs within 1,000,000 instructions, 16 MiB of memory, 32
-// MiB allocated in all and blocks of 512 KiB, which a level file of 2 MiB of
-// data does not come near: each text passes only one of them, and the
+// MiB allocated in all, blocks of 512 KiB and 64 MiB of strings read whole,
+// which a level file of 2 MiB of data does not come near: each text passes only one of them, and the
 // limits for other data let all of them run.
 struct RunLimitRow {
     const char* name;
@@ -658,8 +657,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Forty such strings, all kept.
                     RunLimitRow{"FortyStringsKept", BIG_STRING "local t = {} for i = 1, 40 do t[i] = a .. i end",
                                 "took more than 16777216 bytes of memory"},
-                    // Eighty such strings made one after the other, each garbage at once.
-                    RunLimitRow{"EightyStringsGone", BIG_STRING "for i = 1, 80 do local b = a .. i end",
+                    // Eighty such strings made one after the other, each garbage at once;
+                    // the loop on a line of its own, since the strings that the joins of
+                    // a line read are counted at each visit of the line.
+                    RunLimitRow{"EightyStringsGone", BIG_STRING "\nfor i = 1, 80 do local b = a .. i end",
                                 "allocated more than 33554432 bytes"},
                     // The keys of a table's hash part past 8,192 take more than
                     // 512 KiB in one block.

@@ -224,6 +224,82 @@ TEST_F(LuaStateTest, LimitedRunStopsAlsoWhenTheScriptCatches) {
     EXPECT_EQ(200000.0f, state()->globals().getNumber("loops"));
 }
 
+// Runs text under limits in a table that sees the globals; returns the
+// message of the LuaException, or "" when the run ends.
+std::string runLimited(LuaState* state, LuaTable& env, const std::string& text, const lua::LuaLimits& limits) {
+    try {
+        state->compile(text.c_str(), static_cast<int>(text.size()), "limited", &env, &limits);
+    } catch (const LuaException& e) {
+        return messageOf(e);
+    }
+    return "";
+}
+
+// A run that spins is stopped by its count of instructions, to the round,
+// on every machine; a loop a few rounds short of it runs to its end. Four
+// instructions a round.
+TEST_F(LuaStateTest, ASpinningRunStopsAtItsCountOfInstructions) {
+    lua::LuaLimits limits;
+    limits.instructions = 100000;
+    const struct {
+        const char* text;
+        const char* message;
+        float rounds;
+    } rows[] = {
+        {"rounds = 0 while true do rounds = rounds + 1 end", "Running limited took more than 100000 instructions",
+         25000},
+        {"rounds = 0 for i = 1, 24990 do rounds = rounds + 1 end", "", 24990},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        LuaTable env(state());
+        EXPECT_EQ(row.message, runLimited(state(), env, row.text, limits));
+        EXPECT_NEAR(row.rounds, env.getNumber("rounds"), 1);
+    }
+}
+
+// Instructions that read their strings whole, each in a loop of 200
+// rounds: over strings of 1 MiB, the count of bytes read (16 MiB; a byte
+// compared counts 16) stops the loop within 16 rounds, whatever the
+// machine's pace; over strings of 1 KiB the loop runs to its end. There is
+// no clock: the count alone decides.
+struct StringWorkRow {
+    const char* name;
+    const char* round;
+};
+
+class LuaStringWorkTest : public testsupport::LuaFixture, public ::testing::WithParamInterface<StringWorkRow> {};
+
+TEST_P(LuaStringWorkTest, IsCountedBeforeEachInstruction) {
+    lua::LuaLimits limits;
+    limits.strings = 16 << 20;
+    for (int size : {1 << 10, 1 << 20}) {
+        SCOPED_TRACE(size);
+        LuaTable env(state());
+        inheritGlobals(env);
+        const std::string n = std::to_string(size);
+        const std::string text = "local a = string.rep('x', " + n + ") local b = a .. 'y'\n" +
+                                 "local z = string.rep('\\0', " + n + ") local c = string.rep(' ', " + n +
+                                 ") .. '1'\n" + "for i = 1, 200 do rounds = i " + GetParam().round + " end";
+        const std::string message = runLimited(state(), env, text, limits);
+        if (size < 1 << 20) {
+            EXPECT_EQ("", message);
+            EXPECT_EQ(200.0f, env.getNumber("rounds"));
+        } else {
+            EXPECT_EQ("Running limited read more than 16777216 bytes of strings", message);
+            EXPECT_GE(16.0f, env.isNumber("rounds") ? env.getNumber("rounds") : 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LuaStringWorkTest,
+                         ::testing::Values(StringWorkRow{"Compare", "local x = a < b"},
+                                           StringWorkRow{"CompareOfNulBytes", "local x = z <= z"},
+                                           StringWorkRow{"JoinOfAStringThatExists", "local x = a .. a"},
+                                           StringWorkRow{"Arithmetic", "local x = c + 1"},
+                                           StringWorkRow{"NumericFor", "for j = c, 0 do end"}),
+                         testsupport::RowName());
+
 // A native method that holds the run for twice its time limit, asleep or
 // busy.
 class Holder : public lua::LuaObject {

@@ -389,6 +389,8 @@ TEST_F(LuaTableDataTest, DefaultLimitsStopAnEndlessLoop) {
 TEST_F(LuaTableDataTest, TimeLimitStopsFewCostlyInstructions) {
     LuaLimits limits;
     limits.milliseconds = 20;
+    // The bytes of strings the compares read are counted apart (LuaStringWorkTest).
+    limits.strings = SIZE_MAX;
     EXPECT_EQ("Running saved.lua took more than " + std::to_string(limits.appliedMilliseconds()) +
                   " milliseconds of processor time",
               readComputedData("local a = 'x' for i = 1, 20 do a = a .. a end "
@@ -411,6 +413,28 @@ TEST_F(LuaTableDataTest, TimeLimitHoldsWhileCompiling) {
     text += "end end";
     LuaLimits limits;
     limits.milliseconds = 10;
+    EXPECT_EQ("Running saved.lua took more than " + std::to_string(limits.appliedMilliseconds()) +
+                  " milliseconds of processor time",
+              readComputedData(text, limits));
+    EXPECT_EQ(1, target.size());
+    expectSoundState();
+}
+
+// The scan before compiling looks at the clock as it goes: a text long to
+// scan, which the scan would refuse at its end, is stopped by a clock of 1
+// ms first (half a megabyte of names takes far longer on any machine);
+// without a clock the scan refuses it.
+TEST_F(LuaTableDataTest, TimeLimitHoldsWhileScanning) {
+    std::string text = "x = {";
+    for (int i = 0; text.size() < (512 << 10); ++i)
+        text += "n" + std::to_string(i) + ",";
+    text += "}\n";
+    for (int i = 0; i < 4097; ++i)
+        text += "y = 1 + 1 ";
+    LuaLimits limits;
+    EXPECT_EQ("Data text saved.lua computes more than 4096 constants while it compiles on line 2",
+              readComputedData(text, limits));
+    limits.milliseconds = 1;
     EXPECT_EQ("Running saved.lua took more than " + std::to_string(limits.appliedMilliseconds()) +
                   " milliseconds of processor time",
               readComputedData(text, limits));

@@ -17,14 +17,17 @@ struct LuaLimits {
     // that copies a string over and over holds little at any time, yet each
     // of its instructions may copy megabytes.
     size_t allocation = 384u << 20;
-    // Processor time of this thread that the run may take, compiling and the
-    // check of what it made included, in milliseconds, looked at before every
-    // instruction (the thread's clock read at most every millisecond), every
-    // few kilobytes compiled and every few hundred entries checked; 0 for no
-    // limit. Only text that runs code needs one: one instruction may compare
-    // megabytes, so a count alone does not bound its time. It is the thread's
-    // own clock, which a busy machine does not stretch; sanitized builds
-    // allow ten times as much (appliedMilliseconds).
+    // Processor time of this thread that the run may take, scanning,
+    // compiling and the check of what it made included, in milliseconds; 0
+    // for no limit. A backstop against the work that no count sees: keys
+    // that share one hash chain of a table the text builds as it runs, or
+    // one chain of the interpreter's table of strings, and the compiler's
+    // lists of jumps. Text within the counted limits costs a small part of
+    // it. It is the thread's own clock, looked at before every instruction
+    // (read at most every millisecond), every few kilobytes compiled, every
+    // thousand tokens scanned and every few hundred entries checked.
+    // Sanitized builds, the fuzz build among them, run text several times
+    // slower and allow ten times as much (appliedMilliseconds).
     int milliseconds = 0;
     // Bytes one allocation may take while the text runs (not while it is
     // compiled); 0 for no limit. One instruction that grows a table rehashes
@@ -32,9 +35,21 @@ struct LuaLimits {
     // one chain of the larger table cost that step the square of their
     // number, which a table's size bounds.
     size_t block = 0;
+    // Bytes of strings that the text's instructions read whole: compares
+    // of order (a < b reads the shorter string, each byte counted 16 times,
+    // since strings of NUL bytes cost a call a byte), arithmetic and numeric for loops on strings (read
+    // as numbers), and concatenations (copied, then looked up among the
+    // strings the interpreter holds, which costs no allocation when the
+    // result is one of them). Counted before each such instruction, by the
+    // strings its operands hold, so that a loop over megabyte strings stops
+    // after a few rounds on every machine. Equality costs nothing: the
+    // interpreter keeps one copy of each string.
+    size_t strings = 64u << 20;
 
     // The time limit as this build applies it and its messages state it.
-    // The fuzz build applies a tenth of each limit.
+    // The fuzz build applies a tenth of each counted limit, so that an input
+    // at a limit costs the fuzzer little, but the whole clock: an ordinary
+    // text costs the clock what it costs in any sanitized build.
     int appliedMilliseconds() const;
 };
 

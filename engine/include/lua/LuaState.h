@@ -21,6 +21,7 @@ namespace lua {
 
 class LuaFunctor;
 class SourceReader;
+class StringSites;
 
 // One interpreter with its standard libraries. Every table handle, script
 // object and stack guard made on a state must be gone before the state.
@@ -155,7 +156,15 @@ private:
     // (none while limits is null). The allocator reads it from the start, so
     // it comes before m_lua.
     struct Usage {
-        enum Passed { PASSED_NONE, PASSED_INSTRUCTIONS, PASSED_MEMORY, PASSED_ALLOCATION, PASSED_TIME, PASSED_BLOCK };
+        enum Passed {
+            PASSED_NONE,
+            PASSED_INSTRUCTIONS,
+            PASSED_MEMORY,
+            PASSED_ALLOCATION,
+            PASSED_TIME,
+            PASSED_BLOCK,
+            PASSED_STRINGS
+        };
 
         size_t memory = 0;
         size_t memoryCap = SIZE_MAX;
@@ -166,6 +175,10 @@ private:
         lang::String const* name = nullptr;
         int instructionsLeft = 0;
         int hookStep = 0;
+        // Where the run's instructions read strings whole, and how many
+        // bytes of them they may still read; none when nothing does.
+        StringSites* strings = nullptr;
+        size_t stringsLeft = SIZE_MAX;
         // Of the thread's processor time, in nanoseconds; none at the most.
         int64_t deadline = INT64_MAX;
         // Of the monotonic clock: when the thread's is next read.

@@ -52,7 +52,7 @@ int const TYPE_STACK_SIZE = 1000;
 int const STACK_LEVELS = 10;
 // Sanitized builds run the same text several times slower: the time limit
 // stretches with them, so that every build accepts the same text. The fuzz
-// build instead holds a run to a fraction of every limit
+// build holds a run to a fraction of every counted limit
 // (LUA_LIMIT_DIVISOR), so that an input at a limit costs the fuzzer little.
 #ifndef LUA_TIME_LIMIT_SCALE
 #define LUA_TIME_LIMIT_SCALE 1
@@ -72,6 +72,10 @@ int const HOOK_STEP = 100;
 int64_t const LOOK_NANOSECONDS = 1000000;
 
 int64_t const NO_DEADLINE = INT64_MAX;
+
+// The hook's events: the line events tell the count of strings where a
+// visit of a line begins.
+int hookMask(bool strings) { return LUA_MASKCOUNT | (strings ? LUA_MASKLINE : 0); }
 
 // The processor time this thread has spent, which a busy machine does not
 // stretch as it stretches the time on the wall.
@@ -504,6 +508,7 @@ public:
         m_applied.instructions = std::max(1, limits->instructions / LUA_LIMIT_DIVISOR);
         m_applied.memory = limits->memory / LUA_LIMIT_DIVISOR;
         m_applied.allocation = limits->allocation / LUA_LIMIT_DIVISOR;
+        m_applied.strings = limits->strings / LUA_LIMIT_DIVISOR;
         Usage& usage = state->m_usage;
         usage.limits = &m_applied;
         usage.name = &name;
@@ -511,6 +516,8 @@ public:
         usage.allocationLeft = m_applied.allocation;
         usage.instructionsLeft = m_applied.instructions;
         usage.hookStep = std::clamp(m_applied.instructions, 1, HOOK_STEP);
+        usage.strings = nullptr;
+        usage.stringsLeft = m_applied.strings;
         usage.deadline = NO_DEADLINE;
         usage.blockCap = SIZE_MAX;
         usage.passed = Usage::PASSED_NONE;
@@ -524,8 +531,8 @@ public:
         size_t memory = usage.memory;
         usage = m_saved;
         usage.memory = memory;
-        lua_sethook(m_state->m_lua, usage.limits ? countInstructions : nullptr, usage.limits ? LUA_MASKCOUNT : 0,
-                    usage.hookStep);
+        lua_sethook(m_state->m_lua, usage.limits ? countInstructions : nullptr,
+                    usage.limits ? hookMask(usage.strings != nullptr) : 0, usage.hookStep);
     }
 
     LimitedRun(LimitedRun const&) = delete;
@@ -539,8 +546,25 @@ public:
             return;
         usage.deadline = threadNanoseconds() + static_cast<int64_t>(usage.limits->appliedMilliseconds()) * 1000000;
         usage.nextLook = 0;
-        usage.hookStep = 1;
-        lua_sethook(m_state->m_lua, countInstructions, LUA_MASKCOUNT, usage.hookStep);
+        everyInstruction();
+    }
+
+    // Counts the bytes of strings that the chunk's instructions read, before
+    // each instruction; the sites must outlive the run.
+    void countStrings(StringSites& sites) {
+        if (!m_limited || sites.empty())
+            return;
+        m_state->m_usage.strings = &sites;
+        everyInstruction();
+    }
+
+    // Looks at the clock, when it runs, and throws once it has passed.
+    void lookAtClock() {
+        Usage& usage = m_state->m_usage;
+        if (usage.deadline != NO_DEADLINE && threadNanoseconds() >= usage.deadline) {
+            usage.passed = Usage::PASSED_TIME;
+            m_state->throwLimitPassed();
+        }
     }
 
     // Throws when the run has passed a limit.
@@ -552,6 +576,13 @@ public:
 private:
     LuaState* m_state;
     Usage m_saved;
+
+    void everyInstruction() {
+        Usage& usage = m_state->m_usage;
+        usage.hookStep = 1;
+        lua_sethook(m_state->m_lua, countInstructions, hookMask(usage.strings != nullptr), usage.hookStep);
+    }
+
     bool m_limited;
     // The limits as this build applies them and its messages state them.
     LuaLimits m_applied;
@@ -584,24 +615,29 @@ void* LuaState::allocate(void* self, void* block, size_t oldSize, size_t newSize
     return resized;
 }
 
-void LuaState::countInstructions(lua_State* lua, lua_Debug*) {
+void LuaState::countInstructions(lua_State* lua, lua_Debug* debug) {
     void* self = nullptr;
     lua_getallocf(lua, &self);
     Usage& usage = static_cast<LuaState*>(self)->m_usage;
     // Coroutines keep the hook they were made with after the run is over.
     if (!usage.limits)
         return;
-    usage.instructionsLeft -= usage.hookStep;
+    if (debug->event == LUA_HOOKCOUNT)
+        usage.instructionsLeft -= usage.hookStep;
     if (usage.passed == Usage::PASSED_NONE) {
+        const size_t strings = usage.strings ? usage.strings->charge(lua, debug) : 0;
         if (usage.instructionsLeft <= 0) {
             usage.passed = Usage::PASSED_INSTRUCTIONS;
-        } else if (usage.deadline != NO_DEADLINE && monotonicNanoseconds() >= usage.nextLook) {
+        } else if (strings > usage.stringsLeft) {
+            usage.passed = Usage::PASSED_STRINGS;
+        } else {
+            usage.stringsLeft -= strings;
+            if (usage.deadline == NO_DEADLINE || monotonicNanoseconds() < usage.nextLook)
+                return;
             usage.nextLook = monotonicNanoseconds() + LOOK_NANOSECONDS;
             if (threadNanoseconds() < usage.deadline)
                 return;
             usage.passed = Usage::PASSED_TIME;
-        } else {
-            return;
         }
     }
     // From now on every instruction fails, so that no pcall of the script
@@ -626,9 +662,7 @@ char const* LuaState::readWithinClock(lua_State* lua, void* reader, size_t* size
     return SourceReader::read(lua, reader, size);
 }
 
-int LuaLimits::appliedMilliseconds() const {
-    return milliseconds > 0 ? std::max(1, milliseconds * LUA_TIME_LIMIT_SCALE / LUA_LIMIT_DIVISOR) : 0;
-}
+int LuaLimits::appliedMilliseconds() const { return milliseconds > 0 ? milliseconds * LUA_TIME_LIMIT_SCALE : 0; }
 
 void LuaState::throwLimitPassed() const {
     Usage const& usage = m_usage;
@@ -643,6 +677,9 @@ void LuaState::throwLimitPassed() const {
     if (usage.passed == Usage::PASSED_BLOCK)
         lang::throwError(LuaException(lang::Format("Running {0} asked for more than {1,#} bytes at once", *usage.name,
                                                    static_cast<double>(usage.limits->block))));
+    if (usage.passed == Usage::PASSED_STRINGS)
+        lang::throwError(LuaException(lang::Format("Running {0} read more than {1,#} bytes of strings", *usage.name,
+                                                   static_cast<double>(usage.limits->strings))));
     lang::throwError(LuaException(lang::Format("Running {0} took more than {1,#} instructions", *usage.name,
                                                static_cast<double>(usage.limits->instructions))));
 }
@@ -683,7 +720,8 @@ int64_t LuaState::load(SourceReader& reader, lang::String const& name, LuaTable*
     // Data text without the fields that the interpreter cannot store, when it has any.
     std::string readable;
     if (limits && size > 0 && text[0] != LUA_SIGNATURE[0]) {
-        TextRefusal refusal = data ? scanDataText(text, size, &readable) : scanCodeText(text, size);
+        TextRefusal refusal = data ? scanDataText(text, size, &readable)
+                                   : scanCodeText(text, size, [&run] { run.lookAtClock(); });
         if (refusal)
             lang::throwError(
                 LuaException(lang::Format("Data text {0} {1} on line {2}", name, lang::String(refusal.reason.c_str()),
@@ -698,8 +736,13 @@ int64_t LuaState::load(SourceReader& reader, lang::String const& name, LuaTable*
         lang::throwError(
             LuaException(lang::Format("Error while compiling Lua: {0}", lang::String(lua_tostring(m_lua, -1)))));
     }
-    if (data)
+    StringSites strings;
+    if (data) {
         checkDataCode(m_lua, name);
+    } else if (limits) {
+        strings = findStringSites(m_lua, name);
+        run.countStrings(strings);
+    }
     if (env) {
         pushTable(m_lua, env);
         checkType(-2, TYPE_FUNCTION);

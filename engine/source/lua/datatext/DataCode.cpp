@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -95,6 +96,8 @@ std::string expectedHeader() {
 // which constants are numbers, the strings among them, and the functions made
 // inside it.
 struct Function {
+    int firstLine = 0;
+    int lastLine = 0;
     int upvalues = 0;
     int registers = 0;
     size_t code = 0;
@@ -181,8 +184,8 @@ private:
     // The layout of ldump.c's DumpFunction.
     void function(Function& f) {
         string();
-        value<int>();
-        value<int>();
+        f.firstLine = value<int>();
+        f.lastLine = value<int>();
         f.upvalues = value<unsigned char>();
         value<unsigned char>();
         value<unsigned char>();
@@ -433,6 +436,66 @@ private:
     }
 };
 
+// How many times a byte compared counts: a compare calls strcoll again past
+// each NUL byte, so that strings of them cost a call a byte.
+size_t const COMPARED_BYTE_COST = 16;
+
+// The string operand B or C of an instruction: a register, or a constant
+// that is a string (none when it is another constant).
+bool addOperand(const Function& f, unsigned operand, StringSite& site) {
+    if (!(operand & CONSTANT_BIT)) {
+        site.operands.push_back(StringOperand{static_cast<int>(operand), 0});
+        return true;
+    }
+    const unsigned k = operand & ~CONSTANT_BIT;
+    if (k >= f.numbers.size() || f.numbers[k])
+        return false;
+    site.operands.push_back(StringOperand{-1, f.strings[k].size()});
+    return true;
+}
+
+void collectStringSites(const DumpReader& dump, const Function& f, StringSites& sites) {
+    for (int pc = 0; pc < f.codeSize; ++pc) {
+        const Instruction i(dump.word(f.code + pc * sizeof(uint32_t)));
+        StringSite site;
+        switch (i.op) {
+        case OPCODE_LT:
+        case OPCODE_LE:
+            // A string compares with a string only.
+            site.compare = true;
+            if (!addOperand(f, i.b, site) || !addOperand(f, i.c, site))
+                continue;
+            break;
+        case OPCODE_ADD:
+        case OPCODE_SUB:
+        case OPCODE_MUL:
+        case OPCODE_DIV:
+        case OPCODE_MOD:
+        case OPCODE_POW:
+            addOperand(f, i.b, site);
+            addOperand(f, i.c, site);
+            break;
+        case OPCODE_UNM:
+            addOperand(f, i.b, site);
+            break;
+        case OPCODE_CONCAT:
+            for (unsigned r = i.b; r <= i.c; ++r)
+                addOperand(f, r, site);
+            break;
+        case OPCODE_FORPREP:
+            for (unsigned r = i.a; r < i.a + 3; ++r)
+                addOperand(f, r, site);
+            break;
+        default:
+            continue;
+        }
+        if (!site.operands.empty())
+            sites.add(f.firstLine, f.lastLine, dump.line(f, pc), std::move(site));
+    }
+    for (const Function& inner : f.functions)
+        collectStringSites(dump, inner, sites);
+}
+
 } // namespace
 
 void checkDataCode(lua_State* lua, lang::String const& name) {
@@ -444,6 +507,65 @@ void checkDataCode(lua_State* lua, lang::String const& name) {
     std::set<std::string> assigned;
     collectAssigned(reader, main, assigned);
     FunctionCheck(reader, main, name, assigned).run();
+}
+
+void StringSites::add(int firstLine, int lastLine, int line, StringSite site) {
+    m_sites[Place{firstLine, lastLine, line}].push_back(std::move(site));
+}
+
+size_t StringSites::charge(lua_State* lua, lua_Debug* ar) {
+    // The interpreter calls the count hook before the line hook of the
+    // instruction that begins a line.
+    const bool line = ar->event == LUA_HOOKLINE;
+    std::vector<StringSite> const* sites = nullptr;
+    if (lua_getinfo(lua, "Sl", ar) && ar->currentline >= 0) {
+        const auto found = m_sites.find(Place{ar->linedefined, ar->lastlinedefined, ar->currentline});
+        if (found != m_sites.end())
+            sites = &found->second;
+    }
+    if (line ? !m_fresh : sites != m_visit) {
+        m_visit = sites;
+        m_charged.assign(sites ? sites->size() : 0, 0);
+        m_fresh = !line;
+    } else {
+        m_fresh = false;
+    }
+    if (!sites)
+        return 0;
+    size_t added = 0;
+    for (size_t n = 0; n < sites->size(); ++n) {
+        const StringSite& site = (*sites)[n];
+        size_t sum = 0;
+        size_t shortest = SIZE_MAX;
+        for (const StringOperand& operand : site.operands) {
+            size_t length = operand.length;
+            if (operand.reg >= 0) {
+                // Another function of the same lines may name registers past this one's.
+                if (!lua_getlocal(lua, ar, operand.reg + 1))
+                    continue;
+                length = lua_type(lua, -1) == LUA_TSTRING ? lua_objlen(lua, -1) : 0;
+                lua_pop(lua, 1);
+            }
+            sum += length;
+            shortest = std::min(shortest, length);
+        }
+        const size_t bytes = site.compare ? (shortest == SIZE_MAX ? 0 : shortest * COMPARED_BYTE_COST) : sum;
+        if (bytes > m_charged[n]) {
+            added += bytes - m_charged[n];
+            m_charged[n] = bytes;
+        }
+    }
+    return added;
+}
+
+StringSites findStringSites(lua_State* lua, lang::String const& name) {
+    std::string dump;
+    if (lua_dump(lua, writeDump, &dump) != 0)
+        lang::throwError(LuaException(lang::Format("Text {0} cannot be checked", name)));
+    DumpReader reader(dump, name);
+    StringSites sites;
+    collectStringSites(reader, reader.read(), sites);
+    return sites;
 }
 
 } // namespace lua

@@ -644,7 +644,8 @@ private:
 // closes, its numerals, and the numbers the compiler would compute.
 class CodeScan {
 public:
-    CodeScan(const char* text, size_t size) : m_lexer(text, size), m_compile(size) {}
+    CodeScan(const char* text, size_t size, const std::function<void()>& pace)
+        : m_lexer(text, size), m_pace(pace), m_compile(size) {}
 
     long long links() const { return m_compile.links(); }
 
@@ -655,7 +656,9 @@ public:
         TextToken previous;
         bool previousUnaryMinus = false;
         int computed = 0;
-        for (;;) {
+        for (int tokens = 1;; ++tokens) {
+            if (m_pace && tokens % SCAN_PACE == 0)
+                m_pace();
             TextToken token = take();
             int id;
             m_compile.read(token, id);
@@ -704,6 +707,7 @@ public:
 
 private:
     TextLexer m_lexer;
+    const std::function<void()>& m_pace;
     CompileChains m_compile;
     std::deque<TextToken> m_ahead;
 
@@ -785,8 +789,8 @@ TextRefusal scanDataText(const char* text, size_t size, std::string* readable) {
     return runScan(readableScan);
 }
 
-TextRefusal scanCodeText(const char* text, size_t size) {
-    CodeScan scan(text, size);
+TextRefusal scanCodeText(const char* text, size_t size, const std::function<void()>& pace) {
+    CodeScan scan(text, size, pace);
     return runScan(scan);
 }
 

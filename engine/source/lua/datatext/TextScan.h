@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace lua {
@@ -48,8 +49,11 @@ TextRefusal scanDataText(const char* text, size_t size, std::string* readable = 
 // Text that may hold code (levels): any text, whose constants the scan finds
 // as far as the tokens show them. Numbers the compiler computes from numerals
 // (2 * 3) are counted and refused past MAX_COMPUTED_CONSTANTS, so that those
-// it cannot see stay few.
-TextRefusal scanCodeText(const char* text, size_t size);
+// it cannot see stay few. Calls pace, when given, after every SCAN_PACE
+// tokens: what it throws ends the scan.
+TextRefusal scanCodeText(const char* text, size_t size, const std::function<void()>& pace = {});
+
+int const SCAN_PACE = 1024;
 
 int const MAX_COMPUTED_CONSTANTS = 4096;
 
