@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,10 @@ public:
     // once crowded. A key no table takes (nil, NaN) is left to the
     // interpreter, which refuses it.
     bool set(const ChainKey& key, bool nilValue = false);
+    // set() of the key last set, again: it follows the links that the last
+    // found it at, or one at most when the last put it in, without the
+    // look-up. False once crowded.
+    bool setAgain();
     // A look-up of the key; false once crowded.
     bool get(const ChainKey& key);
     // Makes room for array items 1..size, as a list of the compiler's table
@@ -141,13 +146,32 @@ private:
     int m_used = 0;
     LinkBudget* m_budget;
     bool m_crowded = false;
+    // The links a look-up of the key last set follows.
+    long long m_lastLinks = 0;
 
-    int mainPosition(const ChainKey& key) const;
-    // The node of the key, or -1; each link followed counts.
-    int find(const ChainKey& key);
+    int mainPosition(const ChainKey& key) const {
+        const uint32_t size = static_cast<uint32_t>(m_nodes.size());
+        switch (key.kind) {
+        case ChainKey::KIND_NUMBER: {
+            if (key.number == 0)
+                return 0;
+            uint32_t halves[2];
+            std::memcpy(halves, &key.number, sizeof halves);
+            return static_cast<int>((halves[0] + halves[1]) % ((size - 1) | 1));
+        }
+        case ChainKey::KIND_OBJECT:
+            return static_cast<int>(key.ref.hash % ((size - 1) | 1));
+        default:
+            return static_cast<int>(key.ref.hash & (size - 1));
+        }
+    }
+    // The node of the key, of that main position, or -1; each link followed
+    // counts.
+    int find(const ChainKey& key, int main);
     bool link();
     bool store(const ChainKey& key, bool nilValue);
-    bool newKey(const ChainKey& key, bool nilValue);
+    // Puts in the key, of that main position, which the nodes do not hold.
+    bool newKey(const ChainKey& key, bool nilValue, int main);
     int freePosition();
     bool rehash(const ChainKey& extra);
     bool resize(int arraySize, int hashSize);
