@@ -69,29 +69,6 @@ uint32_t stringHash(const char* bytes, size_t length) {
     return h;
 }
 
-ChainKey ChainKey::ofNumber(double n) {
-    ChainKey key;
-    key.kind = KIND_NUMBER;
-    key.number = n;
-    return key;
-}
-
-ChainKey ChainKey::ofString(uint32_t id, uint32_t hash) {
-    ChainKey key;
-    key.kind = KIND_STRING;
-    key.ref.id = id;
-    key.ref.hash = hash;
-    return key;
-}
-
-ChainKey ChainKey::ofBoolean(bool b) {
-    ChainKey key;
-    key.kind = KIND_BOOLEAN;
-    key.ref.id = b;
-    key.ref.hash = b;
-    return key;
-}
-
 ChainKey ChainKey::ofObject(uint32_t id) {
     ChainKey key;
     key.kind = KIND_OBJECT;

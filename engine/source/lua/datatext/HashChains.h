@@ -86,9 +86,27 @@ struct ChainKey {
     };
     Kind kind;
 
-    static ChainKey ofNumber(double n);
-    static ChainKey ofString(uint32_t id, uint32_t hash);
-    static ChainKey ofBoolean(bool b);
+    // Made for every constant of a text: in line.
+    static ChainKey ofNumber(double n) {
+        ChainKey key;
+        key.kind = KIND_NUMBER;
+        key.number = n;
+        return key;
+    }
+    static ChainKey ofString(uint32_t id, uint32_t hash) {
+        ChainKey key;
+        key.kind = KIND_STRING;
+        key.ref.id = id;
+        key.ref.hash = hash;
+        return key;
+    }
+    static ChainKey ofBoolean(bool b) {
+        ChainKey key;
+        key.kind = KIND_BOOLEAN;
+        key.ref.id = b;
+        key.ref.hash = b;
+        return key;
+    }
     // An object whose address is not known: one that no other key shares a
     // chain with by choice.
     static ChainKey ofObject(uint32_t id);
