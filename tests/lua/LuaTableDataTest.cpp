@@ -237,6 +237,33 @@ TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     EXPECT_EQ(4208, target.getTable("t").size());
 }
 
+// A string the text repeats is looked up twice in its function's table of
+// constants, as the lexer reads it and as the compiler codes it, each time
+// along its chain: strings of one hash as keys of one table and again as the
+// items of another follow, 2,031 of them, the links the budget allows, and
+// 2,032 more than it.
+TEST_F(LuaTableDataTest, RepeatedStringsAreCountedAtEachLookUp) {
+    using namespace testsupport;
+    const struct {
+        int keys;
+        const char* message;
+    } rows[] = {
+        {2031, ""},
+        {2032, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 4069"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.keys);
+        const std::vector<std::string> keys = stringKeys(row.keys, KEYS_IN_ONE_CHAIN);
+        std::string text = "t = {\n";
+        for (const std::string& key : keys)
+            text += "[" + key + "] = 1,\n";
+        text += "}\nu = {\n";
+        for (const std::string& key : keys)
+            text += key + ",\n";
+        EXPECT_EQ(row.message, readData(text + "}\n"));
+    }
+}
+
 // Writers that printed numbers with "%g" wrote infinities and NaN as inf,
 // -inf, nan and -nan: names of no value, which read as nil. Such fields are
 // absent and the rest of the text reads; a text that gives those names a

@@ -69,29 +69,6 @@ uint32_t stringHash(const char* bytes, size_t length) {
     return h;
 }
 
-ChainKey ChainKey::ofNumber(double n) {
-    ChainKey key;
-    key.kind = KIND_NUMBER;
-    key.number = n;
-    return key;
-}
-
-ChainKey ChainKey::ofString(uint32_t id, uint32_t hash) {
-    ChainKey key;
-    key.kind = KIND_STRING;
-    key.ref.id = id;
-    key.ref.hash = hash;
-    return key;
-}
-
-ChainKey ChainKey::ofBoolean(bool b) {
-    ChainKey key;
-    key.kind = KIND_BOOLEAN;
-    key.ref.id = b;
-    key.ref.hash = b;
-    return key;
-}
-
 ChainKey ChainKey::ofObject(uint32_t id) {
     ChainKey key;
     key.kind = KIND_OBJECT;
@@ -119,13 +96,20 @@ bool TableChains::set(const ChainKey& key, bool nilValue) {
     return store(key, nilValue);
 }
 
+bool TableChains::setAgain() {
+    if (!m_crowded && m_lastLinks > 0 && !m_budget->spend(m_lastLinks))
+        m_crowded = true;
+    return !m_crowded;
+}
+
 bool TableChains::get(const ChainKey& key) {
     if (m_crowded)
         return false;
     const int k = arrayIndex(key);
     if (k >= 1 && k <= static_cast<int>(m_array.size()))
         return true;
-    find(key);
+    if (!m_nodes.empty())
+        find(key, mainPosition(key));
     return !m_crowded;
 }
 
@@ -141,35 +125,16 @@ bool TableChains::growOnce(int unseen) {
     return resize(static_cast<int>(m_array.size()), 2 * std::max(static_cast<int>(m_nodes.size()), 1));
 }
 
-int TableChains::mainPosition(const ChainKey& key) const {
-    const uint32_t size = static_cast<uint32_t>(m_nodes.size());
-    switch (key.kind) {
-    case ChainKey::KIND_NUMBER: {
-        if (key.number == 0)
-            return 0;
-        uint32_t halves[2];
-        std::memcpy(halves, &key.number, sizeof halves);
-        return static_cast<int>((halves[0] + halves[1]) % ((size - 1) | 1));
-    }
-    case ChainKey::KIND_OBJECT:
-        return static_cast<int>(key.ref.hash % ((size - 1) | 1));
-    default:
-        return static_cast<int>(key.ref.hash & (size - 1));
-    }
-}
-
 bool TableChains::link() {
     if (!m_budget->spend())
         m_crowded = true;
     return !m_crowded;
 }
 
-int TableChains::find(const ChainKey& key) {
-    if (m_nodes.empty())
-        return -1;
+int TableChains::find(const ChainKey& key, int main) {
     // A chain is no longer than the table: its links are spent once walked.
     const Node* nodes = m_nodes.data();
-    int n = mainPosition(key);
+    int n = main;
     long long links = 0;
     while (!(nodes[n].used && nodes[n].key == key)) {
         n = nodes[n].next - 1;
@@ -179,10 +144,12 @@ int TableChains::find(const ChainKey& key) {
     }
     if (links > 0 && !m_budget->spend(links))
         m_crowded = true;
+    m_lastLinks = links;
     return n;
 }
 
 bool TableChains::store(const ChainKey& key, bool nilValue) {
+    m_lastLinks = 0;
     if (key.kind == ChainKey::KIND_NUMBER && std::isnan(key.number))
         return true;
     const int k = arrayIndex(key);
@@ -190,20 +157,21 @@ bool TableChains::store(const ChainKey& key, bool nilValue) {
         m_array[k - 1] = !nilValue;
         return true;
     }
-    const int n = find(key);
+    if (m_nodes.empty())
+        return rehash(key) && store(key, nilValue);
+    const int main = mainPosition(key);
+    const int n = find(key, main);
     if (m_crowded)
         return false;
     if (n >= 0) {
         m_nodes[n].valueNil = nilValue;
         return true;
     }
-    return newKey(key, nilValue);
+    return newKey(key, nilValue, main);
 }
 
-bool TableChains::newKey(const ChainKey& key, bool nilValue) {
-    if (m_nodes.empty())
-        return rehash(key) && store(key, nilValue);
-    int mp = mainPosition(key);
+bool TableChains::newKey(const ChainKey& key, bool nilValue, int main) {
+    int mp = main;
     if (m_nodes[mp].used && !m_nodes[mp].valueNil) {
         const int free = freePosition();
         if (free < 0)
@@ -221,11 +189,13 @@ bool TableChains::newKey(const ChainKey& key, bool nilValue) {
             m_nodes[mp].next = 0;
             m_nodes[mp].valueNil = true;
         } else {
+            // Next to the chain's first node: found one link on.
             m_nodes[free].next = m_nodes[mp].next;
             m_nodes[mp].next = free + 1;
             mp = free;
         }
     }
+    m_lastLinks = mp == main ? 0 : 1;
     if (!m_nodes[mp].used)
         ++m_used;
     m_nodes[mp].key = key;

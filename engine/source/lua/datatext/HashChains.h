@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,27 @@ struct ChainKey {
     };
     Kind kind;
 
-    static ChainKey ofNumber(double n);
-    static ChainKey ofString(uint32_t id, uint32_t hash);
-    static ChainKey ofBoolean(bool b);
+    // Made for every constant of a text: in line.
+    static ChainKey ofNumber(double n) {
+        ChainKey key;
+        key.kind = KIND_NUMBER;
+        key.number = n;
+        return key;
+    }
+    static ChainKey ofString(uint32_t id, uint32_t hash) {
+        ChainKey key;
+        key.kind = KIND_STRING;
+        key.ref.id = id;
+        key.ref.hash = hash;
+        return key;
+    }
+    static ChainKey ofBoolean(bool b) {
+        ChainKey key;
+        key.kind = KIND_BOOLEAN;
+        key.ref.id = b;
+        key.ref.hash = b;
+        return key;
+    }
     // An object whose address is not known: one that no other key shares a
     // chain with by choice.
     static ChainKey ofObject(uint32_t id);
@@ -112,6 +131,10 @@ public:
     // once crowded. A key no table takes (nil, NaN) is left to the
     // interpreter, which refuses it.
     bool set(const ChainKey& key, bool nilValue = false);
+    // set() of the key last set, again: it follows the links that the last
+    // found it at, or one at most when the last put it in, without the
+    // look-up. False once crowded.
+    bool setAgain();
     // A look-up of the key; false once crowded.
     bool get(const ChainKey& key);
     // Makes room for array items 1..size, as a list of the compiler's table
@@ -141,13 +164,32 @@ private:
     int m_used = 0;
     LinkBudget* m_budget;
     bool m_crowded = false;
+    // The links a look-up of the key last set follows.
+    long long m_lastLinks = 0;
 
-    int mainPosition(const ChainKey& key) const;
-    // The node of the key, or -1; each link followed counts.
-    int find(const ChainKey& key);
+    int mainPosition(const ChainKey& key) const {
+        const uint32_t size = static_cast<uint32_t>(m_nodes.size());
+        switch (key.kind) {
+        case ChainKey::KIND_NUMBER: {
+            if (key.number == 0)
+                return 0;
+            uint32_t halves[2];
+            std::memcpy(halves, &key.number, sizeof halves);
+            return static_cast<int>((halves[0] + halves[1]) % ((size - 1) | 1));
+        }
+        case ChainKey::KIND_OBJECT:
+            return static_cast<int>(key.ref.hash % ((size - 1) | 1));
+        default:
+            return static_cast<int>(key.ref.hash & (size - 1));
+        }
+    }
+    // The node of the key, of that main position, or -1; each link followed
+    // counts.
+    int find(const ChainKey& key, int main);
     bool link();
     bool store(const ChainKey& key, bool nilValue);
-    bool newKey(const ChainKey& key, bool nilValue);
+    // Puts in the key, of that main position, which the nodes do not hold.
+    bool newKey(const ChainKey& key, bool nilValue, int main);
     int freePosition();
     bool rehash(const ChainKey& extra);
     bool resize(int arraySize, int hashSize);

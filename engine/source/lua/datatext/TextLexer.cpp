@@ -73,8 +73,12 @@ TextToken::Symbol reservedWord(const char* word, size_t length) {
         break;
     }
     for (int symbol = first; symbol <= last; ++symbol) {
+        // A name holds no NUL: the comparison stops at the word's end.
         const char* reserved = SPELLINGS[symbol];
-        if (std::strlen(reserved) == length && std::memcmp(reserved, word, length) == 0)
+        size_t i = 0;
+        while (i < length && reserved[i] == word[i])
+            ++i;
+        if (i == length && reserved[i] == 0)
             return static_cast<TextToken::Symbol>(symbol);
     }
     return TextToken::SYMBOL_NONE;
@@ -153,14 +157,19 @@ bool isClass(int c, unsigned char classes) { return c >= 0 && (CLASSES.of[c] & c
 
 bool isNewLine(int c) { return isClass(c, BYTE_NEW_LINE); }
 
-bool isSpace(int c) { return isClass(c, BYTE_SPACE); }
-
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // A letter or an underscore.
 bool isAlpha(int c) { return isClass(c, BYTE_ALPHA); }
 
 bool isNameChar(int c) { return isClass(c, BYTE_ALPHA | BYTE_DIGIT); }
+
+// The first byte from at on that is of none of the classes, or end.
+const char* skip(const char* at, const char* end, unsigned char classes) {
+    while (at < end && (CLASSES.of[static_cast<unsigned char>(*at)] & classes) != 0)
+        ++at;
+    return at;
+}
 
 // A numeral of digits and a point, of at most 15 significant digits: the
 // digits and the power of ten are then exact doubles, so one division rounds
@@ -369,41 +378,49 @@ void TextLexer::next(TextToken& token) {
     token.start = nullptr;
     token.number = 0;
     token.symbol = TextToken::SYMBOL_NONE;
-    for (;;) {
-        token.line = m_line;
-        token.at = m_at;
-        const int c = current();
-        if (c < 0) {
-            token.kind = TextToken::TOKEN_END;
-            return;
+    // Spaces and comments; a byte's classes are looked up once.
+    while (m_at < m_end) {
+        const unsigned char classes = CLASSES.of[static_cast<unsigned char>(*m_at)];
+        if ((classes & BYTE_SPACE) != 0) {
+            m_at = skip(m_at + 1, m_end, BYTE_SPACE);
+            continue;
         }
-        if (isNewLine(c)) {
+        if ((classes & BYTE_NEW_LINE) != 0) {
             newLine();
             continue;
         }
-        if (isSpace(c)) {
-            ++m_at;
-            while (m_at < m_end && isSpace(*m_at))
-                ++m_at;
-            continue;
-        }
-        if (c == '-' && following() == '-') {
-            m_at += 2;
-            if (current() == '[') {
-                const int level = separator();
-                if (level >= 0) {
-                    if (!longString(level, nullptr))
-                        return finish(token, false, TextToken::TOKEN_END, "an unfinished long comment");
-                    continue;
-                }
+        if (*m_at != '-' || following() != '-')
+            break;
+        token.line = m_line;
+        token.at = m_at;
+        m_at += 2;
+        if (current() == '[') {
+            const int level = separator();
+            if (level >= 0) {
+                if (!longString(level, nullptr))
+                    return finish(token, false, TextToken::TOKEN_END, "an unfinished long comment");
+                continue;
             }
-            while (current() >= 0 && !isNewLine(current()))
-                ++m_at;
-            continue;
         }
-        break;
+        while (current() >= 0 && !isNewLine(current()))
+            ++m_at;
     }
+    token.line = m_line;
+    token.at = m_at;
     const int c = current();
+    if (c < 0) {
+        token.kind = TextToken::TOKEN_END;
+        return;
+    }
+    if (isAlpha(c)) {
+        const char* start = m_at;
+        m_at = skip(m_at + 1, m_end, BYTE_ALPHA | BYTE_DIGIT);
+        token.start = start;
+        token.length = static_cast<size_t>(m_at - start);
+        token.kind = TextToken::TOKEN_NAME;
+        token.symbol = reservedWord(start, static_cast<size_t>(m_at - start));
+        return;
+    }
     if (c == '[') {
         const int level = separator();
         if (level >= 0)
@@ -415,16 +432,6 @@ void TextLexer::next(TextToken& token) {
         return finish(token, quotedString(token), TextToken::TOKEN_STRING, "an unfinished string");
     if (isDigit(c) || (c == '.' && isDigit(following())))
         return finish(token, numeral(token), TextToken::TOKEN_NUMBER, "a malformed number");
-    if (isAlpha(c)) {
-        const char* start = m_at;
-        while (isNameChar(current()))
-            ++m_at;
-        token.start = start;
-        token.length = static_cast<size_t>(m_at - start);
-        token.kind = TextToken::TOKEN_NAME;
-        token.symbol = reservedWord(start, static_cast<size_t>(m_at - start));
-        return;
-    }
     token.kind = TextToken::TOKEN_SYMBOL;
     token.symbol = singleSymbol(c);
     ++m_at;

@@ -89,6 +89,13 @@ public:
             refuse(CROWDED_CONSTANTS);
     }
 
+    // The string of the token just read, as a constant: the lexer has just
+    // put it in the function's table of constants.
+    void tokenConstant() {
+        if (!m_functions.back().setAgain())
+            refuse(CROWDED_CONSTANTS);
+    }
+
     // nil as a constant: the compiler's table of constants keys it by itself.
     void nilConstant() { constant(ChainKey::ofObject(static_cast<uint32_t>(m_functions.size()))); }
 
@@ -358,7 +365,7 @@ private:
             advance();
             if (!m_token->is(TextToken::SYMBOL_ASSIGN))
                 refuse(afterName(*m_token));
-            m_compile.constant(name.key);
+            m_compile.tokenConstant();
             advance();
             store(m_globals, name, value(false));
             return;
@@ -373,7 +380,7 @@ private:
             if (!m_token->isName())
                 refuse(unexpected(*m_token));
             key = stringValue(m_id);
-            m_compile.constant(key.key);
+            m_compile.tokenConstant();
             advance();
         } else if (m_token->is(TextToken::SYMBOL_OPEN_BRACKET)) {
             advance();
@@ -429,7 +436,7 @@ private:
             return number(false);
         if (m_token->kind == TextToken::TOKEN_STRING) {
             value = stringValue(m_id);
-            m_compile.constant(value.key);
+            m_compile.tokenConstant();
             advance();
             return value;
         }
@@ -464,7 +471,7 @@ private:
     // check of its code refuses).
     Value globalValue() {
         const ChainKey name = m_compile.stringKey(m_id);
-        m_compile.constant(name);
+        m_compile.tokenConstant();
         if (!m_globals.get(name))
             refuse(CROWDED_KEYS);
         advance();
@@ -553,7 +560,7 @@ private:
             bool absent = false;
             if (m_token->isName() && peek().is(TextToken::SYMBOL_ASSIGN)) {
                 const Value key = stringValue(m_id);
-                m_compile.constant(key.key);
+                m_compile.tokenConstant();
                 advance();
                 advance();
                 field(key, value(true));
