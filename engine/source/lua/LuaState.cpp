@@ -720,8 +720,8 @@ int64_t LuaState::load(SourceReader& reader, lang::String const& name, LuaTable*
     // Data text without the fields that the interpreter cannot store, when it has any.
     std::string readable;
     if (limits && size > 0 && text[0] != LUA_SIGNATURE[0]) {
-        TextRefusal refusal = data ? scanDataText(text, size, &readable)
-                                   : scanCodeText(text, size, [&run] { run.lookAtClock(); });
+        TextRefusal refusal =
+            data ? scanDataText(text, size, &readable) : scanCodeText(text, size, [&run] { run.lookAtClock(); });
         if (refusal)
             lang::throwError(
                 LuaException(lang::Format("Data text {0} {1} on line {2}", name, lang::String(refusal.reason.c_str()),
