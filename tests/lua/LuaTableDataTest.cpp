@@ -601,3 +601,30 @@ TEST_F(LuaTableDataTest, FailuresInsideAScriptCallLeaveTheScriptRunning) {
 }
 
 } // namespace
+
+// Each function of a level's text keeps constants of its own: numbers of one
+// chain split between two functions read, and the same numbers in one
+// function crowd its constants past the budget.
+TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
+    using namespace testsupport;
+    const std::vector<std::string> keys = numberKeys(6000, 8192, KEYS_IN_ONE_CHAIN);
+    const auto function = [&](const char* name, size_t from, size_t to) {
+        std::string text = std::string("local function ") + name + "() return {\n";
+        for (size_t i = from; i < to; ++i)
+            text += keys[i] + ",\n";
+        return text + "} end\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } rows[] = {
+        {"two functions", function("a", 0, 3000) + function("b", 3000, 6000) + "x = 1\n", ""},
+        {"one function", function("a", 0, 6000) + "x = 1\n",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 5898"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.message, readComputedData(row.text, SMALL));
+    }
+}
