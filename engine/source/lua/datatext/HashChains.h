@@ -43,7 +43,7 @@ struct HashChainLimits {
 // The links that the look-ups of one text may still follow.
 class LinkBudget {
 public:
-    explicit LinkBudget(long long links) : m_allowed(links), m_left(links) {}
+    explicit LinkBudget(long long links) : m_left(links) {}
 
     // The budget of a text of that many bytes.
     static LinkBudget forText(size_t bytes) {
@@ -51,19 +51,14 @@ public:
                           HashChainLimits::LINKS_PER_BYTE * static_cast<long long>(bytes));
     }
 
-    void allow(long long links) {
-        m_allowed += links;
-        m_left += links;
-    }
+    void allow(long long links) { m_left += links; }
     // Follows that many links; false once the budget is spent.
     bool spend(long long links = 1) {
         m_left -= links;
         return m_left >= 0;
     }
-    long long spent() const { return m_allowed - m_left; }
 
 private:
-    long long m_allowed;
     long long m_left;
 };
 

@@ -58,7 +58,6 @@ public:
 
     // The budget of every structure of the text.
     LinkBudget& budget() { return m_budget; }
-    long long links() const { return m_budget.spent(); }
 
     // Each token as the lexer reads it, in the function that is then compiled.
     void read(const TextToken& token, int& id) {
@@ -215,8 +214,6 @@ public:
     DataScan(const char* text, size_t size, std::string* readable)
         : m_lexer(text, size), m_compile(size), m_globals(0, 0, m_compile.budget()), m_readable(readable),
           m_copied(text), m_end(text + size) {}
-
-    long long links() const { return m_compile.links(); }
 
     void run() {
         advance();
@@ -654,8 +651,6 @@ public:
     CodeScan(const char* text, size_t size, const std::function<void()>& pace)
         : m_lexer(text, size), m_pace(pace), m_compile(size) {}
 
-    long long links() const { return m_compile.links(); }
-
     void run() {
         enum Block : char { BLOCK, LOOP_HEAD, FUNCTION, REPEAT };
         std::vector<char> blocks;
@@ -779,7 +774,6 @@ TextRefusal runScan(Scan& scan) {
         refusal.reason = refused.reason;
         refusal.line = refused.line;
     }
-    refusal.links = scan.links();
     return refusal;
 }
 

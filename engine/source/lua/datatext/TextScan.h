@@ -11,9 +11,6 @@ namespace lua {
 struct TextRefusal {
     std::string reason;
     int line = 0;
-    // The links of the interpreter's hash chains that the text's look-ups
-    // follow, as far as the scan went.
-    long long links = 0;
 
     explicit operator bool() const { return !reason.empty(); }
 };
