@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lua {
@@ -105,18 +107,61 @@ struct Function {
     size_t lines = 0;
     int lineCount = 0;
     std::vector<char> numbers;
-    std::vector<std::string> strings;
+    // Views into the dump, which outlives them.
+    std::vector<std::string_view> strings;
     std::vector<Function> functions;
 };
 
-int writeDump(lua_State*, const void* bytes, size_t size, void* dump) {
-    static_cast<std::string*>(dump)->append(static_cast<const char*>(bytes), size);
-    return 0;
-}
+// The compiled chunk on top of the stack as lua_dump writes it, a few bytes
+// a call: the bytes go where they belong with no call of their own.
+class Dump {
+public:
+    Dump(lua_State* lua, const lang::String& name) {
+        if (lua_dump(lua, write, this) != 0)
+            lang::throwError(LuaException(lang::Format("Text {0} cannot be checked", name)));
+    }
+
+    std::string_view bytes() const { return {m_bytes.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_capacity = 0;
+    size_t m_size = 0;
+
+    static int write(lua_State*, const void* bytes, size_t size, void* self) {
+        Dump& dump = *static_cast<Dump*>(self);
+        if (size > dump.m_capacity - dump.m_size) {
+            // Left uninitialised: every byte up to the size is written.
+            dump.m_capacity = std::max({size_t{4096}, 2 * dump.m_capacity, dump.m_size + size});
+            std::unique_ptr<char[]> grown(new char[dump.m_capacity]);
+            if (dump.m_size > 0)
+                std::memcpy(grown.get(), dump.m_bytes.get(), dump.m_size);
+            dump.m_bytes = std::move(grown);
+        }
+        char* to = dump.m_bytes.get() + dump.m_size;
+        const char* from = static_cast<const char*>(bytes);
+        // Bytes, ints, sizes and numbers, each copied in one move.
+        switch (size) {
+        case 1:
+            *to = *from;
+            break;
+        case 4:
+            std::memcpy(to, from, 4);
+            break;
+        case 8:
+            std::memcpy(to, from, 8);
+            break;
+        default:
+            std::memcpy(to, from, size);
+        }
+        dump.m_size += size;
+        return 0;
+    }
+};
 
 class DumpReader {
 public:
-    DumpReader(const std::string& dump, const lang::String& name) : m_dump(dump), m_name(name) {}
+    DumpReader(const Dump& dump, const lang::String& name) : m_dump(dump.bytes()), m_name(name) {}
 
     Function read() {
         const std::string header = expectedHeader();
@@ -147,7 +192,7 @@ public:
     }
 
 private:
-    const std::string& m_dump;
+    const std::string_view m_dump;
     const lang::String& m_name;
     size_t m_at = 0;
 
@@ -175,10 +220,10 @@ private:
     void string() { skip(value<size_t>()); }
 
     // A dumped string holds its terminator.
-    std::string stringValue() {
+    std::string_view stringValue() {
         const size_t size = value<size_t>();
         skip(size);
-        return size > 0 ? m_dump.substr(m_at - size, size - 1) : std::string();
+        return size > 0 ? std::string_view(m_dump.data() + m_at - size, size - 1) : std::string_view();
     }
 
     // The layout of ldump.c's DumpFunction.
@@ -235,7 +280,7 @@ enum Held : unsigned char {
 };
 
 // The names the chunk's functions assign.
-void collectAssigned(const DumpReader& dump, const Function& f, std::set<std::string>& names) {
+void collectAssigned(const DumpReader& dump, const Function& f, std::set<std::string_view>& names) {
     for (int pc = 0; pc < f.codeSize; ++pc) {
         const Instruction i(dump.word(f.code + pc * sizeof(uint32_t)));
         if (i.op == OPCODE_SETGLOBAL && i.bx < f.strings.size())
@@ -248,7 +293,7 @@ void collectAssigned(const DumpReader& dump, const Function& f, std::set<std::st
 class FunctionCheck {
 public:
     FunctionCheck(const DumpReader& dump, const Function& f, const lang::String& name,
-                  const std::set<std::string>& assigned)
+                  const std::set<std::string_view>& assigned)
         : m_dump(dump), m_f(f), m_name(name), m_assigned(assigned), m_held(f.registers, HELD_VALUE),
           m_made(f.functions.size(), 0) {}
 
@@ -263,7 +308,7 @@ private:
     const DumpReader& m_dump;
     const Function& m_f;
     const lang::String& m_name;
-    const std::set<std::string>& m_assigned;
+    const std::set<std::string_view>& m_assigned;
     std::vector<Held> m_held;
     std::vector<char> m_made;
     int m_pc = 0;
@@ -499,12 +544,10 @@ void collectStringSites(const DumpReader& dump, const Function& f, StringSites& 
 } // namespace
 
 void checkDataCode(lua_State* lua, lang::String const& name) {
-    std::string dump;
-    if (lua_dump(lua, writeDump, &dump) != 0)
-        lang::throwError(LuaException(lang::Format("Data text {0} cannot be checked", name)));
+    const Dump dump(lua, name);
     DumpReader reader(dump, name);
     const Function main = reader.read();
-    std::set<std::string> assigned;
+    std::set<std::string_view> assigned;
     collectAssigned(reader, main, assigned);
     FunctionCheck(reader, main, name, assigned).run();
 }
@@ -559,9 +602,7 @@ size_t StringSites::charge(lua_State* lua, lua_Debug* ar) {
 }
 
 StringSites findStringSites(lua_State* lua, lang::String const& name) {
-    std::string dump;
-    if (lua_dump(lua, writeDump, &dump) != 0)
-        lang::throwError(LuaException(lang::Format("Text {0} cannot be checked", name)));
+    const Dump dump(lua, name);
     DumpReader reader(dump, name);
     StringSites sites;
     collectStringSites(reader, reader.read(), sites);

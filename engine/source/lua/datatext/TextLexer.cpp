@@ -171,33 +171,12 @@ const char* skip(const char* at, const char* end, unsigned char classes) {
     return at;
 }
 
-// A numeral of digits and a point, of at most 15 significant digits: the
-// digits and the power of ten are then exact doubles, so one division rounds
-// as strtod does (Clinger's fast path), in a fraction of its time.
-bool shortDecimal(const char* s, const char* end, double& value) {
-    static const double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    int64_t digits = 0;
-    int count = 0;
-    int scale = 0;
-    bool point = false;
-    for (; s < end; ++s) {
-        if (*s == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (!isDigit(*s) || (count > 0 && ++count > 15))
-            return false;
-        if (count == 0 && *s != '0')
-            count = 1;
-        digits = digits * 10 + (*s - '0');
-        scale -= point;
-    }
-    if (-scale >= static_cast<int>(sizeof POWERS / sizeof POWERS[0]))
-        return false;
-    value = static_cast<double>(digits) / POWERS[-scale];
-    return true;
-}
+// Every power of ten up to 10^22 is an exact double.
+const double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+int const MAX_POWER_OF_TEN = 22;
+// Significant digits that an int64 and a double hold exactly.
+int const MAX_SHORT_DIGITS = 15;
 
 // The interpreter's conversion of a numeral (luaO_str2d).
 bool numeralValue(const std::string& text, double& value) {
@@ -348,8 +327,29 @@ bool TextLexer::quotedString(TextToken& token) {
 
 bool TextLexer::numeral(TextToken& token) {
     const char* start = m_at;
-    while (isDigit(current()) || current() == '.')
-        ++m_at;
+    // Read as a decimal on the way: with at most 15 significant digits and
+    // one point, the digits and the power of ten are exact doubles, so one
+    // division rounds as strtod does (Clinger's fast path), in a fraction of
+    // its time.
+    int64_t digits = 0;
+    int significant = 0;
+    int scale = 0;
+    int points = 0;
+    for (; m_at < m_end; ++m_at) {
+        const char c = *m_at;
+        if (isDigit(c)) {
+            if (significant > 0 || c != '0')
+                ++significant;
+            if (significant <= MAX_SHORT_DIGITS)
+                digits = digits * 10 + (c - '0');
+            scale -= points;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            break;
+        }
+    }
+    const char* decimalEnd = m_at;
     if (current() == 'E' || current() == 'e') {
         ++m_at;
         if (current() == '+' || current() == '-')
@@ -357,8 +357,10 @@ bool TextLexer::numeral(TextToken& token) {
     }
     while (isNameChar(current()))
         ++m_at;
-    if (shortDecimal(start, m_at, token.number))
+    if (m_at == decimalEnd && points <= 1 && significant <= MAX_SHORT_DIGITS && -scale <= MAX_POWER_OF_TEN) {
+        token.number = static_cast<double>(digits) / POWERS_OF_TEN[-scale];
         return true;
+    }
     token.text.assign(start, m_at);
     return numeralValue(token.text, token.number);
 }
