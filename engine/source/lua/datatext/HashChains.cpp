@@ -59,6 +59,26 @@ int computeSizes(const int* nums, int* narray) {
     return na;
 }
 
+// Equal bytes; names are short, and most are compared with themselves:
+// from 4 to 16 bytes, two overlapping words of each, with no call.
+template <class Word>
+bool sameEnds(const char* a, const char* b, size_t length) {
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + length - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, b + length - sizeof(Word), sizeof(Word));
+    return a0 == b0 && a1 == b1;
+}
+
+bool sameBytes(const char* a, const char* b, size_t length) {
+    if (length >= 8 && length <= 16)
+        return sameEnds<uint64_t>(a, b, length);
+    if (length >= 4 && length < 8)
+        return sameEnds<uint32_t>(a, b, length);
+    return std::memcmp(a, b, length) == 0;
+}
+
 } // namespace
 
 uint32_t stringHash(const char* bytes, size_t length) {
@@ -290,7 +310,7 @@ int StringChains::intern(const char* bytes, size_t length) {
             m_crowded = true;
             return -1;
         }
-        if (entry.length == length && std::memcmp(m_bytes.data() + entry.offset, bytes, length) == 0)
+        if (entry.length == length && sameBytes(m_bytes.data() + entry.offset, bytes, length))
             return id;
     }
     const int id = static_cast<int>(m_strings.size());

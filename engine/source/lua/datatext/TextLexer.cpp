@@ -171,6 +171,16 @@ const char* skip(const char* at, const char* end, unsigned char classes) {
     return at;
 }
 
+// Past the spaces that begin a line, which written tables indent by
+// four a level: eight at a time.
+const char* skipIndentation(const char* at, const char* end) {
+    const uint64_t eightSpaces = 0x2020202020202020u;
+    uint64_t eight;
+    while (end - at >= 8 && (std::memcpy(&eight, at, 8), eight == eightSpaces))
+        at += 8;
+    return skip(at, end, BYTE_SPACE);
+}
+
 // Every power of ten up to 10^22 is an exact double.
 const double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -389,6 +399,7 @@ void TextLexer::next(TextToken& token) {
         }
         if ((classes & BYTE_NEW_LINE) != 0) {
             newLine();
+            m_at = skipIndentation(m_at, m_end);
             continue;
         }
         if (*m_at != '-' || following() != '-')
