@@ -628,3 +628,34 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
         EXPECT_EQ(row.message, readComputedData(row.text, SMALL));
     }
 }
+
+// A string the text names again and again walks its chain of the table of
+// all strings at each look-up: strings of one hash, then the oldest of them
+// named again, right after the others or between new strings of its chain
+// that lengthen the walk; up to the count the budget allows, and one more.
+TEST_F(LuaTableDataTest, AStringNamedAgainWalksItsChainEachTime) {
+    using namespace testsupport;
+    const std::vector<std::string> keys = stringKeys(1000, KEYS_IN_ONE_CHAIN);
+    const struct {
+        int before;
+        int repeats;
+        const char* message;
+    } rows[] = {
+        {1000, 5094, ""},
+        {1000, 5095, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 6098"},
+        {500, 4756, ""},
+        {500, 4757, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 6260"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.before << " keys before, " << row.repeats << " repeats");
+        std::string text = "t = {\n";
+        for (int k = 0; k < row.before; ++k)
+            text += keys[k] + ",\n";
+        text += "}\nu = {\n";
+        for (int k = row.before; k < 1000; ++k)
+            text += keys[0] + ",\n" + keys[k] + ",\n";
+        for (int i = 0; i < row.repeats; ++i)
+            text += keys[0] + ",\n";
+        EXPECT_EQ(row.message, readData(text + "}\n"));
+    }
+}

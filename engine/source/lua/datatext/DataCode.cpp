@@ -66,12 +66,17 @@ enum OpCode {
 // An instruction: operation in bits 0-5, A in 6-13, C in 14-22, B in 23-31,
 // or Bx in 14-31 (B and C together); sBx is Bx less 131071.
 struct Instruction {
-    explicit Instruction(uint32_t word)
-        : op(word & 0x3f), a((word >> 6) & 0xff), b((word >> 23) & 0x1ff), c((word >> 14) & 0x1ff), bx(word >> 14) {}
+    explicit Instruction(uint32_t bits) : word(bits) {}
 
-    unsigned op, a, b, c, bx;
+    uint32_t word;
 
-    int sbx() const { return static_cast<int>(bx) - 131071; }
+    // Each field decoded where it is read: most instructions read two.
+    unsigned op() const { return word & 0x3f; }
+    unsigned a() const { return (word >> 6) & 0xff; }
+    unsigned b() const { return (word >> 23) & 0x1ff; }
+    unsigned c() const { return (word >> 14) & 0x1ff; }
+    unsigned bx() const { return word >> 14; }
+    int sbx() const { return static_cast<int>(bx()) - 131071; }
 };
 
 // An operand B or C names a constant, not a register, when this bit is set.
@@ -283,17 +288,37 @@ enum Held : unsigned char {
 void collectAssigned(const DumpReader& dump, const Function& f, std::set<std::string_view>& names) {
     for (int pc = 0; pc < f.codeSize; ++pc) {
         const Instruction i(dump.word(f.code + pc * sizeof(uint32_t)));
-        if (i.op == OPCODE_SETGLOBAL && i.bx < f.strings.size())
-            names.insert(f.strings[i.bx]);
+        if (i.op() == OPCODE_SETGLOBAL && i.bx() < f.strings.size())
+            names.insert(f.strings[i.bx()]);
     }
     for (const Function& inner : f.functions)
         collectAssigned(dump, inner, names);
 }
 
+// Whether the chunk assigns a name, found once a read of a name asks:
+// written tables read none but inf and nan.
+class AssignedNames {
+public:
+    AssignedNames(const DumpReader& dump, const Function& main) : m_dump(dump), m_main(main) {}
+
+    bool has(std::string_view name) {
+        if (!m_collected) {
+            collectAssigned(m_dump, m_main, m_names);
+            m_collected = true;
+        }
+        return m_names.count(name) > 0;
+    }
+
+private:
+    const DumpReader& m_dump;
+    const Function& m_main;
+    std::set<std::string_view> m_names;
+    bool m_collected = false;
+};
+
 class FunctionCheck {
 public:
-    FunctionCheck(const DumpReader& dump, const Function& f, const lang::String& name,
-                  const std::set<std::string_view>& assigned)
+    FunctionCheck(const DumpReader& dump, const Function& f, const lang::String& name, AssignedNames& assigned)
         : m_dump(dump), m_f(f), m_name(name), m_assigned(assigned), m_held(f.registers, HELD_VALUE),
           m_made(f.functions.size(), 0) {}
 
@@ -308,7 +333,7 @@ private:
     const DumpReader& m_dump;
     const Function& m_f;
     const lang::String& m_name;
-    const std::set<std::string_view>& m_assigned;
+    AssignedNames& m_assigned;
     std::vector<Held> m_held;
     std::vector<char> m_made;
     int m_pc = 0;
@@ -316,58 +341,58 @@ private:
     uint32_t word(int pc) const { return m_dump.word(m_f.code + pc * sizeof(uint32_t)); }
 
     void step(const Instruction& i) {
-        switch (i.op) {
+        switch (i.op()) {
         case OPCODE_LOADK:
-            if (i.bx >= m_f.numbers.size())
+            if (i.bx() >= m_f.numbers.size())
                 m_dump.unreadable();
-            set(i.a, m_f.numbers[i.bx] ? HELD_NUMBER : HELD_VALUE);
+            set(i.a(), m_f.numbers[i.bx()] ? HELD_NUMBER : HELD_VALUE);
             return;
         case OPCODE_LOADBOOL:
             // A set C skips the next instruction.
-            if (i.c)
+            if (i.c())
                 refuse("a jump");
-            set(i.a, HELD_VALUE);
+            set(i.a(), HELD_VALUE);
             return;
         case OPCODE_LOADNIL:
-            for (unsigned r = i.a; r <= i.b; ++r)
+            for (unsigned r = i.a(); r <= i.b(); ++r)
                 set(r, HELD_VALUE);
             return;
         case OPCODE_GETUPVAL:
         case OPCODE_NEWTABLE:
-            set(i.a, HELD_VALUE);
+            set(i.a(), HELD_VALUE);
             return;
         case OPCODE_SETGLOBAL:
-            use(i.a);
+            use(i.a());
             return;
         case OPCODE_GETGLOBAL:
             // Writers that printed numbers with "%g" wrote inf and nan.
-            if (i.bx >= m_f.numbers.size() || m_f.numbers[i.bx] || m_assigned.count(m_f.strings[i.bx]))
+            if (i.bx() >= m_f.numbers.size() || m_f.numbers[i.bx()] || m_assigned.has(m_f.strings[i.bx()]))
                 refuse("a variable");
-            set(i.a, HELD_NIL);
+            set(i.a(), HELD_NIL);
             return;
         case OPCODE_UNM:
             // Nil negates to nil while data text runs.
-            if (held(i.b) != HELD_NIL)
+            if (held(i.b()) != HELD_NIL)
                 refuse("arithmetic");
-            set(i.a, HELD_NIL);
+            set(i.a(), HELD_NIL);
             return;
         case OPCODE_SETTABLE:
-            use(i.a);
-            useOperand(i.b);
-            useOperand(i.c);
+            use(i.a());
+            useOperand(i.b());
+            useOperand(i.c());
             return;
         case OPCODE_DIV:
-            number(i.b);
-            number(i.c);
-            set(i.a, HELD_NUMBER);
+            number(i.b());
+            number(i.c());
+            set(i.a(), HELD_NUMBER);
             return;
         case OPCODE_SETLIST:
-            if (i.b == 0)
+            if (i.b() == 0)
                 refuse("a call");
-            for (unsigned r = i.a; r <= i.a + i.b; ++r)
+            for (unsigned r = i.a(); r <= i.a() + i.b(); ++r)
                 use(r);
             // A C of 0 takes the next word as its count, not as an instruction.
-            if (i.c == 0)
+            if (i.c() == 0)
                 ++m_pc;
             return;
         case OPCODE_CLOSURE:
@@ -377,9 +402,9 @@ private:
             call(i);
             return;
         case OPCODE_RETURN:
-            if (i.b == 0)
+            if (i.b() == 0)
                 refuse("a call");
-            for (unsigned r = i.a; r + 1 < i.a + i.b; ++r)
+            for (unsigned r = i.a(); r + 1 < i.a() + i.b(); ++r)
                 use(r);
             return;
         case OPCODE_FORLOOP:
@@ -414,35 +439,35 @@ private:
 
     // Made here once, and what it captures is no function.
     void closure(const Instruction& i) {
-        if (i.bx >= m_f.functions.size() || m_made[i.bx])
+        if (i.bx() >= m_f.functions.size() || m_made[i.bx()])
             m_dump.unreadable();
-        m_made[i.bx] = 1;
+        m_made[i.bx()] = 1;
         // The words after it name what the function captures.
-        for (int n = m_f.functions[i.bx].upvalues; n > 0; --n) {
+        for (int n = m_f.functions[i.bx()].upvalues; n > 0; --n) {
             if (++m_pc >= m_f.codeSize)
                 m_dump.unreadable();
             const Instruction capture(word(m_pc));
-            if (capture.op == OPCODE_MOVE)
-                use(capture.b);
-            else if (capture.op != OPCODE_GETUPVAL)
+            if (capture.op() == OPCODE_MOVE)
+                use(capture.b());
+            else if (capture.op() != OPCODE_GETUPVAL)
                 m_dump.unreadable();
         }
-        set(i.a, HELD_NEW_FUNCTION);
+        set(i.a(), HELD_NEW_FUNCTION);
     }
 
     // Only a function just made, with a counted set of arguments and results.
     void call(const Instruction& i) {
-        if (held(i.a) != HELD_NEW_FUNCTION || i.b == 0 || i.c == 0)
+        if (held(i.a()) != HELD_NEW_FUNCTION || i.b() == 0 || i.c() == 0)
             refuse("a call");
-        for (unsigned r = i.a + 1; r < i.a + i.b; ++r)
+        for (unsigned r = i.a() + 1; r < i.a() + i.b(); ++r)
             use(r);
         // The called function's registers were those above it: what it
         // left there, functions it made included, must be written over before
         // it is used; and it stays in its own register when no result
         // replaces it.
-        for (unsigned r = i.a; r < m_held.size(); ++r)
+        for (unsigned r = i.a(); r < m_held.size(); ++r)
             m_held[r] = HELD_FUNCTION;
-        for (unsigned r = i.a; r + 1 < i.a + i.c; ++r)
+        for (unsigned r = i.a(); r + 1 < i.a() + i.c(); ++r)
             set(r, HELD_VALUE);
     }
 
@@ -503,12 +528,12 @@ void collectStringSites(const DumpReader& dump, const Function& f, StringSites& 
     for (int pc = 0; pc < f.codeSize; ++pc) {
         const Instruction i(dump.word(f.code + pc * sizeof(uint32_t)));
         StringSite site;
-        switch (i.op) {
+        switch (i.op()) {
         case OPCODE_LT:
         case OPCODE_LE:
             // A string compares with a string only.
             site.compare = true;
-            if (!addOperand(f, i.b, site) || !addOperand(f, i.c, site))
+            if (!addOperand(f, i.b(), site) || !addOperand(f, i.c(), site))
                 continue;
             break;
         case OPCODE_ADD:
@@ -517,18 +542,18 @@ void collectStringSites(const DumpReader& dump, const Function& f, StringSites& 
         case OPCODE_DIV:
         case OPCODE_MOD:
         case OPCODE_POW:
-            addOperand(f, i.b, site);
-            addOperand(f, i.c, site);
+            addOperand(f, i.b(), site);
+            addOperand(f, i.c(), site);
             break;
         case OPCODE_UNM:
-            addOperand(f, i.b, site);
+            addOperand(f, i.b(), site);
             break;
         case OPCODE_CONCAT:
-            for (unsigned r = i.b; r <= i.c; ++r)
+            for (unsigned r = i.b(); r <= i.c(); ++r)
                 addOperand(f, r, site);
             break;
         case OPCODE_FORPREP:
-            for (unsigned r = i.a; r < i.a + 3; ++r)
+            for (unsigned r = i.a(); r < i.a() + 3; ++r)
                 addOperand(f, r, site);
             break;
         default:
@@ -547,8 +572,7 @@ void checkDataCode(lua_State* lua, lang::String const& name) {
     const Dump dump(lua, name);
     DumpReader reader(dump, name);
     const Function main = reader.read();
-    std::set<std::string_view> assigned;
-    collectAssigned(reader, main, assigned);
+    AssignedNames assigned(reader, main);
     FunctionCheck(reader, main, name, assigned).run();
 }
 

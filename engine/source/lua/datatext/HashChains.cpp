@@ -15,6 +15,8 @@ int const MAX_BITS = 26;
 int const MAX_ARRAY = 1 << MAX_BITS;
 // lstring.c: the table of strings starts with room for 32.
 size_t const FIRST_STRING_CHAINS = 32;
+// The strings found lately are kept in 2^8 slots.
+int const FOUND_BITS = 8;
 
 // The integer the interpreter's number-to-int conversion gives on this
 // machine (out of range: the x86 "integer indefinite").
@@ -77,6 +79,21 @@ bool sameBytes(const char* a, const char* b, size_t length) {
     if (length >= 4 && length < 8)
         return sameEnds<uint32_t>(a, b, length);
     return std::memcmp(a, b, length) == 0;
+}
+
+// A slot of the strings found lately: their length, ends and, when they
+// have four bytes or more, the words at both ends, mixed.
+size_t foundSlot(const char* bytes, size_t length) {
+    uint32_t mixed = static_cast<uint32_t>(length);
+    if (length >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, bytes, 4);
+        std::memcpy(&last, bytes + length - 4, 4);
+        mixed ^= first * 2654435761u ^ last;
+    } else if (length > 0) {
+        mixed ^= static_cast<unsigned char>(bytes[0]) << 8 ^ static_cast<unsigned char>(bytes[length - 1]);
+    }
+    return (mixed * 2654435761u) >> (32 - FOUND_BITS);
 }
 
 } // namespace
@@ -295,13 +312,28 @@ void TableChains::setNodeVector(int size) {
     m_used = 0;
 }
 
-StringChains::StringChains(LinkBudget& budget) : m_heads(FIRST_STRING_CHAINS, -1), m_budget(&budget) {}
+StringChains::StringChains(LinkBudget& budget)
+    : m_heads(FIRST_STRING_CHAINS, -1), m_found(size_t(1) << FOUND_BITS), m_budget(&budget) {}
+
+inline bool StringChains::same(const Entry& entry, const char* bytes, size_t length) const {
+    return entry.length == length && sameBytes(m_bytes.data() + entry.offset, bytes, length);
+}
 
 int StringChains::intern(const char* bytes, size_t length) {
     if (m_crowded)
         return -1;
+    Found& found = m_found[foundSlot(bytes, length)];
+    if (found.id >= 0 && same(m_strings[found.id], bytes, length) &&
+        m_heads[chainOf(m_strings[found.id].hash)] == found.head) {
+        if (!m_budget->spend(found.links)) {
+            m_crowded = true;
+            return -1;
+        }
+        return found.id;
+    }
     const uint32_t h = stringHash(bytes, length);
-    const size_t chain = h & (m_heads.size() - 1);
+    const size_t chain = chainOf(h);
+    long long links = 0;
     for (int id = m_heads[chain]; id >= 0; id = m_strings[id].next) {
         const Entry& entry = m_strings[id];
         // Strings of one length are compared byte for byte, some 64 bytes a link.
@@ -310,8 +342,11 @@ int StringChains::intern(const char* bytes, size_t length) {
             m_crowded = true;
             return -1;
         }
-        if (entry.length == length && sameBytes(m_bytes.data() + entry.offset, bytes, length))
+        links += compared;
+        if (same(entry, bytes, length)) {
+            found = Found{id, m_heads[chain], links};
             return id;
+        }
     }
     const int id = static_cast<int>(m_strings.size());
     m_strings.push_back(Entry{static_cast<uint32_t>(m_bytes.size()), static_cast<uint32_t>(length), h, m_heads[chain]});

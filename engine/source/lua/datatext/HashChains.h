@@ -212,13 +212,28 @@ private:
         int next;
     };
 
+    // A string found lately, and the links its look-up spent: while its
+    // chain begins with the same string, a look-up walks the same links.
+    // New strings go first in their chain, and a rebuild takes each chain
+    // from its first string on and puts each string it takes first: the
+    // string that began the walk begins it again only if it is the one found.
+    // Texts name a few keys again and again.
+    struct Found {
+        int id = -1;
+        int head = -1;
+        long long links = 0;
+    };
+
     // The bytes of every string, one after the other.
     std::string m_bytes;
     std::vector<Entry> m_strings;
     std::vector<int> m_heads;
+    std::vector<Found> m_found;
     LinkBudget* m_budget;
     bool m_crowded = false;
 
+    size_t chainOf(uint32_t hash) const { return hash & (m_heads.size() - 1); }
+    bool same(const Entry& entry, const char* bytes, size_t length) const;
     void resize(size_t size);
 };
 

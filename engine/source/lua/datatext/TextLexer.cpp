@@ -21,6 +21,9 @@ char const* const SPELLINGS[] = {
 // The reserved word spelled by the bytes, or SYMBOL_NONE: only the few words
 // of the same first letter are compared.
 TextToken::Symbol reservedWord(const char* word, size_t length) {
+    // "do" to "function"
+    if (length < 2 || length > 8)
+        return TextToken::SYMBOL_NONE;
     int first = 0;
     int last = -1;
     switch (word[0]) {
@@ -134,7 +137,7 @@ TextToken::Symbol singleSymbol(int c) {
 
 // What each byte may be, looked up once: a lexer reads every byte of
 // megabytes of text.
-enum ByteClass : unsigned char { BYTE_ALPHA = 1, BYTE_DIGIT = 2, BYTE_SPACE = 4, BYTE_NEW_LINE = 8 };
+enum ByteClass : unsigned char { BYTE_ALPHA = 1, BYTE_DIGIT = 2, BYTE_SPACE = 4, BYTE_NEW_LINE = 8, BYTE_DASH = 16 };
 
 struct ByteClasses {
     unsigned char of[256];
@@ -147,6 +150,7 @@ struct ByteClasses {
             of[c] = BYTE_DIGIT;
         of[' '] = of['\t'] = of['\v'] = of['\f'] = BYTE_SPACE;
         of['\n'] = of['\r'] = BYTE_NEW_LINE;
+        of['-'] = BYTE_DASH;
     }
 };
 
@@ -393,6 +397,9 @@ void TextLexer::next(TextToken& token) {
     // Spaces and comments; a byte's classes are looked up once.
     while (m_at < m_end) {
         const unsigned char classes = CLASSES.of[static_cast<unsigned char>(*m_at)];
+        // Most tokens begin here.
+        if ((classes & (BYTE_SPACE | BYTE_NEW_LINE | BYTE_DASH)) == 0)
+            break;
         if ((classes & BYTE_SPACE) != 0) {
             m_at = skip(m_at + 1, m_end, BYTE_SPACE);
             continue;
