@@ -189,6 +189,40 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
     }
 }
 
+// A table constructor makes room for its fields at once, rounded up to a
+// power of two, and its keys fall in the chains of that room: numbers that
+// spread in a table of 16,384 nodes and share one chain of 8,192 crowd a
+// constructor of 8,192 fields and read in one of 8,193; numbers that share
+// one chain of 4,096 read in constructors of 8,192 fields, three of which
+// grown to that size one key at a time would have crowded. Other constants
+// come first, so that the function's table of constants is past 8,192
+// nodes when the numbers come, and only the constructors' chains count.
+TEST_F(LuaTableDataTest, AConstructorsKeysFallInTheChainsOfTheRoomItMakes) {
+    using namespace testsupport;
+    const std::vector<std::string> spread = numberKeys(8200, 0, KEYS_SPREAD);
+    const struct {
+        int chain;
+        int chained;
+        int fields;
+        int tables;
+        const char* message;
+    } rows[] = {
+        {8192, 8000, 8192, 1, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 16396"},
+        {8192, 8000, 8193, 1, ""},
+        {4096, 4096, 8192, 3, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fields);
+        SCOPED_TRACE(row.chain);
+        std::vector<std::string> keys = numberKeys(row.chained, row.chain, KEYS_IN_ONE_CHAIN);
+        keys.insert(keys.end(), spread.begin(), spread.begin() + (row.fields - row.chained));
+        std::string text = keyedTable("u", spread);
+        for (int i = 1; i <= row.tables; ++i)
+            text += keyedTable(("t" + std::to_string(i)).c_str(), keys);
+        EXPECT_EQ(row.message, readData(text));
+    }
+}
+
 // Whatever the writer writes reads back: a table whose keys the reader would
 // refuse is refused before anything is written.
 TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
