@@ -16,6 +16,7 @@
 #include "support/RowName.h"
 #include "support/WaitUntil.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -231,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct HostileRow {
     const char* name;
     std::string text;
+    // What the refusals say of it.
+    const char* reason;
 };
 
 class GameLuaHostileLevels : public GameLuaLevels, public testing::WithParamInterface<HostileRow> {};
@@ -244,8 +247,10 @@ TEST_P(GameLuaHostileLevels, AreRefusedByEverySourceAndChangeNothing) {
     run("loadedObjects = {kept = true}");
     const std::string before = gameState();
 
+    testing::internal::CaptureStderr();
     run("loadLevelFile('levels/bad', 'bad')");
     EXPECT_EQ(-1, finalStatus());
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(GetParam().reason));
     EXPECT_EQ(0u, server.request(1).find("GET /bad.lua ")) << "the server's copy was fetched";
     // The copy of the user's folder is set aside, and nothing else changes.
     EXPECT_FALSE(userFileExists("bad.lua"));
@@ -259,25 +264,34 @@ TEST_P(GameLuaHostileLevels, AreRefusedByEverySourceAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, GameLuaHostileLevels,
     testing::Values(
-        HostileRow{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4\x08\0", 12) + "world = {}"},
-        HostileRow{"EndlessLoop", "world = {} while true do end"},
-        HostileRow{"StringRepInALoop", "local t = {} for i = 1, 1000 do t[i] = string.rep('x', 1e6) end"},
-        HostileRow{"StringMethodInALoop", "local t = {} for i = 1, 1000 do t[i] = ('x'):rep(1e6) end"},
-        HostileRow{"DoublingText", "local s = 'x' while true do s = s .. s end"},
-        HostileRow{"HalfAMillionSmallTables", "world = {} for i = 1, 500000 do world[i] = {} end"},
-        HostileRow{"CallsAGameFunction", "createBox('b', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)"},
-        HostileRow{"CallsALibraryFunction", "os.remove('bad.lua')"},
-        HostileRow{"WritesTheGameTable", "this.loadedObjects = nil _G.hacked = true"},
-        HostileRow{"SyntaxError", "world = {"},
+        HostileRow{"Precompiled", std::string("\x1bLuaQ\0\1\4\4\4\x08\0", 12) + "world = {}",
+                   "Refused to load precompiled chunk"},
+        HostileRow{"EndlessLoop", "world = {} while true do end", "took more than 1000000 instructions"},
+        HostileRow{"StringRepInALoop", "local t = {} for i = 1, 1000 do t[i] = string.rep('x', 1e6) end",
+                   "attempt to index global 'string' (a nil value)"},
+        HostileRow{"StringMethodInALoop", "local t = {} for i = 1, 1000 do t[i] = ('x'):rep(1e6) end",
+                   "attempt to index a string value"},
+        HostileRow{"DoublingText", "local s = 'x' while true do s = s .. s end",
+                   "asked for more than 524288 bytes at once"},
+        HostileRow{"HalfAMillionSmallTables", "world = {} for i = 1, 500000 do world[i] = {} end",
+                   "asked for more than 524288 bytes at once"},
+        HostileRow{"CallsAGameFunction", "createBox('b', '', 0, 0, 1, 1, 1, 0, 0, true, false, 0)",
+                   "attempt to call global 'createBox' (a nil value)"},
+        HostileRow{"CallsALibraryFunction", "os.remove('bad.lua')", "attempt to index global 'os' (a nil value)"},
+        HostileRow{"WritesTheGameTable", "this.loadedObjects = nil _G.hacked = true",
+                   "attempt to index global 'this' (a nil value)"},
+        HostileRow{"SyntaxError", "world = {", "unexpected symbol near '<eof>'"},
         // Keys that spread in a table of 65,536 nodes and share
         // one chain of 131,072: the compiler's table of
         // constants grows to it in one step.
         HostileRow{
             "ConstantsSharingAChainOnceTheirTableGrows",
-            testsupport::keyedTable("world", testsupport::numberKeys(65600, 131072, testsupport::KEYS_IN_ONE_CHAIN))},
+            testsupport::keyedTable("world", testsupport::numberKeys(65600, 131072, testsupport::KEYS_IN_ONE_CHAIN)),
+            "holds constants that crowd the interpreter's hash chains on line 65537"},
         // The game's scripts look up the objects by name at every frame.
         HostileRow{"ObjectNamesOfOneHash",
-                   testsupport::levelOfObjects(testsupport::stringKeys(4999, testsupport::KEYS_IN_ONE_CHAIN))},
+                   testsupport::levelOfObjects(testsupport::stringKeys(4999, testsupport::KEYS_IN_ONE_CHAIN)),
+                   "holds strings that crowd the interpreter's hash chains on line 3461"},
         HostileRow{"ObjectNamesMadeOfOneHash",
                    "local d = {'a','b','c','d','e','f','g','h','i','j','k','l','m','n','o','p','q','r','s',"
                    "'t','u','v','w','x','y','z'} "
@@ -288,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "    local a = i % 26 local b = (i - a) / 26 % 26 local c = (i - a - 26 * b) / 676 "
                        "    local name = '_' .. d[a + 1] .. d[b + 1] .. '_' .. d[c + 1] .. pad "
                        "    world[name] = {name = name, definition = 'woodBox', x = 0, y = 0, angle = 0} "
-                       "end"}),
+                       "end",
+                   "holds keys that crowd the interpreter's hash chains"}),
     testsupport::RowName());
 
 // Each compare of two strings of 480 KiB (a level's largest block is 512

@@ -236,25 +236,46 @@ std::string runLimited(LuaState* state, LuaTable& env, const std::string& text, 
 }
 
 // A run that spins is stopped by its count of instructions, to the round,
-// on every machine; a loop a few rounds short of it runs to its end. Four
-// instructions a round.
+// on every machine; a loop a round short of it runs to its end. The look
+// that finds the limit passed stops the run before its instruction. A text
+// whose instructions may read strings (the arithmetic of rounds[#rounds +
+// 1]) is looked at before every instruction, so it stops before its
+// limit-th; any other is looked at every 100 instructions (every limit's
+// worth, below 100) and stops at the first look from its limit on. A
+// spinning round takes six instructions after two that make the list: it
+// has done (stop - 2) / 6 rounds, rounded down.
 TEST_F(LuaStateTest, ASpinningRunStopsAtItsCountOfInstructions) {
-    lua::LuaLimits limits;
-    limits.instructions = 100000;
+    const char* const everyInstruction = "rounds = {} while true do rounds[#rounds + 1] = true end";
+    const char* const everyHundred = "rounds = {} while true do table.insert(rounds, true) end";
     const struct {
+        int limit;
         const char* text;
         const char* message;
-        float rounds;
+        int rounds;
     } rows[] = {
-        {"rounds = 0 while true do rounds = rounds + 1 end", "Running limited took more than 100000 instructions",
-         25000},
-        {"rounds = 0 for i = 1, 24990 do rounds = rounds + 1 end", "", 24990},
+        // Stops before instruction 100,003.
+        {100003, everyInstruction, "Running limited took more than 100003 instructions", 16666},
+        // 6 before the loop, 6 a round, 2 to end it: 99,998; a round more, 100,004.
+        {100003, "rounds = {} for i = 1, 16665 do rounds[#rounds + 1] = true end", "", 16665},
+        // Stops before instruction 100,100.
+        {100050, everyHundred, "Running limited took more than 100050 instructions", 16683},
+        // 2, 9 a round (a compare makes its own jump), 4 to end: 100,095; a
+        // round more, 100,104.
+        {100050, "rounds = {} while #rounds < 11121 do table.insert(rounds, true) end", "", 11121},
+        // Stops before instruction 50.
+        {50, everyHundred, "Running limited took more than 50 instructions", 8},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
+        SCOPED_TRACE(row.limit);
+        lua::LuaLimits limits;
+        limits.instructions = row.limit;
         LuaTable env(state());
+        inheritGlobals(env);
         EXPECT_EQ(row.message, runLimited(state(), env, row.text, limits));
-        EXPECT_NEAR(row.rounds, env.getNumber("rounds"), 1);
+        LuaStackRestore guard(state());
+        env.pushMember("rounds");
+        EXPECT_EQ(row.rounds, static_cast<int>(lua_objlen(state()->lua(), -1)));
     }
 }
 

@@ -189,6 +189,40 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
     }
 }
 
+// A table constructor makes room for its fields at once, rounded up to a
+// power of two, and its keys fall in the chains of that room: numbers that
+// spread in a table of 16,384 nodes and share one chain of 8,192 crowd a
+// constructor of 8,192 fields and read in one of 8,193; numbers that share
+// one chain of 4,096 read in constructors of 8,192 fields, three of which
+// grown to that size one key at a time would have crowded. Other constants
+// come first, so that the function's table of constants is past 8,192
+// nodes when the numbers come, and only the constructors' chains count.
+TEST_F(LuaTableDataTest, AConstructorsKeysFallInTheChainsOfTheRoomItMakes) {
+    using namespace testsupport;
+    const std::vector<std::string> spread = numberKeys(8200, 0, KEYS_SPREAD);
+    const struct {
+        int chain;
+        int chained;
+        int fields;
+        int tables;
+        const char* message;
+    } rows[] = {
+        {8192, 8000, 8192, 1, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 16396"},
+        {8192, 8000, 8193, 1, ""},
+        {4096, 4096, 8192, 3, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fields);
+        SCOPED_TRACE(row.chain);
+        std::vector<std::string> keys = numberKeys(row.chained, row.chain, KEYS_IN_ONE_CHAIN);
+        keys.insert(keys.end(), spread.begin(), spread.begin() + (row.fields - row.chained));
+        std::string text = keyedTable("u", spread);
+        for (int i = 1; i <= row.tables; ++i)
+            text += keyedTable(("t" + std::to_string(i)).c_str(), keys);
+        EXPECT_EQ(row.message, readData(text));
+    }
+}
+
 // Whatever the writer writes reads back: a table whose keys the reader would
 // refuse is refused before anything is written.
 TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
@@ -602,26 +636,62 @@ TEST_F(LuaTableDataTest, FailuresInsideAScriptCallLeaveTheScriptRunning) {
 
 } // namespace
 
+// A list of the numerals from..to, one a line.
+std::string listOf(const std::vector<std::string>& keys, size_t from, size_t to) {
+    std::string text = "{\n";
+    for (size_t i = from; i < to; ++i)
+        text += keys[i] + ",\n";
+    return text + "}";
+}
+
+// A level's function that gives that list.
+std::string functionOf(const char* name, const std::vector<std::string>& keys, size_t from, size_t to) {
+    return std::string("local function ") + name + "() return " + listOf(keys, from, to) + " end\n";
+}
+
 // Each function of a level's text keeps constants of its own: numbers of one
-// chain split between two functions read, and the same numbers in one
-// function crowd its constants past the budget.
+// chain split between two functions, or between a function and the chunk
+// after it, read, and the same numbers in one function crowd its constants
+// past the budget.
 TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
     using namespace testsupport;
     const std::vector<std::string> keys = numberKeys(6000, 8192, KEYS_IN_ONE_CHAIN);
-    const auto function = [&](const char* name, size_t from, size_t to) {
-        std::string text = std::string("local function ") + name + "() return {\n";
-        for (size_t i = from; i < to; ++i)
-            text += keys[i] + ",\n";
-        return text + "} end\n";
-    };
     const struct {
         const char* name;
         std::string text;
         const char* message;
     } rows[] = {
-        {"two functions", function("a", 0, 3000) + function("b", 3000, 6000) + "x = 1\n", ""},
-        {"one function", function("a", 0, 6000) + "x = 1\n",
+        {"two functions", functionOf("a", keys, 0, 3000) + functionOf("b", keys, 3000, 6000) + "x = 1\n", ""},
+        {"a function and the chunk", functionOf("a", keys, 0, 3000) + "t = " + listOf(keys, 3000, 6000) + "\n", ""},
+        {"one function", functionOf("a", keys, 0, 6000) + "x = 1\n",
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 5898"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.message, readComputedData(row.text, SMALL));
+    }
+}
+
+// A function's constants are grown once more when it closes, as if the 16
+// the compiler may make unseen were among them; the lexer puts in every name
+// it reads, reserved words too, and the name after the function's end, read
+// before the function is closed. Numbers that spread in a table of 8,192
+// nodes and share one chain of 16,384 read 8,174 to a function, beside
+// "return" and "end", and 8,175, or 8,174 and a name after the end, make
+// its table grow into that chain.
+TEST_F(LuaTableDataTest, AClosingFunctionCountsWhatItsTableMayYetTake) {
+    using namespace testsupport;
+    const std::vector<std::string> keys = numberKeys(8175, 16384, KEYS_IN_ONE_CHAIN);
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } rows[] = {
+        {"8,174 numbers", "x = 1\n" + functionOf("f", keys, 0, 8174), ""},
+        {"8,175 numbers", "x = 1\n" + functionOf("f", keys, 0, 8175),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8179"},
+        {"8,174 numbers and a name after them", functionOf("f", keys, 0, 8174) + "x = 1\n",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8177"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
