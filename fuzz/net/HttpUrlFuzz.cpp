@@ -25,12 +25,14 @@ bool fitsTheRequest(const lang::String& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const lang::String url(text.c_str());
+    lang::String host;
     try {
         net::HttpFileInputStream::checkUrl(url);
+        // A host in brackets (an IPv6 address) is refused by name.
+        host = net::HttpFileInputStream::parseHost(url);
     } catch (const lang::Exception&) {
         return 0;
     }
-    const lang::String host = net::HttpFileInputStream::parseHost(url);
     if (!fitsTheRequest(host) || host.indexOf("/", 0) >= 0 || host.indexOf(":", 0) >= 0)
         __builtin_trap();
     try {
