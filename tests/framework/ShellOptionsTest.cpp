@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -139,7 +140,8 @@ std::set<std::string> helpCommands() {
 // The same as README lists them: the first word of each `span` after
 // "Commands:" in its paragraph on input scripts that starts in lower case.
 std::set<std::string> readmeCommands() {
-    std::ifstream in(PROJECT_README);
+    // The README stands two folders above the tests' data, which every test knows.
+    std::ifstream in(std::filesystem::path(TEST_DATA_DIR).parent_path().parent_path() / "README.md");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t paragraph = text.find("An input script has one command per line");
     const size_t from = text.find("Commands:", paragraph);
