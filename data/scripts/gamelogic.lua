@@ -916,6 +916,9 @@ function screens.loading(dt)
     else
       refuseLevel(fault)
     end
+  elseif s.status == -1 and s.error ~= 0 then
+    -- The server answered that it has no level to give now.
+    levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_NONE"))
   elseif s.status == -1 and s.url ~= "" then
     -- The server answered with the level's address: what came could not be read.
     levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_UNREADABLE"))
