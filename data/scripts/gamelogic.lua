@@ -58,11 +58,16 @@ TOAST_BOTTOM = 116
 -- How long the news page may take to come before the game says it cannot.
 NEWS_SECONDS = 10
 -- A pop-up's panel, pixels: its least height (a short text's), its least
--- distance from the screen's edges, and its margins around the text.
+-- distance from the screen's edges, its margins around the title and the
+-- text, and the width of both; a title that needs more lines than
+-- POPUP_TITLE_LINES is cut.
 POPUP_MIN_HEIGHT = 340
 POPUP_SCREEN_MARGIN = 20
-POPUP_ABOVE_TEXT = 80
+POPUP_ABOVE_TITLE = 20
+POPUP_TITLE_TO_TEXT = 30
 POPUP_TEXT_TO_BUTTONS = 20
+POPUP_TEXT_WIDTH = 560
+POPUP_TITLE_LINES = 2
 POPUP_BELOW_BUTTONS = 18
 -- The awards in the order of their page; the edition's achievements table
 -- gives each key's identifier and the texts AWARD_<key> their names.
@@ -416,18 +421,38 @@ function showSystemPopup(title, message)
   showPopup(title, message)
 end
 
+-- A pop-up's title as it fits the panel: one line at the title's scale, or
+-- else the lines of the text's scale, the last one shown cut with a mark
+-- where more would follow. Returns the lines and their scale.
+function popupTitle(title)
+  clipText(RAW, title, POPUP_TEXT_WIDTH / 3)
+  if #clippedText.lines <= 1 then return { title }, 3 end
+  clipText(RAW, title, POPUP_TEXT_WIDTH / 2)
+  local lines = clippedText.lines
+  if #lines <= POPUP_TITLE_LINES then return lines, 2 end
+  local shown = {}
+  for i = 1, POPUP_TITLE_LINES - 1 do shown[i] = lines[i] end
+  clipText(RAW, lines[POPUP_TITLE_LINES], POPUP_TEXT_WIDTH / 2 - res.getStringWidth("..."))
+  shown[POPUP_TITLE_LINES] = clippedText.lines[1] .. "..."
+  return shown, 2
+end
+
 -- The pop-up's panel, centred, holds its title, its text and its buttons:
--- it grows with the text, and a text taller than the screen leaves room for
--- is cut, its last line shown as a mark. The buttons' row is kept as
--- popup.buttonY.
+-- it grows with the title's lines and the text, and a text taller than the
+-- screen leaves room for is cut, its last line shown as a mark. The buttons'
+-- row is kept as popup.buttonY.
 function drawPopup()
   local W, H = screenWidth, screenHeight
   local _, buttonHeight = res.getSpriteBounds("BUTTON")
+  local titleLines, titleScale = popupTitle(popup.title)
+  local titleStep = lineHeight() * titleScale
+  local aboveText = POPUP_ABOVE_TITLE + #titleLines * titleStep - res.getFontLeading() * titleScale +
+      POPUP_TITLE_TO_TEXT
   local scale, leading = 2, res.getFontLeading() * 2
   local step = lineHeight() * scale
-  clipText(RAW, popup.text, 560 / scale)
+  clipText(RAW, popup.text, POPUP_TEXT_WIDTH / scale)
   local lines = clippedText.lines
-  local around = POPUP_ABOVE_TEXT + POPUP_TEXT_TO_BUTTONS + buttonHeight + POPUP_BELOW_BUTTONS
+  local around = aboveText + POPUP_TEXT_TO_BUTTONS + buttonHeight + POPUP_BELOW_BUTTONS
   local fits = math.floor((H - 2 * POPUP_SCREEN_MARGIN - around + leading) / step)
   local shown = math.min(#lines, fits)
   local height = math.max(around + shown * step - leading, POPUP_MIN_HEIGHT)
@@ -436,10 +461,12 @@ function drawPopup()
   popup.buttonY = buttonY
   drawRect(0, 0, 0, 0.5, 0, 0, W, H, false)
   panel(W / 2 - 320, top, W / 2 + 320, top + height, 1)
-  drawRaw(popup.title, W / 2, top + 20, 3, "TOP", "HCENTER")
+  for i, line in ipairs(titleLines) do
+    drawRaw(line, W / 2, top + POPUP_ABOVE_TITLE + (i - 1) * titleStep, titleScale, "TOP", "HCENTER")
+  end
   for i = 1, shown do
     local line = (i == shown and shown < #lines) and "..." or lines[i]
-    drawRaw(line, W / 2 - 280, top + POPUP_ABOVE_TEXT + (i - 1) * step, scale)
+    drawRaw(line, W / 2 - POPUP_TEXT_WIDTH / 2, top + aboveText + (i - 1) * step, scale)
   end
   if not popup.confirm then
     if button("OK", W / 2, buttonY) then closePopup() end
@@ -889,6 +916,9 @@ function screens.loading(dt)
     else
       refuseLevel(fault)
     end
+  elseif s.status == -1 and s.error ~= 0 then
+    -- The server answered that it has no level to give now.
+    levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_NONE"))
   elseif s.status == -1 and s.url ~= "" then
     -- The server answered with the level's address: what came could not be read.
     levelFailed(text("DAILY_FAILED_TITLE"), text("DAILY_UNREADABLE"))

@@ -214,6 +214,73 @@ TEST(AwardsAndScoresTest, APopupTallerThanTheScreenIsCutWithAMarkAboveItsButton)
     EXPECT_EQ("none", run.evaluate("e2eMiddle('line 40')"));
 }
 
+struct LongNameRow {
+    const char* name;
+    const char* settings;
+    const char* heading;
+    std::string alias;
+    // What of the title is drawn at the end of a line: the whole name, or a
+    // mark where the title is cut.
+    std::string lineEnd;
+};
+
+class AwardsAndScoresLongName : public ::testing::TestWithParam<LongNameRow> {};
+
+bool drawnEnding(const std::vector<std::string>& texts, const std::string& end) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    });
+}
+
+// A player's long name: the scores listing's title stays inside its panel,
+// the listing drawn with its title and again without it differs inside the
+// panel and nowhere left or right of it.
+TEST_P(AwardsAndScoresLongName, TheListingsTitleStaysInsideItsPanel) {
+    const std::string& alias = GetParam().alias;
+    Home home;
+    GameRun run(home);
+    run.presetSave("gameservice.lua", "player = { id = \"local:long\", alias = \"" + alias + "\" }\n");
+    run.presetSave("settings.lua", GetParam().settings);
+    run.launch("");
+    ASSERT_TRUE(run.runTo(3));
+    run.tap(ICON_SCORES, ICON_ROW);
+    run.tap(BOTTOM_LEFT, BOTTOM_ROW);
+    ASSERT_TRUE(run.runUntil(5, [&] { return run.value("popup.title") != "nil"; }));
+    ASSERT_EQ(GetParam().heading + alias, run.value("popup.title"));
+    run.recordTexts();
+    const std::string titled = home.framePath("long-name.png");
+    run.dumpFrame(run.frames(), titled);
+    EXPECT_TRUE(drawnEnding(run.textsOfNextUpdate(), GetParam().lineEnd));
+    run.script("popup.title = ''");
+    const std::string untitled = home.framePath("long-name-untitled.png");
+    run.dumpFrame(run.frames(), untitled);
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    keepFrame(titled);
+    const testsupport::Pixels with = testsupport::readPng(titled);
+    const testsupport::Pixels without = testsupport::readPng(untitled);
+    const int panelLeft = with.width / 2 - 320, panelRight = with.width / 2 + 320;
+    int outside = 0, inside = 0;
+    for (int y = 0; y < with.height; ++y) {
+        for (int x = 0; x < with.width; ++x) {
+            if (with.at(x, y) != without.at(x, y))
+                ++(x < panelLeft || x >= panelRight ? outside : inside);
+        }
+    }
+    EXPECT_EQ(0, outside) << "pixels of the title left or right of the panel";
+    EXPECT_GT(inside, 0) << "no title drawn";
+}
+
+const std::string NAME_OF_32 = "MaximilianeWilhelmineVonHohenber";
+
+INSTANTIATE_TEST_SUITE_P(Languages, AwardsAndScoresLongName,
+                         ::testing::Values(LongNameRow{"English", "", "Scores of ", NAME_OF_32, NAME_OF_32},
+                                           LongNameRow{"German", "language = \"de_DE\"\n", "Bestenliste von ",
+                                                       NAME_OF_32, NAME_OF_32},
+                                           // Past two lines of the text's width.
+                                           LongNameRow{"GermanNameOf96", "language = \"de_DE\"\n", "Bestenliste von ",
+                                                       NAME_OF_32 + NAME_OF_32 + NAME_OF_32, "..."}),
+                         testsupport::RowName());
+
 struct StarRow {
     const char* name;
     const char* limits;

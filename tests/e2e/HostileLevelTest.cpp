@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using e2etest::GameRun;
 using testsupport::LoopbackHttpServer;
@@ -194,14 +195,52 @@ TEST_F(HostileLevelTest, ALevelAtItsCapsTakesAShot) {
     EXPECT_EQ("table", run.evaluate("type(objects.world.kivo1)"));
 }
 
-// The server answers, but what it gives is no level file: the player is
-// told that the level could not be read, not that the server is away.
-TEST_F(HostileLevelTest, ADownloadThatCannotBeReadSaysSo) {
-    server.push(LoopbackHttpServer::ok("url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0"));
-    server.push(LoopbackHttpServer::ok("no level"));
-    ASSERT_TRUE(refused("daily"));
-    EXPECT_EQ(NOT_HAD, run.value("popup.title"));
-    EXPECT_EQ("The level of the day could not be read. Try again later.", run.value("popup.text"));
+struct NotHadRow {
+    const char* name;
+    // What the level server answers, in turn.
+    std::vector<LoopbackHttpServer::Reply> replies;
+    // A phrase of the message, in English and in German.
+    const char* english;
+    const char* german;
+};
+
+// The level of the day cannot be had: the player is told why, in the
+// language in use, under the same title.
+TEST_F(HostileLevelTest, ALevelOfTheDayNotHadSaysWhyInEachLanguage) {
+    const std::string withUrl = "url," + server.url("/level.lua") + ",today,T,seconds-to-next,60,error,0";
+    const NotHadRow rows[] = {
+        {"NoLevelNow",
+         {LoopbackHttpServer::ok("error,1,error-message,No level today")},
+         "no level of the day",
+         "kein Level des Tages"},
+        // The server answers, but what it gives is no level file.
+        {"ADownloadThatCannotBeRead",
+         {LoopbackHttpServer::ok(withUrl), LoopbackHttpServer::ok("no level")},
+         "could not be read",
+         "konnte nicht gelesen werden"},
+        // The connection closes with no answer.
+        {"NoAnswer", {}, "cannot be reached", "nicht erreichbar"},
+    };
+    const struct {
+        const char* code;
+        const char* title;
+    } languages[] = {{"en_EN", NOT_HAD}, {"de_DE", "Heute kein Level"}};
+    for (const auto& language : languages) {
+        run.script(std::string("setLanguage('") + language.code + "')");
+        for (const NotHadRow& row : rows) {
+            SCOPED_TRACE(std::string(language.code) + " " + row.name);
+            for (const LoopbackHttpServer::Reply& reply : row.replies)
+                server.push(reply);
+            ASSERT_TRUE(refused("daily"));
+            run.recordTexts();
+            std::string shown;
+            for (const std::string& text : run.textsOfNextUpdate())
+                shown += text + " ";
+            EXPECT_NE(std::string::npos, shown.find(language.title)) << shown;
+            const std::string phrase = language.code == std::string("en_EN") ? row.english : row.german;
+            EXPECT_NE(std::string::npos, shown.find(phrase)) << shown;
+        }
+    }
 }
 
 // The level of the day fails to build: the next start asks the server again

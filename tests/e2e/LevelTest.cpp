@@ -30,6 +30,15 @@ float number(GameRun& run, const std::string& expression) {
 
 bool shotDone(GameRun& run) { return run.value("play.phase") == "aim" || run.value("play.phase") == "result"; }
 
+// Whether the next update draws the first line of the hint; the texts are
+// recorded (GameRun::recordTexts).
+bool hintShown(GameRun& run, const std::string& hint) {
+    for (const std::string& text : run.textsOfNextUpdate())
+        if (hint.find(text) == 0 && !text.empty())
+            return true;
+    return false;
+}
+
 bool ballRed(std::uint32_t pixel) {
     const int r = pixel >> 24, g = (pixel >> 16) & 0xff, b = (pixel >> 8) & 0xff;
     return r > 180 && g < 130 && b < 130;
@@ -73,13 +82,7 @@ TEST_F(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInIt
 
     // The hint shows until the first shot and never again.
     EXPECT_NE(std::string::npos, hint.find("Drag the ball"));
-    const auto hintShown = [&] {
-        for (const std::string& text : run.textsOfNextUpdate())
-            if (hint.find(text) == 0 && !text.empty())
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(hintShown());
+    EXPECT_TRUE(hintShown(run, hint));
 
     // A shot pulled forwards flies backwards and spins the other way. The
     // counter's ball turns with it about its own centre: its slot shows it,
@@ -91,7 +94,7 @@ TEST_F(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInIt
     int ghostPlaces = 0;
     for (int frame = 0; frame < 30 && run.value("play.phase") == "flight"; ++frame) {
         run.dumpFrame(run.updates(), flight);
-        EXPECT_FALSE(hintShown()) << "the hint came back";
+        EXPECT_FALSE(hintShown(run, hint)) << "the hint came back";
         const float a = number(run, "getAngle(play.flying)");
         // Turned about the screen point (824, 110), the sprite's centre
         // (14, 14 of a rectangle drawn at 810, 96) lands here.
@@ -107,7 +110,22 @@ TEST_F(LevelTest, TheFirstFrameOfALevelShowsItsSkyAndTheShotCounterBallTurnsInIt
     }
     EXPECT_GT(ghostPlaces, 0) << "no turn of the ball put the old ghost on the screen";
     ASSERT_TRUE(run.runUntil(600, [&] { return shotDone(run); }));
-    EXPECT_FALSE(hintShown());
+    EXPECT_FALSE(hintShown(run, hint));
+}
+
+// The hint waits while the level is paused, as its lines would meet the
+// pause page's panel, and is back on resume.
+TEST_F(LevelTest, TheHintWaitsWhileTheLevelIsPaused) {
+    ASSERT_TRUE(play(1));
+    const std::string hint = run.evaluate("res.getString(HINTS, 'HINT_level1')");
+    run.recordTexts();
+    EXPECT_TRUE(hintShown(run, hint));
+    run.tap(PAUSE_X, PAUSE_Y);
+    ASSERT_EQ("true", run.value("state.paused"));
+    EXPECT_FALSE(hintShown(run, hint));
+    run.tap(MIDDLE, PAUSE_RESUME);
+    ASSERT_EQ("false", run.value("state.paused"));
+    EXPECT_TRUE(hintShown(run, hint));
 }
 
 // Every level's hint, in each language, drawn by the first level's HUD in

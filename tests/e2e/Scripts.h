@@ -48,6 +48,7 @@ constexpr float BOTTOM_ROW = 688;
 constexpr float POPUP_CONFIRM = MIDDLE - 150;
 constexpr float PAUSE_X = 964;
 constexpr float PAUSE_Y = 50;
+constexpr float PAUSE_RESUME = 280;
 constexpr float PAUSE_MENU = 440;
 constexpr float PAUSE_SAVE_X = MIDDLE - 140;
 constexpr float PAUSE_SAVE_Y = 540;
