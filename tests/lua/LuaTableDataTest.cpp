@@ -548,6 +548,17 @@ TEST_F(LuaTableDataTest, MemoryLimitHoldsWhileCompiling) {
     expectSoundState();
 }
 
+// The memory limit counts from what the interpreter holds when the read
+// begins: a string doubled to 4 MiB, which takes some 11 MiB at its height
+// (the halves, the join and the interpreter's buffer for it), reads under
+// a limit of 16 MiB in an interpreter that holds 8 MiB already.
+TEST_F(LuaTableDataTest, TheMemoryLimitCountsFromWhatTheInterpreterHolds) {
+    run("held = string.rep('x', 8 * 2^20)");
+    EXPECT_LE(8 << 10, lua_gc(state()->lua(), LUA_GCCOUNT, 0));
+    ASSERT_EQ("", readComputedData("s = 'x' for i = 1, 22 do s = s .. s end", LuaLimits{1000000, 16 << 20}));
+    EXPECT_EQ(4 << 20, target.getString("s").length());
+}
+
 // The next run's memory limit counts from what the interpreter holds. What
 // stays is the interpreter's own buffer of the last concatenation.
 TEST_F(LuaTableDataTest, RefusedRunsLeaveNoGarbage) {
