@@ -403,7 +403,8 @@ TEST_F(LuaTableDataTest, LimitsOfDataText) {
 // chains, and 64 more for each of its keys. The n-th key in one chain
 // follows n - 1 links: 432 keys in one chain follow 93,096 of the 93,184
 // links their table allows, 433 follow 93,528 of 93,248. The allowance is
-// each table's own, and 200,000 keys that spread read.
+// each table's own, and 200,000 keys that spread, more than 65,536 links
+// alone would hold, read.
 TEST_F(LuaTableDataTest, EachComputedTableFollowsItsChainsWithinItsAllowance) {
     using namespace testsupport;
     const std::string crowded = "Data text saved.lua holds keys that crowd the interpreter's hash chains";
