@@ -94,6 +94,8 @@ const HostileRow HOSTILE_ROWS[] = {
     // A short text that loops to a million shots: the reader stops it.
     {"AMillionShots", "counts = { shots = {} } for i = 1, 1000000 do counts.shots[i] = 'kivoNormal' end", NOT_HAD},
     {"LargerThanTwoMebibytes", "--" + std::string(2 * 1024 * 1024, 'x'), NOT_HAD},
+    // An end that closes no function of the text, then more text.
+    {"StrayEnd", "x = function end y = 1", NOT_HAD},
     // A spinner bobs 1.5 units up and down: this one goes past the range of
     // positions during the level's intro.
     {"SpinnerAtTheEdge",

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -280,13 +281,16 @@ TEST_F(LuaStateTest, ASpinningRunStopsAtItsCountOfInstructions) {
 }
 
 // Instructions that read their strings whole, each in a loop of 200
-// rounds: over strings of 1 MiB, the count of bytes read (16 MiB; a byte
-// compared counts 16) stops the loop within 16 rounds, whatever the
-// machine's pace; over strings of 1 KiB the loop runs to its end. There is
-// no clock: the count alone decides.
+// rounds: over strings of which a round counts at least 1 MiB (64 KiB of NUL
+// bytes compared, each byte counting 16), the count of bytes read stops the
+// loop at 16 MiB within 16 rounds, whatever the machine's pace; over strings
+// of a thousandth of that size the loop runs to its end. There is no clock:
+// the count alone decides.
 struct StringWorkRow {
     const char* name;
     const char* round;
+    // The length of the strings of which a round counts at least 1 MiB.
+    int size;
 };
 
 class LuaStringWorkTest : public testsupport::LuaFixture, public ::testing::WithParamInterface<StringWorkRow> {};
@@ -294,7 +298,7 @@ class LuaStringWorkTest : public testsupport::LuaFixture, public ::testing::With
 TEST_P(LuaStringWorkTest, IsCountedBeforeEachInstruction) {
     lua::LuaLimits limits;
     limits.strings = 16 << 20;
-    for (int size : {1 << 10, 1 << 20}) {
+    for (int size : {GetParam().size >> 10, GetParam().size}) {
         SCOPED_TRACE(size);
         LuaTable env(state());
         inheritGlobals(env);
@@ -303,7 +307,7 @@ TEST_P(LuaStringWorkTest, IsCountedBeforeEachInstruction) {
                                  "local z = string.rep('\\0', " + n + ") local c = string.rep(' ', " + n +
                                  ") .. '1'\n" + "for i = 1, 200 do rounds = i " + GetParam().round + " end";
         const std::string message = runLimited(state(), env, text, limits);
-        if (size < 1 << 20) {
+        if (size < GetParam().size) {
             EXPECT_EQ("", message);
             EXPECT_EQ(200.0f, env.getNumber("rounds"));
         } else {
@@ -314,12 +318,19 @@ TEST_P(LuaStringWorkTest, IsCountedBeforeEachInstruction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LuaStringWorkTest,
-                         ::testing::Values(StringWorkRow{"Compare", "local x = a < b"},
-                                           StringWorkRow{"CompareOfNulBytes", "local x = z <= z"},
-                                           StringWorkRow{"JoinOfAStringThatExists", "local x = a .. a"},
-                                           StringWorkRow{"Arithmetic", "local x = c + 1"},
-                                           StringWorkRow{"NumericFor", "for j = c, 0 do end"}),
+                         ::testing::Values(StringWorkRow{"Compare", "local x = a < b", 1 << 20},
+                                           StringWorkRow{"CompareOfNulBytes", "local x = z <= z", 64 << 10},
+                                           StringWorkRow{"JoinOfAStringThatExists", "local x = a .. a", 1 << 20},
+                                           StringWorkRow{"Arithmetic", "local x = c + 1", 1 << 20},
+                                           StringWorkRow{"NumericFor", "for j = c, 0 do end", 1 << 20}),
                          testsupport::RowName());
+
+// The processor time this thread has spent.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
 
 // A native method that holds the run for twice its time limit, asleep or
 // busy.
@@ -340,12 +351,6 @@ public:
 
 private:
     int m_milliseconds;
-
-    static double threadSeconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return now.tv_sec + now.tv_nsec / 1e9;
-    }
 };
 
 // The time limit counts the processor time of the thread that runs the
@@ -367,6 +372,29 @@ TEST_F(LuaStateTest, TheTimeLimitCountsProcessorTimeOnly) {
                   messageOf(e));
     }
     EXPECT_FALSE(holder.isBoolean("spun"));
+}
+
+// Each compare of two strings of 1 MiB is one instruction of a fraction of a
+// millisecond. Before each, the thread's clock is read once a millisecond
+// has passed on the wall since the last reading: the run stops within twice
+// its time limit of the thread's own time, which a busy machine does not
+// stretch, where a clock read once a second would let it run for a second.
+TEST_F(LuaStateTest, TheTimeLimitStopsARunOfCostlyInstructionsOnTime) {
+    lua::LuaLimits limits;
+    limits.milliseconds = 2;
+    // The bytes of strings the compares read are counted apart (LuaStringWorkTest).
+    limits.strings = SIZE_MAX;
+    LuaTable env(state());
+    inheritGlobals(env);
+    const double start = threadSeconds();
+    EXPECT_EQ("Running limited took more than " + std::to_string(limits.appliedMilliseconds()) +
+                  " milliseconds of processor time",
+              runLimited(state(), env,
+                         "local a = string.rep('x', 2^20) local b = a .. 'b' a = a .. 'a' "
+                         "for i = 1, 1e9 do local x = a < b end",
+                         limits));
+    EXPECT_LT((threadSeconds() - start) * 1000, 2 * limits.appliedMilliseconds())
+        << "milliseconds of this thread's time that the run took";
 }
 
 // Numbers cross as floats: script doubles narrow, native floats widen to

@@ -108,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"Recursion", "local function f() return 1 + f() end x = f()", REFUSED "a variable on line 1"},
         HostileRow{"RecursionThroughAnArgument", "x = (function(f) return f(f) end)(1)", REFUSED "a call on line 1"},
         HostileRow{"CallOfANameInAGroup", "t = {} ;(function() x = t() end)()", REFUSED "a call on line 1"},
+        // A name assigned in a function is assigned as much as one of the chunk.
+        HostileRow{"NameAssignedInAGroup", "t = {} ;(function() inf = {} end)() x = inf",
+                   REFUSED "a variable on line 1"},
+        // A field left out is blanked with its line ends kept: the read of inf
+        // is still on line 5.
+        HostileRow{"ReadBelowAFieldLeftOut", "inf = 1\nt = {[nan] = 1,\n\n}\nx = inf", REFUSED "a variable on line 5"},
         HostileRow{"StringMethod", "x = ('x'):rep(2^31-1)", NOT_TABLE_TEXT "unexpected '(' on line 1"},
         HostileRow{"LibraryFunction", "x = 1 setmetatable(_G, {})", REFUSED "a call on line 1"},
         HostileRow{"TailCall", "return (function() end)()", NOT_TABLE_TEXT "unexpected 'return' on line 1"},
@@ -393,6 +399,35 @@ TEST_F(LuaTableDataTest, LimitsOfDataText) {
     }
 }
 
+// Each table of data that code computes may follow 65,536 links of its hash
+// chains, and 64 more for each of its keys. The n-th key in one chain
+// follows n - 1 links: 432 keys in one chain follow 93,096 of the 93,184
+// links their table allows, 433 follow 93,528 of 93,248. The allowance is
+// each table's own, and 200,000 keys that spread, more than 65,536 links
+// alone would hold, read.
+TEST_F(LuaTableDataTest, EachComputedTableFollowsItsChainsWithinItsAllowance) {
+    using namespace testsupport;
+    const std::string crowded = "Data text saved.lua holds keys that crowd the interpreter's hash chains";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } rows[] = {
+        {"432 keys in one chain", keyedTable("t", numberKeys(432, 512, KEYS_IN_ONE_CHAIN)), ""},
+        {"433 keys in one chain", keyedTable("t", numberKeys(433, 512, KEYS_IN_ONE_CHAIN)), crowded},
+        {"three tables of 432 keys in one chain",
+         keyedTable("t1", numberKeys(432, 512, KEYS_IN_ONE_CHAIN)) +
+             keyedTable("t2", numberKeys(432, 512, KEYS_IN_ONE_CHAIN)) +
+             keyedTable("t3", numberKeys(432, 512, KEYS_IN_ONE_CHAIN)),
+         ""},
+        {"200,000 keys that spread", "t = {} for i = 1, 200000 do t[i / 7] = i end", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.message, readComputedData(row.text, LuaLimits()));
+    }
+}
+
 // Data that code computes runs within the limits alone.
 class LuaHostileComputedDataTest : public LuaTableDataTest, public ::testing::WithParamInterface<HostileRow> {};
 
@@ -514,6 +549,17 @@ TEST_F(LuaTableDataTest, MemoryLimitHoldsWhileCompiling) {
     expectSoundState();
 }
 
+// The memory limit counts from what the interpreter holds when the read
+// begins: a string doubled to 4 MiB, which takes some 11 MiB at its height
+// (the halves, the join and the interpreter's buffer for it), reads under
+// a limit of 16 MiB in an interpreter that holds 8 MiB already.
+TEST_F(LuaTableDataTest, TheMemoryLimitCountsFromWhatTheInterpreterHolds) {
+    run("held = string.rep('x', 8 * 2^20)");
+    EXPECT_LE(8 << 10, lua_gc(state()->lua(), LUA_GCCOUNT, 0));
+    ASSERT_EQ("", readComputedData("s = 'x' for i = 1, 22 do s = s .. s end", LuaLimits{1000000, 16 << 20}));
+    EXPECT_EQ(4 << 20, target.getString("s").length());
+}
+
 // The next run's memory limit counts from what the interpreter holds. What
 // stays is the interpreter's own buffer of the last concatenation.
 TEST_F(LuaTableDataTest, RefusedRunsLeaveNoGarbage) {
@@ -597,6 +643,26 @@ TEST_F(LuaTableDataTest, WrittenTablesReadBackWhole) {
     EXPECT_EQ(text, write(target).substr(std::string("kept = 1\n").size()));
 }
 
+// Names that begin a reserved word, or that one begins, are names: as keys
+// and as names the text assigns, in data and in levels, and as the writer
+// writes them back.
+TEST_F(LuaTableDataTest, NamesNextToReservedWordsReadAndWriteBack) {
+    for (const std::string name : {"fo", "no", "en", "loc", "retur", "whil", "el", "thenx"}) {
+        SCOPED_TRACE(name);
+        const std::string text = name + " = 1\nt = {" + name + " = 2}\n";
+        for (const bool computed : {false, true}) {
+            target = LuaTable(state());
+            ASSERT_EQ("", computed ? readComputedData(text, SMALL) : readData(text));
+            EXPECT_EQ(1.0f, target.getNumber(name.c_str()));
+            EXPECT_EQ(2.0f, target.getTable("t").getNumber(name.c_str()));
+        }
+        const std::string written = write(target);
+        target = LuaTable(state());
+        EXPECT_EQ("", readData(written));
+        EXPECT_EQ(written, write(target));
+    }
+}
+
 // A native method called by a script reads data that code computes, as the
 // game's level loading does, and carries on after a failure.
 class Loader : public lua::LuaObject {
@@ -644,14 +710,16 @@ std::string listOf(const std::vector<std::string>& keys, size_t from, size_t to)
     return text + "}";
 }
 
-// A level's function that gives that list.
-std::string functionOf(const char* name, const std::vector<std::string>& keys, size_t from, size_t to) {
-    return std::string("local function ") + name + "() return " + listOf(keys, from, to) + " end\n";
+// A level's function that gives that list, after the statements of body.
+std::string functionOf(const char* name, const std::vector<std::string>& keys, size_t from, size_t to,
+                       const char* body = "") {
+    return std::string("local function ") + name + "() " + body + "return " + listOf(keys, from, to) + " end\n";
 }
 
 // Each function of a level's text keeps constants of its own: numbers of one
 // chain split between two functions, or between a function and the chunk
-// after it, read, and the same numbers in one function crowd its constants
+// after it, read, also when loops inside the function close blocks of their
+// own before it ends; the same numbers in one function crowd its constants
 // past the budget.
 TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
     using namespace testsupport;
@@ -663,6 +731,10 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
     } rows[] = {
         {"two functions", functionOf("a", keys, 0, 3000) + functionOf("b", keys, 3000, 6000) + "x = 1\n", ""},
         {"a function and the chunk", functionOf("a", keys, 0, 3000) + "t = " + listOf(keys, 3000, 6000) + "\n", ""},
+        {"a function with loops and the chunk",
+         functionOf("a", keys, 0, 3000, "while false do end for i = 1, 2 do end ") + "t = " + listOf(keys, 3000, 6000) +
+             "\n",
+         ""},
         {"one function", functionOf("a", keys, 0, 6000) + "x = 1\n",
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 5898"},
     };
