@@ -309,6 +309,7 @@ std::vector<HtmlImage> PagePictures::fetch(const std::shared_ptr<PagePictures>& 
             pictureDownloads().add(std::to_string(page->serial) + " " + hostOf(urls[i]),
                                    [page, i, url = urls[i], scope] {
                                        downloadPicture(page, i, url, scope);
+                                       callPictureHook(WebPanel::PICTURE_DOWNLOADED);
                                        downloadEnded(*page);
                                    });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
