@@ -590,8 +590,7 @@ public:
     // Waits, up to seconds, for count steps to have been reached.
     std::vector<WebPanel::PictureStep> steps(size_t count, int seconds = testsupport::HANG_SECONDS) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(seconds),
-                           [&] { return m_steps.size() >= count; });
+        m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_steps.size() >= count; });
         return m_steps;
     }
 
@@ -640,7 +639,8 @@ TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOutAndTheirDownloadsSt
     ASSERT_EQ(gate.steps(2, testsupport::PROMPT_SECONDS).size(), 2u)
         << "the slow picture's download was not stopped when its page's wait ended";
     // A page that does not wait for its downloads comes in far less.
-    EXPECT_FALSE(deliverUntil([&] { return !observer.loads.empty(); }, 1)) << "the page came before its downloads ended";
+    EXPECT_FALSE(deliverUntil([&] { return !observer.loads.empty(); }, 1))
+        << "the page came before its downloads ended";
     gate.open();
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
         << "the page did not come once its downloads ended";
@@ -1012,8 +1012,8 @@ TEST_F(WebViewTest, AnOlderPagesPictureIsDecodedWhileAYoungerPagesPicturesWaitFo
     LoopbackHttpServer pictures;
     pictures.setStandingReply(largePicture());
     LoopbackHttpServer shorter;
-    shorter.setStandingReply(LoopbackHttpServer::ok(
-        testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE - 1, {RED})));
+    shorter.setStandingReply(
+        LoopbackHttpServer::ok(testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE - 1, {RED})));
     LoopbackHttpServer small;
     small.holdRepliesUntil(SIZE_MAX);
     small.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(1, 1, [](int, int) { return RED; })));
@@ -1037,7 +1037,8 @@ TEST_F(WebViewTest, AnOlderPagesPictureIsDecodedWhileAYoungerPagesPicturesWaitFo
     small.letHeldRepliesGo();
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
     EXPECT_TRUE(observer.loads[0].ok);
-    EXPECT_EQ(picturesShown(olderPanel, urls.size()), 5) << "the small picture waited for a decoder past its page's wait";
+    EXPECT_EQ(picturesShown(olderPanel, urls.size()), 5)
+        << "the small picture waited for a decoder past its page's wait";
 }
 
 // One picture kept by its page, the other held by the hook with its bytes
@@ -1139,7 +1140,8 @@ TEST_F(HungLookupTest, APagesSlowHostsHoldBackNoPictureOfAnotherPage) {
         if (!row.listeners)
             ASSERT_TRUE(m_names.waitForQuery());
         else
-            ASSERT_TRUE(deliverUntil([] { return WebPanel::pictureUse().downloads == 16; }, testsupport::PROMPT_SECONDS))
+            ASSERT_TRUE(
+                deliverUntil([] { return WebPanel::pictureUse().downloads == 16; }, testsupport::PROMPT_SECONDS))
                 << "not all 16 downloads of the slow page started at once";
         lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
         view->setObserver(&observer);
