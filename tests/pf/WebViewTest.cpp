@@ -651,8 +651,11 @@ TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOutAndTheirDownloadsSt
     EXPECT_TRUE(slow.waitClosed(1));
 }
 
+// As long as the picture's host holds its connection, only the cancel stops
+// its download.
 TEST_F(WebViewTest, CancellingALoadEndsItsPictureWaitAndDownloads) {
     net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    net::InetSocket::setDeadline(TEN_MINUTES_MS);
     LoopbackHttpServer pages;
     LoopbackHttpServer slow;
     slow.push(halfAPicture());
@@ -664,8 +667,9 @@ TEST_F(WebViewTest, CancellingALoadEndsItsPictureWaitAndDownloads) {
     // The page waits for its picture from now on.
     slow.request(0);
     view = nullptr;
-    EXPECT_TRUE(waitForFetches());
-    EXPECT_TRUE(slow.waitClosed(1)) << "the picture's download goes on";
+    EXPECT_TRUE(deliverUntil([] { return WebPanel::loadsRunning() == 0; }, testsupport::PROMPT_SECONDS))
+        << "the cancelled load did not end: its picture's download goes on";
+    EXPECT_TRUE(slow.waitClosed(1, testsupport::PROMPT_SECONDS)) << "the picture's download goes on";
     WebPanel::deliverLoads();
     EXPECT_TRUE(observer.loads.empty());
 }
