@@ -36,17 +36,18 @@ struct Load {
     bool ok;
     std::string title;
     WebView* view;
-    // Picture downloads running when the page came.
-    int downloads;
 };
 
 struct Observer : pf::WebViewObserver {
     std::vector<Load> loads;
+    // Picture downloads running as each load was told.
+    std::vector<int> downloads;
     std::vector<std::string> links;
     bool openLinks = false;
 
     void onUrlLoadCompleted(bool ok, const lang::String& title, WebView* view) override {
-        loads.push_back(Load{ok, title.c_str(), view, WebPanel::pictureUse().downloads});
+        loads.push_back(Load{ok, title.c_str(), view});
+        downloads.push_back(WebPanel::pictureUse().downloads);
     }
     bool onLinkClicked(const lang::String& url, WebView*) override {
         links.push_back(url.c_str());
@@ -645,7 +646,7 @@ TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOutAndTheirDownloadsSt
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
         << "the page did not come once its downloads ended";
     EXPECT_TRUE(observer.loads[0].ok);
-    EXPECT_EQ(observer.loads[0].downloads, 0) << "the page came before its downloads ended";
+    EXPECT_EQ(observer.downloads[0], 0) << "the page came before its downloads ended";
     EXPECT_EQ(pixelAt(panel(), 5, 5), 0u) << "the slow picture is left out";
     EXPECT_EQ(pixelAt(panel(), 5, 15), RED);
     EXPECT_TRUE(slow.waitClosed(1));
