@@ -1,6 +1,7 @@
 #include "support/FakeXdgOpen.h"
 #include "support/ImageFiles.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProcessThreads.h"
 #include "support/RecordingHost.h"
 #include "support/SilentNameServer.h"
 #include "support/WaitUntil.h"
@@ -17,7 +18,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +28,7 @@ using pf::WebPanel;
 using pf::WebPanelDelegate;
 using pf::WebView;
 using testsupport::LoopbackHttpServer;
+using testsupport::threadsOfTheProcess;
 
 namespace {
 
@@ -39,11 +40,14 @@ struct Load {
 
 struct Observer : pf::WebViewObserver {
     std::vector<Load> loads;
+    // Picture downloads running as each load was told.
+    std::vector<int> downloads;
     std::vector<std::string> links;
     bool openLinks = false;
 
     void onUrlLoadCompleted(bool ok, const lang::String& title, WebView* view) override {
         loads.push_back(Load{ok, title.c_str(), view});
+        downloads.push_back(WebPanel::pictureUse().downloads);
     }
     bool onLinkClicked(const lang::String& url, WebView*) override {
         links.push_back(url.c_str());
@@ -64,6 +68,7 @@ protected:
         WebPanel::setPictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
         WebPanel::setPictureHook(nullptr);
         net::InetSocket::setTimeout(10000);
+        net::InetSocket::setDeadline(60000);
         net::InetSocket::setNameServers("");
     }
 
@@ -71,8 +76,8 @@ protected:
     static WebPanel& panel() { return *WebPanel::panels().back(); }
 
     // Hands out finished loads, as the main loop does, until done (false at testsupport::HANG_SECONDS).
-    static bool deliverUntil(const std::function<bool()>& done) {
-        return testsupport::waitUntil(done, WebPanel::deliverLoads);
+    static bool deliverUntil(const std::function<bool()>& done, int seconds = testsupport::HANG_SECONDS) {
+        return testsupport::waitUntil(done, WebPanel::deliverLoads, seconds);
     }
 
     static bool waitForFetches() {
@@ -559,12 +564,69 @@ LoopbackHttpServer::Reply halfAPicture() {
     return reply;
 }
 
+// Holds pictures at step until let go: count of them from the first-th to
+// reach it (from 0), all unless told. A gate at a decoder's step hears only
+// the decoders' steps; one at a download's, only the downloads'.
+class PictureGate {
+public:
+    explicit PictureGate(WebPanel::PictureStep step, size_t first = 0, size_t count = SIZE_MAX) {
+        WebPanel::setPictureHook([this, step, first, count](WebPanel::PictureStep at) {
+            if ((at == WebPanel::PICTURE_DOWNLOADED) != (step == WebPanel::PICTURE_DOWNLOADED))
+                return;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_steps.push_back(at);
+            m_changed.notify_all();
+            if (at != step)
+                return;
+            const size_t n = m_atStep++;
+            if (n >= first && n - first < count)
+                m_changed.wait(lock, [this] { return m_open; });
+        });
+    }
+    ~PictureGate() {
+        open();
+        WebPanel::setPictureHook(nullptr);
+    }
+
+    // Waits, up to seconds, for count steps to have been reached.
+    std::vector<WebPanel::PictureStep> steps(size_t count, int seconds = testsupport::HANG_SECONDS) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_steps.size() >= count; });
+        return m_steps;
+    }
+
+    // How often step was reached so far.
+    size_t reached(WebPanel::PictureStep step) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<size_t>(std::count(m_steps.begin(), m_steps.end(), step));
+    }
+
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<WebPanel::PictureStep> m_steps;
+    size_t m_atStep = 0;
+    bool m_open = false;
+};
+
 // So long that a download only the panel stops outlasts every wait of the test.
 const int TEN_MINUTES_MS = 10 * 60 * 1000;
 
+// The slow picture's host holds its connection open longer than any wait of
+// the test (a connection's deadline included): only the end of the page's
+// wait stops its download, and the page comes once that download has ended.
 TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOutAndTheirDownloadsStopped) {
     net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    net::InetSocket::setDeadline(TEN_MINUTES_MS);
     WebPanel::setPictureWait(1000);
+    // The quick picture's download ends first; the slow one's is held once stopped.
+    PictureGate gate(WebPanel::PICTURE_DOWNLOADED, 1);
     LoopbackHttpServer pages;
     LoopbackHttpServer slow;
     LoopbackHttpServer quick;
@@ -575,15 +637,26 @@ TEST_F(WebViewTest, PicturesNotThereWithinTheirWaitAreLeftOutAndTheirDownloadsSt
     Observer observer;
     view->setObserver(&observer);
     view->loadUrl(pages.url("/news.html").c_str());
-    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    ASSERT_EQ(gate.steps(2, testsupport::PROMPT_SECONDS).size(), 2u)
+        << "the slow picture's download was not stopped when its page's wait ended";
+    // A page that does not wait for its downloads comes in far less.
+    EXPECT_FALSE(deliverUntil([&] { return !observer.loads.empty(); }, 1))
+        << "the page came before its downloads ended";
+    gate.open();
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
+        << "the page did not come once its downloads ended";
     EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(observer.downloads[0], 0) << "the page came before its downloads ended";
     EXPECT_EQ(pixelAt(panel(), 5, 5), 0u) << "the slow picture is left out";
     EXPECT_EQ(pixelAt(panel(), 5, 15), RED);
-    EXPECT_TRUE(slow.waitClosed(1)) << "the slow picture's download goes on";
+    EXPECT_TRUE(slow.waitClosed(1));
 }
 
+// As long as the picture's host holds its connection, only the cancel stops
+// its download.
 TEST_F(WebViewTest, CancellingALoadEndsItsPictureWaitAndDownloads) {
     net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    net::InetSocket::setDeadline(TEN_MINUTES_MS);
     LoopbackHttpServer pages;
     LoopbackHttpServer slow;
     slow.push(halfAPicture());
@@ -595,8 +668,9 @@ TEST_F(WebViewTest, CancellingALoadEndsItsPictureWaitAndDownloads) {
     // The page waits for its picture from now on.
     slow.request(0);
     view = nullptr;
-    EXPECT_TRUE(waitForFetches());
-    EXPECT_TRUE(slow.waitClosed(1)) << "the picture's download goes on";
+    EXPECT_TRUE(deliverUntil([] { return WebPanel::loadsRunning() == 0; }, testsupport::PROMPT_SECONDS))
+        << "the cancelled load did not end: its picture's download goes on";
+    EXPECT_TRUE(slow.waitClosed(1, testsupport::PROMPT_SECONDS)) << "the picture's download goes on";
     WebPanel::deliverLoads();
     EXPECT_TRUE(observer.loads.empty());
 }
@@ -633,11 +707,6 @@ TEST_F(WebViewTest, PicturesPastTheBytesAPageMayHoldAreLeftOut) {
     EXPECT_TRUE(observer.loads[0].ok);
     EXPECT_EQ(picturesShown(panel(), 5), 4);
     EXPECT_EQ(WebPanel::peakPictureUse().bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
-}
-
-size_t threadsOfTheProcess() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
 // A player tapping Reload five times a second on a page of 16 pictures of
@@ -759,7 +828,8 @@ TEST_F(WebViewTest, APagesSlowHostsHoldBackNoneOfItsOtherPictures) {
         Observer observer;
         view->setObserver(&observer);
         view->loadUrl(pages.url("/news.html").c_str());
-        ASSERT_TRUE(quick.waitClosed(row.quick)) << "the slow pictures hold the others back";
+        ASSERT_TRUE(quick.waitClosed(row.quick, testsupport::PROMPT_SECONDS))
+            << "the quick host's pictures were not all asked for: the slow pictures hold them back";
         // Their hosts gone, the slow pictures fail and the page's wait ends.
         slow.clear();
         ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
@@ -811,54 +881,29 @@ TEST_F(WebViewTest, OneHostIsAskedForSixPicturesAtOnce) {
     EXPECT_EQ(WebPanel::peakPictureUse().downloads, 6);
 }
 
-// Holds pictures at step until let go: count of them from the first-th to
-// reach it (from 0), all unless told.
-class PictureGate {
-public:
-    explicit PictureGate(WebPanel::PictureStep step, size_t first = 0, size_t count = SIZE_MAX) {
-        WebPanel::setPictureHook([this, step, first, count](WebPanel::PictureStep at) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_steps.push_back(at);
-            m_changed.notify_all();
-            if (at != step)
-                return;
-            const size_t n = m_atStep++;
-            if (n >= first && n - first < count)
-                m_changed.wait(lock, [this] { return m_open; });
-        });
-    }
-    ~PictureGate() {
-        open();
-        WebPanel::setPictureHook(nullptr);
-    }
-
-    // Waits, up to what only a hang reaches, for count steps to have been reached.
-    std::vector<WebPanel::PictureStep> steps(size_t count) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(testsupport::HANG_SECONDS),
-                           [&] { return m_steps.size() >= count; });
-        return m_steps;
-    }
-
-    // How often step was reached so far.
-    size_t reached(WebPanel::PictureStep step) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return static_cast<size_t>(std::count(m_steps.begin(), m_steps.end(), step));
-    }
-
-    void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<WebPanel::PictureStep> m_steps;
-    size_t m_atStep = 0;
-    bool m_open = false;
-};
+// One page's six pictures from a host take its six slots there; the host
+// answers none of them until it has a seventh request, which only another
+// page's slots can make: that page and its picture come all the same.
+TEST_F(WebViewTest, OnePagesDownloadsFromAHostTakeNoSlotOfAnotherPage) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    LoopbackHttpServer pictures;
+    pictures.holdRepliesUntil(HtmlPage::MAX_HOST_DOWNLOADS + 1);
+    pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, HtmlPage::MAX_HOST_DOWNLOADS))));
+    pages.push(LoopbackHttpServer::ok(picturesPage({pictures.url("/other.png")})));
+    lang::Ptr<WebView> first = new WebView(0, 0, 100, 100);
+    first->loadUrl(pages.url("/first.html").c_str());
+    pictures.request(HtmlPage::MAX_HOST_DOWNLOADS - 1);
+    lang::Ptr<WebView> second = new WebView(0, 0, 100, 100);
+    Observer observer;
+    second->setObserver(&observer);
+    second->loadUrl(pages.url("/second.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
+        << "the second page did not come: its picture waits for a slot the first page holds";
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(picturesShown(panel(), 1), 1);
+}
 
 // A tall picture's decode or arrival held until its page's wait is over, then
 // let go: the decoder stops at the row it is on, and the picture reaches
@@ -961,6 +1006,46 @@ TEST_F(WebViewTest, AYoungerPagesPictureWaitsForTheRoomOfAnOlderPageAndShowsOnce
     EXPECT_EQ(picturesShown(panel(), 1), 1);
 }
 
+// The older page's four large pictures (the last a row short) hold all the
+// room but a small picture's; the younger page's four large ones wait for
+// it, as many as there are decoders. The older page's small picture, let
+// come only then, is decoded within its page's wait all the same.
+TEST_F(WebViewTest, AnOlderPagesPictureIsDecodedWhileAYoungerPagesPicturesWaitForRoom) {
+    static_assert(HtmlPage::MAX_IMAGE_THREADS == 4, "one younger picture waits on each decoder");
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    PictureGate gate(WebPanel::PICTURE_WAITING, 0, 0);
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(largePicture());
+    LoopbackHttpServer shorter;
+    shorter.setStandingReply(
+        LoopbackHttpServer::ok(testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE - 1, {RED})));
+    LoopbackHttpServer small;
+    small.holdRepliesUntil(SIZE_MAX);
+    small.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(1, 1, [](int, int) { return RED; })));
+    std::vector<std::string> urls = pictureUrls(pictures, 3);
+    urls.push_back(shorter.url("/shorter.png"));
+    urls.push_back(small.url("/small.png"));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 4))));
+    WebPanel::setPictureWait(testsupport::PROMPT_SECONDS * 1000);
+    lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
+    WebPanel& olderPanel = panel();
+    Observer observer;
+    older->setObserver(&observer);
+    older->loadUrl(pages.url("/older.html").c_str());
+    const long olderBytes = 4 * LARGE_PICTURE_BYTES - 4L * HtmlPage::MAX_IMAGE_SIDE;
+    ASSERT_TRUE(deliverUntil([&] { return WebPanel::pictureUse().bytes == olderBytes; }));
+    lang::Ptr<WebView> younger = new WebView(0, 0, 100, 100);
+    younger->loadUrl(pages.url("/younger.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return gate.reached(WebPanel::PICTURE_WAITING) == 4; }));
+    small.letHeldRepliesGo();
+    ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+    EXPECT_TRUE(observer.loads[0].ok);
+    EXPECT_EQ(picturesShown(olderPanel, urls.size()), 5)
+        << "the small picture waited for a decoder past its page's wait";
+}
+
 // One picture kept by its page, the other held by the hook with its bytes
 // taken, so the page's pictures outlast its load: the cancel gives all
 // their bytes back at once.
@@ -972,9 +1057,12 @@ TEST_F(WebViewTest, ACancelledPageGivesBackTheBytesOfThePicturesItKeptAtOnce) {
     pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 2))));
     lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
     view->loadUrl(pages.url("/news.html").c_str());
-    // The kept one's decoder has handed it over and ended.
-    ASSERT_TRUE(deliverUntil(
-        [&] { return gate.reached(WebPanel::PICTURE_DECODED) == 1 && WebPanel::pictureUse().decoders == 1; }));
+    // The held one has its bytes, and the kept one's decoder has handed it
+    // over and ended.
+    ASSERT_TRUE(deliverUntil([&] {
+        return gate.reached(WebPanel::PICTURE_DECODING) == 2 && gate.reached(WebPanel::PICTURE_DECODED) == 1 &&
+               WebPanel::pictureUse().decoders == 1;
+    }));
     EXPECT_EQ(WebPanel::pictureUse().bytes, 2 * 4 * 4 * 4);
     view = nullptr;
     ASSERT_TRUE(waitForFetches());
@@ -1057,11 +1145,14 @@ TEST_F(HungLookupTest, APagesSlowHostsHoldBackNoPictureOfAnotherPage) {
         if (!row.listeners)
             ASSERT_TRUE(m_names.waitForQuery());
         else
-            ASSERT_TRUE(deliverUntil([] { return WebPanel::pictureUse().downloads == 16; }));
+            ASSERT_TRUE(
+                deliverUntil([] { return WebPanel::pictureUse().downloads == 16; }, testsupport::PROMPT_SECONDS))
+                << "not all 16 downloads of the slow page started at once";
         lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
         view->setObserver(&observer);
         view->loadUrl(pages.url("/news.html").c_str());
-        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
+            << "the other page did not come: the slow page's downloads hold its pictures back";
         EXPECT_TRUE(observer.loads[0].ok);
         EXPECT_EQ(picturesShown(panel(), 4), 4);
         EXPECT_TRUE(slowObserver.loads.empty());

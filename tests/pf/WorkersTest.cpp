@@ -1,3 +1,4 @@
+#include "support/ProcessThreads.h"
 #include "support/WaitUntil.h"
 
 #include "Workers.h"
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using pf::Workers;
 
@@ -40,6 +43,35 @@ TEST(Workers, AJobWithinTheIdleTimeReusesTheThreadThatWaits) {
     }
     if (tried == 0)
         GTEST_SKIP() << "no job came within half a second";
+}
+
+// A key's jobs run one at a time here: the three queued behind the first
+// start no thread, the threads there are take them as it ends.
+TEST(Workers, JobsHeldBackByTheirKeyStartNoThread) {
+    static Workers* const pool = new Workers(4, 1);
+    Workers& workers = *pool;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::atomic<int> ran(0);
+    workers.add("key", [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return released; });
+        ++ran;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workers.running() == 1; }));
+    for (int i = 0; i < 3; ++i) {
+        const size_t threads = testsupport::threadsOfTheProcess();
+        workers.add("key", [&] { ++ran; });
+        EXPECT_LE(testsupport::threadsOfTheProcess(), threads) << "a thread for a job its key holds back";
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ran == 4 && workers.running() == 0; }))
+        << "the held-back jobs did not run once the first ended";
 }
 
 } // namespace

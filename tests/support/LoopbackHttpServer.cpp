@@ -54,7 +54,8 @@ LoopbackHttpServer::LoopbackHttpServer(const std::string& host) : m_host(host) {
         throw std::runtime_error("loopback server: not a loopback address: " + host);
     socklen_t size = sizeof address;
     if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listen, 16) != 0 ||
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0 || pipe2(m_wake, O_CLOEXEC) != 0)
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size) != 0 || pipe2(m_wake, O_CLOEXEC) != 0 ||
+        pipe2(m_letGo, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("loopback server: cannot listen on " + host);
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
@@ -67,6 +68,8 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     close(m_listen);
     close(m_wake[0]);
     close(m_wake[1]);
+    close(m_letGo[0]);
+    close(m_letGo[1]);
 }
 
 std::string LoopbackHttpServer::url(const std::string& path) const {
@@ -88,6 +91,11 @@ void LoopbackHttpServer::holdRepliesUntil(std::size_t count) {
     m_holdUntil = count;
 }
 
+void LoopbackHttpServer::letHeldRepliesGo() {
+    char go = 1;
+    (void)!write(m_letGo[1], &go, 1);
+}
+
 std::string LoopbackHttpServer::request(std::size_t n) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_served.wait_for(lock, std::chrono::seconds(HANG_SECONDS), [&] { return m_requests.size() > n; }))
@@ -95,9 +103,9 @@ std::string LoopbackHttpServer::request(std::size_t n) {
     return m_requests[n];
 }
 
-bool LoopbackHttpServer::waitClosed(std::size_t count) {
+bool LoopbackHttpServer::waitClosed(std::size_t count, int seconds) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_served.wait_for(lock, std::chrono::seconds(HANG_SECONDS), [&] { return m_closed >= count; });
+    return m_served.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_closed >= count; });
 }
 
 bool LoopbackHttpServer::waitReadable(int fd, int timeoutMs) {
@@ -109,18 +117,23 @@ void LoopbackHttpServer::run() {
     // Connections whose replies wait for more requests.
     std::vector<std::pair<int, Reply>> held;
     for (;;) {
-        pollfd entries[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(entries, 2, -1) < 0 && errno != EINTR)
+        pollfd entries[3] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}, {m_letGo[0], POLLIN, 0}};
+        if (poll(entries, 3, -1) < 0 && errno != EINTR)
             break;
         if (entries[1].revents & POLLIN)
             break;
-        int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-            continue;
-        held.emplace_back(fd, take(fd));
+        bool letGo = false;
+        char go;
+        while (read(m_letGo[0], &go, 1) == 1)
+            letGo = true;
+        if (entries[0].revents & POLLIN) {
+            int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0)
+                held.emplace_back(fd, take(fd));
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (held.size() < m_holdUntil)
+            if (held.empty() || (held.size() < m_holdUntil && !letGo))
                 continue;
         }
         for (const auto& connection : held) {

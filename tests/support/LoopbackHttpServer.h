@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -56,19 +58,23 @@ public:
     // then every count more), then go out in turn: clients that all ask
     // before any of them hears. 1 unless set.
     void holdRepliesUntil(std::size_t count);
+    // Sends the replies held for more requests now, however few have come.
+    void letHeldRepliesGo();
 
     // The bytes of the request of connection n (from 0), once that connection
     // has been served (throws when it is not within HANG_SECONDS).
     std::string request(std::size_t n);
 
     // Waits until the server has closed its side of count connections in
-    // all; false when HANG_SECONDS passed first.
-    bool waitClosed(std::size_t count);
+    // all; false when seconds passed first.
+    bool waitClosed(std::size_t count, int seconds = HANG_SECONDS);
 
 private:
     std::string m_host;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
+    // Readable when the held replies are let go.
+    int m_letGo[2] = {-1, -1};
     unsigned short m_port = 0;
     std::mutex m_mutex;
     std::condition_variable m_served;

@@ -5,8 +5,8 @@
 
 namespace testsupport {
 
-bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HANG_SECONDS);
+bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

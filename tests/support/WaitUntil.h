@@ -10,8 +10,15 @@ namespace testsupport {
 // its own message.
 constexpr int HANG_SECONDS = 600;
 
+// The longest a test waits, in seconds, for what a correct run brings at once
+// (threads started, requests sent on the loopback, a small page laid out)
+// while nothing the test holds stands in the way: far past what a busy
+// machine takes, so that a fault keeping it from coming fails in seconds.
+constexpr int PROMPT_SECONDS = 30;
+
 // Looks at done() until it is true, calling step() (when there is one) and
-// sleeping 10 ms between looks; false when HANG_SECONDS passed first.
-bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step = nullptr);
+// sleeping 10 ms between looks; false when seconds passed first.
+bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step = nullptr,
+               int seconds = HANG_SECONDS);
 
 } // namespace testsupport

@@ -133,15 +133,18 @@ public:
     // for the bytes that older pages' pictures hold; with the picture's
     // bytes taken, just before it decodes; then with its rows whole, or
     // without them (stopped by the page's wait, or a bad file), just before
-    // the picture reaches its page.
+    // the picture reaches its page. A download calls it once it has ended
+    // (its file handed to a decoder, or left out), just before its page
+    // counts it as ended.
     enum PictureStep {
         PICTURE_WAITING,
         PICTURE_DECODING,
         PICTURE_DECODED,
         PICTURE_STOPPED,
+        PICTURE_DOWNLOADED,
     };
     // For tests that hold a picture at a step; empty for none. Called on the
-    // decoders. Any thread.
+    // decoders and downloads. Any thread.
     static void setPictureHook(const std::function<void(PictureStep)>& hook);
 
     // How long a page's pictures may take in all, in milliseconds:

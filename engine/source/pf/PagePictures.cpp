@@ -46,6 +46,16 @@ Workers& pictureDecoders() {
     return *workers;
 }
 
+// A picture on its way to a decoder.
+struct PictureDecode {
+    std::shared_ptr<PagePictures> page;
+    size_t i;
+    std::string png;
+    HtmlImage image;
+    // The picture hook heard that it waits for room.
+    bool told = false;
+};
+
 // The bytes of the decoded pictures of all pages, and the pages that hold
 // or wait for them. Never destroyed: picture threads may outlive main.
 struct PictureWork {
@@ -56,6 +66,9 @@ struct PictureWork {
     long peakBytes = 0;
     std::vector<const PagePictures*> pages;
     std::uint64_t lastPage = 0;
+    // Pictures waiting for the room older pages' pictures hold: they wait
+    // without a decoder, so the decoders go on with other pages' pictures.
+    std::vector<PictureDecode> waiting;
     std::function<void(WebPanel::PictureStep)> hook;
 };
 
@@ -75,40 +88,49 @@ void callPictureHook(WebPanel::PictureStep step) {
         hook(step);
 }
 
-// Takes bytes for a decoded picture of the page, waiting while the pictures
-// of older pages hold them; false past the page's own budget, once its wait
-// is over, or while a younger page's pictures hold them: waits go one way
-// only, so no two pages wait for each other.
-bool reservePicture(PagePictures& page, long bytes) {
+void decodePicture(PictureDecode decode);
+
+void queueDecode(PictureDecode decode) {
+    pictureDecoders().add(std::string(), [decode = std::move(decode)]() mutable { decodePicture(std::move(decode)); });
+}
+
+// After bytes were given back or a page's wait ended: the pictures waiting
+// for room try again, each on a decoder.
+void roomChanged() {
     PictureWork& work = pictureWork();
-    std::unique_lock<std::mutex> lock(work.mutex);
-    if (page.bytes + bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES)
-        return false;
-    bool told = false;
-    for (;;) {
-        if (page.over)
-            return false;
-        if (work.bytes + bytes <= HtmlPage::MAX_IMAGE_PIXEL_BYTES)
-            break;
+    std::vector<PictureDecode> waiting;
+    {
+        std::lock_guard<std::mutex> lock(work.mutex);
+        waiting.swap(work.waiting);
+    }
+    work.changed.notify_all();
+    for (PictureDecode& decode : waiting)
+        queueDecode(std::move(decode));
+}
+
+enum Room {
+    ROOM_TAKEN,
+    ROOM_REFUSED,
+    ROOM_HELD,
+};
+
+// Takes bytes for a decoded picture of the page, under the lock: refused past
+// the page's own budget, once its wait is over, or while a younger page's
+// pictures hold them; held while the pictures of older pages hold them:
+// waits go one way only, so no two pages wait for each other.
+Room takeRoom(PictureWork& work, PagePictures& page, long bytes) {
+    if (page.bytes + bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES || page.over)
+        return ROOM_REFUSED;
+    if (work.bytes + bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES) {
         const bool youngerHold = std::any_of(work.pages.begin(), work.pages.end(), [&page](const PagePictures* other) {
             return other->serial > page.serial && other->bytes > 0;
         });
-        if (youngerHold)
-            return false;
-        if (!told) {
-            // The hook takes the lock itself.
-            told = true;
-            lock.unlock();
-            callPictureHook(WebPanel::PICTURE_WAITING);
-            lock.lock();
-            continue;
-        }
-        work.changed.wait(lock);
+        return youngerHold ? ROOM_REFUSED : ROOM_HELD;
     }
     page.bytes += bytes;
     work.bytes += bytes;
     work.peakBytes = std::max(work.peakBytes, work.bytes);
-    return true;
+    return ROOM_TAKEN;
 }
 
 // Keeps the picture for the page while its wait lasts (its rows, or only its
@@ -131,22 +153,41 @@ void pictureArrived(PagePictures& page, size_t i, HtmlImage& image, long reserve
         }
         --page.left;
     }
-    work.changed.notify_all();
+    roomChanged();
 }
 
 // On a decoder: the PNG file's rows, once the page's budget has room for
-// them. Stopped at the row where the page's wait ends.
-void decodePicture(const std::shared_ptr<PagePictures>& page, size_t i, const std::string& png, HtmlImage image) {
+// them; until then the picture waits apart. Stopped at the row where the
+// page's wait ends.
+void decodePicture(PictureDecode decode) {
+    PagePictures& page = *decode.page;
+    HtmlImage& image = decode.image;
     const long bytes = 4L * image.width * image.height;
-    if (!reservePicture(*page, bytes)) {
-        pictureArrived(*page, i, image, 0);
+    PictureWork& work = pictureWork();
+    std::unique_lock<std::mutex> lock(work.mutex);
+    Room room = takeRoom(work, page, bytes);
+    if (room == ROOM_HELD && !decode.told) {
+        // The hook takes the lock itself.
+        lock.unlock();
+        callPictureHook(WebPanel::PICTURE_WAITING);
+        decode.told = true;
+        lock.lock();
+        room = takeRoom(work, page, bytes);
+    }
+    if (room == ROOM_HELD) {
+        work.waiting.push_back(std::move(decode));
+        return;
+    }
+    lock.unlock();
+    if (room == ROOM_REFUSED) {
+        pictureArrived(page, decode.i, image, 0);
         return;
     }
     callPictureHook(WebPanel::PICTURE_DECODING);
     // At a decoder's entry: a picture that cannot be decoded is left out.
     try {
-        io::ByteArrayInputStream in(png.data(), static_cast<int>(png.size()));
-        img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page->over);
+        io::ByteArrayInputStream in(decode.png.data(), static_cast<int>(decode.png.size()));
+        img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page.over);
         const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
         const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
         image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
@@ -156,7 +197,7 @@ void decodePicture(const std::shared_ptr<PagePictures>& page, size_t i, const st
     } catch (const std::exception&) {
     }
     callPictureHook(image.rgba.empty() ? WebPanel::PICTURE_STOPPED : WebPanel::PICTURE_DECODED);
-    pictureArrived(*page, i, image, bytes);
+    pictureArrived(page, decode.i, image, bytes);
 }
 
 // The host and port of an address, whose downloads for a page share a limit.
@@ -186,8 +227,7 @@ void downloadPicture(const std::shared_ptr<PagePictures>& page, size_t i, const 
             if (width > 0 && height > 0 && width <= side && height <= side) {
                 image.width = static_cast<int>(width);
                 image.height = static_cast<int>(height);
-                pictureDecoders().add(std::string(),
-                                      [page, i, png = std::move(png), image] { decodePicture(page, i, png, image); });
+                queueDecode(PictureDecode{page, i, std::move(png), image});
                 return;
             }
         }
@@ -227,7 +267,7 @@ struct PictureWaitEnd {
             work.bytes -= page.bytes - page.kept;
             page.bytes = page.kept;
         }
-        work.changed.notify_all();
+        roomChanged();
         page.cancellation->cancel();
         std::unique_lock<std::mutex> lock(work.mutex);
         work.changed.wait(lock, [this] { return page.downloads == 0; });
@@ -250,7 +290,7 @@ PagePictures::~PagePictures() {
         work.bytes -= bytes;
         work.pages.erase(std::find(work.pages.begin(), work.pages.end(), this));
     }
-    work.changed.notify_all();
+    roomChanged();
 }
 
 std::vector<HtmlImage> PagePictures::fetch(const std::shared_ptr<PagePictures>& page,
@@ -269,6 +309,7 @@ std::vector<HtmlImage> PagePictures::fetch(const std::shared_ptr<PagePictures>& 
             pictureDownloads().add(std::to_string(page->serial) + " " + hostOf(urls[i]),
                                    [page, i, url = urls[i], scope] {
                                        downloadPicture(page, i, url, scope);
+                                       callPictureHook(WebPanel::PICTURE_DOWNLOADED);
                                        downloadEnded(*page);
                                    });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sg_pictureWait.load());
