@@ -33,6 +33,20 @@ void MovieQueue::setSound(const audio::AudioConfiguration& layout, int tailBytes
     m_tailLeft = tailBytes;
 }
 
+void MovieQueue::setSoundOutput(const lang::Ptr<audio::AudioOutput>& output, const lang::String& failure) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_output = output;
+    m_outputFailure = failure;
+}
+
+lang::Ptr<audio::AudioOutput> MovieQueue::takeSoundOutput(lang::String* failure) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *failure = m_outputFailure;
+    lang::Ptr<audio::AudioOutput> output = m_output;
+    m_output = nullptr;
+    return output;
+}
+
 audio::AudioConfiguration MovieQueue::soundLayout() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_soundLayout;
