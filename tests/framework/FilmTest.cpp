@@ -1,3 +1,4 @@
+#include "MoviePlayback.h"
 #include "ShellFixture.h"
 
 #include "support/AudioFiles.h"
@@ -7,6 +8,8 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
+#include <audio/AudioOutput.h>
+#include <audio/SilentAudioDevice.h>
 #include <framework/FrameImage.h>
 #include <framework/InputScript.h>
 #include <framework/RunLoop.h>
@@ -15,6 +18,7 @@
 #include <pf/VideoPlayerObserver.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -51,6 +55,36 @@ bool near(std::uint32_t rgba, std::uint32_t rgb) {
             return false;
     return true;
 }
+
+// A device that takes 200 ms to open, as a sound card's can, and tells where
+// it opened and whether it was given any sound but silence.
+class SlowToOpenDevice : public audio::SilentAudioDevice {
+public:
+    struct Seen {
+        std::atomic<bool> opened{false};
+        std::atomic<bool> openedOnTheLoop{false};
+        std::atomic<bool> heard{false};
+        std::thread::id loop = std::this_thread::get_id();
+    };
+
+    explicit SlowToOpenDevice(Seen& seen) : m_seen(seen) {}
+
+    void open(const audio::AudioConfiguration& config) override {
+        m_seen.openedOnTheLoop = std::this_thread::get_id() == m_seen.loop;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SilentAudioDevice::open(config);
+        m_seen.opened = true;
+    }
+    void queue(const void* data, int bytes) override {
+        const unsigned char* pcm = static_cast<const unsigned char*>(data);
+        if (std::any_of(pcm, pcm + bytes, [](unsigned char b) { return b != 0; }))
+            m_seen.heard = true;
+        SilentAudioDevice::queue(data, bytes);
+    }
+
+private:
+    Seen& m_seen;
+};
 
 class FilmTest : public ShellTest {
 protected:
@@ -339,6 +373,39 @@ TEST_F(FilmTest, OnTheRealClockTheLoopTurnsOnWhileTheDecoderIsHeldAndThePictureS
         EXPECT_FALSE(held.timedOut());
     }
     m_shell.reset();
+}
+
+TEST_F(FilmTest, TheSoundsOutputOpensOffTheLoopBeforeTheFirstPictureAndPlaysFromIt) {
+    testsupport::FilmSpec spec;
+    spec.colours.assign(30, COLOURS[0]);
+    spec.pcm = testsupport::tonePcm16(spec.rate, spec.channels, spec.rate, 440);
+    const std::string path = film("sound.mkv", spec);
+    start();
+    takeTrace();
+    const std::unique_ptr<framework::Clock> real = framework::Clock::monotonic();
+    SlowToOpenDevice::Seen seen;
+    framework::MoviePlayback playback(
+        m_shell->context(), path.c_str(), FRAME, false, *real,
+        [&seen](const audio::AudioConfiguration& layout) -> lang::Ptr<audio::AudioOutput> {
+            return new audio::AudioOutput(layout, new SlowToOpenDevice(seen));
+        });
+    // Frame periods on the real clock until the first picture shows.
+    const std::int64_t begun = real->nowMicros();
+    bool openedBefore = false;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const bool opened = seen.opened;
+        playback.show(real->nowMicros() - begun, m_shell->frames());
+        openedBefore = opened;
+        return !picturesShown().empty();
+    })) << "the film's first picture did not come";
+    EXPECT_FALSE(seen.openedOnTheLoop);
+    EXPECT_TRUE(openedBefore) << "the turn that showed the first picture waited for the sound's output";
+    // The film and its second of sound are over by then at the latest.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return seen.heard ||
+               playback.show(real->nowMicros() - begun, m_shell->frames()) == framework::MoviePlayback::STEP_OVER;
+    })) << "the film did not end";
+    EXPECT_TRUE(seen.heard) << "the film's sound was not played";
 }
 
 // SIGTERM and SIGINT wait for the loop's turn in this thread while it lives.
