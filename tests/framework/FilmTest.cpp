@@ -446,9 +446,8 @@ TEST_F(FilmTest, WhileTheFilmsProbeIsHeldTheLoopTurnsOnAndATermSignalEndsTheGame
         testsupport::HeldDecoder held(0, testsupport::HeldDecoder::STAGE_PROBE);
         start();
         play(path);
-        // Before the probe reaches the latch, or after it had run on this thread.
-        ASSERT_TRUE(testsupport::waitUntil([&] { return held.holding() || held.reachedOnItsMaker(); }));
-        ASSERT_FALSE(held.reachedOnItsMaker()) << "the probe ran on the loop's thread";
+        // Not on this thread, the loop's.
+        ASSERT_EQ("", held.waitForHold());
         framework::InputScript script;
         framework::RunLoop loop(*m_shell, m_screen, script, -1, false);
         const long ticks = m_shell->framePeriods() * Shell::frameInterval(30);
