@@ -235,6 +235,27 @@ TEST_F(FilmTest, AFilmThatCannotBePlayedEndsAtTheNextFramePeriodAfterOneLine) {
     }
 }
 
+TEST_F(FilmTest, AFilmCutShortShowsThePicturesItHasThenEndsWithOneLine) {
+    // Three seconds of pictures that take about their size, cut to the first.
+    testsupport::FilmSpec spec;
+    spec.noise = true;
+    spec.colours.assign(90, 0);
+    const std::string whole = testsupport::TempDir::read(film("whole.mkv", spec));
+    const std::string path = m_dir.write("cut.mkv", whole.substr(0, whole.size() / 3));
+    start();
+    play(path);
+    takeTrace();
+    testing::internal::CaptureStderr();
+    for (std::int64_t at = 0; at < 2000000 && m_observer.ends == 0; at += FRAME)
+        period(at);
+    EXPECT_EQ("kivo: Cannot play the film " + path + ": its data ends after 1.0 of its 3.0 seconds\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, m_observer.ends);
+    // Its 29 whole pictures, each once.
+    const std::vector<int> shown = picturesShown();
+    EXPECT_EQ(28, shown.empty() ? -1 : shown.back());
+}
+
 TEST_F(FilmTest, APictureStampedHoursLaterShowsThirtySecondsAfterThePictureBefore) {
     start();
     testsupport::FilmSpec spec;

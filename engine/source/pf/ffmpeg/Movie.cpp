@@ -42,6 +42,9 @@ constexpr int IO_BUFFER_SIZE = 64 * 1024;
 constexpr std::int64_t MAX_PIXELS = 4096 * 4096;
 constexpr std::int64_t DEFAULT_DURATION = 1000000 / 30;
 constexpr int FALLBACK_RATE = 44100;
+// FFmpeg reads a damaged or cut film as one that ends early: it is taken
+// for one when its packets end this much before the time its header states.
+constexpr std::int64_t SHORTFALL_MICROS = 500000;
 
 // Demuxer names as FFmpeg matches them: "matroska" also takes WebM, "mov" MP4.
 constexpr const char* CONTAINERS = "matroska,ogg,mov";
@@ -224,6 +227,9 @@ struct Movie::Decoder {
     AVChannelLayout inLayout = {};
     std::vector<unsigned char> pcm;
 
+    // How far into the film the packets read reach, from its start.
+    std::int64_t reached = 0;
+
     MovieQueue* queue = nullptr;
     // Why decoding ended early; empty when it ran to the end or was stopped.
     lang::String failure;
@@ -245,6 +251,9 @@ struct Movie::Decoder {
     AVCodecContext* openCodec(int stream, const AVCodec* codec) const;
     void timePictures();
     bool sizePictures();
+    void reach(const AVPacket* p);
+    // Says, as the failure, when the film ended well before its header's time.
+    void checkEnd();
     void openSound(const audio::AudioConfiguration& layout);
     void run();
     bool decodePacket(AVCodecContext* codec, const AVPacket* p);
@@ -482,6 +491,7 @@ void Movie::Decoder::run() {
             break;
         if (!check(error))
             return;
+        reach(packet);
         bool going = true;
         if (packet->stream_index == pictureStream)
             going = decodePacket(pictures, packet);
@@ -494,8 +504,25 @@ void Movie::Decoder::run() {
     // What the decoders and the resampler still hold.
     if (!decodePacket(pictures, nullptr))
         return;
-    if (sounds && decodePacket(sounds, nullptr) && resampler)
-        resample(nullptr, 0);
+    if (sounds && (!decodePacket(sounds, nullptr) || (resampler && !resample(nullptr, 0))))
+        return;
+    checkEnd();
+}
+
+void Movie::Decoder::reach(const AVPacket* p) {
+    if (p->pts == AV_NOPTS_VALUE || (p->stream_index != pictureStream && p->stream_index != soundStream))
+        return;
+    const std::int64_t end = toMicros(saturatedAdd(p->pts, std::max<std::int64_t>(p->duration, 0)),
+                                      format->streams[p->stream_index]->time_base);
+    const std::int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
+    reached = std::max(reached, saturatedAdd(end, -start));
+}
+
+void Movie::Decoder::checkEnd() {
+    if (format->duration > 0 && reached + SHORTFALL_MICROS <= format->duration)
+        failure = lang::Format("its data ends after {0,#.#} of its {1,#.#} seconds", static_cast<double>(reached) / 1e6,
+                               static_cast<double>(format->duration) / 1e6)
+                      .format();
 }
 
 // False when the movie cannot go on (failure says why) or the queue was closed.
