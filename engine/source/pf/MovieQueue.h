@@ -97,8 +97,9 @@ public:
     bool close();
 
     // The feeder's side: stores up to count bytes (whole sample frames) of
-    // sound at dst. Silence while the decoder is behind, then the tail; 0
-    // once that has been given too, or when the queue is closed.
+    // sound at dst. Silence while the decoder is behind, and once the sound
+    // has begun as much of it passed over when it comes, then the tail; 0 once that has been
+    // given too, or when the queue is closed.
     int takeSound(void* dst, int count);
     // No one takes the sound: the decoder drops it instead of waiting.
     void dropSound();
@@ -129,6 +130,10 @@ private:
     // Buffers of pictures that were shown or passed over.
     std::vector<std::vector<unsigned char>> m_spare;
     std::deque<unsigned char> m_sound;
+    // Bytes of silence given while the decoder was behind, once the sound
+    // had begun (it begins with its first bytes), not yet made up.
+    size_t m_silenceOwed = 0;
+    bool m_soundBegun = false;
     std::int64_t m_soundPushed = 0;
     // Counts the decoder's pictures, sound and end.
     std::uint64_t m_given = 0;
