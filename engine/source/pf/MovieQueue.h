@@ -97,9 +97,9 @@ public:
     bool close();
 
     // The feeder's side: stores up to count bytes (whole sample frames) of
-    // sound at dst. Silence while the decoder is behind, and once the sound
-    // has begun as much of it passed over when it comes, then the tail; 0 once that has been
-    // given too, or when the queue is closed.
+    // sound at dst. Silence while the decoder is behind (once the sound has
+    // begun, as much of it is passed over when it comes), then the tail; 0
+    // once that has been given too, or when the queue is closed.
     int takeSound(void* dst, int count);
     // No one takes the sound: the decoder drops it instead of waiting.
     void dropSound();
