@@ -381,6 +381,10 @@ bool Movie::Decoder::open() {
     error = avformat_find_stream_info(format, streamOptions.data());
     for (AVDictionary*& o : streamOptions)
         av_dict_free(&o);
+    // FFmpeg reports an interrupted probe as a whole one when it knows the
+    // streams' parameters; a dropped film opens no decoders nor an output.
+    if (queue->closed())
+        return false;
     if (error < 0)
         return refuse(describe(error));
 
