@@ -9,8 +9,9 @@
 // Then the loop's longest turn while the film plays in real time, with its
 // decoder slower than real time beside one at its own pace: the loop never
 // waits for the decoder, so neither comes near a frame period. The first
-// picture's turn is counted apart: llvmpipe compiles the film's drawing then,
-// and the film's sound output opens.
+// picture's turn is counted apart: llvmpipe compiles the film's drawing then.
+// Both count that turn, where the film's sound starts (its output opened
+// before, on the decoder's thread).
 #include "MoviePlayback.h"
 
 #include "support/HeadlessGL.h"

@@ -1,3 +1,4 @@
+#include "MoviePlayback.h"
 #include "ShellFixture.h"
 
 #include "support/AudioFiles.h"
@@ -7,6 +8,8 @@
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
+#include <audio/AudioOutput.h>
+#include <audio/SilentAudioDevice.h>
 #include <framework/FrameImage.h>
 #include <framework/InputScript.h>
 #include <framework/RunLoop.h>
@@ -15,6 +18,7 @@
 #include <pf/VideoPlayerObserver.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -51,6 +55,36 @@ bool near(std::uint32_t rgba, std::uint32_t rgb) {
             return false;
     return true;
 }
+
+// A device that takes 200 ms to open, as a sound card's can, and tells where
+// it opened and whether it was given any sound but silence.
+class SlowToOpenDevice : public audio::SilentAudioDevice {
+public:
+    struct Seen {
+        std::atomic<bool> opened{false};
+        std::atomic<bool> openedOnTheLoop{false};
+        std::atomic<bool> heard{false};
+        std::thread::id loop = std::this_thread::get_id();
+    };
+
+    explicit SlowToOpenDevice(Seen& seen) : m_seen(seen) {}
+
+    void open(const audio::AudioConfiguration& config) override {
+        m_seen.openedOnTheLoop = std::this_thread::get_id() == m_seen.loop;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SilentAudioDevice::open(config);
+        m_seen.opened = true;
+    }
+    void queue(const void* data, int bytes) override {
+        const unsigned char* pcm = static_cast<const unsigned char*>(data);
+        if (std::any_of(pcm, pcm + bytes, [](unsigned char b) { return b != 0; }))
+            m_seen.heard = true;
+        SilentAudioDevice::queue(data, bytes);
+    }
+
+private:
+    Seen& m_seen;
+};
 
 class FilmTest : public ShellTest {
 protected:
@@ -201,6 +235,27 @@ TEST_F(FilmTest, AFilmThatCannotBePlayedEndsAtTheNextFramePeriodAfterOneLine) {
     }
 }
 
+TEST_F(FilmTest, AFilmCutShortShowsThePicturesItHasThenEndsWithOneLine) {
+    // Three seconds of pictures that take about their size, cut to the first.
+    testsupport::FilmSpec spec;
+    spec.noise = true;
+    spec.colours.assign(90, 0);
+    const std::string whole = testsupport::TempDir::read(film("whole.mkv", spec));
+    const std::string path = m_dir.write("cut.mkv", whole.substr(0, whole.size() / 3));
+    start();
+    play(path);
+    takeTrace();
+    testing::internal::CaptureStderr();
+    for (std::int64_t at = 0; at < 2000000 && m_observer.ends == 0; at += FRAME)
+        period(at);
+    EXPECT_EQ("kivo: Cannot play the film " + path + ": its data ends after 1.0 of its 3.0 seconds\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, m_observer.ends);
+    // Its 29 whole pictures, each once.
+    const std::vector<int> shown = picturesShown();
+    EXPECT_EQ(28, shown.empty() ? -1 : shown.back());
+}
+
 TEST_F(FilmTest, APictureStampedHoursLaterShowsThirtySecondsAfterThePictureBefore) {
     start();
     testsupport::FilmSpec spec;
@@ -341,6 +396,39 @@ TEST_F(FilmTest, OnTheRealClockTheLoopTurnsOnWhileTheDecoderIsHeldAndThePictureS
     m_shell.reset();
 }
 
+TEST_F(FilmTest, TheSoundsOutputOpensOffTheLoopBeforeTheFirstPictureAndPlaysFromIt) {
+    testsupport::FilmSpec spec;
+    spec.colours.assign(30, COLOURS[0]);
+    spec.pcm = testsupport::tonePcm16(spec.rate, spec.channels, spec.rate, 440);
+    const std::string path = film("sound.mkv", spec);
+    start();
+    takeTrace();
+    const std::unique_ptr<framework::Clock> real = framework::Clock::monotonic();
+    SlowToOpenDevice::Seen seen;
+    framework::MoviePlayback playback(
+        m_shell->context(), path.c_str(), FRAME, false, *real,
+        [&seen](const audio::AudioConfiguration& layout) -> lang::Ptr<audio::AudioOutput> {
+            return new audio::AudioOutput(layout, new SlowToOpenDevice(seen));
+        });
+    // Frame periods on the real clock until the first picture shows.
+    const std::int64_t begun = real->nowMicros();
+    bool openedBefore = false;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const bool opened = seen.opened;
+        playback.show(real->nowMicros() - begun, m_shell->frames());
+        openedBefore = opened;
+        return !picturesShown().empty();
+    })) << "the film's first picture did not come";
+    EXPECT_FALSE(seen.openedOnTheLoop);
+    EXPECT_TRUE(openedBefore) << "the turn that showed the first picture waited for the sound's output";
+    // The film and its second of sound are over by then at the latest.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return seen.heard ||
+               playback.show(real->nowMicros() - begun, m_shell->frames()) == framework::MoviePlayback::STEP_OVER;
+    })) << "the film did not end";
+    EXPECT_TRUE(seen.heard) << "the film's sound was not played";
+}
+
 // SIGTERM and SIGINT wait for the loop's turn in this thread while it lives.
 class CaughtTerminationSignals {
 public:
@@ -379,9 +467,8 @@ TEST_F(FilmTest, WhileTheFilmsProbeIsHeldTheLoopTurnsOnAndATermSignalEndsTheGame
         testsupport::HeldDecoder held(0, testsupport::HeldDecoder::STAGE_PROBE);
         start();
         play(path);
-        // Before the probe reaches the latch, or after it had run on this thread.
-        ASSERT_TRUE(testsupport::waitUntil([&] { return held.holding() || held.reachedOnItsMaker(); }));
-        ASSERT_FALSE(held.reachedOnItsMaker()) << "the probe ran on the loop's thread";
+        // Not on this thread, the loop's.
+        ASSERT_EQ("", held.waitForHold());
         framework::InputScript script;
         framework::RunLoop loop(*m_shell, m_screen, script, -1, false);
         const long ticks = m_shell->framePeriods() * Shell::frameInterval(30);

@@ -255,6 +255,21 @@ TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
     EXPECT_EQ(0, queue.takeSound(out, 4));
 }
 
+TEST(MovieQueueTest, SoundThatComesAfterSilenceWhileBehindPassesOverAsMuchToKeepItsTime) {
+    MovieQueue queue("f.mkv", 1, 64, 0, STUCK);
+    unsigned char out[8];
+    // Before the sound begins, silence delays it; after, it is passed over.
+    ASSERT_EQ(4, queue.takeSound(out, 4));
+    const unsigned char pcm[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    queue.pushSound(pcm, 2);
+    ASSERT_EQ(2, queue.takeSound(out, 8));
+    EXPECT_EQ((std::vector<unsigned char>{1, 2}), std::vector<unsigned char>(out, out + 2));
+    ASSERT_EQ(4, queue.takeSound(out, 4));
+    queue.pushSound(pcm + 2, 8);
+    ASSERT_EQ(4, queue.takeSound(out, 8));
+    EXPECT_EQ((std::vector<unsigned char>{7, 8, 9, 10}), std::vector<unsigned char>(out, out + 4));
+}
+
 TEST(MovieQueueTest, DroppedSoundFreesTheDecoderAndClosedSoundEnds) {
     MovieQueue queue("f.mkv", 1, 4, 0, STUCK);
     const unsigned char pcm[] = {1, 2, 3, 4};

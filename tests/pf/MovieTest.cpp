@@ -1,8 +1,10 @@
 #include "support/AudioFiles.h"
 #include "support/FilmFiles.h"
+#include "support/HeldDecoder.h"
 #include "support/RowName.h"
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
+#include "support/WaitUntil.h"
 
 #include <audio/AudioClip.h>
 #include <audio/AudioClipCursor.h>
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +48,34 @@ bool shows(const pf::Movie& movie, std::uint32_t colour) {
     }
     return true;
 }
+
+// A file read through a count of its bytes, which tells when the stream is let go.
+class CountedStream : public io::InputStream {
+public:
+    struct Counts {
+        std::atomic<long> bytes{0};
+        std::atomic<bool> gone{false};
+    };
+
+    CountedStream(const std::string& path, Counts& counts)
+        : m_file(new io::FileInputStream(path.c_str())), m_counts(counts) {}
+    ~CountedStream() override { m_counts.gone = true; }
+    CountedStream(const CountedStream&) = delete;
+    CountedStream& operator=(const CountedStream&) = delete;
+
+    int read(void* data, int size) override {
+        const int n = m_file->read(data, size);
+        m_counts.bytes += n;
+        return n;
+    }
+    bool seek(int offset, SeekMode mode) override { return m_file->seek(offset, mode); }
+    int available() const override { return m_file->available(); }
+    lang::String toString() const override { return m_file->toString(); }
+
+private:
+    lang::Ptr<io::FileInputStream> m_file;
+    Counts& m_counts;
+};
 
 class MovieTest : public ::testing::Test {
 protected:
@@ -172,6 +204,54 @@ TEST_F(MovieTest, DroppedSoundLetsThePicturesGoOn) {
     for (std::int64_t at = 0; movie->advanceTo(at); at += FRAME) {
     }
     EXPECT_EQ(59, movie->pictureNumber());
+}
+
+TEST_F(MovieTest, TheSoundLookedForWhileTheProbeIsHeldComesWithTheFirstPicture) {
+    testsupport::FilmSpec spec;
+    spec.colours = COLOURS;
+    spec.pcm = testsupport::rampPcm16(11025, 2);
+    const std::string path = film("sound.mkv", spec);
+    testsupport::HeldDecoder held(0, testsupport::HeldDecoder::STAGE_PROBE);
+    lang::Ptr<pf::Movie> movie = open(path);
+    ASSERT_EQ("", held.waitForHold());
+    // On the clock advanceTo reads.
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    EXPECT_EQ(pf::Movie::PROGRESS_BEHIND, movie->poll(0, FRAME, now));
+    EXPECT_EQ(nullptr, movie->sound());
+    held.release();
+    ASSERT_TRUE(movie->advanceTo(0));
+    EXPECT_NE(nullptr, movie->sound());
+}
+
+TEST_F(MovieTest, AFilmDroppedWhileItsProbeIsHeldReadsNothingMoreAndItsDecoderEndsBeforeTheNextFilm) {
+    // Each picture more than the decoder's reads buffer: its probe, which
+    // decodes the first, has that to read after the hold.
+    testsupport::FilmSpec spec;
+    spec.width = 256;
+    spec.height = 256;
+    spec.noise = true;
+    spec.colours.assign(10, 0);
+    const std::string path = film("noise.mkv", spec);
+    for (int dropped = 0; dropped < 3; ++dropped) {
+        SCOPED_TRACE(dropped);
+        CountedStream::Counts counts;
+        long readBeforeTheDrop = 0;
+        testsupport::HeldDecoder held(0, testsupport::HeldDecoder::STAGE_PROBE);
+        {
+            lang::Ptr<pf::Movie> movie = new pf::Movie(new CountedStream(path, counts));
+            ASSERT_EQ("", held.waitForHold());
+            readBeforeTheDrop = counts.bytes;
+        }
+        held.release();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return counts.gone.load(); })) << "the decoder did not end";
+        EXPECT_EQ(readBeforeTheDrop, counts.bytes);
+    }
+    // No dropped film's decoder is left to share the machine with it.
+    lang::Ptr<pf::Movie> movie = open(path);
+    ASSERT_TRUE(movie->advanceTo(0));
+    EXPECT_EQ(0, movie->pictureNumber());
 }
 
 struct FilmSize {

@@ -46,9 +46,13 @@ bool makeFilms(const std::vector<FilmFile>& films) {
         std::string maps;
         if (!film.colours.empty()) {
             std::string pictures;
+            std::uint32_t random = 1;
             for (std::uint32_t colour : film.colours)
-                for (int i = 0; i < film.width * film.height; ++i)
+                for (int i = 0; i < film.width * film.height; ++i) {
+                    if (film.noise)
+                        colour = random = random * 1664525u + 1013904223u;
                     pictures += {char(colour >> 16), char(colour >> 8), char(colour)};
+                }
             writeFile(path + ".rgb", pictures);
             inputs += " -f rawvideo -pix_fmt rgb24 -s " + std::to_string(film.width) + "x" +
                       std::to_string(film.height) + " -r " + std::to_string(film.fps) + " -i '" + path + ".rgb'";

@@ -13,6 +13,9 @@ struct FilmSpec {
     int fps = 30;
     // 0xRRGGBB, one per picture; none for sound alone.
     std::vector<std::uint32_t> colours;
+    // Pictures of random pixels instead, one for each colour: they compress
+    // to about their size.
+    bool noise = false;
     // The pictures after the first are stamped this many seconds later.
     double jumpSeconds = 0;
     // 16-bit PCM, channels interleaved; a silent film when empty.

@@ -20,6 +20,7 @@ bool g_holding = false;
 bool g_timedOut = false;
 std::thread::id g_maker;
 bool g_reachedOnMaker = false;
+bool g_wentPast = false;
 
 // The decoders' hook stays set after the release: a film that still decodes
 // may be calling it.
@@ -39,6 +40,12 @@ void hold() {
     g_holding = false;
 }
 
+// The packet hook while the probe's holds: a decoder that reads packets went past it.
+void passed() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_wentPast = g_wentPast || !g_release;
+}
+
 } // namespace
 
 HeldDecoder::HeldDecoder(int passing, Stage stage) {
@@ -50,9 +57,10 @@ HeldDecoder::HeldDecoder(int passing, Stage stage) {
         g_timedOut = false;
         g_maker = std::this_thread::get_id();
         g_reachedOnMaker = false;
+        g_wentPast = false;
     }
     pf::Movie::setProbeHook(stage == STAGE_PROBE ? &hold : nullptr);
-    pf::Movie::setPacketHook(stage == STAGE_PACKETS ? &hold : nullptr);
+    pf::Movie::setPacketHook(stage == STAGE_PACKETS ? &hold : &passed);
 }
 
 HeldDecoder::~HeldDecoder() { release(); }
@@ -76,6 +84,19 @@ bool HeldDecoder::timedOut() const {
 bool HeldDecoder::reachedOnItsMaker() const {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_reachedOnMaker;
+}
+
+std::string HeldDecoder::waitForHold() const {
+    std::string instead;
+    const bool came = waitUntil([&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_wentPast)
+            instead = "a decoder read the film's packets without calling the probe's hook";
+        else if (g_reachedOnMaker)
+            instead = "the stage was reached on the thread that made the hold";
+        return g_holding || !instead.empty();
+    });
+    return came ? instead : "no decoder was held in " + std::to_string(HANG_SECONDS) + " s";
 }
 
 } // namespace testsupport

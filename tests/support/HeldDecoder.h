@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace testsupport {
 
 // Holds every film decoder back until release (or, should a test wait on the
@@ -28,6 +30,11 @@ public:
     bool timedOut() const;
     // Whether the thread that made it reached the stage.
     bool reachedOnItsMaker() const;
+    // Waits until a decoder is held, of a hold that lets none pass: empty then, or else what came instead
+    // (a decoder that went on to its packets without calling the probe's
+    // hook, the stage reached on the maker's thread) or that nothing came in
+    // HANG_SECONDS.
+    std::string waitForHold() const;
 };
 
 } // namespace testsupport

@@ -9,7 +9,8 @@ struct AudioConfiguration;
 // The sound device under an output: one source fed by a queue of six buffers.
 // Everything above it (mixer, clips, feeder) works without a real one.
 // Called by the main thread and the output's feeder, never at once (the
-// feeder alone while it runs), except setGain from the main thread.
+// feeder alone while it runs), except setGain from the main thread; open,
+// and the end of a device never started, by the output's maker's thread.
 class AudioDevice : public lang::Object {
 public:
     enum { BUFFER_COUNT = 6 };

@@ -12,7 +12,9 @@ struct AudioConfiguration;
 
 // The engine's sound output: clips mixed in software in the given layout and
 // played through the platform's device, fed by a thread of its own while
-// started. Main thread only. The clip operations are the mixer's, with its
+// started. Main thread only, but for its making (the opening of its device)
+// and its end while it has not started, which any one thread may do before
+// handing it over. The clip operations are the mixer's, with its
 // results and exceptions.
 class AudioOutput : public lang::Object {
 public:

@@ -3,14 +3,19 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 
+#include <lang/String.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
 namespace audio {
 class AudioClip;
-}
+class AudioOutput;
+struct AudioConfiguration;
+} // namespace audio
 
 namespace io {
 class InputStream;
@@ -49,6 +54,10 @@ public:
         PROGRESS_OVER,
     };
 
+    // Opens an output for the sound's layout, on the decoder's thread; throws
+    // lang::Throwable when it cannot.
+    using OutputOpener = std::function<lang::Ptr<audio::AudioOutput>(const audio::AudioConfiguration&)>;
+
     // Never waits: the stream is held, and read only by the decoder's thread,
     // which reads the movie's header, probes its streams (that decodes the
     // first pictures) and decodes. poll and advanceTo throw io::IOException
@@ -56,10 +65,14 @@ public:
     // holds no picture stream that can be decoded, or its header gives the
     // pictures more than 4096 x 4096 pixels (decoders refuse such pictures
     // anyway, before they allocate them). Pictures over that limit, whatever
-    // the header says, are refused with the limit as the reason.
-    explicit Movie(io::InputStream* in);
-    // Stops the decoder; one that is held in a read, a probe or a decode
-    // ends by itself afterwards, on its own thread.
+    // the header says, are refused with the limit as the reason, and a film
+    // whose data ends half a second or more before the time its header
+    // states, with "its data ends after {0} of its {1} seconds". With an
+    // opener, the decoder's thread opens the sound's output before it gives
+    // the first picture, so that no caller waits for a device.
+    explicit Movie(io::InputStream* in, OutputOpener openOutput = nullptr);
+    // Stops the decoder: its reads, probe and decode are interrupted, and it
+    // ends by itself afterwards, on its own thread, freeing what it held.
     ~Movie() override;
 
     Movie(const Movie&) = delete;
@@ -113,17 +126,24 @@ public:
     // the last sound and as much silence as the output keeps queued, so that
     // everything has been heard when it ends.
     audio::AudioClip* sound() const { return m_sound; }
+    // The output the opener opened for the sound, not started; known with
+    // the sound. Null without an opener or when it failed: then
+    // outputFailure says why.
+    audio::AudioOutput* soundOutput() const { return m_output; }
+    const lang::String& outputFailure() const { return m_outputFailure; }
     // No output plays the sound: the decoder drops it instead of waiting.
     void dropSound();
 
 private:
     struct Decoder;
 
-    // Makes the sound's clip once the first picture is current.
+    // Makes the sound's clip, and takes its output, once the first picture is current.
     void findSound();
 
     std::shared_ptr<MovieQueue> m_queue;
     lang::Ptr<audio::AudioClip> m_sound;
+    lang::Ptr<audio::AudioOutput> m_output;
+    lang::String m_outputFailure;
     bool m_soundKnown = false;
     std::thread m_thread;
 };

@@ -17,11 +17,15 @@
 namespace framework {
 
 MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock,
-                             Clock& realClock)
-    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path))), m_tickMicros(tickMicros),
-      m_virtualClock(virtualClock), m_realClock(realClock) {}
+                             Clock& realClock, pf::Movie::OutputOpener openOutput)
+    : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path), std::move(openOutput))),
+      m_tickMicros(tickMicros), m_virtualClock(virtualClock), m_realClock(realClock) {}
 
 MoviePlayback::~MoviePlayback() = default;
+
+lang::Ptr<audio::AudioOutput> MoviePlayback::platformOutput(const audio::AudioConfiguration& layout) {
+    return new audio::AudioOutput(layout);
+}
 
 void MoviePlayback::start(std::int64_t nowMicros) {
     m_started = true;
@@ -29,14 +33,18 @@ void MoviePlayback::start(std::int64_t nowMicros) {
     audio::AudioClip* sound = m_movie->sound();
     if (!sound)
         return;
+    m_output = m_movie->soundOutput();
+    lang::String failure = m_movie->outputFailure();
     try {
-        m_output = new audio::AudioOutput(
-            audio::AudioConfiguration(sound->channels(), sound->bitsPerSample(), sound->sampleRate()));
-        m_output->startOutput();
-        m_soundId = m_output->playClip(sound, 1, false, 0);
+        if (m_output) {
+            m_output->startOutput();
+            m_soundId = m_output->playClip(sound, 1, false, 0);
+        }
     } catch (const lang::Throwable& e) {
-        lang::Debug::report("the film plays without sound: %s\n", e.getMessage().format().c_str());
+        failure = e.getMessage().format();
     }
+    if (failure.length() > 0)
+        lang::Debug::report("the film plays without sound: %s\n", failure.c_str());
     if (m_soundId < 0)
         m_movie->dropSound();
 }

@@ -1,22 +1,16 @@
 #pragma once
 
+#include <audio/AudioOutput.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <pf/Movie.h>
 
 #include <cstdint>
-
-namespace audio {
-class AudioOutput;
-}
 
 namespace gr {
 class Context;
 class Image;
 } // namespace gr
-
-namespace pf {
-class Movie;
-}
 
 namespace framework {
 
@@ -24,8 +18,8 @@ class Clock;
 
 // One film the shell shows: its pictures drawn full screen through the
 // render context, letterboxed, and presented like the game's frames; its sound
-// through an audio output of its own, as the game's is stopped meanwhile.
-// Main thread only.
+// through an audio output of its own, as the game's is stopped meanwhile,
+// opened on the decoder's thread. Main thread only.
 class MoviePlayback {
 public:
     // What a frame period did.
@@ -45,9 +39,10 @@ public:
     // realClock (not owned; it outlives the playback); on a real one none
     // waits. Throws io::IOException when the file cannot be opened; when no
     // audio output can be had the film plays silent, after a line on stderr,
-    // for as long as it would with its sound.
+    // for as long as it would with its sound. openOutput opens the sound's
+    // output; by default the platform's.
     MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock,
-                  Clock& realClock);
+                  Clock& realClock, pf::Movie::OutputOpener openOutput = platformOutput);
     ~MoviePlayback();
     MoviePlayback(const MoviePlayback&) = delete;
     MoviePlayback& operator=(const MoviePlayback&) = delete;
@@ -67,6 +62,8 @@ public:
     bool onlySoundLeft() const { return m_filmOver; }
 
 private:
+    static lang::Ptr<audio::AudioOutput> platformOutput(const audio::AudioConfiguration& layout);
+
     // The film's clock and its sound start at the reading.
     void start(std::int64_t nowMicros);
     void draw(int framesPresented);

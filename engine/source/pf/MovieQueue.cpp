@@ -33,6 +33,20 @@ void MovieQueue::setSound(const audio::AudioConfiguration& layout, int tailBytes
     m_tailLeft = tailBytes;
 }
 
+void MovieQueue::setSoundOutput(const lang::Ptr<audio::AudioOutput>& output, const lang::String& failure) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_output = output;
+    m_outputFailure = failure;
+}
+
+lang::Ptr<audio::AudioOutput> MovieQueue::takeSoundOutput(lang::String* failure) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *failure = m_outputFailure;
+    lang::Ptr<audio::AudioOutput> output = m_output;
+    m_output = nullptr;
+    return output;
+}
+
 audio::AudioConfiguration MovieQueue::soundLayout() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_soundLayout;
@@ -182,9 +196,15 @@ int MovieQueue::takeSound(void* dst, int count) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed || count <= 0)
         return 0;
+    // The silence given while the decoder was behind stood for as much of
+    // the sound, which is passed over: the sound keeps to the pictures' time.
+    const size_t owed = std::min(m_sound.size(), m_silenceOwed);
+    m_sound.erase(m_sound.begin(), m_sound.begin() + static_cast<std::ptrdiff_t>(owed));
+    m_silenceOwed -= owed;
     if (!m_sound.empty()) {
         const int n = static_cast<int>(std::min(m_sound.size(), static_cast<size_t>(count)));
         std::copy_n(m_sound.begin(), n, static_cast<unsigned char*>(dst));
+        m_soundBegun = true;
         m_sound.erase(m_sound.begin(), m_sound.begin() + n);
         m_changed.notify_all();
         return n;
@@ -193,6 +213,8 @@ int MovieQueue::takeSound(void* dst, int count) {
     const int n = m_finished ? std::min(count, m_tailLeft) : count;
     if (m_finished)
         m_tailLeft -= n;
+    else if (m_soundBegun)
+        m_silenceOwed += static_cast<size_t>(n);
     std::memset(dst, 0, static_cast<size_t>(n));
     return n;
 }

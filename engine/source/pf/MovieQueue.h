@@ -1,6 +1,8 @@
 #pragma once
 
 #include <audio/AudioConfiguration.h>
+#include <audio/AudioOutput.h>
+#include <lang/Ptr.h>
 #include <lang/String.h>
 #include <pf/Movie.h>
 
@@ -45,6 +47,8 @@ public:
     // The decoder's side. Before it pushes anything, once it knows the
     // sound: 16-bit samples of layout, with tailBytes of silence to follow.
     void setSound(const audio::AudioConfiguration& layout, int tailBytes);
+    // After setSound: the output opened for the sound, or null and why not.
+    void setSoundOutput(const lang::Ptr<audio::AudioOutput>& output, const lang::String& failure);
     // A picture of the size to fill: room for its rows and the guard, in a
     // buffer of a picture the main thread is done with when there is one
     // (its guard written when it was made, once).
@@ -84,6 +88,8 @@ public:
     const Picture& current() const { return m_current; }
     // What setSound gave: no channels before, or for a movie without sound.
     audio::AudioConfiguration soundLayout() const;
+    // What setSoundOutput gave, handed over once: the main thread owns it then.
+    lang::Ptr<audio::AudioOutput> takeSoundOutput(lang::String* failure);
     // Counts the pictures made current, from 0; -1 before the first.
     int pictureNumber() const { return m_number; }
     // The decoder's waits end and it stops. True when it was waiting for
@@ -91,7 +97,8 @@ public:
     bool close();
 
     // The feeder's side: stores up to count bytes (whole sample frames) of
-    // sound at dst. Silence while the decoder is behind, then the tail; 0
+    // sound at dst. Silence while the decoder is behind (once the sound has
+    // begun, as much of it is passed over when it comes), then the tail; 0
     // once that has been given too, or when the queue is closed.
     int takeSound(void* dst, int count);
     // No one takes the sound: the decoder drops it instead of waiting.
@@ -112,6 +119,8 @@ private:
 
     mutable std::mutex m_mutex;
     audio::AudioConfiguration m_soundLayout;
+    lang::Ptr<audio::AudioOutput> m_output;
+    lang::String m_outputFailure;
     int m_soundBytesPerSecond;
     size_t m_soundLimit;
     int m_tailLeft;
@@ -121,6 +130,10 @@ private:
     // Buffers of pictures that were shown or passed over.
     std::vector<std::vector<unsigned char>> m_spare;
     std::deque<unsigned char> m_sound;
+    // Bytes of silence given while the decoder was behind, once the sound
+    // had begun (it begins with its first bytes), not yet made up.
+    size_t m_silenceOwed = 0;
+    bool m_soundBegun = false;
     std::int64_t m_soundPushed = 0;
     // Counts the decoder's pictures, sound and end.
     std::uint64_t m_given = 0;

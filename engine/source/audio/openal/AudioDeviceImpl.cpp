@@ -59,7 +59,10 @@ AudioDeviceImpl::AudioDeviceImpl()
 
 AudioDeviceImpl::~AudioDeviceImpl() {
     if (m_context) {
-        alcMakeContextCurrent(nullptr);
+        // The current context is the process's: a device closed on another
+        // thread, never started, must not take it from one that plays.
+        if (alcGetCurrentContext() == m_context)
+            alcMakeContextCurrent(nullptr);
         alcDestroyContext(m_context);
     }
     if (m_device)

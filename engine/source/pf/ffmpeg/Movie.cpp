@@ -6,6 +6,7 @@
 
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioDevice.h>
+#include <audio/AudioOutput.h>
 #include <audio/AudioOutputImpl.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
@@ -41,6 +42,9 @@ constexpr int IO_BUFFER_SIZE = 64 * 1024;
 constexpr std::int64_t MAX_PIXELS = 4096 * 4096;
 constexpr std::int64_t DEFAULT_DURATION = 1000000 / 30;
 constexpr int FALLBACK_RATE = 44100;
+// FFmpeg reads a damaged or cut film as one that ends early: it is taken
+// for one when its packets end this much before the time its header states.
+constexpr std::int64_t SHORTFALL_MICROS = 500000;
 
 // Demuxer names as FFmpeg matches them: "matroska" also takes WebM, "mov" MP4.
 constexpr const char* CONTAINERS = "matroska,ogg,mov";
@@ -185,11 +189,13 @@ private:
 } // namespace
 
 struct Movie::Decoder {
-    explicit Decoder(io::InputStream* stream) : in(stream), name(stream->toString()) {}
+    Decoder(io::InputStream* stream, OutputOpener opener)
+        : in(stream), name(stream->toString()), openOutput(std::move(opener)) {}
     ~Decoder();
 
     lang::Ptr<io::InputStream> in;
     lang::String name;
+    OutputOpener openOutput;
     std::int64_t size = 0;
     std::int64_t position = 0;
     // What the stream threw: it says more than FFmpeg's "I/O error".
@@ -221,12 +227,17 @@ struct Movie::Decoder {
     AVChannelLayout inLayout = {};
     std::vector<unsigned char> pcm;
 
+    // How far into the film the packets read reach, from its start.
+    std::int64_t reached = 0;
+
     MovieQueue* queue = nullptr;
     // Why decoding ended early; empty when it ran to the end or was stopped.
     lang::String failure;
     RefusedSize refusedSize;
 
     static int readPacket(void* opaque, uint8_t* buffer, int size);
+    // FFmpeg's interrupt: the movie is gone.
+    static int dropped(void* opaque);
     static std::int64_t seekStream(void* opaque, std::int64_t offset, int whence);
 
     // False, with the reason as the failure.
@@ -240,6 +251,10 @@ struct Movie::Decoder {
     AVCodecContext* openCodec(int stream, const AVCodec* codec) const;
     void timePictures();
     bool sizePictures();
+    void reach(const AVPacket* p);
+    // Says, as the failure, when the film ended well before its header's time.
+    void checkEnd();
+    void openSound(const audio::AudioConfiguration& layout);
     void run();
     bool decodePacket(AVCodecContext* codec, const AVPacket* p);
     bool takePicture();
@@ -265,6 +280,9 @@ Movie::Decoder::~Decoder() {
 // The stream's exceptions stop here: FFmpeg's C frames are between this and the caller.
 int Movie::Decoder::readPacket(void* opaque, uint8_t* buffer, int size) {
     Decoder* d = static_cast<Decoder*>(opaque);
+    // A custom stream has no interrupt of its own: the demuxer's reads stop here.
+    if (d->queue->closed())
+        return AVERROR_EXIT;
     try {
         const int n = d->in->read(buffer, size);
         if (n <= 0)
@@ -276,6 +294,8 @@ int Movie::Decoder::readPacket(void* opaque, uint8_t* buffer, int size) {
         return AVERROR(EIO);
     }
 }
+
+int Movie::Decoder::dropped(void* opaque) { return static_cast<Decoder*>(opaque)->queue->closed() ? 1 : 0; }
 
 std::int64_t Movie::Decoder::seekStream(void* opaque, std::int64_t offset, int whence) {
     Decoder* d = static_cast<Decoder*>(opaque);
@@ -338,6 +358,7 @@ bool Movie::Decoder::open() {
         return refuse("out of memory");
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->interrupt_callback = AVIOInterruptCB{&dropped, this};
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", CONTAINERS, 0);
     av_dict_set(&options, "codec_whitelist", decoderNames().c_str(), 0);
@@ -360,6 +381,10 @@ bool Movie::Decoder::open() {
     error = avformat_find_stream_info(format, streamOptions.data());
     for (AVDictionary*& o : streamOptions)
         av_dict_free(&o);
+    // FFmpeg reports an interrupted probe as a whole one when it knows the
+    // streams' parameters; a dropped film opens no decoders nor an output.
+    if (queue->closed())
+        return false;
     if (error < 0)
         return refuse(describe(error));
 
@@ -393,6 +418,7 @@ bool Movie::Decoder::open() {
             asIs.unsupportedField() == audio::AudioConfiguration::FIELD_NONE ? sounds->sample_rate : FALLBACK_RATE;
         const audio::AudioConfiguration layout(outChannels, 16, outRate);
         queue->setSound(layout, audio::AudioDevice::BUFFER_COUNT * audio::AudioOutputImpl::bufferSizeFor(layout));
+        openSound(layout);
     }
 
     frame = av_frame_alloc();
@@ -400,6 +426,20 @@ bool Movie::Decoder::open() {
     if (!frame || !packet)
         return refuse("out of memory");
     return true;
+}
+
+// Before the first picture is given: the player starts the sound with it.
+void Movie::Decoder::openSound(const audio::AudioConfiguration& layout) {
+    if (!openOutput)
+        return;
+    lang::Ptr<audio::AudioOutput> output;
+    lang::String reason;
+    try {
+        output = openOutput(layout);
+    } catch (const lang::Throwable& e) {
+        reason = e.getMessage().format();
+    }
+    queue->setSoundOutput(output, reason);
 }
 
 AVCodecContext* Movie::Decoder::openCodec(int stream, const AVCodec* codec) const {
@@ -455,6 +495,7 @@ void Movie::Decoder::run() {
             break;
         if (!check(error))
             return;
+        reach(packet);
         bool going = true;
         if (packet->stream_index == pictureStream)
             going = decodePacket(pictures, packet);
@@ -467,8 +508,25 @@ void Movie::Decoder::run() {
     // What the decoders and the resampler still hold.
     if (!decodePacket(pictures, nullptr))
         return;
-    if (sounds && decodePacket(sounds, nullptr) && resampler)
-        resample(nullptr, 0);
+    if (sounds && (!decodePacket(sounds, nullptr) || (resampler && !resample(nullptr, 0))))
+        return;
+    checkEnd();
+}
+
+void Movie::Decoder::reach(const AVPacket* p) {
+    if (p->pts == AV_NOPTS_VALUE || (p->stream_index != pictureStream && p->stream_index != soundStream))
+        return;
+    const std::int64_t end = toMicros(saturatedAdd(p->pts, std::max<std::int64_t>(p->duration, 0)),
+                                      format->streams[p->stream_index]->time_base);
+    const std::int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
+    reached = std::max(reached, saturatedAdd(end, -start));
+}
+
+void Movie::Decoder::checkEnd() {
+    if (format->duration > 0 && reached + SHORTFALL_MICROS <= format->duration)
+        failure = lang::Format("its data ends after {0,#.#} of its {1,#.#} seconds", static_cast<double>(reached) / 1e6,
+                               static_cast<double>(format->duration) / 1e6)
+                      .format();
 }
 
 // False when the movie cannot go on (failure says why) or the queue was closed.
@@ -543,12 +601,12 @@ bool Movie::Decoder::resample(const uint8_t** samples, int count) {
     return queue->pushSound(pcm.data(), made * outChannels * 2);
 }
 
-Movie::Movie(io::InputStream* in) {
+Movie::Movie(io::InputStream* in, OutputOpener openOutput) {
     // FFmpeg would describe damage on stderr in lines of its own; the player
     // reports it once, through its exceptions.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_callback(&logCallback); });
-    auto decoder = std::make_unique<Decoder>(in);
+    auto decoder = std::make_unique<Decoder>(in, std::move(openOutput));
     // The sound's layout comes with the header, from the decoder's thread.
     m_queue = std::make_shared<MovieQueue>(decoder->name, PICTURES_AHEAD, 0, 0, STUCK_MICROS);
     decoder->queue = m_queue.get();
@@ -568,7 +626,8 @@ Movie::Movie(io::InputStream* in) {
 
 Movie::~Movie() {
     // A decoder in a read or a decode (maybe a stuck one) keeps its thread,
-    // not the caller's: it ends by itself at its next look at the queue.
+    // not the caller's: it ends by itself at its next look at the queue,
+    // which FFmpeg's interrupt makes between the probe's packets too.
     if (m_queue->close())
         m_thread.join();
     else
@@ -586,6 +645,7 @@ void Movie::findSound() {
     const audio::AudioConfiguration layout = m_queue->soundLayout();
     if (layout.channels > 0)
         m_sound = new MovieSound(m_queue, layout);
+    m_output = m_queue->takeSoundOutput(&m_outputFailure);
 }
 
 Movie::Progress Movie::poll(std::int64_t micros, std::int64_t period, std::int64_t now) {
