@@ -172,6 +172,29 @@ TEST_F(ShellProcessTest, WindowShowsTheSameFrameUpright) {
     EXPECT_EQ(differing, 0);
 }
 
+// The window is turned before it shows anything: its first frame is whole.
+TEST_F(ShellProcessTest, WindowsFirstFrameIsWholeLikeTheNext) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string first = testsupport::testOutputDir() + "/DemoWindowFrame0.png";
+    const std::string second = testsupport::testOutputDir() + "/DemoWindowFrame1.png";
+    ChildProcess window(inWindow(KIVO_DEMO, {"--frames", "2", "--dump-frame", "0:" + first, "--dump-frame",
+                                             "1:" + second}));
+    ASSERT_EQ(window.wait(), 0) << window.errors();
+    const testsupport::Pixels a = testsupport::readPng(first);
+    const testsupport::Pixels b = testsupport::readPng(second);
+    ASSERT_EQ(a.width, 1024);
+    ASSERT_EQ(a.height, 768);
+    ASSERT_EQ(b.width, a.width);
+    ASSERT_EQ(b.height, a.height);
+    EXPECT_EQ(a.at(a.width - 24, 24), 0x00FF00FFu) << "the top right marker";
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = a.width * 3 / 4; x < a.width; ++x)
+            differing += a.at(x, y) != b.at(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the right quarter unlike the next frame's";
+}
+
 TEST_F(ShellProcessTest, WindowShowsTheWebPanelsPageFadedInOverTheGame) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
