@@ -27,12 +27,12 @@ protected:
         return argv;
     }
 
-    // A command on a virtual X server of a laptop's 1280 x 800, with no
-    // window manager, whose authority file is in the test's folder: xvfb-run
-    // killed leaves no folder of its own.
-    std::vector<std::string> onXServer(std::vector<std::string> command) {
+    // A command on a virtual X server of a laptop's 1280 x 800 (or the
+    // screen given), with no window manager, whose authority file is in the
+    // test's folder: xvfb-run killed leaves no folder of its own.
+    std::vector<std::string> onXServer(std::vector<std::string> command, const std::string& screen = "1280x800") {
         std::vector<std::string> argv = {
-            "xvfb-run", "-a", "-f", m_dir.file("Xauthority"), "-s", "-screen 0 1280x800x24"};
+            "xvfb-run", "-a", "-f", m_dir.file("Xauthority"), "-s", "-screen 0 " + screen + "x24"};
         argv.insert(argv.end(), command.begin(), command.end());
         return argv;
     }
@@ -223,22 +223,39 @@ int numberAfter(const std::string& text, const std::string& label) {
     return at == std::string::npos ? -100000 : std::stoi(text.substr(at + label.size()));
 }
 
-TEST_F(ShellProcessTest, WindowStartsWhollyOnTheScreenWithoutAWindowManager) {
+// A screen, and where the window starts on it: wholly on the screen, no
+// larger than it, keeping the game's proportions.
+struct WindowPlace {
+    const char* screen;
+    int width, height, x, y;
+};
+
+class WindowPlaceTest : public ShellProcessTest, public ::testing::WithParamInterface<WindowPlace> {};
+
+TEST_P(WindowPlaceTest, WindowStartsWhollyOnTheScreenWithoutAWindowManager) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0)
         GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    const WindowPlace& place = GetParam();
     // Once the first update has run the window is placed; X then tells where.
     const std::string look = ": >\"$1/trace.txt\"; \"$0\" --trace --documents \"$1\" 2>\"$1/trace.txt\" & p=$!; "
                              "until grep -q 'app update' \"$1/trace.txt\"; do kill -0 $p || exit 1; sleep 0.1; done; "
                              "xwininfo -name Kivo >&2; kill $p; wait $p";
-    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path()}));
+    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path()}, place.screen));
     // The probe ends through its teardown on the termination signal.
     EXPECT_EQ(window.wait(), 128 + SIGTERM) << window.errors() << testsupport::TempDir::read(m_dir.file("trace.txt"));
     const std::string& info = window.errors();
-    EXPECT_EQ(numberAfter(info, "Width:"), 1024) << info;
-    EXPECT_EQ(numberAfter(info, "Height:"), 768) << info;
-    // Centred on the screen.
-    EXPECT_EQ(numberAfter(info, "Absolute upper-left X:"), 128) << info;
-    EXPECT_EQ(numberAfter(info, "Absolute upper-left Y:"), 16) << info;
+    EXPECT_EQ(numberAfter(info, "Width:"), place.width) << info;
+    EXPECT_EQ(numberAfter(info, "Height:"), place.height) << info;
+    EXPECT_EQ(numberAfter(info, "Absolute upper-left X:"), place.x) << info;
+    EXPECT_EQ(numberAfter(info, "Absolute upper-left Y:"), place.y) << info;
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowPlaceTest,
+                         ::testing::Values(WindowPlace{"1280x800", 1024, 768, 128, 16},
+                                           WindowPlace{"800x600", 800, 600, 0, 0},
+                                           WindowPlace{"1024x600", 800, 600, 112, 0}),
+                         [](const ::testing::TestParamInfo<WindowPlace>& info) {
+                             return std::string("Screen") + info.param.screen;
+                         });
 
 } // namespace

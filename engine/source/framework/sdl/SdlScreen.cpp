@@ -219,13 +219,21 @@ void SdlScreen::createView(int width, int height, int bits, bool depth) {
 
 void SdlScreen::showWindow(gr::Context::OrientationType orientation) {
     const bool turned = orientation == 1 || orientation == 3;
-    SDL_SetWindowSize(m_window, turned ? m_framebuffer->height() : m_framebuffer->width(),
-                      turned ? m_framebuffer->width() : m_framebuffer->height());
-    // SDL centred the window for the size it was made at; without a window
-    // manager to place it, a landscape window would keep the portrait one's
-    // top, above a screen less tall than that.
+    int width = turned ? m_framebuffer->height() : m_framebuffer->width();
+    int height = turned ? m_framebuffer->width() : m_framebuffer->height();
+    // No larger than the display's usable area, shrunk whole as the frames
+    // are letterboxed anyway, and wholly on it: without a window manager to
+    // place it, SDL would centre a larger window off the screen's edges.
     const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
-    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        sdlFailed("Cannot read the display's usable area");
+    const float scale = std::min({1.f, static_cast<float>(usable.w) / static_cast<float>(width),
+                                  static_cast<float>(usable.h) / static_cast<float>(height)});
+    width = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
+    height = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
+    SDL_SetWindowSize(m_window, width, height);
+    SDL_SetWindowPosition(m_window, usable.x + (usable.w - width) / 2, usable.y + (usable.h - height) / 2);
     SDL_ShowWindow(m_window);
 }
 
