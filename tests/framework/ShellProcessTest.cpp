@@ -223,6 +223,26 @@ int numberAfter(const std::string& text, const std::string& label) {
     return at == std::string::npos ? -100000 : std::stoi(text.substr(at + label.size()));
 }
 
+// The X server ends under the game (a session's logout): the game ends as
+// on a signal, through its teardown, and says why.
+TEST_F(ShellProcessTest, DisplayLostEndsTheGameThroughItsTeardown) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::string lose =
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>\"$1/display\" 2>/dev/null & x=$!; "
+        "until [ -s \"$1/display\" ]; do kill -0 $x || exit 100; sleep 0.1; done; : >\"$1/trace.txt\"; "
+        "DISPLAY=:$(cat \"$1/display\") \"$0\" --trace --documents \"$1\" 2>\"$1/trace.txt\" & p=$!; "
+        "until grep -q 'app update' \"$1/trace.txt\"; do kill -0 $p || exit 101; sleep 0.1; done; "
+        "kill $x; wait $p";
+    ChildProcess game({"sh", "-c", lose, SHELL_PROBE, m_dir.path()});
+    const int status = game.wait();
+    const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
+    EXPECT_EQ(status, 1) << game.errors() << trace;
+    EXPECT_NE(trace.find("kivo: The display was lost: the game ends\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("teardown window\n"), std::string::npos) << trace;
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+}
+
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
 struct WindowPlace {

@@ -1,5 +1,7 @@
 #include "SdlScreen.h"
 
+#include "DisplayLoss.h"
+
 #include <framework/Letterbox.h>
 #include <framework/ScreenCompositor.h>
 #include <framework/ScreenFramebuffer.h>
@@ -195,6 +197,7 @@ void SdlScreen::createWindow(int width, int height) {
                                 height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!m_window)
         sdlFailed("Cannot make the window");
+    watchDisplayLoss(m_window);
 }
 
 void SdlScreen::createView(int width, int height, int bits, bool depth) {
@@ -269,6 +272,7 @@ void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* ca
         gl.glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
         *capture = uprightFrame(bottomUp.data(), windowWidth, windowHeight, 0);
     }
+    checkDisplay();
     SDL_GL_SwapWindow(m_window);
     if (SDL_GL_MakeCurrent(m_window, m_gameContext) != 0)
         sdlFailed("Cannot make the game's OpenGL ES context current");
@@ -331,7 +335,9 @@ void SdlScreen::destroyView() {
 void SdlScreen::destroyWindow() {
     if (m_window) {
         keepLibrariesLoaded();
-        SDL_DestroyWindow(m_window);
+        // Xlib's broken connection takes no more requests: it would write past its buffer.
+        if (!displayLost())
+            SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }
 }
