@@ -243,6 +243,39 @@ TEST_F(ShellProcessTest, DisplayLostEndsTheGameThroughItsTeardown) {
     EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
 }
 
+// SIGTERM while the game waits in an alert (a listing's box) ends it through
+// its teardown at once: in a window the box is closed as its last button;
+// headless, the alert that waits for the input script's answer gives up.
+class AlertSignalTest : public ShellProcessTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlertSignalTest, TermSignalEndsTheGameWhileAnAlertIsUp) {
+    const bool window = GetParam();
+    if (window && ::access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    // The last command keeps the headless alert waiting for an answer.
+    script("3 key down A\n100000 key down Q\n");
+    const std::string signal =
+        ": >\"$1/trace.txt\"; \"$0\" $2 --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "until grep -q 'shell alert \"' \"$1/trace.txt\"; do kill -0 $p || exit 100; sleep 0.1; done; kill $p; "
+        "(trap 'kill $s; exit' TERM; sleep 60 & s=$!; wait $s; kill -9 $p && "
+        "echo 'still running 60 s after SIGTERM' >>\"$1/trace.txt\") </dev/null >/dev/null 2>&1 & k=$!; "
+        "wait $p; status=$?; kill $k; exit $status";
+    const std::vector<std::string> command = {"sh", "-c", signal, SHELL_PROBE, m_dir.path(),
+                                              window ? "" : "--headless"};
+    ChildProcess game(window ? onXServer(command) : command);
+    const int status = game.wait();
+    const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
+    EXPECT_EQ(status, 128 + SIGTERM) << game.errors() << trace;
+    EXPECT_NE(trace.find(window ? "shell alert answered 1\n" : "shell alert answered -1\n"), std::string::npos)
+        << trace;
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AlertSignalTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Window" : "Headless";
+                         });
+
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
 struct WindowPlace {

@@ -1,5 +1,6 @@
 #include "SdlScreen.h"
 
+#include "AlertCloser.h"
 #include "DisplayLoss.h"
 
 #include <framework/Letterbox.h>
@@ -295,6 +296,7 @@ int SdlScreen::showAlert(const lang::String& title, const lang::String& message,
     box.numbuttons = count;
     box.buttons = data.data();
     int pressed = -1;
+    const AlertCloser closer(m_window);
     if (SDL_ShowMessageBox(&box, &pressed) != 0)
         return -1;
     // The window manager's close button leaves no button: the last one is the
