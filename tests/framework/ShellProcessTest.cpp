@@ -276,6 +276,41 @@ INSTANTIATE_TEST_SUITE_P(Screens, AlertSignalTest, ::testing::Values(false, true
                              return info.param ? "Window" : "Headless";
                          });
 
+// A moment of the game's, and how the trace shows it has come.
+struct CloseMoment {
+    const char* name;
+    const char* input;
+    const char* come;
+};
+
+class WindowCloseTest : public ShellProcessTest, public ::testing::WithParamInterface<CloseMoment> {};
+
+// What a window manager's close button sends ends the game through its
+// teardown with status 0, at each moment, five fresh games in a row.
+TEST_P(WindowCloseTest, CloseEndsTheGame) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    script(GetParam().input);
+    const std::string closes =
+        "for i in 1 2 3 4 5; do rm -f \"$1/teardown.txt\"; : >\"$1/trace.txt\"; "
+        "\"$0\" --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "until eval \"$2\"; do kill -0 $p || exit 100; sleep 0.1; done; \"$3\" Kivo || exit 101; "
+        "(trap 'kill $s; exit' TERM; sleep 60 & s=$!; wait $s; kill -9 $p && "
+        "echo 'still running 60 s after the close' >>\"$1/trace.txt\") </dev/null >/dev/null 2>&1 & k=$!; "
+        "wait $p; status=$?; kill $k; grep -q 'window closed' \"$1/trace.txt\" && [ -f \"$1/teardown.txt\" ] && "
+        "[ $status = 0 ] || { echo \"close $i: status $status\"; cat \"$1/trace.txt\"; exit 1; } >&2; done";
+    ChildProcess game(onXServer({"sh", "-c", closes, SHELL_PROBE, m_dir.path(), GetParam().come, CLOSE_WINDOW}));
+    EXPECT_EQ(game.wait(), 0) << game.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, WindowCloseTest,
+    ::testing::Values(CloseMoment{"FirstUpdate", "", "grep -q 'app update' \"$1/trace.txt\""},
+                      CloseMoment{"Playing", "", "[ $(grep -c 'app update' \"$1/trace.txt\") -ge 30 ]"},
+                      CloseMoment{"WebPanelShown", "3 key down W\n", "grep -q 'app keyDown W' \"$1/trace.txt\""},
+                      CloseMoment{"AlertUp", "3 key down A\n", "grep -q 'shell alert \\\"' \"$1/trace.txt\""}),
+    [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
+
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
 struct WindowPlace {

@@ -72,7 +72,7 @@ AlertCloser::AlertCloser(SDL_Window* owner) {
     SDL_VERSION(&info.version);
     if (!owner || !SDL_GetWindowWMInfo(owner, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
-    m_thread = std::thread(&AlertCloser::run, this, std::string(DisplayString(info.info.x11.display)),
+    m_thread = std::thread(&AlertCloser::run, this, static_cast<void*>(info.info.x11.display),
                            static_cast<unsigned>(info.info.x11.window));
 }
 
@@ -87,18 +87,31 @@ AlertCloser::~AlertCloser() {
     m_thread.join();
 }
 
-void AlertCloser::run(std::string displayName, unsigned owner) {
-    // A connection of its own: SDL's belongs to the main thread.
-    xcb_connection_t* connection = xcb_connect(displayName.c_str(), nullptr);
+void AlertCloser::run(void* sdlDisplay, unsigned owner) {
+    Display* display = static_cast<Display*>(sdlDisplay);
+    // A connection of its own for the boxes' windows, whose errors are no
+    // business of SDL's handler.
+    xcb_connection_t* connection = xcb_connect(DisplayString(display), nullptr);
     if (xcb_connection_has_error(connection) == 0) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
         const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+        bool closing = false;
         std::unique_lock<std::mutex> lock(m_mutex);
         // Until the box is gone: one that shows after the signal is closed too.
-        while (!m_woken.wait_for(lock, TURN, [this] { return m_done; }))
-            if (RunLoop::terminationSignalPending())
+        while (!m_woken.wait_for(lock, TURN, [this] { return m_done; })) {
+            // Looked at on SDL's connection (Xlib's threads are on) and put
+            // back for SDL, which reads it once the box is gone.
+            XEvent event;
+            if (!closing && XCheckTypedWindowEvent(display, owner, ClientMessage, &event)) {
+                closing = event.xclient.message_type == protocols &&
+                          static_cast<xcb_atom_t>(event.xclient.data.l[0]) == deleteWindow;
+                XPutBackEvent(display, &event);
+            }
+            closing = closing || RunLoop::terminationSignalPending();
+            if (closing)
                 closeTransients(connection, root, owner, 1, protocols, deleteWindow);
+        }
     }
     xcb_disconnect(connection);
 }

@@ -371,16 +371,26 @@ bool SdlScreen::toScreen(Shell& shell, float windowX, float windowY, math::float
     return box.contains(windowPoint);
 }
 
+void SdlScreen::closed(Shell& shell) {
+    if (shell.terminationRequested())
+        return;
+    Trace::line("window closed");
+    shell.requestTermination(0);
+}
+
 void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
     math::float2 point;
     switch (event.type) {
     case SDL_QUIT:
-        Trace::line("window closed");
-        shell.requestTermination(0);
+        closed(shell);
         break;
     case SDL_WINDOWEVENT:
-        // A minimised window is an application sent to the background.
-        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !m_minimized) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            // The window's own close: SDL_QUIT follows it only while SDL
+            // knows of no other window.
+            closed(shell);
+        } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !m_minimized) {
+            // A minimised window is an application sent to the background.
             m_minimized = true;
             shell.resignActive();
         } else if (event.window.event == SDL_WINDOWEVENT_RESTORED && m_minimized) {
