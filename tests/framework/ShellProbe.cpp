@@ -36,8 +36,8 @@ public:
         else if (key == KEY_X)
             lang::throwError(lang::Exception(lang::Format("probe asked to fail")));
         else if (key == KEY_A)
-            lang::Ptr<pf::AlertBox>(new pf::AlertBox)->show("Scores", "1. Probe 100", pf::AlertBox::BUTTONS_OK_CANCEL,
-                                                            nullptr);
+            lang::Ptr<pf::AlertBox>(new pf::AlertBox)
+                ->show("Scores", "1. Probe 100", pf::AlertBox::BUTTONS_OK_CANCEL, nullptr);
         else if (key == KEY_W && !m_news) {
             m_news = new pf::WebView(100, 50, 400, 300);
             if (const char* page = std::getenv("PROBE_PAGE"))

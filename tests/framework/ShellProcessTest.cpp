@@ -178,8 +178,8 @@ TEST_F(ShellProcessTest, WindowsFirstFrameIsWholeLikeTheNext) {
         GTEST_SKIP() << "xvfb-run is not installed";
     const std::string first = testsupport::testOutputDir() + "/DemoWindowFrame0.png";
     const std::string second = testsupport::testOutputDir() + "/DemoWindowFrame1.png";
-    ChildProcess window(inWindow(KIVO_DEMO, {"--frames", "2", "--dump-frame", "0:" + first, "--dump-frame",
-                                             "1:" + second}));
+    ChildProcess window(
+        inWindow(KIVO_DEMO, {"--frames", "2", "--dump-frame", "0:" + first, "--dump-frame", "1:" + second}));
     ASSERT_EQ(window.wait(), 0) << window.errors();
     const testsupport::Pixels a = testsupport::readPng(first);
     const testsupport::Pixels b = testsupport::readPng(second);
@@ -260,8 +260,8 @@ TEST_P(AlertSignalTest, TermSignalEndsTheGameWhileAnAlertIsUp) {
         "(trap 'kill $s; exit' TERM; sleep 60 & s=$!; wait $s; kill -9 $p && "
         "echo 'still running 60 s after SIGTERM' >>\"$1/trace.txt\") </dev/null >/dev/null 2>&1 & k=$!; "
         "wait $p; status=$?; kill $k; exit $status";
-    const std::vector<std::string> command = {"sh", "-c", signal, SHELL_PROBE, m_dir.path(),
-                                              window ? "" : "--headless"};
+    const std::vector<std::string> command = {"sh",        "-c",         signal,
+                                              SHELL_PROBE, m_dir.path(), window ? "" : "--headless"};
     ChildProcess game(window ? onXServer(command) : command);
     const int status = game.wait();
     const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
@@ -272,9 +272,7 @@ TEST_P(AlertSignalTest, TermSignalEndsTheGameWhileAnAlertIsUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AlertSignalTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Window" : "Headless";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Window" : "Headless"; });
 
 // A moment of the game's, and how the trace shows it has come.
 struct CloseMoment {

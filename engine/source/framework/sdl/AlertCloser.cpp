@@ -28,8 +28,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 bool transientFor(xcb_connection_t* connection, xcb_window_t window, xcb_window_t owner) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
     const bool is = reply && xcb_get_property_value_length(reply) == 4 &&
                     *static_cast<xcb_window_t*>(xcb_get_property_value(reply)) == owner;
     std::free(reply);
@@ -42,8 +41,7 @@ bool transientFor(xcb_connection_t* connection, xcb_window_t window, xcb_window_
 // Xlib's would reach SDL's handler.
 void closeTransients(xcb_connection_t* connection, xcb_window_t window, xcb_window_t owner, int depth,
                      xcb_atom_t protocols, xcb_atom_t deleteWindow) {
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
     if (!tree)
         return;
     const xcb_window_t* children = xcb_query_tree_children(tree);
