@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace framework {
 
@@ -98,13 +99,17 @@ void AlertCloser::run(void* sdlDisplay, unsigned owner) {
         std::unique_lock<std::mutex> lock(m_mutex);
         // Until the box is gone: one that shows after the signal is closed too.
         while (!m_woken.wait_for(lock, TURN, [this] { return m_done; })) {
-            // Looked at on SDL's connection (Xlib's threads are on) and put
-            // back for SDL, which reads it once the box is gone.
-            XEvent event;
-            if (!closing && XCheckTypedWindowEvent(display, owner, ClientMessage, &event)) {
-                closing = event.xclient.message_type == protocols &&
-                          static_cast<xcb_atom_t>(event.xclient.data.l[0]) == deleteWindow;
-                XPutBackEvent(display, &event);
+            // The window's messages, looked at on SDL's connection (Xlib's
+            // threads are on) and put back in their order for SDL, which reads
+            // them once the box is gone; a window manager pings before a close.
+            std::vector<XEvent> messages(1);
+            while (!closing && XCheckTypedWindowEvent(display, owner, ClientMessage, &messages.back()))
+                messages.emplace_back();
+            messages.pop_back();
+            for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
+                closing = closing || (message->xclient.message_type == protocols &&
+                                      static_cast<xcb_atom_t>(message->xclient.data.l[0]) == deleteWindow);
+                XPutBackEvent(display, &*message);
             }
             closing = closing || RunLoop::terminationSignalPending();
             if (closing)
