@@ -163,6 +163,9 @@ int ChildProcess::wait() {
     }
     int status = 0;
     if (reap(deadline, &status)) {
+        // What it left running (a program its script started and never
+        // waited for) goes with it; its group's id stays taken meanwhile.
+        ::kill(-m_pid, SIGKILL);
         m_pid = -1;
     } else {
         ADD_FAILURE() << m_program << " has not ended within " << testsupport::HANG_SECONDS << " s";

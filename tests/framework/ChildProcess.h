@@ -26,8 +26,9 @@ public:
     bool waitForLine(const std::string& text);
     void signal(int number);
     // Reads the rest of standard error and waits for the end (ending the
-    // group, a test failure, after testsupport::HANG_SECONDS): the exit
-    // status, or 128 + the signal's number.
+    // group, a test failure, after testsupport::HANG_SECONDS), then kills
+    // what the program left running in its group: the exit status, or 128 +
+    // the signal's number.
     int wait();
 
     // The program's process id, which is its group's too.
