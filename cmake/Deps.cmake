@@ -16,6 +16,10 @@ wrap_pkg(openal openal)
 wrap_pkg(gles glesv1_cm)
 wrap_pkg(egl egl)
 wrap_pkg(sdl2 sdl2)
+# What SDL2 leaves out of X11: the broken connection to the display, and
+# closing its message box from another thread.
+wrap_pkg(x11 x11)
+wrap_pkg(xcb xcb)
 wrap_pkg(crypto libcrypto)
 # Name lookups that a cancellation or a time-out can end.
 wrap_pkg(cares libcares)

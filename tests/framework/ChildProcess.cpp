@@ -2,6 +2,8 @@
 
 #include "support/WaitUntil.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -50,7 +52,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+    : m_program(argv.at(0)) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
@@ -87,9 +90,26 @@ ChildProcess::~ChildProcess() {
         ::close(m_errorPipe);
 }
 
+void ChildProcess::signalGroup(int number, bool reaped) {
+    // A group with its leader unreaped exists whatever the rest of it did.
+    if (::kill(-m_pid, number) != 0 && !reaped) {
+        ADD_FAILURE() << m_program << " has no process group " << m_pid << " to signal: not in a group of its own";
+        ::kill(m_pid, number);
+    }
+}
+
+bool ChildProcess::reap(long long deadlineMillis, int* status) {
+    for (;; ::usleep(10000)) {
+        if (::waitpid(m_pid, status, WNOHANG) == m_pid)
+            return true;
+        if (nowMillis() >= deadlineMillis)
+            return false;
+    }
+}
+
 int ChildProcess::end() {
     // Asked first, so that an X server removes its lock file and socket.
-    ::kill(-m_pid, SIGTERM);
+    signalGroup(SIGTERM, false);
     int status = 0;
     bool reaped = false;
     for (const long long deadline = nowMillis() + GRACE_SECONDS * 1000LL;; ::usleep(10000)) {
@@ -98,9 +118,10 @@ int ChildProcess::end() {
         if (reaped && ::kill(-m_pid, 0) != 0)
             break;
         if (nowMillis() >= deadline) {
-            ::kill(-m_pid, SIGKILL);
-            if (!reaped)
-                ::waitpid(m_pid, &status, 0);
+            signalGroup(SIGKILL, reaped);
+            if (!reaped && !reap(nowMillis() + GRACE_SECONDS * 1000LL, &status))
+                ADD_FAILURE() << m_program << " (pid " << m_pid << ") still runs " << GRACE_SECONDS
+                              << " s after SIGKILL";
             break;
         }
     }
@@ -141,11 +162,14 @@ int ChildProcess::wait() {
     while (readSome(deadline)) {
     }
     int status = 0;
-    if (nowMillis() >= deadline) {
-        status = end();
-    } else {
-        ::waitpid(m_pid, &status, 0);
+    if (reap(deadline, &status)) {
+        // What it left running (a program its script started and never
+        // waited for) goes with it; its group's id stays taken meanwhile.
+        ::kill(-m_pid, SIGKILL);
         m_pid = -1;
+    } else {
+        ADD_FAILURE() << m_program << " has not ended within " << testsupport::HANG_SECONDS << " s";
+        status = end();
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

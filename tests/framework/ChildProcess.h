@@ -26,7 +26,9 @@ public:
     bool waitForLine(const std::string& text);
     void signal(int number);
     // Reads the rest of standard error and waits for the end (ending the
-    // group after testsupport::HANG_SECONDS): the exit status, or 128 + the signal's number.
+    // group, a test failure, after testsupport::HANG_SECONDS), then kills
+    // what the program left running in its group: the exit status, or 128 +
+    // the signal's number.
     int wait();
 
     // The program's process id, which is its group's too.
@@ -39,9 +41,17 @@ private:
     // Reads what there is within the time left; false at the end of the pipe or of the time.
     bool readSome(long long deadlineMillis);
     // Ends the group: a termination signal, then after a grace period a kill
-    // for what is left. The program's wait status.
+    // for what is left. The program's wait status. A program that is no
+    // group's leader, or outlives its kill, is a test failure, signalled
+    // alone, so that neither waits for ever.
     int end();
+    // A signal to the group; reaped: whether the program is known gone (and
+    // with it, maybe, its group).
+    void signalGroup(int number, bool reaped);
+    // Waits for the program's end up to the deadline; false when it still runs.
+    bool reap(long long deadlineMillis, int* status);
 
+    std::string m_program;
     pid_t m_pid = -1;
     int m_errorPipe = -1;
     std::string m_errors;

@@ -1,5 +1,6 @@
 // The application the shell's process tests run: it draws an empty frame,
-// quits with code 3 on the key Q, throws on the key X, shows a web view at
+// quits with code 3 on the key Q, throws on the key X, shows an alert of two
+// buttons on the key A (as the game's listings are), shows a web view at
 // (100, 50, 400, 300) on the key W with the page at the address in
 // PROBE_PAGE and, when destroyed, writes "teardown.txt" in the user's folder.
 #include <framework/App.h>
@@ -8,6 +9,7 @@
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <pf/AlertBox.h>
 #include <pf/WebView.h>
 
 #include <cstdlib>
@@ -33,6 +35,9 @@ public:
             quit(3);
         else if (key == KEY_X)
             lang::throwError(lang::Exception(lang::Format("probe asked to fail")));
+        else if (key == KEY_A)
+            lang::Ptr<pf::AlertBox>(new pf::AlertBox)
+                ->show("Scores", "1. Probe 100", pf::AlertBox::BUTTONS_OK_CANCEL, nullptr);
         else if (key == KEY_W && !m_news) {
             m_news = new pf::WebView(100, 50, 400, 300);
             if (const char* page = std::getenv("PROBE_PAGE"))

@@ -27,12 +27,12 @@ protected:
         return argv;
     }
 
-    // A command on a virtual X server of a laptop's 1280 x 800, with no
-    // window manager, whose authority file is in the test's folder: xvfb-run
-    // killed leaves no folder of its own.
-    std::vector<std::string> onXServer(std::vector<std::string> command) {
+    // A command on a virtual X server of a laptop's 1280 x 800 (or the
+    // screen given), with no window manager, whose authority file is in the
+    // test's folder: xvfb-run killed leaves no folder of its own.
+    std::vector<std::string> onXServer(std::vector<std::string> command, const std::string& screen = "1280x800") {
         std::vector<std::string> argv = {
-            "xvfb-run", "-a", "-f", m_dir.file("Xauthority"), "-s", "-screen 0 1280x800x24"};
+            "xvfb-run", "-a", "-f", m_dir.file("Xauthority"), "-s", "-screen 0 " + screen + "x24"};
         argv.insert(argv.end(), command.begin(), command.end());
         return argv;
     }
@@ -172,6 +172,29 @@ TEST_F(ShellProcessTest, WindowShowsTheSameFrameUpright) {
     EXPECT_EQ(differing, 0);
 }
 
+// The window is turned before it shows anything: its first frame is whole.
+TEST_F(ShellProcessTest, WindowsFirstFrameIsWholeLikeTheNext) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string first = testsupport::testOutputDir() + "/DemoWindowFrame0.png";
+    const std::string second = testsupport::testOutputDir() + "/DemoWindowFrame1.png";
+    ChildProcess window(
+        inWindow(KIVO_DEMO, {"--frames", "2", "--dump-frame", "0:" + first, "--dump-frame", "1:" + second}));
+    ASSERT_EQ(window.wait(), 0) << window.errors();
+    const testsupport::Pixels a = testsupport::readPng(first);
+    const testsupport::Pixels b = testsupport::readPng(second);
+    ASSERT_EQ(a.width, 1024);
+    ASSERT_EQ(a.height, 768);
+    ASSERT_EQ(b.width, a.width);
+    ASSERT_EQ(b.height, a.height);
+    EXPECT_EQ(a.at(a.width - 24, 24), 0x00FF00FFu) << "the top right marker";
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = a.width * 3 / 4; x < a.width; ++x)
+            differing += a.at(x, y) != b.at(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the right quarter unlike the next frame's";
+}
+
 TEST_F(ShellProcessTest, WindowShowsTheWebPanelsPageFadedInOverTheGame) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
@@ -200,22 +223,125 @@ int numberAfter(const std::string& text, const std::string& label) {
     return at == std::string::npos ? -100000 : std::stoi(text.substr(at + label.size()));
 }
 
-TEST_F(ShellProcessTest, WindowStartsWhollyOnTheScreenWithoutAWindowManager) {
+// The X server ends under the game (a session's logout): the game ends as
+// on a signal, through its teardown, and says why.
+TEST_F(ShellProcessTest, DisplayLostEndsTheGameThroughItsTeardown) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::string lose =
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>\"$1/display\" 2>/dev/null & x=$!; "
+        "until [ -s \"$1/display\" ]; do kill -0 $x || exit 100; sleep 0.1; done; : >\"$1/trace.txt\"; "
+        "DISPLAY=:$(cat \"$1/display\") \"$0\" --trace --documents \"$1\" 2>\"$1/trace.txt\" & p=$!; "
+        "until grep -q 'app update' \"$1/trace.txt\"; do kill -0 $p || exit 101; sleep 0.1; done; "
+        "kill $x; wait $p";
+    ChildProcess game({"sh", "-c", lose, SHELL_PROBE, m_dir.path()});
+    const int status = game.wait();
+    const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
+    EXPECT_EQ(status, 1) << game.errors() << trace;
+    EXPECT_NE(trace.find("kivo: The display was lost: the game ends\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("teardown window\n"), std::string::npos) << trace;
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+}
+
+// SIGTERM while the game waits in an alert (a listing's box) ends it through
+// its teardown at once: in a window the box is closed as its last button;
+// headless, the alert that waits for the input script's answer gives up.
+class AlertSignalTest : public ShellProcessTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlertSignalTest, TermSignalEndsTheGameWhileAnAlertIsUp) {
+    const bool window = GetParam();
+    if (window && ::access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    // The last command keeps the headless alert waiting for an answer.
+    script("3 key down A\n100000 key down Q\n");
+    const std::string signal =
+        ": >\"$1/trace.txt\"; \"$0\" $2 --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "until grep -q 'shell alert \"' \"$1/trace.txt\"; do kill -0 $p || exit 100; sleep 0.1; done; kill $p; "
+        "(trap 'kill $s; exit' TERM; sleep 60 & s=$!; wait $s; kill -9 $p && "
+        "echo 'still running 60 s after SIGTERM' >>\"$1/trace.txt\") </dev/null >/dev/null 2>&1 & k=$!; "
+        "wait $p; status=$?; kill $k; exit $status";
+    const std::vector<std::string> command = {"sh",        "-c",         signal,
+                                              SHELL_PROBE, m_dir.path(), window ? "" : "--headless"};
+    ChildProcess game(window ? onXServer(command) : command);
+    const int status = game.wait();
+    const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
+    EXPECT_EQ(status, 128 + SIGTERM) << game.errors() << trace;
+    EXPECT_NE(trace.find(window ? "shell alert answered 1\n" : "shell alert answered -1\n"), std::string::npos)
+        << trace;
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AlertSignalTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Window" : "Headless"; });
+
+// A moment of the game's, and how the trace shows it has come.
+struct CloseMoment {
+    const char* name;
+    const char* input;
+    const char* come;
+};
+
+class WindowCloseTest : public ShellProcessTest, public ::testing::WithParamInterface<CloseMoment> {};
+
+// What a window manager's close button sends ends the game through its
+// teardown with status 0, at each moment, five fresh games in a row.
+TEST_P(WindowCloseTest, CloseEndsTheGame) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    script(GetParam().input);
+    const std::string closes =
+        "for i in 1 2 3 4 5; do rm -f \"$1/teardown.txt\"; : >\"$1/trace.txt\"; "
+        "\"$0\" --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "until eval \"$2\"; do kill -0 $p || exit 100; sleep 0.1; done; \"$3\" Kivo || exit 101; "
+        "(trap 'kill $s; exit' TERM; sleep 60 & s=$!; wait $s; kill -9 $p && "
+        "echo 'still running 60 s after the close' >>\"$1/trace.txt\") </dev/null >/dev/null 2>&1 & k=$!; "
+        "wait $p; status=$?; kill $k; grep -q 'window closed' \"$1/trace.txt\" && [ -f \"$1/teardown.txt\" ] && "
+        "[ $status = 0 ] || { echo \"close $i: status $status\"; cat \"$1/trace.txt\"; exit 1; } >&2; done";
+    ChildProcess game(onXServer({"sh", "-c", closes, SHELL_PROBE, m_dir.path(), GetParam().come, CLOSE_WINDOW}));
+    EXPECT_EQ(game.wait(), 0) << game.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, WindowCloseTest,
+    ::testing::Values(CloseMoment{"FirstUpdate", "", "grep -q 'app update' \"$1/trace.txt\""},
+                      CloseMoment{"Playing", "", "[ $(grep -c 'app update' \"$1/trace.txt\") -ge 30 ]"},
+                      CloseMoment{"WebPanelShown", "3 key down W\n", "grep -q 'app keyDown W' \"$1/trace.txt\""},
+                      CloseMoment{"AlertUp", "3 key down A\n", "grep -q 'shell alert \\\"' \"$1/trace.txt\""}),
+    [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
+
+// A screen, and where the window starts on it: wholly on the screen, no
+// larger than it, keeping the game's proportions.
+struct WindowPlace {
+    const char* screen;
+    int width, height, x, y;
+};
+
+class WindowPlaceTest : public ShellProcessTest, public ::testing::WithParamInterface<WindowPlace> {};
+
+TEST_P(WindowPlaceTest, WindowStartsWhollyOnTheScreenWithoutAWindowManager) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0)
         GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    const WindowPlace& place = GetParam();
     // Once the first update has run the window is placed; X then tells where.
     const std::string look = ": >\"$1/trace.txt\"; \"$0\" --trace --documents \"$1\" 2>\"$1/trace.txt\" & p=$!; "
                              "until grep -q 'app update' \"$1/trace.txt\"; do kill -0 $p || exit 1; sleep 0.1; done; "
                              "xwininfo -name Kivo >&2; kill $p; wait $p";
-    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path()}));
+    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path()}, place.screen));
     // The probe ends through its teardown on the termination signal.
     EXPECT_EQ(window.wait(), 128 + SIGTERM) << window.errors() << testsupport::TempDir::read(m_dir.file("trace.txt"));
     const std::string& info = window.errors();
-    EXPECT_EQ(numberAfter(info, "Width:"), 1024) << info;
-    EXPECT_EQ(numberAfter(info, "Height:"), 768) << info;
-    // Centred on the screen.
-    EXPECT_EQ(numberAfter(info, "Absolute upper-left X:"), 128) << info;
-    EXPECT_EQ(numberAfter(info, "Absolute upper-left Y:"), 16) << info;
+    EXPECT_EQ(numberAfter(info, "Width:"), place.width) << info;
+    EXPECT_EQ(numberAfter(info, "Height:"), place.height) << info;
+    EXPECT_EQ(numberAfter(info, "Absolute upper-left X:"), place.x) << info;
+    EXPECT_EQ(numberAfter(info, "Absolute upper-left Y:"), place.y) << info;
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowPlaceTest,
+                         ::testing::Values(WindowPlace{"1280x800", 1024, 768, 128, 16},
+                                           WindowPlace{"800x600", 800, 600, 0, 0},
+                                           WindowPlace{"1024x600", 800, 600, 112, 0}),
+                         [](const ::testing::TestParamInfo<WindowPlace>& info) {
+                             return std::string("Screen") + info.param.screen;
+                         });
 
 } // namespace

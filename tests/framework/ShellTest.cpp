@@ -43,7 +43,7 @@ TEST_F(ShellTest, LaunchRunsItsStepsInOrderAndTheFirstActivationStartsTheLoop) {
         "launch data path " + m_dir.file("data"),
         "launch configuration 768x1024 orientation 3",
         "app configure",
-        "launch window 768x1024",
+        "launch window 1024x768",
         "launch view 16 bits",
         "launch view controller",
         "launch view in window",

@@ -30,6 +30,8 @@ public:
     // starts, so that every thread inherits the block and the signals wait
     // for the loop.
     static void catchTerminationSignals();
+    // Whether SIGINT or SIGTERM waits for a turn to take it. Any thread.
+    static bool terminationSignalPending();
 
     // Turns until termination is asked for.
     void run();

@@ -19,7 +19,8 @@ class Screen {
 public:
     virtual ~Screen() = default;
 
-    // The window, of the device screen's size in points, hidden until showWindow.
+    // The window, of the device screen's size in points upright in the
+    // configured orientation, hidden until showWindow.
     virtual void createWindow(int width, int height) = 0;
     // The GL view: a GL context, current from now on, with the frame buffer
     // the game draws into (the device's screen: width x height pixels, colour

@@ -50,6 +50,8 @@ public:
 
     // Ticks between updates for a frame rate: 60 / framerate, at least 1.
     static int frameInterval(int framerate);
+    // The shell that lives, or null.
+    static Shell* current() { return sm_current; }
 
     // Neither screen nor clock is owned; both outlive the shell. The data
     // path is the game data's folder, the documents path the user's folder.

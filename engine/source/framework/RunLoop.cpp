@@ -39,6 +39,12 @@ void RunLoop::catchTerminationSignals() {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
+bool RunLoop::terminationSignalPending() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+}
+
 void RunLoop::run() {
     while (turn()) {
     }

@@ -106,8 +106,12 @@ void Shell::launch() {
     Trace::line("launch configuration %dx%d orientation %d", m_config.width, m_config.height, m_config.orientation);
     AppCalls::configure(m_config, *m_os);
     m_frameInterval = frameInterval(m_config.framerate);
-    m_screen.createWindow(SCREEN_WIDTH, SCREEN_HEIGHT);
-    Trace::line("launch window %dx%d", SCREEN_WIDTH, SCREEN_HEIGHT);
+    // Made turned already: a window turned later shows its first frame at the old size.
+    const bool turned = m_config.orientation == 1 || m_config.orientation == 3;
+    const int windowWidth = turned ? SCREEN_HEIGHT : SCREEN_WIDTH;
+    const int windowHeight = turned ? SCREEN_WIDTH : SCREEN_HEIGHT;
+    m_screen.createWindow(windowWidth, windowHeight);
+    Trace::line("launch window %dx%d", windowWidth, windowHeight);
     m_screen.createView(SCREEN_WIDTH, SCREEN_HEIGHT, m_config.bits, m_config.depthbuffer);
     Trace::line("launch view %d bits%s", m_config.bits == 32 ? 32 : 16, m_config.depthbuffer ? ", depth" : "");
     Trace::line("launch view controller");

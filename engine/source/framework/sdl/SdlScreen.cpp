@@ -1,5 +1,8 @@
 #include "SdlScreen.h"
 
+#include "AlertCloser.h"
+#include "DisplayLoss.h"
+
 #include <framework/Letterbox.h>
 #include <framework/ScreenCompositor.h>
 #include <framework/ScreenFramebuffer.h>
@@ -195,6 +198,7 @@ void SdlScreen::createWindow(int width, int height) {
                                 height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!m_window)
         sdlFailed("Cannot make the window");
+    watchDisplayLoss(m_window);
 }
 
 void SdlScreen::createView(int width, int height, int bits, bool depth) {
@@ -219,13 +223,21 @@ void SdlScreen::createView(int width, int height, int bits, bool depth) {
 
 void SdlScreen::showWindow(gr::Context::OrientationType orientation) {
     const bool turned = orientation == 1 || orientation == 3;
-    SDL_SetWindowSize(m_window, turned ? m_framebuffer->height() : m_framebuffer->width(),
-                      turned ? m_framebuffer->width() : m_framebuffer->height());
-    // SDL centred the window for the size it was made at; without a window
-    // manager to place it, a landscape window would keep the portrait one's
-    // top, above a screen less tall than that.
+    int width = turned ? m_framebuffer->height() : m_framebuffer->width();
+    int height = turned ? m_framebuffer->width() : m_framebuffer->height();
+    // No larger than the display's usable area, shrunk whole as the frames
+    // are letterboxed anyway, and wholly on it: without a window manager to
+    // place it, SDL would centre a larger window off the screen's edges.
     const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
-    SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        sdlFailed("Cannot read the display's usable area");
+    const float scale = std::min({1.f, static_cast<float>(usable.w) / static_cast<float>(width),
+                                  static_cast<float>(usable.h) / static_cast<float>(height)});
+    width = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
+    height = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
+    SDL_SetWindowSize(m_window, width, height);
+    SDL_SetWindowPosition(m_window, usable.x + (usable.w - width) / 2, usable.y + (usable.h - height) / 2);
     SDL_ShowWindow(m_window);
 }
 
@@ -261,6 +273,7 @@ void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* ca
         gl.glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
         *capture = uprightFrame(bottomUp.data(), windowWidth, windowHeight, 0);
     }
+    checkDisplay();
     SDL_GL_SwapWindow(m_window);
     if (SDL_GL_MakeCurrent(m_window, m_gameContext) != 0)
         sdlFailed("Cannot make the game's OpenGL ES context current");
@@ -283,6 +296,7 @@ int SdlScreen::showAlert(const lang::String& title, const lang::String& message,
     box.numbuttons = count;
     box.buttons = data.data();
     int pressed = -1;
+    const AlertCloser closer(m_window);
     if (SDL_ShowMessageBox(&box, &pressed) != 0)
         return -1;
     // The window manager's close button leaves no button: the last one is the
@@ -323,7 +337,9 @@ void SdlScreen::destroyView() {
 void SdlScreen::destroyWindow() {
     if (m_window) {
         keepLibrariesLoaded();
-        SDL_DestroyWindow(m_window);
+        // Xlib's broken connection takes no more requests: it would write past its buffer.
+        if (!displayLost())
+            SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }
 }
@@ -355,16 +371,26 @@ bool SdlScreen::toScreen(Shell& shell, float windowX, float windowY, math::float
     return box.contains(windowPoint);
 }
 
+void SdlScreen::closed(Shell& shell) {
+    if (shell.terminationRequested())
+        return;
+    Trace::line("window closed");
+    shell.requestTermination(0);
+}
+
 void SdlScreen::handle(Shell& shell, const SDL_Event& event) {
     math::float2 point;
     switch (event.type) {
     case SDL_QUIT:
-        Trace::line("window closed");
-        shell.requestTermination(0);
+        closed(shell);
         break;
     case SDL_WINDOWEVENT:
-        // A minimised window is an application sent to the background.
-        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !m_minimized) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            // The window's own close: SDL_QUIT follows it only while SDL
+            // knows of no other window.
+            closed(shell);
+        } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED && !m_minimized) {
+            // A minimised window is an application sent to the background.
             m_minimized = true;
             shell.resignActive();
         } else if (event.window.event == SDL_WINDOWEVENT_RESTORED && m_minimized) {

@@ -43,6 +43,8 @@ private:
     struct Fence;
 
     void handle(Shell& shell, const SDL_Event& event);
+    // Ends the game as the window was closed, unless it ends already.
+    void closed(Shell& shell);
     // The logical screen point under a window point, and whether the screen's image is there.
     bool toScreen(Shell& shell, float windowX, float windowY, math::float2* point) const;
 
