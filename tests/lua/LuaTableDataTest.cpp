@@ -300,8 +300,7 @@ TEST_F(LuaTableDataTest, RepeatedStringsAreCountedAtEachLookUp) {
 
 // Writers that printed numbers with "%g" wrote infinities and NaN as inf,
 // -inf, nan and -nan: names of no value, which read as nil. Such fields are
-// absent and the rest of the text reads; a text that gives those names a
-// value and reads them is refused.
+// absent and the rest of the text reads.
 TEST_F(LuaTableDataTest, NumbersWrittenAsNamesOfNoValueReadAsAbsent) {
     EXPECT_EQ("", readData("a = inf\nb = -inf\nc = nan\nd = -nan\ne = 1\nt = {inf, -nan, 3, x = nan, y = -inf}\n"));
     for (const char* name : {"a", "b", "c", "d"}) {
@@ -314,7 +313,35 @@ TEST_F(LuaTableDataTest, NumbersWrittenAsNamesOfNoValueReadAsAbsent) {
     EXPECT_EQ(1, t.size());
     EXPECT_EQ(3.0f, t.getNumber(3));
     expectSoundState();
-    EXPECT_EQ("Data text saved.lua does more than build values: a variable on line 1", readData("inf = 5 x = inf"));
+}
+
+// A text that gives such a name a value and reads it, before or after, has
+// the interpreter read the value where the name stands after the assignment
+// (a field of that key, t[5]): the text is refused with the name and the
+// line of its second use, never read without the field.
+TEST_F(LuaTableDataTest, ANameTheTextAssignsIsRefusedWhereItIsRead) {
+    const struct {
+        const char* text;
+        const char* interpreterHas;
+        const char* message;
+    } rows[] = {
+        {"inf = 5\nt = {[inf] = 1}", "t[5] == 1", "a variable (inf) on line 2"},
+        {"nan = 5\nx = nan", "x == 5", "a variable (nan) on line 2"},
+        {"inf = 5\nt = {a = -inf}", "t.a == -5", "a variable (inf) on line 2"},
+        {"nan = 5\nt = (function(t)\n    t[nan] = 1\n    return t\nend)({})", "t[5] == 1",
+         "a variable (nan) on line 3"},
+        {"t = {x = nan}\n;(function()\n    nan = 5\nend)()", "t.x == nil and nan == 5", "a variable (nan) on line 3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        LuaTable interpreted(state());
+        inheritGlobals(interpreted);
+        run(std::string(row.text) + "\nhas = " + row.interpreterHas, &interpreted);
+        EXPECT_TRUE(interpreted.getBoolean("has"));
+        const int fields = target.size();
+        EXPECT_EQ(std::string("Data text saved.lua does more than build values: ") + row.message, readData(row.text));
+        expectNothingChanged(fields);
+    }
 }
 
 // Keys of no value (nil, NaN), which the interpreter refuses to store, in
