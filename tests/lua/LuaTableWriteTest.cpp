@@ -394,10 +394,10 @@ TEST_P(LuaTableProgressionTest, EveryStepReadsBack) {
 INSTANTIATE_TEST_SUITE_P(Keys, LuaTableProgressionTest, ::testing::Values(1000, 2000, 20000));
 
 // Progressions whose keys share chains of the table they fill or of the
-// function's constants, which the interpreter reads within a fraction of a
-// second, are written and read back; integers stepping by 2^32 - 1 share
-// one chain at every table size, and 20,000 of them are refused: their
-// look-ups would follow more than the 134,217,728 links a text may.
+// function's constants, which the interpreter reads within a second, are
+// written and read back; 20,000 integers stepping by 2^32 - 1 are refused:
+// their look-ups would follow more than the 134,217,728 links (and 4 a
+// byte) a text may.
 TEST_F(LuaTableWriteTest, ProgressionsThatShareChainsReadBackWithinTheBudget) {
     const struct {
         const char* start;
