@@ -337,6 +337,23 @@ TEST_F(GameLuaFiles, SettingsComeBackAsTheyWereSaved) {
     EXPECT_TRUE(user.filesStartingWith("settings.lua.tmp").empty());
 }
 
+// Notes of one template whose counter falls where the interpreter's string
+// hash does not read share one of its chains: saved, and read as the next
+// start reads them.
+TEST_F(GameLuaFiles, SettingsWithThousandsOfNotesOfOneTemplateComeBack) {
+    start();
+    run("settings.notes = {} for i = 1, 2600 do "
+        "settings.notes['a note of some length, level ' .. 10000 + i .. ('y'):rep(163)] = i end");
+    testing::internal::CaptureStderr();
+    run("saveLuaFile('settings.lua', 'settings', true)");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+
+    game().setTable("settings", game().loadPersistentFile("settings.lua"));
+    EXPECT_EQ("2600 2600", evaluate("(function() local n = 0 for _ in _G.pairs(settings.notes) do n = n + 1 end "
+                                    "return n .. ' ' .. settings.notes['a note of some length, level 12600' .. "
+                                    "('y'):rep(163)] end)()"));
+}
+
 TEST_F(GameLuaFiles, ANameThatHoldsNoTableLeavesTheFileAlone) {
     writeSavedFile("highscores.lua", "level1 = 5");
     start();

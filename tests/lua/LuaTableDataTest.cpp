@@ -173,39 +173,44 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
     using namespace testsupport;
     const struct {
         const char* name;
+        int keys;
         std::string crowded;
         std::string spread;
         const char* message;
+        // Code's result is held to its own, smaller allowance.
+        const char* computedMessage;
     } rows[] = {
-        {"numbers", keyedTable("t", numberKeys(6000, 8192, KEYS_IN_ONE_CHAIN)),
-         keyedTable("t", numberKeys(6000, 8192, KEYS_SPREAD)),
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 5922"},
-        {"strings", keyedTable("t", stringKeys(6000, KEYS_IN_ONE_CHAIN)),
-         keyedTable("t", stringKeys(6000, KEYS_SPREAD)),
-         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3244"},
+        {"numbers", 14000, keyedTable("t", numberKeys(14000, 16384, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", numberKeys(14000, 16384, KEYS_SPREAD)),
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 14002",
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains"},
+        {"strings", 10000, keyedTable("t", stringKeys(10000, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", stringKeys(10000, KEYS_SPREAD)),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const int fields = target.size();
         EXPECT_EQ(row.message, readData(row.crowded));
-        EXPECT_EQ(row.message, readComputedData(row.crowded, SMALL));
+        EXPECT_EQ(row.computedMessage, readComputedData(row.crowded, SMALL));
         expectNothingChanged(fields);
         EXPECT_EQ("", readData(row.spread));
-        EXPECT_EQ(6000, target.getTable("t").size());
+        EXPECT_EQ(row.keys, target.getTable("t").size());
     }
 }
 
 // A table constructor makes room for its fields at once, rounded up to a
 // power of two, and its keys fall in the chains of that room: numbers that
-// spread in a table of 16,384 nodes and share one chain of 8,192 crowd a
-// constructor of 8,192 fields and read in one of 8,193; numbers that share
-// one chain of 4,096 read in constructors of 8,192 fields, three of which
+// spread in a table of 65,536 nodes and share one chain of 32,768 crowd a
+// constructor of 32,768 fields and read in one of 32,769; numbers that share
+// one chain of 16,384 read in constructors of 32,768 fields, three of which
 // grown to that size one key at a time would have crowded. Other constants
-// come first, so that the function's table of constants is past 8,192
+// come first, so that the function's table of constants is past 32,768
 // nodes when the numbers come, and only the constructors' chains count.
 TEST_F(LuaTableDataTest, AConstructorsKeysFallInTheChainsOfTheRoomItMakes) {
     using namespace testsupport;
-    const std::vector<std::string> spread = numberKeys(8200, 0, KEYS_SPREAD);
+    const std::vector<std::string> spread = numberKeys(32800, 0, KEYS_SPREAD);
     const struct {
         int chain;
         int chained;
@@ -213,9 +218,10 @@ TEST_F(LuaTableDataTest, AConstructorsKeysFallInTheChainsOfTheRoomItMakes) {
         int tables;
         const char* message;
     } rows[] = {
-        {8192, 8000, 8192, 1, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 16396"},
-        {8192, 8000, 8193, 1, ""},
-        {4096, 4096, 8192, 3, ""},
+        {32768, 20000, 32768, 1,
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 65572"},
+        {32768, 20000, 32769, 1, ""},
+        {16384, 16384, 32768, 3, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fields);
@@ -233,8 +239,8 @@ TEST_F(LuaTableDataTest, AConstructorsKeysFallInTheChainsOfTheRoomItMakes) {
 // refuse is refused before anything is written.
 TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
     using namespace testsupport;
-    for (const std::string& table : {keyedTable("t", numberKeys(6000, 8192, KEYS_IN_ONE_CHAIN)),
-                                     keyedTable("t", stringKeys(6000, KEYS_IN_ONE_CHAIN))}) {
+    for (const std::string& table : {keyedTable("t", numberKeys(14000, 16384, KEYS_IN_ONE_CHAIN)),
+                                     keyedTable("t", stringKeys(10000, KEYS_IN_ONE_CHAIN))}) {
         LuaTable saved(state());
         run(table, &saved);
         io::ByteArrayOutputStream out(0);
@@ -249,13 +255,13 @@ TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
     }
 }
 
-// The look-ups of one text may follow 16,777,216 links of the interpreter's
+// The look-ups of one text may follow 134,217,728 links of the interpreter's
 // hash chains and 4 more for each byte of the text, all its tables and
 // strings together. The n-th key stored in one chain of a table follows
-// n - 2 links, and as many in the function's table of constants: 4,159 keys
-// in one chain follow 17,284,807 links of the 17,291,112 their 128,474 bytes
-// allow, 4,160 follow 17,293,123 of 17,291,236. 100,000 bytes more of text
-// allow 400,000 more: 4,208 keys then read and 4,209 do not.
+// n - 2 links, and as many in the function's table of constants: 11,648 keys
+// in one chain follow 135,640,963 links of the 135,657,012 their 359,821
+// bytes allow, 11,649 follow 135,664,257 of 135,657,136. 100,000 bytes more of
+// text allow 400,000 more: 11,665 keys then read and 11,666 do not.
 TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     using namespace testsupport;
     const std::string padding = "pad = \"" + std::string(100000, 'x') + "\"\n";
@@ -264,32 +270,32 @@ TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
         bool padded;
         const char* message;
     } rows[] = {
-        {4159, false, ""},
-        {4160, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4162"},
-        {4208, true, ""},
-        {4209, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4212"},
+        {11648, false, ""},
+        {11649, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11651"},
+        {11665, true, ""},
+        {11666, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11669"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
-        const std::string table = keyedTable("t", numberKeys(row.keys, 8192, KEYS_IN_ONE_CHAIN));
+        const std::string table = keyedTable("t", numberKeys(row.keys, 16384, KEYS_IN_ONE_CHAIN));
         EXPECT_EQ(row.message, readData(row.padded ? padding + table : table));
     }
-    EXPECT_EQ(4208, target.getTable("t").size());
+    EXPECT_EQ(11665, target.getTable("t").size());
 }
 
 // A string the text repeats is looked up twice in its function's table of
 // constants, as the lexer reads it and as the compiler codes it, each time
 // along its chain: strings of one hash as keys of one table and again as the
-// items of another follow, 2,031 of them, the links the budget allows, and
-// 2,032 more than it.
+// items of another follow, 5,617 of them, the links the budget allows, and
+// 5,618 more than it.
 TEST_F(LuaTableDataTest, RepeatedStringsAreCountedAtEachLookUp) {
     using namespace testsupport;
     const struct {
         int keys;
         const char* message;
     } rows[] = {
-        {2031, ""},
-        {2032, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 4069"},
+        {5617, ""},
+        {5618, "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 11231"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
@@ -306,8 +312,7 @@ TEST_F(LuaTableDataTest, RepeatedStringsAreCountedAtEachLookUp) {
 
 // Writers that printed numbers with "%g" wrote infinities and NaN as inf,
 // -inf, nan and -nan: names of no value, which read as nil. Such fields are
-// absent and the rest of the text reads; a text that gives those names a
-// value and reads them is refused.
+// absent and the rest of the text reads.
 TEST_F(LuaTableDataTest, NumbersWrittenAsNamesOfNoValueReadAsAbsent) {
     EXPECT_EQ("", readData("a = inf\nb = -inf\nc = nan\nd = -nan\ne = 1\nt = {inf, -nan, 3, x = nan, y = -inf}\n"));
     for (const char* name : {"a", "b", "c", "d"}) {
@@ -320,7 +325,35 @@ TEST_F(LuaTableDataTest, NumbersWrittenAsNamesOfNoValueReadAsAbsent) {
     EXPECT_EQ(1, t.size());
     EXPECT_EQ(3.0f, t.getNumber(3));
     expectSoundState();
-    EXPECT_EQ("Data text saved.lua does more than build values: a variable on line 1", readData("inf = 5 x = inf"));
+}
+
+// A text that gives such a name a value and reads it, before or after, has
+// the interpreter read the value where the name stands after the assignment
+// (a field of that key, t[5]): the text is refused with the name and the
+// line of its second use, never read without the field.
+TEST_F(LuaTableDataTest, ANameTheTextAssignsIsRefusedWhereItIsRead) {
+    const struct {
+        const char* text;
+        const char* interpreterHas;
+        const char* message;
+    } rows[] = {
+        {"inf = 5\nt = {[inf] = 1}", "t[5] == 1", "a variable (inf) on line 2"},
+        {"nan = 5\nx = nan", "x == 5", "a variable (nan) on line 2"},
+        {"inf = 5\nt = {a = -inf}", "t.a == -5", "a variable (inf) on line 2"},
+        {"nan = 5\nt = (function(t)\n    t[nan] = 1\n    return t\nend)({})", "t[5] == 1",
+         "a variable (nan) on line 3"},
+        {"t = {x = nan}\n;(function()\n    nan = 5\nend)()", "t.x == nil and nan == 5", "a variable (nan) on line 3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        LuaTable interpreted(state());
+        inheritGlobals(interpreted);
+        run(std::string(row.text) + "\nhas = " + row.interpreterHas, &interpreted);
+        EXPECT_TRUE(interpreted.getBoolean("has"));
+        const int fields = target.size();
+        EXPECT_EQ(std::string("Data text saved.lua does more than build values: ") + row.message, readData(row.text));
+        expectNothingChanged(fields);
+    }
 }
 
 // Keys of no value (nil, NaN), which the interpreter refuses to store, in
@@ -723,20 +756,20 @@ std::string functionOf(const char* name, const std::vector<std::string>& keys, s
 // past the budget.
 TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
     using namespace testsupport;
-    const std::vector<std::string> keys = numberKeys(6000, 8192, KEYS_IN_ONE_CHAIN);
+    const std::vector<std::string> keys = numberKeys(20000, 32768, KEYS_IN_ONE_CHAIN);
     const struct {
         const char* name;
         std::string text;
         const char* message;
     } rows[] = {
-        {"two functions", functionOf("a", keys, 0, 3000) + functionOf("b", keys, 3000, 6000) + "x = 1\n", ""},
-        {"a function and the chunk", functionOf("a", keys, 0, 3000) + "t = " + listOf(keys, 3000, 6000) + "\n", ""},
+        {"two functions", functionOf("a", keys, 0, 10000) + functionOf("b", keys, 10000, 20000) + "x = 1\n", ""},
+        {"a function and the chunk", functionOf("a", keys, 0, 10000) + "t = " + listOf(keys, 10000, 20000) + "\n", ""},
         {"a function with loops and the chunk",
-         functionOf("a", keys, 0, 3000, "while false do end for i = 1, 2 do end ") + "t = " + listOf(keys, 3000, 6000) +
+         functionOf("a", keys, 0, 10000, "while false do end for i = 1, 2 do end ") + "t = " + listOf(keys, 10000, 20000) +
              "\n",
          ""},
-        {"one function", functionOf("a", keys, 0, 6000) + "x = 1\n",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 5898"},
+        {"one function", functionOf("a", keys, 0, 20000) + "x = 1\n",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 16507"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -747,27 +780,60 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
 // A function's constants are grown once more when it closes, as if the 16
 // the compiler may make unseen were among them; the lexer puts in every name
 // it reads, reserved words too, and the name after the function's end, read
-// before the function is closed. Numbers that spread in a table of 8,192
-// nodes and share one chain of 16,384 read 8,174 to a function, beside
-// "return" and "end", and 8,175, or 8,174 and a name after the end, make
+// before the function is closed. Numbers that spread in a table of 32,768
+// nodes and share one chain of 65,536 read 32,750 to a function, beside
+// "return" and "end", and 32,751, or 32,750 and a name after the end, make
 // its table grow into that chain.
 TEST_F(LuaTableDataTest, AClosingFunctionCountsWhatItsTableMayYetTake) {
     using namespace testsupport;
-    const std::vector<std::string> keys = numberKeys(8175, 16384, KEYS_IN_ONE_CHAIN);
+    const std::vector<std::string> keys = numberKeys(32751, 65536, KEYS_IN_ONE_CHAIN);
     const struct {
         const char* name;
         std::string text;
         const char* message;
     } rows[] = {
-        {"8,174 numbers", "x = 1\n" + functionOf("f", keys, 0, 8174), ""},
-        {"8,175 numbers", "x = 1\n" + functionOf("f", keys, 0, 8175),
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8179"},
-        {"8,174 numbers and a name after them", functionOf("f", keys, 0, 8174) + "x = 1\n",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8177"},
+        {"32,750 numbers", "x = 1\n" + functionOf("f", keys, 0, 32750), ""},
+        {"32,751 numbers", "x = 1\n" + functionOf("f", keys, 0, 32751),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32755"},
+        {"32,750 numbers and a name after them", functionOf("f", keys, 0, 32750) + "x = 1\n",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32753"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.message, readComputedData(row.text, SMALL));
+    }
+}
+
+// The interpreter compares a new string with each of its chain of the same
+// length up to the first byte that differs: each string reached is charged a
+// link and one for each 64 bytes of it, and each compare one more for each
+// 64 bytes it reads. 7,500 strings of 128 bytes and one hash that differ in
+// their first bytes follow 3 links a compare, some twice the square of their
+// number with the constants, within the 138,177,760 links their 990,008 bytes
+// allow (134,217,728 and 4 a byte); differing from their 118th byte on, 4 a
+// compare, past it.
+TEST_F(LuaTableDataTest, AStringCompareIsChargedTheBytesItReads) {
+    const struct {
+        int differingFrom;
+        const char* message;
+    } rows[] = {
+        {3, ""},
+        {118, "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 7130"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.differingFrom);
+        // The hash reads every fifth byte, from the last on: those at 2, 7 ... 127.
+        std::string text = "t = {\n";
+        for (int i = 0; i < 7500; ++i) {
+            std::string item(128, '_');
+            item[row.differingFrom] = static_cast<char>('a' + i % 26);
+            item[row.differingFrom + 1] = static_cast<char>('a' + i / 26 % 26);
+            item[row.differingFrom + 2] = static_cast<char>('a' + i / 676);
+            text += "\"" + item + "\",\n";
+        }
+        text += "}\n";
+        EXPECT_EQ(990008u, text.size());
+        EXPECT_EQ(row.message, readData(text));
     }
 }
 
@@ -783,10 +849,10 @@ TEST_F(LuaTableDataTest, AStringNamedAgainWalksItsChainEachTime) {
         int repeats;
         const char* message;
     } rows[] = {
-        {1000, 5094, ""},
-        {1000, 5095, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 6098"},
-        {500, 4756, ""},
-        {500, 4757, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 6260"},
+        {1000, 43993, ""},
+        {1000, 43994, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 44997"},
+        {500, 43629, ""},
+        {500, 43630, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 45133"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.before << " keys before, " << row.repeats << " repeats");

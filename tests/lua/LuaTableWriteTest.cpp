@@ -45,6 +45,27 @@ protected:
         }
     }
 
+    // The table t that the script makes, written and read back: both hold
+    // the same entries, size of them.
+    void expectReadBackEqual(const std::string& script, int size) {
+        LuaTable saved(state());
+        run(script, &saved);
+        try {
+            LuaTable pair(state());
+            inheritGlobals(pair);
+            pair.setTable("written", saved.getTable("t"));
+            pair.setTable("read", readBack(write(saved)).getTable("t"));
+            run("equal = true count = 0 for _, t in ipairs({written, read}) do\n"
+                "    for k, v in pairs(t) do equal = equal and written[k] == v and read[k] == v count = count + 1 end\n"
+                "end",
+                &pair);
+            EXPECT_TRUE(pair.getBoolean("equal"));
+            EXPECT_EQ(2 * size, pair.getNumber("count"));
+        } catch (const LuaException& e) {
+            ADD_FAILURE() << messageOf(e);
+        }
+    }
+
     LuaTable env;
 };
 
@@ -363,29 +384,60 @@ TEST_P(LuaTableProgressionTest, EveryStepReadsBack) {
     for (const char* start : {"0", "1.7e9", "1.7e12", "20230101"}) {
         for (int step : steps) {
             SCOPED_TRACE(std::string(start) + " + " + std::to_string(step) + " * i");
-            LuaTable saved(state());
-            run(std::string("t = {} for i = 1, ") + std::to_string(GetParam()) + " do t[" + start + " + " +
-                    std::to_string(step) + " * i] = i end",
-                &saved);
-            try {
-                LuaTable pair(state());
-                inheritGlobals(pair);
-                pair.setTable("written", saved.getTable("t"));
-                pair.setTable("read", readBack(write(saved)).getTable("t"));
-                run("equal = true for _, t in ipairs({written, read}) do\n"
-                    "    for k, v in pairs(t) do equal = equal and written[k] == v and read[k] == v end\n"
-                    "end",
-                    &pair);
-                EXPECT_TRUE(pair.getBoolean("equal"));
-                EXPECT_EQ(GetParam(), pair.getTable("read").size());
-            } catch (const LuaException& e) {
-                ADD_FAILURE() << messageOf(e);
-            }
+            expectReadBackEqual(std::string("t = {} for i = 1, ") + std::to_string(GetParam()) + " do t[" + start +
+                                    " + " + std::to_string(step) + " * i] = i end",
+                                GetParam());
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LuaTableProgressionTest, ::testing::Values(1000, 2000, 20000));
+
+// Progressions whose keys share chains of the table they fill or of the
+// function's constants, which the interpreter reads within a second, are
+// written and read back; 20,000 integers stepping by 2^32 - 1 are refused:
+// their look-ups would follow more than the 134,217,728 links (and 4 a
+// byte) a text may.
+TEST_F(LuaTableWriteTest, ProgressionsThatShareChainsReadBackWithinTheBudget) {
+    const struct {
+        const char* start;
+        const char* step;
+        int size;
+    } rows[] = {
+        {"1.7e12", "1048575", 3259},
+        {"1.7e12", "1048575", 4096},
+        {"1.7e9", "127", 131073},
+        {"0", "65535", 32768},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.start << " + " << row.step << " * i, " << row.size << " keys");
+        expectReadBackEqual(std::string("t = {} for i = 1, ") + std::to_string(row.size) + " do t[" + row.start +
+                                " + " + row.step + " * i] = i end",
+                            row.size);
+    }
+    expectRefused({"t = {} for i = 1, 20000 do t[4294967295 * i] = i end"},
+                  "Cannot write a table that holds constants that crowd the interpreter's hash chains");
+}
+
+// Strings of one template, whose counter falls where the interpreter's hash
+// does not read, share one chain of its table of strings: compared byte for
+// byte up to the counter, or all the way to a counter at their end, they
+// are written and read back.
+TEST_F(LuaTableWriteTest, StringsOfOneTemplateReadBack) {
+    const struct {
+        const char* name;
+        int size;
+        const char* script;
+    } rows[] = {
+        {"2,532 keys of 197 bytes", 2532,
+         "t = {} for i = 1, 2532 do t['a note of some length, level ' .. 10000 + i .. ('y'):rep(163)] = i end"},
+        {"8,879 items of 310 bytes", 8879, "t = {} for i = 1, 8879 do t[i] = ('y'):rep(305) .. 10000 + i end"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectReadBackEqual(row.script, row.size);
+    }
+}
 
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {
     inheritGlobals(env);

@@ -81,6 +81,23 @@ bool sameBytes(const char* a, const char* b, size_t length) {
     return std::memcmp(a, b, length) == 0;
 }
 
+// The bytes that a and b, of that length, have in common before the first
+// that differs: what memcmp reads of them. Words are read little-endian: the
+// lowest bit that differs is in the first byte that does.
+size_t commonPrefix(const char* a, const char* b, size_t length) {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (wa != wb)
+            return i + static_cast<size_t>(__builtin_ctzll(wa ^ wb)) / 8;
+    }
+    while (i < length && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 // A slot of the strings found lately: their length, ends and, when they
 // have four bytes or more, the words at both ends, mixed.
 size_t foundSlot(const char* bytes, size_t length) {
@@ -336,14 +353,23 @@ int StringChains::intern(const char* bytes, size_t length) {
     long long links = 0;
     for (int id = m_heads[chain]; id >= 0; id = m_strings[id].next) {
         const Entry& entry = m_strings[id];
-        // Strings of one length are compared byte for byte, some 64 bytes a link.
-        const long long compared = entry.length == length ? 1 + static_cast<long long>(length / 64) : 1;
+        // Each string of the chain is reached, a link and, as long strings
+        // lie apart, one more for each 64 bytes of it; one of the same
+        // length is compared byte for byte up to the first byte that
+        // differs, one more link for each 64 bytes read.
+        const bool equal = same(entry, bytes, length);
+        size_t read = 0;
+        if (equal)
+            read = length;
+        else if (entry.length == length && length >= 64)
+            read = commonPrefix(m_bytes.data() + entry.offset, bytes, length);
+        const long long compared = 1 + static_cast<long long>(entry.length / 64 + read / 64);
         if (!m_budget->spend(compared)) {
             m_crowded = true;
             return -1;
         }
         links += compared;
-        if (same(entry, bytes, length)) {
+        if (equal) {
             found = Found{id, m_heads[chain], links};
             return id;
         }

@@ -16,25 +16,28 @@ namespace lua {
 // that a text is known to crowd a chain before the interpreter reads it.
 //
 // All the structures of one text spend one budget of links: a fixed
-// allowance and a share for each byte of the text. Each link costs the
-// interpreter and the scan some 40 instructions. The allowance holds any
-// table of a few thousand keys, whatever its keys and whatever else the text
-// holds: the n-th key stored in one chain follows some n links, in the table
-// and again in the compiler's table of constants, so 4,000 numbers of one
-// chain follow 16 million links, 2,000 strings of one hash 9 million, and
-// progressions of integers, which Lua 5.1 hashes into one chain when they
-// step by 2^k - 1 within a binade, at most 2 million at 20,000 keys. The
-// share bounds what a large text may add: from some 3 MB on, a text that
-// spends its budget reads in less than twice the time of one of its size
-// whose keys spread. Once the budget is spent a structure stops where it
-// is, crowded() tells, and it is of no further use.
+// allowance and a share for each byte of the text. The allowance is what a
+// read may cost, about a second of processor time at most: a link of a
+// table costs the interpreter and the scan some 40 instructions, and the
+// allowance some 5 billion. It holds any table of ten thousand keys,
+// whatever its keys and whatever else the text holds: the n-th key stored
+// in one chain follows some n links, in the table and again in the
+// compiler's table of constants, so 11,600 numbers of one chain follow 135
+// million links; and progressions of integers, which Lua 5.1 hashes into
+// one chain when they step by 2^k - 1 within a binade, of up to 20,000
+// keys, but for a step of 2^32 - 1 (20,000 such keys are refused). A string of the table of strings
+// costs more to reach the longer it is, and a compare reads the bytes two
+// strings share before the first that differs (StringChains::intern). The
+// share lets a large text follow more links, some 67 million more at the
+// 16 MiB cap. Once the budget is spent a structure stops where it is,
+// crowded() tells, and it is of no further use.
 //
 // Data that code computed is looked up at every frame of the game (a
 // level's objects by the keys of its world): each of its tables may follow
 // RESULT_TABLE_LINKS links and LINKS_PER_RESULT_KEY more for each key, a
 // chain of some 300 keys.
 struct HashChainLimits {
-    static constexpr long long FREE_LINKS = 1 << 24;
+    static constexpr long long FREE_LINKS = 1 << 27;
     static constexpr long long LINKS_PER_BYTE = 4;
     static constexpr long long RESULT_TABLE_LINKS = 65536;
     static constexpr long long LINKS_PER_RESULT_KEY = 64;
@@ -192,7 +195,8 @@ private:
 };
 
 // The interpreter's table of all strings: each new string is compared with
-// those of its chain, byte for byte where their lengths are equal.
+// those of its chain, byte for byte up to the first that differs where their
+// lengths are equal.
 class StringChains {
 public:
     // Its look-ups spend the budget, which must outlive it.

@@ -261,6 +261,9 @@ private:
     const char* m_end;
     // Fields left out around the token read: those within go with them.
     int m_absent = 0;
+    // How the text uses each global name, by the id of its string.
+    enum NameUse : unsigned char { NAME_ASSIGNED = 1, NAME_READ = 2 };
+    std::vector<unsigned char> m_nameUses;
 
     void advance() {
         if (m_ahead) {
@@ -359,6 +362,7 @@ private:
             refuse(unexpected(*m_token));
         if (!piece) {
             const Value name = stringValue(m_id);
+            useName(NAME_ASSIGNED);
             advance();
             if (!m_token->is(TextToken::SYMBOL_ASSIGN))
                 refuse(afterName(*m_token));
@@ -464,18 +468,34 @@ private:
         refuse(unexpected(*m_token));
     }
 
-    // A name read as a value: nil, unless the text assigns it (which the
-    // check of its code refuses).
+    // A name of the token read, used so. A name both read and assigned
+    // would hold, where it is read, a value the scan does not follow (nil
+    // before the assignment, the value after): such a text is refused, so
+    // that no field of such a key is left out.
+    void useName(NameUse use) {
+        const size_t id = static_cast<size_t>(m_id);
+        if (id >= m_nameUses.size())
+            m_nameUses.resize(id + 1, 0);
+        m_nameUses[id] |= use;
+        if (m_nameUses[id] == (NAME_ASSIGNED | NAME_READ))
+            refuse(std::string(BUILDS_MORE) + "a variable (" + std::string(m_token->bytes()) + ")");
+    }
+
+    // A name read as a value: nil, as the text never assigns it.
     Value globalValue() {
         const ChainKey name = m_compile.stringKey(m_id);
         m_compile.tokenConstant();
         if (!m_globals.get(name))
             refuse(CROWDED_KEYS);
-        advance();
-        if (m_token->is(TextToken::SYMBOL_OPEN_PAREN) || m_token->is(TextToken::SYMBOL_OPEN_BRACE) ||
-            m_token->is(TextToken::SYMBOL_COLON) || m_token->kind == TextToken::TOKEN_STRING ||
-            m_token->is(TextToken::SYMBOL_DOT) || m_token->is(TextToken::SYMBOL_OPEN_BRACKET))
+        const TextToken& after = peek();
+        if (after.is(TextToken::SYMBOL_OPEN_PAREN) || after.is(TextToken::SYMBOL_OPEN_BRACE) ||
+            after.is(TextToken::SYMBOL_COLON) || after.kind == TextToken::TOKEN_STRING ||
+            after.is(TextToken::SYMBOL_DOT) || after.is(TextToken::SYMBOL_OPEN_BRACKET)) {
+            advance();
             refuse(afterName(*m_token));
+        }
+        useName(NAME_READ);
+        advance();
         Value value;
         value.nil = true;
         return value;
