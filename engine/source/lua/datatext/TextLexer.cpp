@@ -1,6 +1,7 @@
 #include "TextLexer.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -189,8 +190,10 @@ const char* skipIndentation(const char* at, const char* end) {
 const double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 int const MAX_POWER_OF_TEN = 22;
-// Significant digits that an int64 and a double hold exactly.
-int const MAX_SHORT_DIGITS = 15;
+// Significant digits that a uint64 holds; the double holds them exactly up
+// to 2^53.
+int const MAX_SHORT_DIGITS = 19;
+uint64_t const MAX_EXACT_DIGITS = uint64_t(1) << 53;
 
 // The interpreter's conversion of a numeral (luaO_str2d).
 bool numeralValue(const std::string& text, double& value) {
@@ -341,11 +344,11 @@ bool TextLexer::quotedString(TextToken& token) {
 
 bool TextLexer::numeral(TextToken& token) {
     const char* start = m_at;
-    // Read as a decimal on the way: with at most 15 significant digits and
-    // one point, the digits and the power of ten are exact doubles, so one
+    // Read as a decimal on the way: with digits of at most 2^53 and one
+    // point, the digits and the power of ten are exact doubles, so one
     // division rounds as strtod does (Clinger's fast path), in a fraction of
     // its time.
-    int64_t digits = 0;
+    uint64_t digits = 0;
     int significant = 0;
     int scale = 0;
     int points = 0;
@@ -355,7 +358,7 @@ bool TextLexer::numeral(TextToken& token) {
             if (significant > 0 || c != '0')
                 ++significant;
             if (significant <= MAX_SHORT_DIGITS)
-                digits = digits * 10 + (c - '0');
+                digits = digits * 10 + static_cast<uint64_t>(c - '0');
             scale -= points;
         } else if (c == '.') {
             ++points;
@@ -371,10 +374,19 @@ bool TextLexer::numeral(TextToken& token) {
     }
     while (isNameChar(current()))
         ++m_at;
-    if (m_at == decimalEnd && points <= 1 && significant <= MAX_SHORT_DIGITS && -scale <= MAX_POWER_OF_TEN) {
+    if (m_at == decimalEnd && points <= 1 && significant <= MAX_SHORT_DIGITS && digits <= MAX_EXACT_DIGITS &&
+        -scale <= MAX_POWER_OF_TEN) {
         token.number = static_cast<double>(digits) / POWERS_OF_TEN[-scale];
         return true;
     }
+    // The writer's numerals of 17 digits and exponents: the standard
+    // library's conversion rounds correctly, as strtod does, so where it
+    // reads the whole numeral it gives the interpreter's value, without a
+    // copy.
+    const std::from_chars_result read = std::from_chars(start, m_at, token.number);
+    if (read.ec == std::errc() && read.ptr == m_at)
+        return true;
+    // Hexadecimal, out of range or malformed: as the interpreter reads it.
     token.text.assign(start, m_at);
     return numeralValue(token.text, token.number);
 }
