@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -307,10 +307,10 @@ void BM_ReadShapeBare(benchmark::State& bench, Shape shape, size_t bytes) {
     readSavedTextBare(bench, shapedText(shape, bytes));
 }
 
-#define SHAPE_PAIR(name, shape)                                                                                     \
-    BENCHMARK_CAPTURE(BM_ReadShape, name##_10KB, shape, KB_10)->Unit(benchmark::kMillisecond);                     \
-    BENCHMARK_CAPTURE(BM_ReadShape, name##_1MB, shape, MB_1)->Unit(benchmark::kMillisecond);                       \
-    BENCHMARK_CAPTURE(BM_ReadShapeBare, name##_10KB, shape, KB_10)->Unit(benchmark::kMillisecond);                 \
+#define SHAPE_PAIR(name, shape) \
+    BENCHMARK_CAPTURE(BM_ReadShape, name##_10KB, shape, KB_10)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_ReadShape, name##_1MB, shape, MB_1)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_ReadShapeBare, name##_10KB, shape, KB_10)->Unit(benchmark::kMillisecond); \
     BENCHMARK_CAPTURE(BM_ReadShapeBare, name##_1MB, shape, MB_1)->Unit(benchmark::kMillisecond)
 SHAPE_PAIR(settings, SHAPE_SETTINGS);
 SHAPE_PAIR(floats, SHAPE_FLOATS);

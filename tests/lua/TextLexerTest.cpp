@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,23 +69,34 @@ protected:
     }
 };
 
+// Each row's numerals, apart by spaces.
+const char* const NUMERALS[] = {
+    // Up to 2^53 at every length, and just past it.
+    "0 7 0.5 .5 5. 0.1 123456789012345 0.123456789012345 1234567890123456 0.1428571428571428",
+    "9007199254740992 9007199254740993 9007199254740995 90071992547409.93",
+    // 17 digits, as the writer writes most floats, and more.
+    "0.14285714285714285 14285714285714285 3.1415926535897931 0.30000000000000004 99999999999999999",
+    "1.2345678901234567 18446744073709551615 18446744073709551616 12345678901234567890123",
+    // More digits than 64 bits hold, of a small or wrapping value.
+    "00000000000000000000001 0.00000000000000000000123 36893488147419103232 36893488147419103232.5",
+    // Exponents and powers of ten past the exact ones.
+    "1e5 1E+5 2.5e-3 1.4285714285714285e-05 1e22 1e23 8.98846567431158e307 1.7976931348623157e308",
+    "1.7976931348623158e308 1e400 0.000000000000000000000000001",
+    // Near and below the smallest normal double, and past the denormals.
+    "2.2250738585072011e-308 2.2250738585072014e-308 2.225073858507201136057409796709131975934e-308",
+    "1e-310 4.9406564584124654e-324 2.4703282292062327e-324 2.4703282292062328e-324 1e-400",
+    // Hexadecimal, which strtod reads.
+    "0x10 0XfF 0x7fffffff 0xffffffff 0x1p4",
+};
+
 TEST_F(TextLexerTest, NumeralsReadAsTheInterpreterReadsThem) {
-    expectInterpretersValues({
-        // Up to 2^53 at every length, and just past it.
-        "0", "7", "0.5", ".5", "5.", "0.1", "123456789012345", "0.123456789012345", "1234567890123456",
-        "0.1428571428571428", "9007199254740992", "9007199254740993", "9007199254740995", "90071992547409.93",
-        // 17 digits, as the writer writes most floats.
-        "0.14285714285714285", "14285714285714285", "3.1415926535897931", "0.30000000000000004", "99999999999999999",
-        "1.2345678901234567", "18446744073709551615", "18446744073709551616", "12345678901234567890123",
-        // Exponents and powers of ten past the exact ones.
-        "1e5", "1E+5", "2.5e-3", "1.4285714285714285e-05", "1e22", "1e23", "8.98846567431158e307",
-        "1.7976931348623157e308", "1.7976931348623158e308", "1e400", "0.000000000000000000000000001",
-        // Near and below the smallest normal double, and past the denormals.
-        "2.2250738585072011e-308", "2.2250738585072014e-308", "2.225073858507201136057409796709131975934e-308",
-        "1e-310", "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-400",
-        // Hexadecimal, which strtod reads.
-        "0x10", "0XfF", "0x7fffffff", "0xffffffff", "0x1p4",
-    });
+    std::vector<std::string> numerals;
+    for (const char* row : NUMERALS) {
+        std::istringstream words(row);
+        for (std::string numeral; words >> numeral;)
+            numerals.push_back(numeral);
+    }
+    expectInterpretersValues(numerals);
 }
 
 // The shortest text and the fixed precisions of printf, of random doubles of
