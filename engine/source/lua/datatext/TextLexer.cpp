@@ -168,6 +168,27 @@ struct ByteClasses {
 
 constexpr ByteClasses CLASSES;
 
+// The symbols that are one byte whatever follows them, by their byte: the
+// separators of every table. A '-' that reaches the token is no comment's.
+struct LoneSymbols {
+    TextToken::Symbol of[256];
+
+    constexpr LoneSymbols() : of() {
+        const char bytes[] = "+-*/%^#(){}];:,";
+        const TextToken::Symbol symbols[] = {
+            TextToken::SYMBOL_PLUS,       TextToken::SYMBOL_MINUS,       TextToken::SYMBOL_STAR,
+            TextToken::SYMBOL_SLASH,      TextToken::SYMBOL_PERCENT,     TextToken::SYMBOL_CARET,
+            TextToken::SYMBOL_HASH,       TextToken::SYMBOL_OPEN_PAREN,  TextToken::SYMBOL_CLOSE_PAREN,
+            TextToken::SYMBOL_OPEN_BRACE, TextToken::SYMBOL_CLOSE_BRACE, TextToken::SYMBOL_CLOSE_BRACKET,
+            TextToken::SYMBOL_SEMICOLON,  TextToken::SYMBOL_COLON,       TextToken::SYMBOL_COMMA,
+        };
+        for (size_t i = 0; i < sizeof symbols / sizeof symbols[0]; ++i)
+            of[static_cast<unsigned char>(bytes[i])] = symbols[i];
+    }
+};
+
+constexpr LoneSymbols LONE_SYMBOLS;
+
 // c is a byte or -1.
 bool isClass(int c, unsigned char classes) { return c >= 0 && (CLASSES.of[c] & classes) != 0; }
 
@@ -456,6 +477,12 @@ void TextLexer::next(TextToken& token) {
     const int c = current();
     if (c < 0) {
         token.kind = TextToken::TOKEN_END;
+        return;
+    }
+    if (const TextToken::Symbol lone = LONE_SYMBOLS.of[c]) {
+        token.kind = TextToken::TOKEN_SYMBOL;
+        token.symbol = lone;
+        ++m_at;
         return;
     }
     if (isAlpha(c)) {
