@@ -165,6 +165,14 @@ TEST_F(LuaTableDataTest, ListsPastTheStoresTheInstructionCanNumberReadBackWhole)
 // its budget: the same number of keys spread as a hash spreads them reads.
 TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
     using namespace testsupport;
+    // The same strings with their first byte escaped, which the lexer gives
+    // apart from the text; two bytes longer each, the text has a budget of
+    // some 48,000 links more.
+    const auto escaped = [](std::vector<std::string> keys) {
+        for (std::string& key : keys)
+            key.replace(1, 1, "\\95");
+        return keys;
+    };
     const struct {
         const char* name;
         std::string crowded;
@@ -177,6 +185,9 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
         {"strings", keyedTable("t", stringKeys(6000, KEYS_IN_ONE_CHAIN)),
          keyedTable("t", stringKeys(6000, KEYS_SPREAD)),
          "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3244"},
+        {"escaped strings", keyedTable("t", escaped(stringKeys(6000, KEYS_IN_ONE_CHAIN))),
+         keyedTable("t", escaped(stringKeys(6000, KEYS_SPREAD))),
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3249"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
