@@ -59,6 +59,12 @@ bench: deps
 	@echo "== instructions: a saved table's read (scanned, compiled, checked, run) beside the interpreter's alone"
 	@for size in 10KB 1MB 16MiB; do scripts/bench-instructions build-release/bench/bin/bench_lua \
 	    BM_ReadSavedTable/$$size '*readSaved(*' BM_ReadSavedTableBare/$$size '*readBare(*' 1.5 || exit 1; done
+	@echo "   and of other ordinary texts: the game's settings and scores, floats, short strings, a text written by"
+	@echo "   hand with comments, deep nesting"
+	@for shape in settings floats strings handmade nested; do for size in 10KB 1MB; do \
+	  scripts/bench-instructions build-release/bench/bin/bench_lua \
+	    BM_ReadShape/$${shape}_$$size '*readSaved(*' BM_ReadShapeBare/$${shape}_$$size '*readBare(*' 1.5 || exit 1; \
+	done; done
 	@echo "== instructions: each sample level's first shot, its physics step, then its frame step, beside Box2D's own"
 	@echo "   step on a copy of its world that does what the game did to it"
 	@# The frame step's target: beyond Box2D's own step it costs what the

@@ -10,8 +10,11 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -192,8 +195,71 @@ __attribute__((noinline)) bool readBare(lua_State* lua, const std::string& text)
     return lua_pcall(lua, 0, 0, 0) == 0;
 }
 
-void BM_ReadSavedTable(benchmark::State& bench, int size) {
-    const std::string& text = savedTable(size);
+// Other ordinary texts, read beside the interpreter alike: the game's
+// settings with its scores and stars by level, a list of floats of up to 17
+// digits, a list of short strings (each as the writer writes it), a text
+// written by hand with comments and its own layout, and tables nested deep.
+enum Shape { SHAPE_SETTINGS, SHAPE_FLOATS, SHAPE_STRINGS, SHAPE_HANDMADE, SHAPE_NESTED };
+
+// The shapes the writer writes: what fills the table, count items of it.
+const char* const SHAPE_SCRIPTS[] = {
+    "settings = {audioEnabled = true, musicOn = false, language = 'fi', playtime = 98765, broken = 12,\n"
+    "            volume = 0.7, uid = 'c0ffee11-2233-4455-6677-8899aabbccdd', levelServer = 'http://127.0.0.1:8080/'}\n"
+    "highscores, levelStarTable = {}, {}\n"
+    "for i = 1, count do\n"
+    "    highscores['level' .. i] = i * 7919 % 100000\n"
+    "    highscores['edited_level' .. i] = i * 37\n"
+    "    levelStarTable['level' .. i] = i % 4\n"
+    "end",
+    "floats = {} for i = 1, count do floats[i] = i / 7 * 10 ^ (i % 9 - 5) end",
+    "words = {} for i = 1, count do words[i] = 'w' .. i * 7919 % 1000003 end",
+    "",
+    "nested = {} for i = 1, count do\n"
+    "    local t = {leaf = i}\n"
+    "    for depth = 1, 30 do t = {t, depth = depth} end\n"
+    "    nested[i] = t\n"
+    "end",
+};
+
+// A text as a person writes it: comments, a layout of its own, each field
+// form.
+std::string handmadeText(int count) {
+    std::string text = "-- Scores by level, kept by hand\nscores = {\n";
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "  -- level " + n + ": beaten on day " + std::to_string(i % 30 + 1) + "\n";
+        text += "  level" + n + " = { best = " + std::to_string(i * 37) + ", stars = " + std::to_string(i % 4) +
+                ";\ttime = " + std::to_string(i % 97) + ".25, name = \"player " + std::to_string(i % 50) +
+                "\", done = " + (i % 2 == 0 ? "true" : "false") + " },\n";
+        text += "  [\"hint " + n + "\"] = 'tap twice',  -- " + n + "\n";
+    }
+    return text + "}\n";
+}
+
+std::string shapeText(Shape shape, int count) {
+    if (shape == SHAPE_HANDMADE)
+        return handmadeText(count);
+    lua::LuaState state;
+    lua::LuaTable saved(&state);
+    saved.setNumber("count", static_cast<float>(count));
+    const char* script = SHAPE_SCRIPTS[shape];
+    state.compile(script, static_cast<int>(std::strlen(script)), "shape", &saved);
+    saved.remove("count");
+    return writtenText(saved);
+}
+
+// The shape's text of about that many bytes.
+const std::string& shapedText(Shape shape, size_t bytes) {
+    static std::map<std::pair<Shape, size_t>, std::string> texts;
+    std::string& text = texts[{shape, bytes}];
+    if (text.empty()) {
+        const int sample = 10;
+        text = shapeText(shape, std::max(1, static_cast<int>(sample * bytes / shapeText(shape, sample).size())));
+    }
+    return text;
+}
+
+void readSavedText(benchmark::State& bench, const std::string& text) {
     lua::LuaState state;
     for (auto _ : bench) {
         lua::LuaTable table(&state);
@@ -207,12 +273,8 @@ void BM_ReadSavedTable(benchmark::State& bench, int size) {
     }
     bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(text.size()));
 }
-BENCHMARK_CAPTURE(BM_ReadSavedTable, 10KB, SAVED_10KB)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadSavedTable, 1MB, SAVED_1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReadSavedTable, 16MiB, SAVED_16MIB)->Unit(benchmark::kMillisecond);
 
-void BM_ReadSavedTableBare(benchmark::State& bench, int size) {
-    const std::string& text = savedTable(size);
+void readSavedTextBare(benchmark::State& bench, const std::string& text) {
     lua::LuaState state;
     lua_State* lua = state.lua();
     for (auto _ : bench) {
@@ -224,9 +286,37 @@ void BM_ReadSavedTableBare(benchmark::State& bench, int size) {
     }
     bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(text.size()));
 }
+
+void BM_ReadSavedTable(benchmark::State& bench, int size) { readSavedText(bench, savedTable(size)); }
+BENCHMARK_CAPTURE(BM_ReadSavedTable, 10KB, SAVED_10KB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSavedTable, 1MB, SAVED_1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadSavedTable, 16MiB, SAVED_16MIB)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSavedTableBare(benchmark::State& bench, int size) { readSavedTextBare(bench, savedTable(size)); }
 BENCHMARK_CAPTURE(BM_ReadSavedTableBare, 10KB, SAVED_10KB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadSavedTableBare, 1MB, SAVED_1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadSavedTableBare, 16MiB, SAVED_16MIB)->Unit(benchmark::kMillisecond);
+
+const size_t KB_10 = 10 << 10;
+const size_t MB_1 = 1 << 20;
+
+void BM_ReadShape(benchmark::State& bench, Shape shape, size_t bytes) {
+    readSavedText(bench, shapedText(shape, bytes));
+}
+void BM_ReadShapeBare(benchmark::State& bench, Shape shape, size_t bytes) {
+    readSavedTextBare(bench, shapedText(shape, bytes));
+}
+
+#define SHAPE_PAIR(name, shape) \
+    BENCHMARK_CAPTURE(BM_ReadShape, name##_10KB, shape, KB_10)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_ReadShape, name##_1MB, shape, MB_1)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_ReadShapeBare, name##_10KB, shape, KB_10)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_ReadShapeBare, name##_1MB, shape, MB_1)->Unit(benchmark::kMillisecond)
+SHAPE_PAIR(settings, SHAPE_SETTINGS);
+SHAPE_PAIR(floats, SHAPE_FLOATS);
+SHAPE_PAIR(strings, SHAPE_STRINGS);
+SHAPE_PAIR(handmade, SHAPE_HANDMADE);
+SHAPE_PAIR(nested, SHAPE_NESTED);
 
 // Writing costs the same per byte whatever the table's size: a table of 100
 // levels (about 12 KB of text) is the baseline of one of 9000 (about 1 MB).

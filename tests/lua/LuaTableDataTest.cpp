@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"CallOfANameInAGroup", "t = {} ;(function() x = t() end)()", REFUSED "a call on line 1"},
         // A name assigned in a function is assigned as much as one of the chunk.
         HostileRow{"NameAssignedInAGroup", "t = {} ;(function() inf = {} end)() x = inf",
-                   REFUSED "a variable on line 1"},
-        // A field left out is blanked with its line ends kept: the read of inf
-        // is still on line 5.
-        HostileRow{"ReadBelowAFieldLeftOut", "inf = 1\nt = {[nan] = 1,\n\n}\nx = inf", REFUSED "a variable on line 5"},
+                   REFUSED "a variable (inf) on line 1"},
+        // A field left out keeps its lines: the read of inf is on line 5.
+        HostileRow{"ReadBelowAFieldLeftOut", "inf = 1\nt = {[nan] = 1,\n\n}\nx = inf",
+                   REFUSED "a variable (inf) on line 5"},
         HostileRow{"StringMethod", "x = ('x'):rep(2^31-1)", NOT_TABLE_TEXT "unexpected '(' on line 1"},
         HostileRow{"LibraryFunction", "x = 1 setmetatable(_G, {})", REFUSED "a call on line 1"},
         HostileRow{"TailCall", "return (function() end)()", NOT_TABLE_TEXT "unexpected 'return' on line 1"},
@@ -171,6 +171,14 @@ TEST_F(LuaTableDataTest, ListsPastTheStoresTheInstructionCanNumberReadBackWhole)
 // its budget: the same number of keys spread as a hash spreads them reads.
 TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
     using namespace testsupport;
+    // The same strings with their first byte escaped, which the lexer gives
+    // apart from the text; two bytes longer each, the text has a budget of
+    // some 80,000 links more.
+    const auto escaped = [](std::vector<std::string> keys) {
+        for (std::string& key : keys)
+            key.replace(1, 1, "\\95");
+        return keys;
+    };
     const struct {
         const char* name;
         int keys;
@@ -186,6 +194,10 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
          "Data text saved.lua holds keys that crowd the interpreter's hash chains"},
         {"strings", 10000, keyedTable("t", stringKeys(10000, KEYS_IN_ONE_CHAIN)),
          keyedTable("t", stringKeys(10000, KEYS_SPREAD)),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
+        {"escaped strings", 10000, keyedTable("t", escaped(stringKeys(10000, KEYS_IN_ONE_CHAIN))),
+         keyedTable("t", escaped(stringKeys(10000, KEYS_SPREAD))),
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193",
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
     };
@@ -765,8 +777,8 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
         {"two functions", functionOf("a", keys, 0, 10000) + functionOf("b", keys, 10000, 20000) + "x = 1\n", ""},
         {"a function and the chunk", functionOf("a", keys, 0, 10000) + "t = " + listOf(keys, 10000, 20000) + "\n", ""},
         {"a function with loops and the chunk",
-         functionOf("a", keys, 0, 10000, "while false do end for i = 1, 2 do end ") + "t = " + listOf(keys, 10000, 20000) +
-             "\n",
+         functionOf("a", keys, 0, 10000, "while false do end for i = 1, 2 do end ") +
+             "t = " + listOf(keys, 10000, 20000) + "\n",
          ""},
         {"one function", functionOf("a", keys, 0, 20000) + "x = 1\n",
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 16507"},

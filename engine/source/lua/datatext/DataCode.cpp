@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -129,20 +131,18 @@ public:
     std::string_view bytes() const { return {m_bytes.get(), m_size}; }
 
 private:
-    std::unique_ptr<char[]> m_bytes;
+    struct Free {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+
+    std::unique_ptr<char, Free> m_bytes;
     size_t m_capacity = 0;
     size_t m_size = 0;
 
     static int write(lua_State*, const void* bytes, size_t size, void* self) {
         Dump& dump = *static_cast<Dump*>(self);
-        if (size > dump.m_capacity - dump.m_size) {
-            // Left uninitialised: every byte up to the size is written.
-            dump.m_capacity = std::max({size_t{4096}, 2 * dump.m_capacity, dump.m_size + size});
-            std::unique_ptr<char[]> grown(new char[dump.m_capacity]);
-            if (dump.m_size > 0)
-                std::memcpy(grown.get(), dump.m_bytes.get(), dump.m_size);
-            dump.m_bytes = std::move(grown);
-        }
+        if (size > dump.m_capacity - dump.m_size)
+            dump.grow(size);
         char* to = dump.m_bytes.get() + dump.m_size;
         const char* from = static_cast<const char*>(bytes);
         // Bytes, ints, sizes and numbers, each copied in one move.
@@ -161,6 +161,17 @@ private:
         }
         dump.m_size += size;
         return 0;
+    }
+
+    // Apart, so that the calls that fit stay short. realloc moves a large
+    // block's pages rather than its bytes.
+    __attribute__((noinline)) void grow(size_t size) {
+        m_capacity = std::max({size_t{4096}, 2 * m_capacity, m_size + size});
+        char* grown = static_cast<char*>(std::realloc(m_bytes.get(), m_capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        m_bytes.release();
+        m_bytes.reset(grown);
     }
 };
 

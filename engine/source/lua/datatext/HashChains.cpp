@@ -315,10 +315,31 @@ bool TableChains::resize(int arraySize, int hashSize) {
         }
     }
     for (size_t i = old.size(); i-- > 0;) {
-        if (old[i].used && !old[i].valueNil && !store(old[i].key, false))
+        if (old[i].used && !old[i].valueNil && !reinsert(old[i].key))
             return false;
     }
     return true;
+}
+
+bool TableChains::reinsert(const ChainKey& key) {
+    const int k = arrayIndex(key);
+    if (k >= 1 && k <= static_cast<int>(m_array.size())) {
+        m_array[k - 1] = 1;
+        return true;
+    }
+    if (m_nodes.empty())
+        return store(key, false);
+    // Its look-up finds it nowhere: it walks its whole chain.
+    const int main = mainPosition(key);
+    const Node* nodes = m_nodes.data();
+    long long links = 0;
+    for (int n = main; nodes[n].next > 0; n = nodes[n].next - 1)
+        ++links;
+    if (links > 0 && !m_budget->spend(links)) {
+        m_crowded = true;
+        return false;
+    }
+    return newKey(key, false, main);
 }
 
 void TableChains::setNodeVector(int size) {
@@ -333,10 +354,10 @@ StringChains::StringChains(LinkBudget& budget)
     : m_heads(FIRST_STRING_CHAINS, -1), m_found(size_t(1) << FOUND_BITS), m_budget(&budget) {}
 
 inline bool StringChains::same(const Entry& entry, const char* bytes, size_t length) const {
-    return entry.length == length && sameBytes(m_bytes.data() + entry.offset, bytes, length);
+    return entry.length == length && sameBytes(entry.bytes, bytes, length);
 }
 
-int StringChains::intern(const char* bytes, size_t length) {
+int StringChains::intern(const char* bytes, size_t length, bool lasting) {
     if (m_crowded)
         return -1;
     Found& found = m_found[foundSlot(bytes, length)];
@@ -362,7 +383,7 @@ int StringChains::intern(const char* bytes, size_t length) {
         if (equal)
             read = length;
         else if (entry.length == length && length >= 64)
-            read = commonPrefix(m_bytes.data() + entry.offset, bytes, length);
+            read = commonPrefix(entry.bytes, bytes, length);
         const long long compared = 1 + static_cast<long long>(entry.length / 64 + read / 64);
         if (!m_budget->spend(compared)) {
             m_crowded = true;
@@ -375,8 +396,9 @@ int StringChains::intern(const char* bytes, size_t length) {
         }
     }
     const int id = static_cast<int>(m_strings.size());
-    m_strings.push_back(Entry{static_cast<uint32_t>(m_bytes.size()), static_cast<uint32_t>(length), h, m_heads[chain]});
-    m_bytes.append(bytes, length);
+    if (!lasting)
+        bytes = m_copies.emplace_back(bytes, length).data();
+    m_strings.push_back(Entry{bytes, static_cast<uint32_t>(length), h, m_heads[chain]});
     m_heads[chain] = id;
     if (m_strings.size() > m_heads.size())
         resize(m_heads.size() * 2);

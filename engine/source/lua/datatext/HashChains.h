@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,9 @@ private:
     int freePosition();
     bool rehash(const ChainKey& extra);
     bool resize(int arraySize, int hashSize);
+    // store() of a key the table held before it was resized, which it does
+    // not hold now: no look-up to compare keys.
+    bool reinsert(const ChainKey& key);
     void setNodeVector(int size);
 };
 
@@ -203,14 +207,16 @@ public:
     explicit StringChains(LinkBudget& budget);
 
     // The id of the string, the same for the same bytes; -1 once crowded.
-    int intern(const char* bytes, size_t length);
+    // Bytes that outlive the chains (lasting) are kept where they are, others
+    // copied.
+    int intern(const char* bytes, size_t length, bool lasting);
     uint32_t hash(int id) const { return m_strings[id].hash; }
 
     bool crowded() const { return m_crowded; }
 
 private:
     struct Entry {
-        uint32_t offset;
+        const char* bytes;
         uint32_t length;
         uint32_t hash;
         int next;
@@ -228,8 +234,9 @@ private:
         long long links = 0;
     };
 
-    // The bytes of every string, one after the other.
-    std::string m_bytes;
+    // The bytes of the strings that do not last, which stay where they are
+    // as more come.
+    std::deque<std::string> m_copies;
     std::vector<Entry> m_strings;
     std::vector<int> m_heads;
     std::vector<Found> m_found;

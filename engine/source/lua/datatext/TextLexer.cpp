@@ -1,6 +1,7 @@
 #include "TextLexer.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -137,7 +138,16 @@ TextToken::Symbol singleSymbol(int c) {
 
 // What each byte may be, looked up once: a lexer reads every byte of
 // megabytes of text.
-enum ByteClass : unsigned char { BYTE_ALPHA = 1, BYTE_DIGIT = 2, BYTE_SPACE = 4, BYTE_NEW_LINE = 8, BYTE_DASH = 16 };
+enum ByteClass : unsigned char {
+    BYTE_ALPHA = 1,
+    BYTE_DIGIT = 2,
+    BYTE_SPACE = 4,
+    BYTE_NEW_LINE = 8,
+    BYTE_DASH = 16,
+    // What may end the plain bytes of a quoted string: quotes, backslash,
+    // line ends.
+    BYTE_QUOTED = 32,
+};
 
 struct ByteClasses {
     unsigned char of[256];
@@ -151,10 +161,33 @@ struct ByteClasses {
         of[' '] = of['\t'] = of['\v'] = of['\f'] = BYTE_SPACE;
         of['\n'] = of['\r'] = BYTE_NEW_LINE;
         of['-'] = BYTE_DASH;
+        of['"'] = of['\''] = of['\\'] = BYTE_QUOTED;
+        of['\n'] = of['\r'] = BYTE_NEW_LINE | BYTE_QUOTED;
     }
 };
 
 constexpr ByteClasses CLASSES;
+
+// The symbols that are one byte whatever follows them, by their byte: the
+// separators of every table. A '-' that reaches the token is no comment's.
+struct LoneSymbols {
+    TextToken::Symbol of[256];
+
+    constexpr LoneSymbols() : of() {
+        const char bytes[] = "+-*/%^#(){}];:,";
+        const TextToken::Symbol symbols[] = {
+            TextToken::SYMBOL_PLUS,       TextToken::SYMBOL_MINUS,       TextToken::SYMBOL_STAR,
+            TextToken::SYMBOL_SLASH,      TextToken::SYMBOL_PERCENT,     TextToken::SYMBOL_CARET,
+            TextToken::SYMBOL_HASH,       TextToken::SYMBOL_OPEN_PAREN,  TextToken::SYMBOL_CLOSE_PAREN,
+            TextToken::SYMBOL_OPEN_BRACE, TextToken::SYMBOL_CLOSE_BRACE, TextToken::SYMBOL_CLOSE_BRACKET,
+            TextToken::SYMBOL_SEMICOLON,  TextToken::SYMBOL_COLON,       TextToken::SYMBOL_COMMA,
+        };
+        for (size_t i = 0; i < sizeof symbols / sizeof symbols[0]; ++i)
+            of[static_cast<unsigned char>(bytes[i])] = symbols[i];
+    }
+};
+
+constexpr LoneSymbols LONE_SYMBOLS;
 
 // c is a byte or -1.
 bool isClass(int c, unsigned char classes) { return c >= 0 && (CLASSES.of[c] & classes) != 0; }
@@ -189,8 +222,10 @@ const char* skipIndentation(const char* at, const char* end) {
 const double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 int const MAX_POWER_OF_TEN = 22;
-// Significant digits that an int64 and a double hold exactly.
-int const MAX_SHORT_DIGITS = 15;
+// Digits that a uint64 holds; a double holds their number exactly up to
+// 2^53.
+int const MAX_SHORT_DIGITS = 19;
+uint64_t const MAX_EXACT_DIGITS = uint64_t(1) << 53;
 
 // The interpreter's conversion of a numeral (luaO_str2d).
 bool numeralValue(const std::string& text, double& value) {
@@ -269,12 +304,17 @@ bool TextLexer::longString(int level, std::string* bytes) {
 bool TextLexer::quotedString(TextToken& token) {
     std::string& bytes = token.text;
     const int quote = current();
+    const int otherQuote = quote == '"' ? '\'' : '"';
     ++m_at;
     for (bool first = true;; first = false) {
         // Plain bytes in one piece: strings may take megabytes.
         const char* plain = m_at;
-        while (m_at < m_end && *m_at != quote && *m_at != '\\' && *m_at != '\n' && *m_at != '\r')
+        while (m_at < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_at);
+            if ((CLASSES.of[c] & BYTE_QUOTED) != 0 && c != otherQuote)
+                break;
             ++m_at;
+        }
         if (first && current() == quote) {
             // Most strings hold no escape: their bytes stay where they are.
             token.start = plain;
@@ -341,29 +381,28 @@ bool TextLexer::quotedString(TextToken& token) {
 
 bool TextLexer::numeral(TextToken& token) {
     const char* start = m_at;
-    // Read as a decimal on the way: with at most 15 significant digits and
-    // one point, the digits and the power of ten are exact doubles, so one
+    // Read as a decimal on the way: with digits of at most 2^53 and one
+    // point, the digits and the power of ten are exact doubles, so one
     // division rounds as strtod does (Clinger's fast path), in a fraction of
-    // its time.
-    int64_t digits = 0;
-    int significant = 0;
-    int scale = 0;
+    // its time. Past MAX_SHORT_DIGITS the digits wrap, and are not used.
+    uint64_t digits = 0;
+    const char* at = m_at;
+    while (at < m_end && isDigit(*at))
+        digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
     int points = 0;
-    for (; m_at < m_end; ++m_at) {
-        const char c = *m_at;
-        if (isDigit(c)) {
-            if (significant > 0 || c != '0')
-                ++significant;
-            if (significant <= MAX_SHORT_DIGITS)
-                digits = digits * 10 + (c - '0');
-            scale -= points;
-        } else if (c == '.') {
-            ++points;
-        } else {
-            break;
-        }
+    int fraction = 0;
+    if (at < m_end && *at == '.') {
+        const char* point = at++;
+        ++points;
+        while (at < m_end && isDigit(*at))
+            digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
+        fraction = static_cast<int>(at - point - 1);
     }
-    const char* decimalEnd = m_at;
+    const int count = static_cast<int>(at - start) - points;
+    // The rest of what the interpreter reads as one numeral.
+    m_at = at;
+    while (isDigit(current()) || current() == '.')
+        ++m_at;
     if (current() == 'E' || current() == 'e') {
         ++m_at;
         if (current() == '+' || current() == '-')
@@ -371,10 +410,18 @@ bool TextLexer::numeral(TextToken& token) {
     }
     while (isNameChar(current()))
         ++m_at;
-    if (m_at == decimalEnd && points <= 1 && significant <= MAX_SHORT_DIGITS && -scale <= MAX_POWER_OF_TEN) {
-        token.number = static_cast<double>(digits) / POWERS_OF_TEN[-scale];
+    if (m_at == at && count <= MAX_SHORT_DIGITS && digits <= MAX_EXACT_DIGITS && fraction <= MAX_POWER_OF_TEN) {
+        token.number = static_cast<double>(digits) / POWERS_OF_TEN[fraction];
         return true;
     }
+    // The writer's numerals of 17 digits and exponents: the standard
+    // library's conversion rounds correctly, as strtod does, so where it
+    // reads the whole numeral it gives the interpreter's value, without a
+    // copy.
+    const std::from_chars_result read = std::from_chars(start, m_at, token.number);
+    if (read.ec == std::errc() && read.ptr == m_at)
+        return true;
+    // Hexadecimal, out of range or malformed: as the interpreter reads it.
     token.text.assign(start, m_at);
     return numeralValue(token.text, token.number);
 }
@@ -430,6 +477,12 @@ void TextLexer::next(TextToken& token) {
     const int c = current();
     if (c < 0) {
         token.kind = TextToken::TOKEN_END;
+        return;
+    }
+    if (const TextToken::Symbol lone = LONE_SYMBOLS.of[c]) {
+        token.kind = TextToken::TOKEN_SYMBOL;
+        token.symbol = lone;
+        ++m_at;
         return;
     }
     if (isAlpha(c)) {

@@ -65,7 +65,9 @@ public:
         id = -1;
         if (token.kind == TextToken::TOKEN_NAME || token.kind == TextToken::TOKEN_STRING) {
             const std::string_view bytes = token.bytes();
-            id = m_strings.intern(bytes.data(), bytes.size());
+            // The bytes of a name or a plain string are the text's, which
+            // outlives the scan.
+            id = m_strings.intern(bytes.data(), bytes.size(), token.start != nullptr);
             if (id < 0)
                 refuse(CROWDED_STRINGS);
             const ChainKey key = ChainKey::ofString(static_cast<uint32_t>(id), m_strings.hash(id));

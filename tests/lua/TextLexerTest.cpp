@@ -1,0 +1,135 @@
+#include "support/LuaFixture.h"
+
+#include "datatext/TextLexer.h"
+
+#include <lua.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using lua::TextLexer;
+using lua::TextToken;
+
+namespace {
+
+class TextLexerTest : public testsupport::LuaFixture {
+protected:
+    // The numbers of a list of numerals as the lexer reads them; a numeral it
+    // refuses reads as a NaN.
+    static std::vector<double> lexed(const std::string& list) {
+        std::vector<double> numbers;
+        TextLexer lexer(list.data(), list.size());
+        for (TextToken token; lexer.next(token), token.kind != TextToken::TOKEN_END;) {
+            if (token.kind == TextToken::TOKEN_NUMBER)
+                numbers.push_back(token.number);
+            else if (token.kind == TextToken::TOKEN_BAD)
+                numbers.push_back(std::nan(""));
+        }
+        return numbers;
+    }
+
+    // The interpreter's numbers of the same list.
+    std::vector<double> interpreted(const std::string& list) {
+        lua_State* lua = state()->lua();
+        const std::string chunk = "return {" + list + "}";
+        std::vector<double> numbers;
+        if (luaL_loadbuffer(lua, chunk.data(), chunk.size(), "numerals") != 0 || lua_pcall(lua, 0, 1, 0) != 0) {
+            ADD_FAILURE() << lua_tostring(lua, -1);
+            lua_pop(lua, 1);
+            return numbers;
+        }
+        for (int i = 1; i <= static_cast<int>(lua_objlen(lua, -1)); ++i) {
+            lua_rawgeti(lua, -1, i);
+            numbers.push_back(lua_tonumber(lua, -1));
+            lua_pop(lua, 1);
+        }
+        lua_pop(lua, 1);
+        return numbers;
+    }
+
+    // Each numeral of the list reads to the interpreter's double, bit for bit.
+    void expectInterpretersValues(const std::vector<std::string>& numerals) {
+        std::string list;
+        for (const std::string& numeral : numerals)
+            list += numeral + ",\n";
+        const std::vector<double> ours = lexed(list);
+        const std::vector<double> theirs = interpreted(list);
+        ASSERT_EQ(numerals.size(), ours.size());
+        ASSERT_EQ(numerals.size(), theirs.size());
+        for (size_t i = 0; i < numerals.size(); ++i)
+            EXPECT_EQ(0, std::memcmp(&ours[i], &theirs[i], sizeof(double)))
+                << numerals[i] << ": " << ours[i] << " beside the interpreter's " << theirs[i];
+    }
+};
+
+// Each row's numerals, apart by spaces.
+const char* const NUMERALS[] = {
+    // Up to 2^53 at every length, and just past it.
+    "0 7 0.5 .5 5. 0.1 123456789012345 0.123456789012345 1234567890123456 0.1428571428571428",
+    "9007199254740992 9007199254740993 9007199254740995 90071992547409.93",
+    // 17 digits, as the writer writes most floats, and more.
+    "0.14285714285714285 14285714285714285 3.1415926535897931 0.30000000000000004 99999999999999999",
+    "1.2345678901234567 18446744073709551615 18446744073709551616 12345678901234567890123",
+    // More digits than 64 bits hold, of a small or wrapping value.
+    "00000000000000000000001 0.00000000000000000000123 36893488147419103232 36893488147419103232.5",
+    // Exponents and powers of ten past the exact ones.
+    "1e5 1E+5 2.5e-3 1.4285714285714285e-05 1e22 1e23 8.98846567431158e307 1.7976931348623157e308",
+    "1.7976931348623158e308 1e400 0.000000000000000000000000001",
+    // Near and below the smallest normal double, and past the denormals.
+    "2.2250738585072011e-308 2.2250738585072014e-308 2.225073858507201136057409796709131975934e-308",
+    "1e-310 4.9406564584124654e-324 2.4703282292062327e-324 2.4703282292062328e-324 1e-400",
+    // Hexadecimal, which strtod reads.
+    "0x10 0XfF 0x7fffffff 0xffffffff 0x1p4",
+};
+
+TEST_F(TextLexerTest, NumeralsReadAsTheInterpreterReadsThem) {
+    std::vector<std::string> numerals;
+    for (const char* row : NUMERALS) {
+        std::istringstream words(row);
+        for (std::string numeral; words >> numeral;)
+            numerals.push_back(numeral);
+    }
+    expectInterpretersValues(numerals);
+}
+
+// The shortest text and the fixed precisions of printf, of random doubles of
+// every exponent: the writer's numerals and those of others.
+TEST_F(TextLexerTest, PrintedDoublesReadAsTheInterpreterReadsThem) {
+    std::mt19937_64 random(76);
+    std::vector<std::string> numerals;
+    while (numerals.size() < 40000) {
+        uint64_t bits = random() >> 1;
+        double n;
+        std::memcpy(&n, &bits, sizeof n);
+        if (!std::isfinite(n))
+            continue;
+        char text[64];
+        const std::to_chars_result shortest = std::to_chars(text, text + sizeof text, n);
+        numerals.emplace_back(text, shortest.ptr);
+        for (const char* format : {"%.17g", "%.16g", "%.15g"}) {
+            std::snprintf(text, sizeof text, format, n);
+            numerals.emplace_back(text);
+        }
+    }
+    expectInterpretersValues(numerals);
+}
+
+TEST_F(TextLexerTest, MalformedNumeralsAreRefused) {
+    for (const char* numeral : {"1e", "1e+", "3..2", "1.2.3", "0x", "2abc", "1e5x"}) {
+        const std::vector<double> numbers = lexed(numeral);
+        ASSERT_EQ(1u, numbers.size()) << numeral;
+        EXPECT_TRUE(std::isnan(numbers[0])) << numeral;
+        const std::string chunk = std::string("return ") + numeral;
+        EXPECT_NE(0, luaL_loadbuffer(state()->lua(), chunk.data(), chunk.size(), "numeral")) << numeral;
+        lua_pop(state()->lua(), 1);
+    }
+}
+
+} // namespace
