@@ -288,12 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
             "ConstantsSharingAChainOnceTheirTableGrows",
             testsupport::keyedTable("world", testsupport::numberKeys(65600, 131072, testsupport::KEYS_IN_ONE_CHAIN)),
             "holds constants that crowd the interpreter's hash chains on line 65537"},
-        // The game's scripts look up the objects by name at every frame:
-        // the text reads within its budget, and its result is held to the
-        // allowance of computed data.
+        // The game's scripts look up the objects by name at every frame.
         HostileRow{"ObjectNamesOfOneHash",
                    testsupport::levelOfObjects(testsupport::stringKeys(4999, testsupport::KEYS_IN_ONE_CHAIN)),
-                   "holds keys that crowd the interpreter's hash chains"},
+                   "holds strings that crowd the interpreter's hash chains on line 3461"},
         HostileRow{"ObjectNamesMadeOfOneHash",
                    "local d = {'a','b','c','d','e','f','g','h','i','j','k','l','m','n','o','p','q','r','s',"
                    "'t','u','v','w','x','y','z'} "

@@ -185,21 +185,21 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
         std::string crowded;
         std::string spread;
         const char* message;
-        // Code's result is held to its own, smaller allowance.
+        // A level's text has a smaller allowance.
         const char* computedMessage;
     } rows[] = {
         {"numbers", 14000, keyedTable("t", numberKeys(14000, 16384, KEYS_IN_ONE_CHAIN)),
          keyedTable("t", numberKeys(14000, 16384, KEYS_SPREAD)),
          "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 14002",
-         "Data text saved.lua holds keys that crowd the interpreter's hash chains"},
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
         {"strings", 10000, keyedTable("t", stringKeys(10000, KEYS_IN_ONE_CHAIN)),
          keyedTable("t", stringKeys(10000, KEYS_SPREAD)),
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3364"},
         {"escaped strings", 10000, keyedTable("t", escaped(stringKeys(10000, KEYS_IN_ONE_CHAIN))),
          keyedTable("t", escaped(stringKeys(10000, KEYS_SPREAD))),
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3372"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -781,7 +781,7 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
              "t = " + listOf(keys, 10000, 20000) + "\n",
          ""},
         {"one function", functionOf("a", keys, 0, 20000) + "x = 1\n",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 16507"},
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 16385"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -17,21 +17,24 @@ namespace lua {
 // that a text is known to crowd a chain before the interpreter reads it.
 //
 // All the structures of one text spend one budget of links: a fixed
-// allowance and a share for each byte of the text. The allowance is what a
-// read may cost, about a second of processor time at most: a link of a
-// table costs the interpreter and the scan some 40 instructions, and the
-// allowance some 5 billion. It holds any table of ten thousand keys,
+// allowance and a share for each byte of the text. A saved table's allowance
+// is what a read may cost, about a second of processor time at most: a link
+// of a table costs the interpreter and the scan some 40 instructions, and
+// the allowance some 5 billion. It holds any table of ten thousand keys,
 // whatever its keys and whatever else the text holds: the n-th key stored
 // in one chain follows some n links, in the table and again in the
 // compiler's table of constants, so 11,600 numbers of one chain follow 135
 // million links; and progressions of integers, which Lua 5.1 hashes into
 // one chain when they step by 2^k - 1 within a binade, of up to 20,000
-// keys, but for a step of 2^32 - 1 (20,000 such keys are refused). A string of the table of strings
-// costs more to reach the longer it is, and a compare reads the bytes two
-// strings share before the first that differs (StringChains::intern). The
-// share lets a large text follow more links, some 67 million more at the
-// 16 MiB cap. Once the budget is spent a structure stops where it is,
-// crowded() tells, and it is of no further use.
+// keys, but for a step of 2^32 - 1 (20,000 such keys are refused). A level
+// is read while the game plays and no writer of ours makes its keys: its
+// allowance is an eighth of that, which holds a table of some 4,000 keys of
+// one chain. A string of the table of strings costs more to reach the
+// longer it is, and a compare reads the bytes two strings share before the
+// first that differs (StringChains::intern). The share lets a large text
+// follow more links, some 67 million more at the 16 MiB cap. Once the
+// budget is spent a structure stops where it is, crowded() tells, and it is
+// of no further use.
 //
 // Data that code computed is looked up at every frame of the game (a
 // level's objects by the keys of its world): each of its tables may follow
@@ -39,6 +42,7 @@ namespace lua {
 // chain of some 300 keys.
 struct HashChainLimits {
     static constexpr long long FREE_LINKS = 1 << 27;
+    static constexpr long long LEVEL_FREE_LINKS = 1 << 24;
     static constexpr long long LINKS_PER_BYTE = 4;
     static constexpr long long RESULT_TABLE_LINKS = 65536;
     static constexpr long long LINKS_PER_RESULT_KEY = 64;
@@ -49,10 +53,9 @@ class LinkBudget {
 public:
     explicit LinkBudget(long long links) : m_left(links) {}
 
-    // The budget of a text of that many bytes.
-    static LinkBudget forText(size_t bytes) {
-        return LinkBudget(HashChainLimits::FREE_LINKS +
-                          HashChainLimits::LINKS_PER_BYTE * static_cast<long long>(bytes));
+    // The budget of a text of that many bytes, given its fixed allowance.
+    static LinkBudget forText(size_t bytes, long long freeLinks) {
+        return LinkBudget(freeLinks + HashChainLimits::LINKS_PER_BYTE * static_cast<long long>(bytes));
     }
 
     void allow(long long links) { m_left += links; }

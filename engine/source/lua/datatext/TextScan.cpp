@@ -52,7 +52,8 @@ int constructorSize(unsigned n) {
 // and other constants of the function's code.
 class CompileChains {
 public:
-    explicit CompileChains(size_t size) : m_budget(LinkBudget::forText(size)), m_strings(m_budget) {
+    CompileChains(size_t size, long long freeLinks)
+        : m_budget(LinkBudget::forText(size, freeLinks)), m_strings(m_budget) {
         m_functions.emplace_back(0, 0, m_budget);
     }
 
@@ -214,8 +215,8 @@ std::string afterName(const TextToken& token) {
 class DataScan {
 public:
     DataScan(const char* text, size_t size, std::string* readable)
-        : m_lexer(text, size), m_compile(size), m_globals(0, 0, m_compile.budget()), m_readable(readable),
-          m_copied(text), m_end(text + size) {}
+        : m_lexer(text, size), m_compile(size, HashChainLimits::FREE_LINKS), m_globals(0, 0, m_compile.budget()),
+          m_readable(readable), m_copied(text), m_end(text + size) {}
 
     void run() {
         advance();
@@ -671,7 +672,7 @@ private:
 class CodeScan {
 public:
     CodeScan(const char* text, size_t size, const std::function<void()>& pace)
-        : m_lexer(text, size), m_pace(pace), m_compile(size) {}
+        : m_lexer(text, size), m_pace(pace), m_compile(size, HashChainLimits::LEVEL_FREE_LINKS) {}
 
     void run() {
         enum Block : char { BLOCK, LOOP_HEAD, FUNCTION, REPEAT };
