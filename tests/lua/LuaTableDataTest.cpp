@@ -3,6 +3,8 @@
 #include "support/LuaFixture.h"
 #include "support/RowName.h"
 
+#include "datatext/HashChains.h"
+
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
 #include <lua/LuaException.h>
@@ -13,6 +15,8 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using lua::LuaException;
 using lua::LuaLimits;
@@ -162,6 +166,30 @@ TEST_F(LuaTableDataTest, ListsPastTheStoresTheInstructionCanNumberReadBackWhole)
     EXPECT_EQ(30000.0f, target.getTable("x").getNumber(30000));
     EXPECT_EQ(30000, target.getTable("list").size());
     EXPECT_EQ(-30000.0f, target.getTable("list").getNumber(30000));
+}
+
+// The scan's chains hold strings where the interpreter's do only if it
+// hashes them as Lua 5.1 does: the values of lstring.c's formula, which
+// reads every byte of a string under 32 bytes and one byte in each step of
+// a longer one, on both sides of each length where the step changes.
+TEST(StringHashTest, IsTheInterpretersAtEachLength) {
+    const struct {
+        const char* bytes;
+        uint32_t hash;
+    } rows[] = {
+        {"", 0u},
+        {"t", 149u},
+        {"abc", 198887u},
+        {"w7919", 235991113u},
+        {"level17", 917046243u},
+        {"edited_level123", 1329520765u},
+        {"a note of some length for level", 3465793204u},
+        {"a note of some length for level1", 1968596430u},
+        {"a note of some length for level 10001", 3993342678u},
+        {"a note of some length for level 10001yyyyyyyyyyyyyyyyyyyyyyyyyyyy", 3981590065u},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.hash, lua::stringHash(row.bytes, std::strlen(row.bytes))) << row.bytes;
 }
 
 // Keys chosen to fall in one hash chain of the interpreter make every store

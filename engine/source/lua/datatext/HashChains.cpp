@@ -117,9 +117,22 @@ size_t foundSlot(const char* bytes, size_t length) {
 
 uint32_t stringHash(const char* bytes, size_t length) {
     uint32_t h = static_cast<uint32_t>(length);
-    const size_t step = (length >> 5) + 1;
-    for (size_t l = length; l >= step; l -= step)
+    const auto mix = [&h, bytes](size_t l) {
         h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(bytes[l - 1]));
+    };
+    const size_t step = (length >> 5) + 1;
+    size_t l = length;
+    // Short strings hash every byte: four a turn.
+    if (step == 1) {
+        for (; l >= 4; l -= 4) {
+            mix(l);
+            mix(l - 1);
+            mix(l - 2);
+            mix(l - 3);
+        }
+    }
+    for (; l >= step; l -= step)
+        mix(l);
     return h;
 }
 
@@ -225,29 +238,39 @@ bool TableChains::store(const ChainKey& key, bool nilValue) {
 }
 
 bool TableChains::newKey(const ChainKey& key, bool nilValue, int main) {
+    Node& node = m_nodes[main];
+    if (node.used && !node.valueNil)
+        return collide(key, nilValue, main);
+    m_lastLinks = 0;
+    m_used += !node.used;
+    node.key = key;
+    node.used = true;
+    node.valueNil = nilValue;
+    return true;
+}
+
+bool TableChains::collide(const ChainKey& key, bool nilValue, int main) {
     int mp = main;
-    if (m_nodes[mp].used && !m_nodes[mp].valueNil) {
-        const int free = freePosition();
-        if (free < 0)
-            return rehash(key) && store(key, nilValue);
-        int other = mainPosition(m_nodes[mp].key);
-        if (other != mp) {
-            // The node in the way is not in its own chain's place: it moves.
-            while (m_nodes[other].next - 1 != mp) {
-                other = m_nodes[other].next - 1;
-                if (!link())
-                    return false;
-            }
-            m_nodes[other].next = free + 1;
-            m_nodes[free] = m_nodes[mp];
-            m_nodes[mp].next = 0;
-            m_nodes[mp].valueNil = true;
-        } else {
-            // Next to the chain's first node: found one link on.
-            m_nodes[free].next = m_nodes[mp].next;
-            m_nodes[mp].next = free + 1;
-            mp = free;
+    const int free = freePosition();
+    if (free < 0)
+        return rehash(key) && store(key, nilValue);
+    int other = mainPosition(m_nodes[mp].key);
+    if (other != mp) {
+        // The node in the way is not in its own chain's place: it moves.
+        while (m_nodes[other].next - 1 != mp) {
+            other = m_nodes[other].next - 1;
+            if (!link())
+                return false;
         }
+        m_nodes[other].next = free + 1;
+        m_nodes[free] = m_nodes[mp];
+        m_nodes[mp].next = 0;
+        m_nodes[mp].valueNil = true;
+    } else {
+        // Next to the chain's first node: found one link on.
+        m_nodes[free].next = m_nodes[mp].next;
+        m_nodes[mp].next = free + 1;
+        mp = free;
     }
     m_lastLinks = mp == main ? 0 : 1;
     if (!m_nodes[mp].used)
@@ -377,8 +400,9 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
         // Each string of the chain is reached, a link and, as long strings
         // lie apart, one more for each 64 bytes of it; one of the same
         // length is compared byte for byte up to the first byte that
-        // differs, one more link for each 64 bytes read.
-        const bool equal = same(entry, bytes, length);
+        // differs, one more link for each 64 bytes read. Strings of
+        // another hash differ.
+        const bool equal = entry.hash == h && same(entry, bytes, length);
         size_t read = 0;
         if (equal)
             read = length;

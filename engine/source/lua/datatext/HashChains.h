@@ -187,11 +187,14 @@ private:
     }
     // The node of the key, of that main position, or -1; each link followed
     // counts.
-    int find(const ChainKey& key, int main);
+    inline int find(const ChainKey& key, int main);
     bool link();
     bool store(const ChainKey& key, bool nilValue);
     // Puts in the key, of that main position, which the nodes do not hold.
-    bool newKey(const ChainKey& key, bool nilValue, int main);
+    inline bool newKey(const ChainKey& key, bool nilValue, int main);
+    // newKey() where a key that counts holds the main position: apart, so
+    // that the common case stays short.
+    __attribute__((noinline)) bool collide(const ChainKey& key, bool nilValue, int main);
     int freePosition();
     bool rehash(const ChainKey& extra);
     bool resize(int arraySize, int hashSize);

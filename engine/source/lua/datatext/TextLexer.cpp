@@ -144,9 +144,10 @@ enum ByteClass : unsigned char {
     BYTE_SPACE = 4,
     BYTE_NEW_LINE = 8,
     BYTE_DASH = 16,
-    // What may end the plain bytes of a quoted string: quotes, backslash,
-    // line ends.
-    BYTE_QUOTED = 32,
+    // What ends the plain bytes of a string in double quotes, and of one in
+    // single quotes: its quote, a backslash, a line end.
+    BYTE_ENDS_DOUBLE_QUOTED = 32,
+    BYTE_ENDS_SINGLE_QUOTED = 64,
 };
 
 struct ByteClasses {
@@ -161,8 +162,10 @@ struct ByteClasses {
         of[' '] = of['\t'] = of['\v'] = of['\f'] = BYTE_SPACE;
         of['\n'] = of['\r'] = BYTE_NEW_LINE;
         of['-'] = BYTE_DASH;
-        of['"'] = of['\''] = of['\\'] = BYTE_QUOTED;
-        of['\n'] = of['\r'] = BYTE_NEW_LINE | BYTE_QUOTED;
+        of['"'] = BYTE_ENDS_DOUBLE_QUOTED;
+        of['\''] = BYTE_ENDS_SINGLE_QUOTED;
+        of['\\'] = BYTE_ENDS_DOUBLE_QUOTED | BYTE_ENDS_SINGLE_QUOTED;
+        of['\n'] = of['\r'] = BYTE_NEW_LINE | BYTE_ENDS_DOUBLE_QUOTED | BYTE_ENDS_SINGLE_QUOTED;
     }
 };
 
@@ -204,6 +207,13 @@ bool isNameChar(int c) { return isClass(c, BYTE_ALPHA | BYTE_DIGIT); }
 // The first byte from at on that is of none of the classes, or end.
 const char* skip(const char* at, const char* end, unsigned char classes) {
     while (at < end && (CLASSES.of[static_cast<unsigned char>(*at)] & classes) != 0)
+        ++at;
+    return at;
+}
+
+// The first byte from at on that is of one of the classes, or end.
+const char* skipUntil(const char* at, const char* end, unsigned char classes) {
+    while (at < end && (CLASSES.of[static_cast<unsigned char>(*at)] & classes) == 0)
         ++at;
     return at;
 }
@@ -304,17 +314,12 @@ bool TextLexer::longString(int level, std::string* bytes) {
 bool TextLexer::quotedString(TextToken& token) {
     std::string& bytes = token.text;
     const int quote = current();
-    const int otherQuote = quote == '"' ? '\'' : '"';
+    const unsigned char ends = quote == '"' ? BYTE_ENDS_DOUBLE_QUOTED : BYTE_ENDS_SINGLE_QUOTED;
     ++m_at;
     for (bool first = true;; first = false) {
         // Plain bytes in one piece: strings may take megabytes.
         const char* plain = m_at;
-        while (m_at < m_end) {
-            const unsigned char c = static_cast<unsigned char>(*m_at);
-            if ((CLASSES.of[c] & BYTE_QUOTED) != 0 && c != otherQuote)
-                break;
-            ++m_at;
-        }
+        m_at = skipUntil(m_at, m_end, ends);
         if (first && current() == quote) {
             // Most strings hold no escape: their bytes stay where they are.
             token.start = plain;
