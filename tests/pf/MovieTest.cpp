@@ -10,6 +10,7 @@
 #include <audio/AudioClipCursor.h>
 #include <audio/AudioConfiguration.h>
 #include <audio/AudioDevice.h>
+#include <audio/AudioOutput.h>
 #include <audio/AudioOutputImpl.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
@@ -233,14 +234,21 @@ TEST_F(MovieTest, AFilmDroppedWhileItsProbeIsHeldReadsNothingMoreAndItsDecoderEn
     spec.height = 256;
     spec.noise = true;
     spec.colours.assign(10, 0);
+    spec.pcm = std::string(spec.rate / 3 * 4, '\x10');
     const std::string path = film("noise.mkv", spec);
+    // Nor does a dropped film open its sound's output.
+    std::atomic<int> outputs{0};
+    const auto openOutput = [&outputs](const audio::AudioConfiguration&) -> lang::Ptr<audio::AudioOutput> {
+        ++outputs;
+        return nullptr;
+    };
     for (int dropped = 0; dropped < 3; ++dropped) {
         SCOPED_TRACE(dropped);
         CountedStream::Counts counts;
         long readBeforeTheDrop = 0;
         testsupport::HeldDecoder held(0, testsupport::HeldDecoder::STAGE_PROBE);
         {
-            lang::Ptr<pf::Movie> movie = new pf::Movie(new CountedStream(path, counts));
+            lang::Ptr<pf::Movie> movie = new pf::Movie(new CountedStream(path, counts), openOutput);
             ASSERT_EQ("", held.waitForHold());
             readBeforeTheDrop = counts.bytes;
         }
@@ -248,6 +256,7 @@ TEST_F(MovieTest, AFilmDroppedWhileItsProbeIsHeldReadsNothingMoreAndItsDecoderEn
         ASSERT_TRUE(testsupport::waitUntil([&] { return counts.gone.load(); })) << "the decoder did not end";
         EXPECT_EQ(readBeforeTheDrop, counts.bytes);
     }
+    EXPECT_EQ(0, outputs.load());
     // No dropped film's decoder is left to share the machine with it.
     lang::Ptr<pf::Movie> movie = open(path);
     ASSERT_TRUE(movie->advanceTo(0));
