@@ -3,7 +3,7 @@
 // nearly every allocation of an input lands on memory the kernel must map
 // afresh, which costs more than the input. 32 MB is still many times what
 // one input frees. A target that draws pages (FUZZ_DRAWS_PAGES) keeps the
-// page fonts' workaround (engine/source/pf/litehtml/PageFonts.cpp), whose
+// GL layer's workaround (engine/source/gr/ogles/EGL_Context.cpp), whose
 // options these replace; the build defines it for such targets only, so
 // the file reads alone too. ASAN_OPTIONS overrides them.
 extern "C" const char* __asan_default_options() {

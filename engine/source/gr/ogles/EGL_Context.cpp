@@ -19,6 +19,14 @@
 
 #include <cstring>
 
+// GCC 12's AddressSanitizer takes a thread-local block of a library loaded
+// later (Mesa's driver) for one of an old glibc's when its address falls at
+// a certain offset in its page, reads wrong bounds from before it, and the
+// leak checker's thread crashes at exit ("Tracer caught signal 11"): now and
+// then, by where the block lands. Every program on GL links this file. Weak:
+// a program with options of its own (the fuzz targets) gives this among them.
+extern "C" __attribute__((weak)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace gr {
 
 namespace {

@@ -48,19 +48,14 @@ FcConfig* pageFontConfig() {
 
 } // namespace
 
-// Workarounds for AddressSanitizer in the programs that draw pages. Its leak
-// checker, following the thread-local blocks of libraries loaded later
-// (Mesa's driver), reads wrong bounds for one of them once the many libraries
-// with thread-local data that Pango brings are loaded too, and crashes. And
+// The leak checker's workarounds in the programs that draw pages (its
+// thread-local bounds, every program on GL: gr/ogles/EGL_Context.cpp).
 // fontconfig links the parts of its character sets and patterns by offsets
 // the checker cannot follow, so what the font map holds for the process's
-// life would be reported as leaked. The options are weak: a program with
-// options of its own (the fuzz targets) gives these among them. The
-// suppressions, here as every program on the shell links this file, also
-// name libdbus, which SDL's video start opens: when no session bus is set
-// it looks for one through the X display and loses a 1 KB buffer of its
-// own when there is none (libdbus 1.14).
-extern "C" __attribute__((weak)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+// life would be reported as leaked. The suppressions, here as every program
+// on the shell links this file, also name libdbus, which SDL's video start
+// opens: when no session bus is set it looks for one through the X display
+// and loses a 1 KB buffer of its own when there is none (libdbus 1.14).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
