@@ -209,7 +209,7 @@ int TableChains::find(const ChainKey& key, int main) {
             break;
         ++links;
     }
-    if (links > 0 && !m_budget->spend(links))
+    if (links > 0 && !m_budget->walk(links))
         m_crowded = true;
     m_lastLinks = links;
     return n;
@@ -358,7 +358,7 @@ bool TableChains::reinsert(const ChainKey& key) {
     long long links = 0;
     for (int n = main; nodes[n].next > 0; n = nodes[n].next - 1)
         ++links;
-    if (links > 0 && !m_budget->spend(links)) {
+    if (links > 0 && !m_budget->walk(links)) {
         m_crowded = true;
         return false;
     }
@@ -422,7 +422,7 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
     const int id = static_cast<int>(m_strings.size());
     if (!lasting)
         bytes = m_copies.emplace_back(bytes, length).data();
-    m_strings.push_back(Entry{bytes, static_cast<uint32_t>(length), h, m_heads[chain]});
+    m_strings.push_back(Entry{bytes, static_cast<uint32_t>(length), h, m_heads[chain], 0, 0});
     m_heads[chain] = id;
     if (m_strings.size() > m_heads.size())
         resize(m_heads.size() * 2);
@@ -441,6 +441,140 @@ void StringChains::resize(size_t size) {
         }
     }
     m_heads.swap(heads);
+}
+
+OtherKey OtherKey::of(const ChainKey& key, uint64_t& bits) {
+    if (key.kind != ChainKey::KIND_NUMBER) {
+        // Booleans and objects as quiet NaNs of a payload of their own:
+        // never a number held.
+        bits = 0x7ff8000000000000ull | static_cast<uint64_t>(key.kind) << 40 | key.ref.id;
+        return OtherKey{key.ref.hash, 0, key.kind == ChainKey::KIND_OBJECT, false};
+    }
+    if (std::isnan(key.number))
+        return OtherKey{0, 0, false, true};
+    // 0 and -0 are one key, of main position 0.
+    const double n = key.number == 0 ? 0.0 : key.number;
+    uint32_t halves[2];
+    std::memcpy(halves, &n, sizeof halves);
+    std::memcpy(&bits, &n, sizeof bits);
+    const int index = arrayIndex(key);
+    return OtherKey{halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, true, false};
+}
+
+void OtherKeys::grow() {
+    std::vector<uint64_t> old(std::max(m_first, 2 * m_bits.size()), ~uint64_t{0});
+    old.swap(m_bits);
+    m_shift = 64 - __builtin_ctzll(m_bits.size());
+    m_room = m_bits.size() / 2;
+    for (uint64_t bits : old)
+        if (bits != ~uint64_t{0})
+            take(bits);
+}
+
+FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial,
+                                     bool nested)
+    : m_exact(0, 0, budget), m_strings(&strings), m_budget(&budget), m_bounded(bounded), m_nested(nested),
+      m_serial(serial) {}
+
+bool FunctionConstants::setOther(const ChainKey& key) {
+    if (!m_bounded)
+        return m_exact.set(key);
+    if (m_crowded)
+        return false;
+    m_lastLinks = 0;
+    uint64_t bits;
+    const OtherKey other = OtherKey::of(key, bits);
+    if (other.none)
+        return true;
+    const bool inArray = other.index >= 1 && other.index <= m_arraySize;
+    if (!m_others.take(bits)) {
+        if (inArray)
+            return true;
+        m_lastLinks = m_positions.held(m_positions.of(other));
+        return spend(m_lastLinks);
+    }
+    if (other.index >= 1)
+        ++m_integers[ceilLog2(static_cast<unsigned>(other.index))];
+    m_otherKeys.push_back(other);
+    if (inArray)
+        return true;
+    return full() ? rehash() : put(m_positions.of(other));
+}
+
+bool FunctionConstants::growOnce(int unseen) {
+    if (!m_bounded)
+        return m_exact.growOnce(unseen);
+    const int nodes = static_cast<int>(m_positions.nodes());
+    if (m_crowded || m_hashUsed + unseen <= nodes)
+        return !m_crowded;
+    return resize(m_arraySize, 2 * std::max(nodes, 1));
+}
+
+void FunctionConstants::reserve(size_t keys) {
+    if (!m_bounded)
+        return;
+    const size_t room = size_t(1) << ceilLog2(static_cast<unsigned>(std::max<size_t>(keys, 1)));
+    m_stringKeys.reserve(keys);
+    m_otherKeys.reserve(keys / 4);
+    m_positions.reserve(room);
+    m_others.reserve(room / 4);
+}
+
+void FunctionConstants::close() {
+    for (auto taken = m_taken.rbegin(); taken != m_taken.rend(); ++taken)
+        m_strings->mark(taken->first) = taken->second;
+    m_taken.clear();
+}
+
+bool FunctionConstants::rehash() {
+    int narray = 0;
+    for (int n : m_integers)
+        narray += n;
+    const int inArray = computeSizes(m_integers, &narray);
+    return resize(narray, static_cast<int>(m_stringKeys.size() + m_otherKeys.size()) - inArray);
+}
+
+bool FunctionConstants::resize(int arraySize, int hashSize) {
+    m_arraySize = arraySize;
+    m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
+    // Each key is put in again as a key put in is, in a table whose main
+    // positions never hold more than at the end: in whatever order, the
+    // keys of a main position walk 0, 1, 2... of their own, and its first
+    // may walk and move through another chain.
+    long long walked = 0;
+    long long firsts = 0;
+    const auto put = [&](uint32_t main) {
+        const uint32_t held = m_positions.count(main);
+        walked += held;
+        firsts += held == 0;
+    };
+    for (uint32_t hash : m_stringKeys)
+        put(m_positions.ofString(hash));
+    m_hashUsed = static_cast<int>(m_stringKeys.size());
+    for (const OtherKey& key : m_otherKeys) {
+        if (key.index >= 1 && key.index <= arraySize)
+            continue;
+        put(m_positions.of(key));
+        ++m_hashUsed;
+    }
+    m_lastLinks = 1;
+    return spend(walked + firsts * 2 * static_cast<long long>(m_positions.most())) && meetChains();
+}
+
+void FieldsBound::start(int arraySize, int hashSize) {
+    ++m_serial;
+    m_arraySize = arraySize;
+    m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
+    m_others = OtherKeys();
+}
+
+bool FieldsBound::storeOther(const ChainKey& key) {
+    uint64_t bits;
+    const OtherKey other = OtherKey::of(key, bits);
+    if (other.none || (other.index >= 1 && other.index <= m_arraySize))
+        return true;
+    const uint32_t main = m_positions.of(other);
+    return spend(m_others.take(bits) ? m_positions.put(main) : m_positions.held(main));
 }
 
 } // namespace lua

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lua {
@@ -46,6 +49,9 @@ struct HashChainLimits {
     static constexpr long long LINKS_PER_BYTE = 4;
     static constexpr long long RESULT_TABLE_LINKS = 65536;
     static constexpr long long LINKS_PER_RESULT_KEY = 64;
+    // A hash spreads a million keys over as many nodes with no more than a
+    // dozen in one chain.
+    static constexpr long long LONG_CHAIN = 32;
 };
 
 // The links that the look-ups of one text may still follow.
@@ -59,14 +65,34 @@ public:
     }
 
     void allow(long long links) { m_left += links; }
+    bool spent() const { return m_left < 0; }
+    long long left() const { return m_left; }
     // Follows that many links; false once the budget is spent.
     bool spend(long long links = 1) {
         m_left -= links;
         return m_left >= 0;
     }
+    // Follows the links of one look-up's walk along a chain: also false
+    // once the budget is doubted.
+    bool walk(long long links) { return spend(links) && meet(links); }
+    // A chain of that many keys is met: false once the budget is doubted.
+    bool meet(long long keys) {
+        if (keys > m_doubtPast)
+            m_doubted = true;
+        return !m_doubted;
+    }
+
+    // Where chains grow long, the text is no ordinary one, and a bound tells
+    // little: it is to be followed link by link. A budget of a scan with
+    // bounds doubts once a table's look-up walks more than HashChainLimits::
+    // LONG_CHAIN links, or a bound finds more keys than that in one chain.
+    void doubtLongChains() { m_doubtPast = HashChainLimits::LONG_CHAIN; }
+    bool doubted() const { return m_doubted; }
 
 private:
     long long m_left;
+    long long m_doubtPast = LLONG_MAX;
+    bool m_doubted = false;
 };
 
 // The interpreter's hash of a string: its length and at most 32 of its bytes.
@@ -212,11 +238,18 @@ public:
     // Its look-ups spend the budget, which must outlive it.
     explicit StringChains(LinkBudget& budget);
 
+    // Room for that many strings, made at once.
+    void reserve(size_t strings) { m_strings.reserve(strings); }
+
     // The id of the string, the same for the same bytes; -1 once crowded.
     // Bytes that outlive the chains (lasting) are kept where they are, others
     // copied.
     int intern(const char* bytes, size_t length, bool lasting);
     uint32_t hash(int id) const { return m_strings[id].hash; }
+    // Marks its users keep on each string, 0 at first: one for the tables
+    // of constants and one for the tables of fields.
+    uint32_t& mark(int id) { return m_strings[id].mark; }
+    uint32_t& fieldMark(int id) { return m_strings[id].fieldMark; }
 
     bool crowded() const { return m_crowded; }
 
@@ -226,6 +259,8 @@ private:
         uint32_t length;
         uint32_t hash;
         int next;
+        uint32_t mark;
+        uint32_t fieldMark;
     };
 
     // A string found lately, and the links its look-up spent: while its
@@ -252,6 +287,222 @@ private:
     size_t chainOf(uint32_t hash) const { return hash & (m_heads.size() - 1); }
     bool same(const Entry& entry, const char* bytes, size_t length) const;
     void resize(size_t size);
+};
+
+// Tables bounded rather than followed: a table whose keys are never removed
+// and whose values are never nil keeps each chain to the keys of one main
+// position. A look-up of a key held then follows at most as many links as
+// its main position has keys, and a key put in at most twice as many as the
+// most any main position has (its look-up walks another chain's tail, and
+// that chain's key moves out of its place). Counted by main position, such
+// a table is charged at least the links that following it link by link
+// would spend, at a fraction of the cost; a text refused on a bound is
+// scanned again link by link.
+
+// A key other than a string as such a table keeps it: what its main
+// position is taken of, by an odd modulus (numbers and objects) or a mask
+// (booleans); and its index when it is an integer that may lie in the array
+// part, or 0 or less. Not a key: a NaN.
+struct OtherKey {
+    uint32_t hash;
+    int index;
+    bool odd;
+    bool none;
+
+    // The key, and its bits: one pattern for each key.
+    static OtherKey of(const ChainKey& key, uint64_t& bits);
+};
+
+// Which keys other than strings a table holds, by their bits: open
+// addressing, ~0 free, grown to twice its size once half full.
+class OtherKeys {
+public:
+    // The size it takes when first used.
+    void reserve(size_t keys) { m_first = std::max(m_first, keys); }
+
+    // Whether the key was not held, and now is.
+    bool take(uint64_t bits) {
+        if (m_room == 0)
+            grow();
+        const size_t mask = m_bits.size() - 1;
+        for (size_t i = (bits * 0x9e3779b97f4a7c15ull) >> m_shift;; i = (i + 1) & mask) {
+            if (m_bits[i] == bits)
+                return false;
+            if (m_bits[i] == ~uint64_t{0}) {
+                m_bits[i] = bits;
+                --m_room;
+                return true;
+            }
+        }
+    }
+
+private:
+    std::vector<uint64_t> m_bits;
+    size_t m_room = 0;
+    size_t m_first = 64;
+    int m_shift = 64;
+
+    __attribute__((noinline)) void grow();
+};
+
+// How many keys each main position of a hash part holds, and the most any
+// holds.
+class PositionCounts {
+public:
+    // Empty, for a hash part of that many nodes (a power of two, or 0).
+    void reset(size_t nodes) {
+        m_counts.assign(nodes, 0);
+        m_mask = static_cast<uint32_t>(nodes) - 1;
+        m_modulus = m_mask | 1;
+        m_most = 0;
+    }
+    void reserve(size_t nodes) { m_counts.reserve(nodes); }
+    size_t nodes() const { return m_counts.size(); }
+    uint32_t most() const { return m_most; }
+
+    uint32_t ofString(uint32_t hash) const { return hash & m_mask; }
+    uint32_t of(const OtherKey& key) const { return key.odd ? key.hash % m_modulus : key.hash & m_mask; }
+    // What a look-up of a key held there follows at most.
+    uint32_t held(uint32_t main) const { return m_counts[main]; }
+    // Counts a key put in there; what its store follows at most.
+    long long put(uint32_t main) {
+        const uint32_t held = count(main);
+        return held > 0 ? held : 2 * static_cast<long long>(m_most);
+    }
+    // Counts a key put in there; the keys it held before.
+    uint32_t count(uint32_t main) {
+        const uint32_t held = m_counts[main]++;
+        m_most = std::max(m_most, held + 1);
+        return held;
+    }
+
+private:
+    std::vector<uint32_t> m_counts;
+    uint32_t m_mask = 0;
+    uint32_t m_modulus = 1;
+    uint32_t m_most = 0;
+};
+
+// One function's table of constants (the compiler's fs->h): every name and
+// string the lexer reads in the function goes in, as does each constant of
+// its code, and nothing leaves. Followed link by link as a TableChains, or
+// bounded. Bounded, it grows when and as the simulation's does.
+class FunctionConstants {
+public:
+    // The function's table, whose look-ups spend the budget; the marks of
+    // the strings tell a bounded table which it holds, each marked with
+    // serial, a number of its own. A nested function gives its marks back
+    // when closed, so that the function around it finds its own again.
+    FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial, bool nested);
+
+    // As TableChains' set, setAgain and growOnce.
+    bool set(const ChainKey& key) {
+        if (key.kind != ChainKey::KIND_STRING || !m_bounded)
+            return setOther(key);
+        if (m_crowded)
+            return false;
+        uint32_t& mark = m_strings->mark(static_cast<int>(key.ref.id));
+        if (mark == m_serial) {
+            m_lastLinks = m_positions.held(m_positions.ofString(key.ref.hash));
+            return spend(m_lastLinks);
+        }
+        if (m_nested)
+            m_taken.emplace_back(key.ref.id, mark);
+        mark = m_serial;
+        m_stringKeys.push_back(key.ref.hash);
+        return full() ? rehash() : put(m_positions.ofString(key.ref.hash));
+    }
+    bool setAgain() {
+        if (!m_bounded)
+            return m_exact.setAgain();
+        return spend(m_lastLinks);
+    }
+    bool growOnce(int unseen);
+    // The function is closed: it takes no more keys.
+    void close();
+    // Room for that many keys, made at once.
+    void reserve(size_t keys);
+
+private:
+    TableChains m_exact;
+    StringChains* m_strings;
+    LinkBudget* m_budget;
+    bool m_bounded;
+    bool m_nested;
+    bool m_crowded = false;
+    uint32_t m_serial;
+    // The keys held: strings, by their hash, and the others.
+    std::vector<uint32_t> m_stringKeys;
+    std::vector<OtherKey> m_otherKeys;
+    OtherKeys m_others;
+    PositionCounts m_positions;
+    int m_hashUsed = 0;
+    int m_arraySize = 0;
+    // Integer keys by the binary order of their index, as rehash counts them.
+    int m_integers[27] = {};
+    // The marks this function took, with what they were.
+    std::vector<std::pair<int, uint32_t>> m_taken;
+    long long m_lastLinks = 0;
+
+    bool spend(long long links) {
+        if (!m_crowded && !m_budget->spend(links))
+            m_crowded = true;
+        return !m_crowded;
+    }
+    // set() of a key other than a string, or not bounded.
+    bool setOther(const ChainKey& key);
+    // Whether a new key finds no free node: the simulation's table then
+    // rehashes, sized by the keys it holds and the new one.
+    bool full() const { return m_hashUsed == static_cast<int>(m_positions.nodes()); }
+    // A key it did not hold put in the hash part, at that main position.
+    bool put(uint32_t main) {
+        ++m_hashUsed;
+        m_lastLinks = 1;
+        return spend(m_positions.put(main)) && meetChains();
+    }
+    // Meets the longest chain: false once the budget doubts it.
+    bool meetChains() {
+        if (!m_budget->meet(m_positions.most()))
+            m_crowded = true;
+        return !m_crowded;
+    }
+    __attribute__((noinline)) bool rehash();
+    // The hash part made again at the size the simulation's would take.
+    bool resize(int arraySize, int hashSize);
+};
+
+// The fields of a table between braces, made with room for them all (its
+// hash part never grows) and none of value nil, stored in order: bounded.
+class FieldsBound {
+public:
+    // Its stores spend the budget; the strings' field marks tell which keys
+    // a table holds.
+    FieldsBound(LinkBudget& budget, StringChains& strings) : m_strings(&strings), m_budget(&budget) {}
+
+    // A new table of that room.
+    void start(int arraySize, int hashSize);
+    // Stores a field of that key; false once the budget is spent.
+    bool store(const ChainKey& key) {
+        if (key.kind != ChainKey::KIND_STRING)
+            return storeOther(key);
+        const uint32_t main = m_positions.ofString(key.ref.hash);
+        uint32_t& mark = m_strings->fieldMark(static_cast<int>(key.ref.id));
+        if (mark == m_serial)
+            return spend(m_positions.held(main));
+        mark = m_serial;
+        return spend(m_positions.put(main));
+    }
+
+private:
+    StringChains* m_strings;
+    LinkBudget* m_budget;
+    uint32_t m_serial = 0;
+    int m_arraySize = 0;
+    PositionCounts m_positions;
+    OtherKeys m_others;
+
+    bool storeOther(const ChainKey& key);
+    bool spend(long long links) { return m_budget->spend(links); }
 };
 
 } // namespace lua

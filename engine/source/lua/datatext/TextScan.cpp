@@ -3,7 +3,9 @@
 #include "HashChains.h"
 #include "TextLexer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -49,16 +51,28 @@ int constructorSize(unsigned n) {
 // The chains compiling walks: the table of all strings, into which the
 // lexer puts each name, reserved word and string, and each function's table
 // of constants (the compiler's fs->h), which takes them too, and the numbers
-// and other constants of the function's code.
+// and other constants of the function's code. Those tables are followed
+// link by link, or bounded (FunctionConstants).
 class CompileChains {
 public:
-    CompileChains(size_t size, long long freeLinks)
-        : m_budget(LinkBudget::forText(size, freeLinks)), m_strings(m_budget) {
-        m_functions.emplace_back(0, 0, m_budget);
+    CompileChains(size_t size, long long freeLinks, bool bounded)
+        : m_budget(LinkBudget::forText(size, freeLinks)), m_strings(m_budget), m_bounded(bounded) {
+        // Each string and each constant of a text takes a few bytes of it:
+        // room for as many as it could hold spares copying them as they
+        // come. Room unused is address space only.
+        m_strings.reserve(size / 8);
+        if (bounded)
+            m_budget.doubtLongChains();
+        openFunction();
+        m_functions.back().reserve(size / 8);
     }
 
     // The budget of every structure of the text.
     LinkBudget& budget() { return m_budget; }
+    const LinkBudget& budget() const { return m_budget; }
+    StringChains& strings() { return m_strings; }
+    // Whether the text's tables are bounded rather than followed link by link.
+    bool bounded() const { return m_bounded; }
 
     // Each token as the lexer reads it, in the function that is then compiled.
     void read(const TextToken& token, int& id) {
@@ -76,11 +90,10 @@ public:
             // kept in the one around it once that is closed.
             if (m_closed && !m_closed->set(key))
                 refuse(CROWDED_CONSTANTS);
+            closeLast();
             constant(key);
-        }
-        if (m_closed) {
-            close(*m_closed);
-            m_closed.reset();
+        } else {
+            closeLast();
         }
     }
 
@@ -102,19 +115,18 @@ public:
     void nilConstant() { constant(ChainKey::ofObject(static_cast<uint32_t>(m_functions.size()))); }
 
     // The function whose header's '(' was read.
-    void openFunction() { m_functions.emplace_back(0, 0, m_budget); }
+    void openFunction() { m_functions.emplace_back(m_budget, m_strings, m_bounded, ++m_serials, !m_functions.empty()); }
 
     // The function whose 'end' was read.
     void endFunction() {
         if (m_functions.size() < 2)
             return;
-        m_closed = std::make_unique<TableChains>(std::move(m_functions.back()));
+        m_closed = std::make_unique<FunctionConstants>(std::move(m_functions.back()));
         m_functions.pop_back();
     }
 
     void endChunk() {
-        if (m_closed)
-            close(*m_closed);
+        closeLast();
         while (!m_functions.empty()) {
             close(m_functions.back());
             m_functions.pop_back();
@@ -130,15 +142,26 @@ public:
 private:
     LinkBudget m_budget;
     StringChains m_strings;
-    std::vector<TableChains> m_functions;
-    std::unique_ptr<TableChains> m_closed;
+    bool m_bounded;
+    uint32_t m_serials = 0;
+    std::vector<FunctionConstants> m_functions;
+    std::unique_ptr<FunctionConstants> m_closed;
     int m_line = 1;
     int m_unseen = UNSEEN_CONSTANTS;
 
     // Constants the scan could not see may have made the table grow once more.
-    void close(TableChains& function) {
+    void close(FunctionConstants& function) {
         if (!function.growOnce(m_unseen))
             refuse(CROWDED_CONSTANTS);
+        function.close();
+    }
+
+    // The function closed before this token, once the token is in it.
+    void closeLast() {
+        if (m_closed) {
+            close(*m_closed);
+            m_closed.reset();
+        }
     }
 };
 
@@ -214,8 +237,9 @@ std::string afterName(const TextToken& token) {
 // The table text grammar, with the tables the text builds when it runs.
 class DataScan {
 public:
-    DataScan(const char* text, size_t size, std::string* readable)
-        : m_lexer(text, size), m_compile(size, HashChainLimits::FREE_LINKS), m_globals(0, 0, m_compile.budget()),
+    DataScan(const char* text, size_t size, std::string* readable, bool bounded)
+        : m_lexer(text, size), m_compile(size, HashChainLimits::FREE_LINKS, bounded),
+          m_globals(0, 0, m_compile.budget()), m_fieldsBound(m_compile.budget(), m_compile.strings()),
           m_readable(readable), m_copied(text), m_end(text + size) {}
 
     void run() {
@@ -226,6 +250,10 @@ public:
         if (m_readable && !m_readable->empty())
             m_readable->append(m_copied, m_end);
     }
+
+    // Whether the text's links were all spent (it crowds some chain, or a
+    // bound said so), or its budget doubted.
+    bool spent() const { return m_compile.budget().spent() || m_compile.budget().doubted(); }
 
 private:
     // A table too large for one function: its parameter's name and the
@@ -253,6 +281,7 @@ private:
     CompileChains m_compile;
     // The environment the text's names go to.
     TableChains m_globals;
+    FieldsBound m_fieldsBound;
     uint32_t m_tables = 0;
     int m_depth = 0;
     // The fields of the constructors under way, the innermost's last.
@@ -608,12 +637,23 @@ private:
         const unsigned fields = static_cast<unsigned>(m_fields.size() - first);
         // The few fields of a small table follow few links whatever their
         // keys, less than one a byte of their text: the budget's share
-        // holds them, and the scan is spared making the table.
+        // holds them, and the scan is spared making the table. A value nil
+        // leaves a node that a later key may take over, out of its chain:
+        // such a table is followed link by link.
         if (fields > SMALL_TABLE) {
-            TableChains table(constructorSize(items), constructorSize(fields), m_compile.budget());
-            for (size_t i = first; i < m_fields.size(); ++i) {
-                if (m_fields[i].isKey && !table.set(m_fields[i].key, m_fields[i].nil))
-                    refuse(CROWDED_KEYS);
+            const auto begin = m_fields.begin() + static_cast<std::ptrdiff_t>(first);
+            if (m_compile.bounded() && std::none_of(begin, m_fields.end(), [](const Value& f) { return f.nil; })) {
+                m_fieldsBound.start(constructorSize(items), constructorSize(fields));
+                for (auto f = begin; f != m_fields.end(); ++f) {
+                    if (f->isKey && !m_fieldsBound.store(f->key))
+                        refuse(CROWDED_KEYS);
+                }
+            } else {
+                TableChains table(constructorSize(items), constructorSize(fields), m_compile.budget());
+                for (auto f = begin; f != m_fields.end(); ++f) {
+                    if (f->isKey && !table.set(f->key, f->nil))
+                        refuse(CROWDED_KEYS);
+                }
             }
         }
         m_fields.resize(first);
@@ -672,7 +712,7 @@ private:
 class CodeScan {
 public:
     CodeScan(const char* text, size_t size, const std::function<void()>& pace)
-        : m_lexer(text, size), m_pace(pace), m_compile(size, HashChainLimits::LEVEL_FREE_LINKS) {}
+        : m_lexer(text, size), m_pace(pace), m_compile(size, HashChainLimits::LEVEL_FREE_LINKS, false) {}
 
     void run() {
         enum Block : char { BLOCK, LOOP_HEAD, FUNCTION, REPEAT };
@@ -800,17 +840,31 @@ TextRefusal runScan(Scan& scan) {
     return refusal;
 }
 
+// A data text scanned with its tables bounded, and where its links run out
+// or a chain grows long, scanned again link by link for the verdict:
+// ordinary texts stay far inside their budget and their chains short.
+TextRefusal scanData(const char* text, size_t size, std::string* readable) {
+    {
+        DataScan scan(text, size, readable, true);
+        TextRefusal refusal = runScan(scan);
+        if (!refusal || !scan.spent())
+            return refusal;
+    }
+    if (readable)
+        readable->clear();
+    DataScan scan(text, size, readable, false);
+    return runScan(scan);
+}
+
 } // namespace
 
 TextRefusal scanDataText(const char* text, size_t size, std::string* readable) {
-    DataScan scan(text, size, readable);
-    TextRefusal refusal = runScan(scan);
+    TextRefusal refusal = scanData(text, size, readable);
     if (refusal || !readable || readable->empty())
         return refusal;
     // The interpreter compiles the readable text, which may build smaller
     // tables, whose chains are then followed.
-    DataScan readableScan(readable->data(), readable->size(), nullptr);
-    return runScan(readableScan);
+    return scanData(readable->data(), readable->size(), nullptr);
 }
 
 TextRefusal scanCodeText(const char* text, size_t size, const std::function<void()>& pace) {

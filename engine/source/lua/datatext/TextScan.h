@@ -23,6 +23,10 @@ struct TextRefusal {
 // crowd them: whose look-ups together follow more links than the text's
 // budget, a fixed allowance and a share for each of its bytes
 // (HashChainLimits; "holds keys that crowd the interpreter's hash chains").
+// Data text's tables of constants, and its tables between braces of no value
+// nil, are bounded rather than followed (FunctionConstants, FieldsBound): a
+// text whose bounds spend its budget is scanned again link by link, and has
+// that scan's verdict.
 
 // Data text: the forms the table writer writes, and those of writers that
 // printed numbers with "%g" (inf and nan, names of no value). Assignments of
