@@ -296,8 +296,9 @@ private:
 // most any main position has (its look-up walks another chain's tail, and
 // that chain's key moves out of its place). Counted by main position, such
 // a table is charged at least the links that following it link by link
-// would spend, at a fraction of the cost; a text refused on a bound is
-// scanned again link by link.
+// would spend, at a fraction of the cost; a text refused on a bound, or
+// whose chains grow long (LinkBudget::doubtLongChains), is scanned again
+// link by link.
 
 // A key other than a string as such a table keeps it: what its main
 // position is taken of, by an odd modulus (numbers and objects) or a mask
