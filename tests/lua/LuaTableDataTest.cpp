@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 using lua::LuaException;
@@ -302,6 +303,54 @@ TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
 // in one chain follow 135,640,963 links of the 135,657,012 their 359,821
 // bytes allow, 11,649 follow 135,664,257 of 135,657,136. 100,000 bytes more of
 // text allow 400,000 more: 11,665 keys then read and 11,666 do not.
+// A field of value nil leaves its node to the next key of that main
+// position, in whatever chain the node lies: chains then run through one
+// another, and such a table is followed link by link. Here the key after
+// two nil fields takes the node of the second, in the chain of main
+// position 5; 10,001 keys of its own then hang there, and each of 10,000
+// more keys of main position 5 walks them all: some 200 million links,
+// past the text's budget. Counted by main position, each chain would hold
+// some 10,000 keys, 100 million links: the same keys with no value nil
+// read. Each key is a number whose halves add up, modulo the 32,767 of the
+// table's 32,768 nodes, to its main position, and to spread values modulo
+// the larger tables of constants the function has by then (33,000 strings
+// come first).
+TEST_F(LuaTableDataTest, AValueNilThatJoinsChainsIsFollowedLinkByLink) {
+    const uint32_t modulus = 32767;
+    const auto text = [modulus](const char* nilValue) {
+        std::string t = "pad = {";
+        for (int i = 0; i < 33000; ++i)
+            t += "'p" + std::to_string(i) + "',\n";
+        t += "}\nt = {\n";
+        uint32_t n = 0;
+        const auto field = [&](uint32_t main, const char* value) {
+            ++n;
+            const uint32_t high = 0x40000000u + n;
+            const uint32_t low = main + modulus * (32770 + n) - high;
+            const uint64_t bits = uint64_t{high} << 32 | low;
+            double key;
+            std::memcpy(&key, &bits, sizeof key);
+            char numeral[32];
+            std::snprintf(numeral, sizeof numeral, "%.17g", key);
+            t += std::string("[") + numeral + "] = " + value + ",\n";
+        };
+        // The first takes node 5; the next two, free nodes from the top:
+        // 32,767 (no number's main position) and 32,766.
+        field(5, "1");
+        field(5, nilValue);
+        field(5, nilValue);
+        for (int i = 0; i <= 10000; ++i)
+            field(modulus - 1, "1");
+        for (int i = 0; i < 10000; ++i)
+            field(5, "1");
+        return t + "}\n";
+    };
+    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 53007",
+              readData(text("nil")));
+    EXPECT_EQ("", readData(text("1")));
+    EXPECT_EQ(20004, target.getTable("t").size());
+}
+
 TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     using namespace testsupport;
     const std::string padding = "pad = \"" + std::string(100000, 'x') + "\"\n";
