@@ -574,7 +574,7 @@ bool FieldsBound::storeOther(const ChainKey& key) {
     if (other.none || (other.index >= 1 && other.index <= m_arraySize))
         return true;
     const uint32_t main = m_positions.of(other);
-    return spend(m_others.take(bits) ? m_positions.put(main) : m_positions.held(main));
+    return m_budget->spend(m_others.take(bits) ? m_positions.put(main) : m_positions.held(main));
 }
 
 } // namespace lua

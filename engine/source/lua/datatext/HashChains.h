@@ -489,9 +489,9 @@ public:
         const uint32_t main = m_positions.ofString(key.ref.hash);
         uint32_t& mark = m_strings->fieldMark(static_cast<int>(key.ref.id));
         if (mark == m_serial)
-            return spend(m_positions.held(main));
+            return m_budget->spend(m_positions.held(main));
         mark = m_serial;
-        return spend(m_positions.put(main));
+        return m_budget->spend(m_positions.put(main));
     }
 
 private:
@@ -503,7 +503,6 @@ private:
     OtherKeys m_others;
 
     bool storeOther(const ChainKey& key);
-    bool spend(long long links) { return m_budget->spend(links); }
 };
 
 } // namespace lua

@@ -251,9 +251,10 @@ public:
             m_readable->append(m_copied, m_end);
     }
 
-    // Whether the text's links were all spent (it crowds some chain, or a
-    // bound said so), or its budget doubted.
-    bool spent() const { return m_compile.budget().spent() || m_compile.budget().doubted(); }
+    // Whether a refusal is to be checked link by link: the text's links were
+    // all spent (it crowds some chain, or a bound said so), or its budget
+    // doubted.
+    bool followAgain() const { return m_compile.budget().spent() || m_compile.budget().doubted(); }
 
 private:
     // A table too large for one function: its parameter's name and the
@@ -847,7 +848,7 @@ TextRefusal scanData(const char* text, size_t size, std::string* readable) {
     {
         DataScan scan(text, size, readable, true);
         TextRefusal refusal = runScan(scan);
-        if (!refusal || !scan.spent())
+        if (!refusal || !scan.followAgain())
             return refusal;
     }
     if (readable)
