@@ -66,6 +66,13 @@ public:
             m_stopped = true;
         }
     }
+    int playedBytes() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int bytes = 0;
+        for (size_t i = m_queued.size() - size_t(m_length); i < m_queued.size() - size_t(m_length - m_processed); ++i)
+            bytes += int(m_queued[i].size());
+        return bytes;
+    }
     void play() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back("play");

@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 
 #include "support/AudioFiles.h"
+#include "support/ClockedAudioDevice.h"
 #include "support/FilmFiles.h"
 #include "support/HeldDecoder.h"
 #include "support/Pixels.h"
@@ -13,6 +14,7 @@
 #include <framework/FrameImage.h>
 #include <framework/InputScript.h>
 #include <framework/RunLoop.h>
+#include <io/FileInputStream.h>
 #include <pf/Movie.h>
 #include <pf/VideoPlayer.h>
 #include <pf/VideoPlayerObserver.h>
@@ -20,8 +22,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +90,80 @@ public:
 private:
     Seen& m_seen;
 };
+
+// Lets film decoders read packets no faster than a rate of the clocked
+// device's time (from a head start): a decoder slower than real time, on a
+// clock that a busy machine does not move. Its state outlives it: a decoder
+// may call the hook after the film is gone.
+class PacketGate {
+public:
+    PacketGate(const lang::Ptr<testsupport::ClockedAudioDevice>& device, double packetsPerSecond,
+               std::int64_t headMicros) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.device = device;
+        s.packetsPerSecond = packetsPerSecond;
+        s.head = headMicros;
+        s.passed = 0;
+        s.inside = false;
+        s.open = false;
+        pf::Movie::setPacketHook(&pass);
+    }
+    ~PacketGate() {
+        pf::Movie::setPacketHook(nullptr);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.open = true;
+        s.device = nullptr;
+        s.moved.notify_all();
+    }
+    PacketGate(const PacketGate&) = delete;
+    PacketGate& operator=(const PacketGate&) = delete;
+
+    // After the device's clock moved on: waits until the decoder has read
+    // all the packets it may by then, or has read them all.
+    bool settle(int total) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.moved.notify_all();
+        return s.moved.wait_for(lock, std::chrono::seconds(30),
+                                [&] { return s.passed >= total || (s.inside && s.passed >= allowed()); });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable moved;
+        lang::Ptr<testsupport::ClockedAudioDevice> device;
+        double packetsPerSecond = 0;
+        std::int64_t head = 0;
+        int passed = 0;
+        bool inside = false;
+        bool open = true;
+    };
+    static State s;
+
+    static int allowed() { return static_cast<int>((s.device->nowMicros() + s.head) * s.packetsPerSecond / 1e6); }
+
+    static void pass() {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.inside = true;
+        s.moved.notify_all();
+        s.moved.wait_for(lock, std::chrono::seconds(30), [] { return s.open || s.passed < allowed(); });
+        ++s.passed;
+        s.inside = false;
+        s.moved.notify_all();
+    }
+};
+
+PacketGate::State PacketGate::s;
+
+// The frames of 16-bit stereo PCM that are not silent: an output puts
+// silence in while it has nothing to play.
+std::string soundingFrames(const std::string& pcm) {
+    std::string kept;
+    for (size_t i = 0; i + 4 <= pcm.size(); i += 4)
+        if (pcm.compare(i, 4, std::string(4, '\0')) != 0)
+            kept.append(pcm, i, 4);
+    return kept;
+}
 
 class FilmTest : public ShellTest {
 protected:
@@ -427,6 +506,186 @@ TEST_F(FilmTest, TheSoundsOutputOpensOffTheLoopBeforeTheFirstPictureAndPlaysFrom
                playback.show(real->nowMicros() - begun, m_shell->frames()) == framework::MoviePlayback::STEP_OVER;
     })) << "the film did not end";
     EXPECT_TRUE(seen.heard) << "the film's sound was not played";
+}
+
+// The output plays the film's sound on a device with a clock of its own.
+pf::Movie::OutputOpener clockedOutput(const lang::Ptr<testsupport::ClockedAudioDevice>& device) {
+    return [device](const audio::AudioConfiguration& layout) -> lang::Ptr<audio::AudioOutput> {
+        return new audio::AudioOutput(layout, device.ptr());
+    };
+}
+
+TEST_F(FilmTest, EachSecondsPictureShowsWithinTwentyMillisecondsOfItsSoundAsTheDevicePlaysItAlsoAfterItRunsDry) {
+    // A white picture and a beep of 100 ms at each whole second; dark pictures and silence between.
+    testsupport::FilmSpec spec;
+    const int seconds = 5;
+    for (int i = 0; i < seconds * spec.fps; ++i)
+        spec.colours.push_back(i % spec.fps == 0 ? 0xFFFFFF : 0x202020);
+    for (int second = 0; second < seconds; ++second) {
+        spec.pcm += testsupport::tonePcm16(spec.rate / 10, spec.channels, spec.rate, 1000);
+        spec.pcm.append(static_cast<size_t>(spec.rate - spec.rate / 10) * spec.channels * 2, '\0');
+    }
+    const std::string path = film("marks.mkv", spec);
+    start();
+    const struct {
+        const char* name;
+        // When the device's clock jumps 600 ms, more than its queue holds.
+        std::int64_t dryAt;
+    } rows[] = {{"steady", -1}, {"dry for 300 ms mid-film", 2500000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const lang::Ptr<testsupport::ClockedAudioDevice> device = new testsupport::ClockedAudioDevice;
+        framework::MoviePlayback playback(m_shell->context(), path.c_str(), FRAME, false, m_clock,
+                                          clockedOutput(device));
+        takeTrace();
+        // The film starts with its first picture decoded, the device's clock standing still.
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            playback.show(device->nowMicros(), m_shell->frames());
+            return device->fed();
+        })) << "the film's sound did not start";
+        // When each second's picture showed on the device's clock.
+        std::vector<std::int64_t> shown;
+        bool dried = false;
+        framework::MoviePlayback::Step step = framework::MoviePlayback::STEP_SHOWING;
+        for (int period = 0; period < 3 * 30 * seconds && step != framework::MoviePlayback::STEP_OVER; ++period) {
+            const bool dry = row.dryAt >= 0 && !dried && device->nowMicros() >= row.dryAt;
+            dried = dried || dry;
+            device->advance(dry ? 600000 : FRAME);
+            // The feeder refills before the next period, as a feeder on time does.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return device->fed(); }, nullptr, 30));
+            step = playback.show(device->nowMicros(), m_shell->frames());
+            const std::vector<int> pictures = picturesShown();
+            while (!pictures.empty() && pictures.back() >= spec.fps * static_cast<int>(shown.size()))
+                shown.push_back(device->nowMicros());
+        }
+        EXPECT_EQ(framework::MoviePlayback::STEP_OVER, step);
+        if (row.dryAt < 0)
+            EXPECT_EQ(0, device->longestDryMicros());
+        else
+            EXPECT_GE(device->longestDryMicros(), 300000);
+        // Each beep begins after more than half a second of silence.
+        const std::string given = device->given();
+        std::vector<std::int64_t> heard;
+        size_t zeros = given.size();
+        for (size_t i = 0; i + 2 <= given.size(); i += 2) {
+            const bool zero = given[i] == 0 && given[i + 1] == 0;
+            if (!zero && zeros >= static_cast<size_t>(spec.rate) * spec.channels)
+                heard.push_back(device->playedAt(static_cast<std::int64_t>(i)));
+            zeros = zero ? zeros + 2 : 0;
+        }
+        ASSERT_EQ(static_cast<size_t>(seconds), shown.size());
+        ASSERT_EQ(static_cast<size_t>(seconds), heard.size());
+        for (int second = 0; second < seconds; ++second) {
+            SCOPED_TRACE(second);
+            EXPECT_NEAR(shown[second], heard[second], 20000);
+        }
+    }
+}
+
+TEST_F(FilmTest, ADecoderAtFourFifthsOfRealTimeLosesNoneOfTheSoundAndTheFilmEndsWithinATimeAndAThirdOfItsLength) {
+    testsupport::FilmSpec spec;
+    const int seconds = 4;
+    spec.colours.assign(static_cast<size_t>(seconds * spec.fps), COLOURS[2]);
+    spec.pcm = testsupport::tonePcm16(seconds * spec.rate, spec.channels, spec.rate, 440);
+    const std::string path = film("tone.mkv", spec);
+    // The packets the film's decoder reads.
+    static std::atomic<int> packets{0};
+    packets = 0;
+    pf::Movie::setPacketHook([] { ++packets; });
+    {
+        const lang::Ptr<pf::Movie> movie = new pf::Movie(new io::FileInputStream(path.c_str()));
+        // Nothing plays its sound.
+        for (std::int64_t at = 0; movie->advanceTo(at); at += FRAME)
+            movie->dropSound();
+    }
+    pf::Movie::setPacketHook(nullptr);
+    const int total = packets;
+    start();
+    const lang::Ptr<testsupport::ClockedAudioDevice> device = new testsupport::ClockedAudioDevice;
+    PacketGate gate(device, 0.8 * total / seconds, 100000);
+    framework::MoviePlayback playback(m_shell->context(), path.c_str(), FRAME, false, m_clock, clockedOutput(device));
+    takeTrace();
+    // The film starts with its first picture decoded, the device's clock standing still.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        playback.show(device->nowMicros(), m_shell->frames());
+        return device->fed();
+    })) << "the film's sound did not start";
+    // From its first picture shown.
+    std::int64_t begun = -1;
+    framework::MoviePlayback::Step step = framework::MoviePlayback::STEP_SHOWING;
+    for (int period = 0; period < 2 * 30 * seconds && step != framework::MoviePlayback::STEP_OVER; ++period) {
+        device->advance(FRAME);
+        ASSERT_TRUE(gate.settle(total));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return device->fed(); }, nullptr, 30));
+        step = playback.show(device->nowMicros(), m_shell->frames());
+        if (begun < 0 && !picturesShown().empty())
+            begun = device->nowMicros();
+    }
+    ASSERT_EQ(framework::MoviePlayback::STEP_OVER, step);
+    EXPECT_LE(device->nowMicros() - begun, seconds * 1300000);
+    // The tone as it reached the device, the silence the output put in meanwhile left out.
+    const std::string heard = soundingFrames(device->given());
+    const std::string tone = soundingFrames(spec.pcm);
+    size_t same = 0;
+    while (same < heard.size() && same < tone.size() && heard[same] == tone[same])
+        ++same;
+    EXPECT_GE(same, tone.size() * 95 / 100) << "of " << tone.size() << " bytes";
+}
+
+// A device whose close takes until the test lets it go, and tells on which thread it closed.
+class SlowToCloseDevice : public audio::SilentAudioDevice {
+public:
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closing = false;
+        bool released = false;
+        bool closed = false;
+        std::thread::id thread;
+    };
+
+    explicit SlowToCloseDevice(std::shared_ptr<Seen> seen) : m_seen(std::move(seen)) {}
+
+    void stop() override {
+        SilentAudioDevice::stop();
+        std::unique_lock<std::mutex> lock(m_seen->mutex);
+        m_seen->closing = true;
+        m_seen->thread = std::this_thread::get_id();
+        m_seen->changed.notify_all();
+        m_seen->changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_seen->released; });
+        m_seen->closed = true;
+        m_seen->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<Seen> m_seen;
+};
+
+TEST_F(FilmTest, TheFilmsSoundOutputClosesOffTheLoopAfterTheFilm) {
+    testsupport::FilmSpec spec;
+    spec.colours.assign(3, COLOURS[0]);
+    spec.pcm = testsupport::tonePcm16(spec.rate / 10, spec.channels, spec.rate, 440);
+    const std::string path = film("short.mkv", spec);
+    start();
+    const std::unique_ptr<framework::Clock> real = framework::Clock::monotonic();
+    const auto seen = std::make_shared<SlowToCloseDevice::Seen>();
+    auto playback = std::make_unique<framework::MoviePlayback>(
+        m_shell->context(), path.c_str(), FRAME, false, *real,
+        [seen](const audio::AudioConfiguration& layout) -> lang::Ptr<audio::AudioOutput> {
+            return new audio::AudioOutput(layout, new SlowToCloseDevice(seen));
+        });
+    const std::int64_t begun = real->nowMicros();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return playback->show(real->nowMicros() - begun, m_shell->frames()) == framework::MoviePlayback::STEP_OVER;
+    })) << "the film did not end";
+    // The film is dropped, as the shell drops it at its end: its output's close has begun elsewhere, or not yet.
+    playback.reset();
+    std::unique_lock<std::mutex> lock(seen->mutex);
+    EXPECT_FALSE(seen->closed) << "the film's output closed on the loop";
+    ASSERT_TRUE(seen->changed.wait_for(lock, std::chrono::seconds(30), [&] { return seen->closing; }));
+    EXPECT_NE(std::this_thread::get_id(), seen->thread);
+    seen->released = true;
+    seen->changed.notify_all();
 }
 
 // SIGTERM and SIGINT wait for the loop's turn in this thread while it lives.

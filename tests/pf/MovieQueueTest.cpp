@@ -255,19 +255,33 @@ TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
     EXPECT_EQ(0, queue.takeSound(out, 4));
 }
 
-TEST(MovieQueueTest, SoundThatComesAfterSilenceWhileBehindPassesOverAsMuchToKeepItsTime) {
+TEST(MovieQueueTest, SilenceWhileTheDecoderIsBehindHoldsTheFilmsTimeAndLosesNoSoundWhileSilenceForAGapIsPassedOver) {
+    // 64 bytes a second: a byte is 15625 microseconds.
     MovieQueue queue("f.mkv", 1, 64, 0, STUCK);
     unsigned char out[8];
-    // Before the sound begins, silence delays it; after, it is passed over.
+    const unsigned char pcm[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    // The decoder has read no further than the sound it gave: it is behind.
     ASSERT_EQ(4, queue.takeSound(out, 4));
-    const unsigned char pcm[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(0, queue.soundTime(4));
     queue.pushSound(pcm, 2);
     ASSERT_EQ(2, queue.takeSound(out, 8));
     EXPECT_EQ((std::vector<unsigned char>{1, 2}), std::vector<unsigned char>(out, out + 2));
     ASSERT_EQ(4, queue.takeSound(out, 4));
     queue.pushSound(pcm + 2, 8);
-    ASSERT_EQ(4, queue.takeSound(out, 8));
-    EXPECT_EQ((std::vector<unsigned char>{7, 8, 9, 10}), std::vector<unsigned char>(out, out + 4));
+    ASSERT_EQ(8, queue.takeSound(out, 8));
+    EXPECT_EQ((std::vector<unsigned char>{3, 4, 5, 6, 7, 8, 9, 10}), std::vector<unsigned char>(out, out + 8));
+    EXPECT_EQ(15625, queue.soundTime(5));
+    EXPECT_EQ(2 * 15625, queue.soundTime(8));
+    EXPECT_EQ(2 * 15625, queue.soundTime(10));
+    EXPECT_EQ(10 * 15625, queue.soundTime(18));
+    // Read half a second past the sound: the silence stands for a gap, and as much of the sound is passed over.
+    queue.setRead(queue.soundMicros() + 500000);
+    ASSERT_EQ(4, queue.takeSound(out, 4));
+    EXPECT_EQ(14 * 15625, queue.soundTime(22));
+    queue.pushSound(pcm + 10, 6);
+    ASSERT_EQ(2, queue.takeSound(out, 8));
+    EXPECT_EQ((std::vector<unsigned char>{15, 16}), std::vector<unsigned char>(out, out + 2));
+    EXPECT_EQ(16 * 15625, queue.soundTime(24));
 }
 
 TEST(MovieQueueTest, DroppedSoundFreesTheDecoderAndClosedSoundEnds) {

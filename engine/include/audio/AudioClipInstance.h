@@ -3,6 +3,7 @@
 #include <lang/Ptr.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace audio {
 
@@ -25,6 +26,8 @@ public:
     int track;
     bool loop;
     std::atomic<bool> ended;
+    // The bytes the mixer had mixed when it first mixed the occurrence; -1 before.
+    std::int64_t start;
 
     // Empty references; the creator fills in the rest.
     AudioClipInstance();

@@ -29,6 +29,9 @@ public:
     virtual int processed() = 0;
     // Takes the first count played buffers off the queue, freeing them.
     virtual void unqueue(int count) = 0;
+    // Bytes of the queue played, from its head (played buffers not yet
+    // unqueued included): every queued byte while the source is stopped.
+    virtual int playedBytes() = 0;
     virtual void play() = 0;
     // True when the source has run out of queued buffers (or never played).
     virtual bool isStopped() = 0;

@@ -7,6 +7,7 @@
 #include <lang/Ptr.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace audio {
@@ -54,6 +55,9 @@ public:
     bool isClipPlaying(int id);
     bool isClipPlaying(AudioClip* clip);
     void setClipVolume(int id, float volume);
+    // Bytes mixed since the start before the live occurrence id was first
+    // mixed; -1 until then, and once it has ended.
+    std::int64_t startOf(int id);
     // The volume of the clip's first live occurrence; -1 when none plays.
     float getClipVolume(AudioClip* clip);
     int getPlayingClipCount(int track);
@@ -87,6 +91,8 @@ private:
     lang::Array<AudioClipInstance> m_pending;
     int m_nextId;
     std::atomic<bool> m_started;
+    // Bytes mixed since the start; the mixing thread's.
+    std::int64_t m_mixed = 0;
     std::function<void()> m_playListener;
 
     static void checkTrack(int track);

@@ -3,6 +3,8 @@
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 
+#include <cstdint>
+
 namespace audio {
 
 class AudioClip;
@@ -43,6 +45,12 @@ public:
     bool isClipPlaying(int id);
     bool isClipPlaying(AudioClip* clip);
     void setClipVolume(int id, float volume);
+    // Stores at played the bytes of the occurrence id that the device has
+    // played from the first: a clip is heard the output's queue (six
+    // buffers) after it is mixed, and until then the count is negative.
+    // False before it is first mixed, once it has ended, and while the
+    // output is stopped.
+    bool playedBytesOf(int id, std::int64_t* played);
     float getClipVolume(AudioClip* clip);
     void setClipCountLimit(int track, int limit);
     void setTrackVolume(float volume, int track);

@@ -18,7 +18,9 @@ namespace audio {
 // Plays the mixer's output through a device: while started, six buffers of
 // mixed PCM queue on the device's source and a feeder thread refills them as
 // they are played. The mutex serialises start, stop and destruction; the
-// feeder never takes it.
+// feeder never takes it. The device's calls, the mixing with them, are
+// serialised by a mutex of their own, so that the main thread may ask what
+// has been played while the feeder runs.
 class AudioOutputImpl : public lang::Object {
 public:
     // Checks the layout (throwing lang::Exception "Unsupported count of
@@ -43,6 +45,8 @@ public:
     float getMasterVolume() const { return m_masterVolume; }
 
     AudioMixer& mixer() { return m_mixer; }
+    // AudioOutput::playedBytesOf. Main thread.
+    bool playedBytesOf(int id, std::int64_t* played);
     // The times the feeder has woken since the output was made.
     int feederWakeUps() const { return m_wakeUps; }
     // Bytes of one buffer: a fortieth of a second, whole frames, raised to a
@@ -71,14 +75,19 @@ private:
     int m_bufferSize;
     lang::Array<unsigned char> m_mixBuffer;
     std::atomic<bool> m_started;
+    std::mutex m_deviceMutex;
+    // Bytes of the buffers taken off the device's queue since the start: all played.
+    std::int64_t m_unqueuedBytes = 0;
     // Wakes the feeder early: for a stop, or for a clip started while it idles.
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
     bool m_playStarted = false;
     std::atomic<int> m_wakeUps{0};
 
-    static int s_outputStartedCount;
+    // Outputs close off the main thread too.
+    static std::atomic<int> s_outputStartedCount;
 
+    // With the device's mutex held.
     void mixAndQueue();
     void stopLocked();
     // Refills the played buffers once two or more have been played.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <atomic>
+
 namespace audio {
 
 // Stands in for the tablet's audio session, which this platform lacks: it
-// keeps what the outputs asked of it and nothing more. Main thread only.
+// keeps what the outputs asked of it and nothing more. Any thread: an
+// output may close off the main thread.
 class AudioSession {
 public:
     enum Category {
@@ -18,8 +21,8 @@ public:
     static bool isActive() { return sm_active; }
 
 private:
-    static Category sm_category;
-    static bool sm_active;
+    static std::atomic<Category> sm_category;
+    static std::atomic<bool> sm_active;
 };
 
 } // namespace audio

@@ -19,6 +19,7 @@ public:
     void queue(const void* data, int bytes) override;
     int processed() override;
     void unqueue(int count) override;
+    int playedBytes() override { return static_cast<int>(heardBytes()); }
     void play() override;
     bool isStopped() override;
     void stop() override;

@@ -128,11 +128,16 @@ public:
     audio::AudioClip* sound() const { return m_sound; }
     // The output the opener opened for the sound, not started; known with
     // the sound. Null without an opener or when it failed: then
-    // outputFailure says why.
+    // outputFailure says why. It closes on the decoder's thread once the
+    // movie and every other reference to it are gone.
     audio::AudioOutput* soundOutput() const { return m_output; }
     const lang::String& outputFailure() const { return m_outputFailure; }
     // No output plays the sound: the decoder drops it instead of waiting.
     void dropSound();
+    // The film's time, from its first picture, at byte played of the sound
+    // clip: the silence played while the decoder was behind holds it back.
+    // played never goes back from one call to the next.
+    std::int64_t soundTime(std::int64_t played) const;
 
 private:
     struct Decoder;

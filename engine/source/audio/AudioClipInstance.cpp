@@ -6,11 +6,11 @@
 
 namespace audio {
 
-AudioClipInstance::AudioClipInstance() : volume(0), id(-1), track(0), loop(false), ended(false) {}
+AudioClipInstance::AudioClipInstance() : volume(0), id(-1), track(0), loop(false), ended(false), start(-1) {}
 
 AudioClipInstance::AudioClipInstance(const AudioClipInstance& other)
     : clip(other.clip), cursor(other.cursor), buffer(other.buffer), volume(other.volume.load()), id(other.id),
-      track(other.track), loop(other.loop), ended(other.ended.load()) {}
+      track(other.track), loop(other.loop), ended(other.ended.load()), start(other.start) {}
 
 AudioClipInstance::~AudioClipInstance() {}
 
@@ -23,6 +23,7 @@ AudioClipInstance& AudioClipInstance::operator=(const AudioClipInstance& other) 
     track = other.track;
     loop = other.loop;
     ended = other.ended.load();
+    start = other.start;
     return *this;
 }
 

@@ -73,6 +73,7 @@ void AudioMixer::setBufferPump(AudioBufferPump* pump) {
 
 void AudioMixer::start() {
     m_started = true;
+    m_mixed = 0;
     if (m_pump)
         m_pump->start();
 }
@@ -149,6 +150,14 @@ bool AudioMixer::isClipPlaying(int id) {
     return false;
 }
 
+std::int64_t AudioMixer::startOf(int id) {
+    std::lock_guard<lang::Mutex> lock(m_mutex);
+    for (int i = 0; i < m_playing.size(); ++i)
+        if (m_playing[i].id == id && !m_playing[i].ended)
+            return m_playing[i].start;
+    return -1;
+}
+
 AudioClipInstance* AudioMixer::liveInstance(AudioClip* clip) {
     for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
         for (int i = 0; i < list->size(); ++i)
@@ -215,8 +224,10 @@ bool AudioMixer::plays(const AudioConfiguration& output, const AudioConfiguratio
 
 void AudioMixer::flushQueueAndRemoveEndedClips() {
     std::lock_guard<lang::Mutex> lock(m_mutex);
-    for (int i = 0; i < m_pending.size(); ++i)
+    for (int i = 0; i < m_pending.size(); ++i) {
+        m_pending[i].start = m_mixed;
         m_playing.add(m_pending[i]);
+    }
     for (int i = m_playing.size() - 1; i >= 0; --i)
         if (m_playing[i].ended)
             m_playing.remove(i);
@@ -287,6 +298,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& config, void* dst, int
         const int16_t s = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
         memcpy(out + 2 * k, &s, 2);
     }
+    m_mixed += bytes;
 }
 
 void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* dst, int bytes) {
@@ -309,6 +321,7 @@ void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* dst, int bytes) 
         const int v = acc[k] + 128;
         out[k] = (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
     }
+    m_mixed += bytes;
 }
 
 } // namespace audio

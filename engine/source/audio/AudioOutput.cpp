@@ -23,6 +23,7 @@ void AudioOutput::stopClips() { m_impl->mixer().stopClips(); }
 bool AudioOutput::isClipPlaying(int id) { return m_impl->mixer().isClipPlaying(id); }
 bool AudioOutput::isClipPlaying(AudioClip* clip) { return m_impl->mixer().isClipPlaying(clip); }
 void AudioOutput::setClipVolume(int id, float volume) { m_impl->mixer().setClipVolume(id, volume); }
+bool AudioOutput::playedBytesOf(int id, std::int64_t* played) { return m_impl->playedBytesOf(id, played); }
 float AudioOutput::getClipVolume(AudioClip* clip) { return m_impl->mixer().getClipVolume(clip); }
 void AudioOutput::setClipCountLimit(int track, int limit) { m_impl->mixer().setClipCountLimit(track, limit); }
 void AudioOutput::setTrackVolume(float volume, int track) { m_impl->mixer().setTrackVolume(volume, track); }

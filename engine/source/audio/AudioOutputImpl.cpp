@@ -12,7 +12,7 @@
 
 namespace audio {
 
-int AudioOutputImpl::s_outputStartedCount = 0;
+std::atomic<int> AudioOutputImpl::s_outputStartedCount{0};
 
 AudioOutputImpl::AudioOutputImpl(const AudioConfiguration& config, AudioDevice* device)
     : m_config(config), m_device(device), m_masterVolume(-1.0f), m_maxGain(1.0f), m_bufferSize(0), m_started(false) {
@@ -77,13 +77,17 @@ bool AudioOutputImpl::startOutput() {
     AudioSession::setCategory(AudioSession::CATEGORY_AMBIENT_SOUND);
     AudioSession::setActive(true);
 
-    m_maxGain = m_device->start();
-    if (m_masterVolume == -1.0f)
-        m_masterVolume = m_maxGain;
-    m_device->setGain(m_masterVolume);
-    for (int i = 0; i < AudioDevice::BUFFER_COUNT; ++i)
-        mixAndQueue();
-    m_device->play();
+    {
+        std::lock_guard<std::mutex> device(m_deviceMutex);
+        m_unqueuedBytes = 0;
+        m_maxGain = m_device->start();
+        if (m_masterVolume == -1.0f)
+            m_masterVolume = m_maxGain;
+        m_device->setGain(m_masterVolume);
+        for (int i = 0; i < AudioDevice::BUFFER_COUNT; ++i)
+            mixAndQueue();
+        m_device->play();
+    }
 
     lang::Functor func(
         new lang::Func1<void, void (AudioOutputImpl::*)(), AudioOutputImpl*>(&AudioOutputImpl::threadFunc, this));
@@ -101,13 +105,16 @@ void AudioOutputImpl::stopOutput() {
 
 void AudioOutputImpl::stopLocked() {
     m_started = false;
-    --s_outputStartedCount;
+    const bool last = --s_outputStartedCount == 0;
     wake(false);
     // Joins the feeder, so nothing refills the buffers deleted below.
     m_feeder = nullptr;
-    m_device->stop();
+    {
+        std::lock_guard<std::mutex> device(m_deviceMutex);
+        m_device->stop();
+    }
     m_mixer.stop();
-    if (s_outputStartedCount == 0)
+    if (last)
         AudioSession::setActive(false);
 }
 
@@ -136,11 +143,25 @@ void AudioOutputImpl::threadFunc() {
     }
 }
 
+bool AudioOutputImpl::playedBytesOf(int id, std::int64_t* played) {
+    std::lock_guard<std::mutex> device(m_deviceMutex);
+    if (!m_started)
+        return false;
+    const std::int64_t start = m_mixer.startOf(id);
+    if (start < 0)
+        return false;
+    *played = m_unqueuedBytes + m_device->playedBytes() - start;
+    return true;
+}
+
 void AudioOutputImpl::refill() {
+    // Held throughout, so that what has been played is never read half way.
+    std::lock_guard<std::mutex> device(m_deviceMutex);
     const int processed = m_device->processed();
     if (processed < 2)
         return;
     m_device->unqueue(processed);
+    m_unqueuedBytes += std::int64_t(processed) * m_bufferSize;
     for (int i = 0; i < processed; ++i)
         mixAndQueue();
     if (m_device->isStopped()) {
@@ -150,6 +171,7 @@ void AudioOutputImpl::refill() {
         const int heard = m_device->processed() - processed;
         if (heard > 0) {
             m_device->unqueue(heard);
+            m_unqueuedBytes += std::int64_t(heard) * m_bufferSize;
             for (int i = 0; i < heard; ++i)
                 mixAndQueue();
         }

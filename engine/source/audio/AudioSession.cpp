@@ -2,8 +2,8 @@
 
 namespace audio {
 
-AudioSession::Category AudioSession::sm_category = AudioSession::CATEGORY_NONE;
-bool AudioSession::sm_active = false;
+std::atomic<AudioSession::Category> AudioSession::sm_category{AudioSession::CATEGORY_NONE};
+std::atomic<bool> AudioSession::sm_active{false};
 
 void AudioSession::setCategory(Category category) { sm_category = category; }
 

@@ -54,16 +54,42 @@ MoviePlayback::Step MoviePlayback::show(std::int64_t nowMicros, int framesPresen
         // A virtual clock stands still while a period waits: the wait is measured in real time.
         const std::int64_t waited = m_virtualClock ? m_realClock.nowMicros() : nowMicros;
         // Until the first picture has come, the film stands at its start.
-        const pf::Movie::Progress progress = m_movie->poll(m_started ? nowMicros - m_start : 0, m_tickMicros, waited);
-        if (!m_started && m_movie->pictureNumber() >= 0)
+        std::int64_t time = m_started ? filmTime(nowMicros) : 0;
+        const pf::Movie::Progress progress = m_movie->poll(time, m_tickMicros, waited);
+        if (!m_started && m_movie->pictureNumber() >= 0) {
             start(nowMicros);
+            time = filmTime(nowMicros);
+        }
         if (progress == pf::Movie::PROGRESS_BEHIND && m_virtualClock)
             return STEP_WAITING;
         m_filmOver = progress == pf::Movie::PROGRESS_OVER;
-        if (!m_filmOver && m_movie->pictureNumber() >= 0 && m_movie->pictureNumber() != m_shown)
+        // The first picture waits, as a picture is due, for its time: for the
+        // sound to be heard, a queue's time after it starts.
+        if (!m_filmOver && m_movie->pictureNumber() >= 0 && m_movie->pictureNumber() != m_shown &&
+            time >= -m_tickMicros / 2)
             draw(framesPresented);
     }
     return !m_filmOver || (m_output && m_output->isClipPlaying(m_soundId)) ? STEP_SHOWING : STEP_OVER;
+}
+
+std::int64_t MoviePlayback::filmTime(std::int64_t nowMicros) {
+    if (m_virtualClock || m_soundId < 0)
+        return nowMicros - m_start;
+    // The sound is heard a queue's time after it is mixed, and later still
+    // when the decoder or the device falls behind: the pictures keep to what
+    // has been heard.
+    std::int64_t played = 0;
+    if (m_output->playedBytesOf(m_soundId, &played)) {
+        m_heardTime = m_movie->soundTime(played);
+        m_heardAt = nowMicros;
+        m_heard = true;
+        return m_heardTime;
+    }
+    // Not mixed yet: the film stands before its start.
+    if (!m_heard)
+        return -m_tickMicros;
+    // Once the sound has ended, the clock goes on from it.
+    return m_heardTime + (nowMicros - m_heardAt);
 }
 
 void MoviePlayback::waitForDecoder(std::int64_t micros) { m_movie->waitForDecoder(micros); }

@@ -37,7 +37,8 @@ public:
     // passes only as the program reads it) each period waits for its picture,
     // so that runs repeat, and a wait on a stuck decoder is measured on
     // realClock (not owned; it outlives the playback); on a real one none
-    // waits. Throws io::IOException when the file cannot be opened; when no
+    // waits, and a film with sound keeps to its sound as the output's device
+    // plays it. Throws io::IOException when the file cannot be opened; when no
     // audio output can be had the film plays silent, after a line on stderr,
     // for as long as it would with its sound. openOutput opens the sound's
     // output; by default the platform's.
@@ -66,6 +67,10 @@ private:
 
     // The film's clock and its sound start at the reading.
     void start(std::int64_t nowMicros);
+    // Where the film is at the reading since its start: on a real clock with
+    // sound, where its sound is as the device plays it (before the start
+    // while the output's queue plays what was before it).
+    std::int64_t filmTime(std::int64_t nowMicros);
     void draw(int framesPresented);
 
     lang::Ptr<gr::Context> m_context;
@@ -79,6 +84,10 @@ private:
     bool m_started = false;
     bool m_filmOver = false;
     std::int64_t m_start = 0;
+    // The film's time at the sound last played, and the reading then.
+    bool m_heard = false;
+    std::int64_t m_heardTime = 0;
+    std::int64_t m_heardAt = 0;
     int m_shown = -1;
     // The frames presented once this film's last picture was, and the screen's size then.
     int m_framesAfterLast = -1;

@@ -12,6 +12,11 @@ namespace pf {
 
 namespace {
 
+// The decoder that has read this much further than the sound it gave is not
+// behind it: the sound has a gap there, or has ended. Films interleave their
+// streams far closer.
+constexpr std::int64_t READ_PAST_SOUND_MICROS = 500000;
+
 std::int64_t steadyMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -39,12 +44,24 @@ void MovieQueue::setSoundOutput(const lang::Ptr<audio::AudioOutput>& output, con
     m_outputFailure = failure;
 }
 
-lang::Ptr<audio::AudioOutput> MovieQueue::takeSoundOutput(lang::String* failure) {
+lang::Ptr<audio::AudioOutput> MovieQueue::soundOutput(lang::String* failure) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     *failure = m_outputFailure;
-    lang::Ptr<audio::AudioOutput> output = m_output;
-    m_output = nullptr;
-    return output;
+    return m_output;
+}
+
+void MovieQueue::closeOutput() {
+    lang::Ptr<audio::AudioOutput> output;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_output)
+            return;
+        m_changed.wait(lock, [this] { return m_closed; });
+        output = m_output;
+        m_output = nullptr;
+    }
+    // Outside the lock: closing the output waits for its feeder, which may be taking sound.
+    output = nullptr;
 }
 
 audio::AudioConfiguration MovieQueue::soundLayout() const {
@@ -78,8 +95,10 @@ void MovieQueue::recycle(Picture& picture) {
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_decoderWaits = true;
+    m_decoderWaitsForPictures = true;
     m_changed.wait(lock, [this] { return m_closed || m_pictures.size() < m_pictureLimit; });
     m_decoderWaits = false;
+    m_decoderWaitsForPictures = false;
     if (m_closed)
         return false;
     m_pictures.push_back(std::move(picture));
@@ -110,6 +129,11 @@ std::int64_t MovieQueue::soundMicros() const {
     return soundLength();
 }
 
+void MovieQueue::setRead(std::int64_t micros) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_read = micros;
+}
+
 std::int64_t MovieQueue::soundLength() const {
     return m_soundBytesPerSecond > 0 ? m_soundPushed * 1000000 / m_soundBytesPerSecond : 0;
 }
@@ -131,7 +155,7 @@ bool MovieQueue::close() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_closed = true;
     m_changed.notify_all();
-    return m_decoderWaits || m_finished;
+    return (m_decoderWaits || m_finished) && !m_output;
 }
 
 void MovieQueue::fail(const lang::String& reason) const {
@@ -192,31 +216,51 @@ bool MovieQueue::advanceTo(std::int64_t micros) {
     }
 }
 
+bool MovieQueue::decoderBehind() const {
+    return !m_decoderWaitsForPictures && m_read < soundLength() + READ_PAST_SOUND_MICROS;
+}
+
 int MovieQueue::takeSound(void* dst, int count) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed || count <= 0)
         return 0;
-    // The silence given while the decoder was behind stood for as much of
-    // the sound, which is passed over: the sound keeps to the pictures' time.
     const size_t owed = std::min(m_sound.size(), m_silenceOwed);
     m_sound.erase(m_sound.begin(), m_sound.begin() + static_cast<std::ptrdiff_t>(owed));
     m_silenceOwed -= owed;
     if (!m_sound.empty()) {
         const int n = static_cast<int>(std::min(m_sound.size(), static_cast<size_t>(count)));
         std::copy_n(m_sound.begin(), n, static_cast<unsigned char*>(dst));
-        m_soundBegun = true;
         m_sound.erase(m_sound.begin(), m_sound.begin() + n);
+        m_taken += n;
         m_changed.notify_all();
         return n;
     }
     // Silence keeps the clip playing until the decoder catches up.
     const int n = m_finished ? std::min(count, m_tailLeft) : count;
-    if (m_finished)
+    if (m_finished) {
         m_tailLeft -= n;
-    else if (m_soundBegun)
+    } else if (!decoderBehind()) {
         m_silenceOwed += static_cast<size_t>(n);
+    } else if (!m_stalls.empty() && m_stalls.back().at + m_stalls.back().bytes == m_taken) {
+        m_stalls.back().bytes += n;
+    } else {
+        m_stalls.push_back(Stall{m_taken, n});
+    }
     std::memset(dst, 0, static_cast<size_t>(n));
+    m_taken += n;
     return n;
+}
+
+std::int64_t MovieQueue::soundTime(std::int64_t played) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (!m_stalls.empty() && m_stalls.front().at + m_stalls.front().bytes <= played) {
+        m_stalled += m_stalls.front().bytes;
+        m_stalls.pop_front();
+    }
+    std::int64_t stalled = m_stalled;
+    if (!m_stalls.empty() && m_stalls.front().at < played)
+        stalled += played - m_stalls.front().at;
+    return m_soundBytesPerSecond > 0 ? (played - stalled) * 1000000 / m_soundBytesPerSecond : 0;
 }
 
 void MovieQueue::dropSound() {

@@ -60,6 +60,8 @@ public:
     bool pushSound(const unsigned char* pcm, int bytes);
     // How long the sound pushed so far lasts.
     std::int64_t soundMicros() const;
+    // How far into the film the packets read so far reach.
+    void setRead(std::int64_t micros);
     // Nothing more comes; a reason, when not empty, says why the movie cannot
     // be played on.
     void finish(const lang::String& reason);
@@ -88,19 +90,32 @@ public:
     const Picture& current() const { return m_current; }
     // What setSound gave: no channels before, or for a movie without sound.
     audio::AudioConfiguration soundLayout() const;
-    // What setSoundOutput gave, handed over once: the main thread owns it then.
-    lang::Ptr<audio::AudioOutput> takeSoundOutput(lang::String* failure);
+    // What setSoundOutput gave. The queue keeps it until closeOutput.
+    lang::Ptr<audio::AudioOutput> soundOutput(lang::String* failure) const;
     // Counts the pictures made current, from 0; -1 before the first.
     int pictureNumber() const { return m_number; }
     // The decoder's waits end and it stops. True when it was waiting for
-    // room or had finished: then it ends at once, with no more decoding.
+    // room or had finished and holds no sound output to close: then it ends
+    // at once, with no more decoding.
     bool close();
+    // The decoder's thread, at its end: once the queue is closed, drops the
+    // sound's output, which closes there when the main thread has dropped it
+    // too (the output, which plays the queue's sound, is the queue's until then).
+    void closeOutput();
 
     // The feeder's side: stores up to count bytes (whole sample frames) of
-    // sound at dst. Silence while the decoder is behind (once the sound has
-    // begun, as much of it is passed over when it comes), then the tail; 0
-    // once that has been given too, or when the queue is closed.
+    // sound at dst, then the tail; 0 once that has been given too, or when
+    // the queue is closed. While the sound runs out before its end it gives
+    // silence: while the decoder is behind, the film's time stands still for
+    // it and nothing of the sound is lost; while the decoder is not (it waits
+    // for room for pictures, or has read well past the sound it gave), the
+    // sound has a gap there, and as much of it as the silence stood for is
+    // passed over when it comes.
     int takeSound(void* dst, int count);
+    // The film's time at byte played of what takeSound gave: the silence
+    // given while the decoder was behind does not count. played never goes
+    // back from one call to the next. Any thread.
+    std::int64_t soundTime(std::int64_t played);
     // No one takes the sound: the decoder drops it instead of waiting.
     void dropSound();
 
@@ -110,6 +125,8 @@ private:
     void recycle(Picture& picture);
     // soundMicros, with the lock held.
     std::int64_t soundLength() const;
+    // Whether the decoder is behind the sound, which has run out before its end.
+    bool decoderBehind() const;
     // Whether the next picture is nearer micros than the current one and due.
     bool nearer(std::int64_t next, std::int64_t micros, std::int64_t period) const;
 
@@ -130,10 +147,20 @@ private:
     // Buffers of pictures that were shown or passed over.
     std::vector<std::vector<unsigned char>> m_spare;
     std::deque<unsigned char> m_sound;
-    // Bytes of silence given while the decoder was behind, once the sound
-    // had begun (it begins with its first bytes), not yet made up.
+    // Bytes of silence given for a gap in the sound, not yet passed over.
     size_t m_silenceOwed = 0;
-    bool m_soundBegun = false;
+    // Bytes takeSound gave.
+    std::int64_t m_taken = 0;
+    // Silence given while the decoder was behind, at its byte of what
+    // takeSound gave, as far as soundTime has not passed it.
+    struct Stall {
+        std::int64_t at;
+        std::int64_t bytes;
+    };
+    std::deque<Stall> m_stalls;
+    // Bytes of the stalls soundTime has passed.
+    std::int64_t m_stalled = 0;
+    std::int64_t m_read = 0;
     std::int64_t m_soundPushed = 0;
     // Counts the decoder's pictures, sound and end.
     std::uint64_t m_given = 0;
@@ -141,8 +168,9 @@ private:
     bool m_finished = false;
     bool m_closed = false;
     bool m_soundDropped = false;
-    // The decoder is in a push, waiting for room.
+    // The decoder is in a push, waiting for room; in pushPicture.
     bool m_decoderWaits = false;
+    bool m_decoderWaitsForPictures = false;
 
     // The main thread's alone.
     Picture m_current;

@@ -55,7 +55,7 @@ void quietSoundLibraries() {
 
 AudioDeviceImpl::AudioDeviceImpl()
     : m_device(nullptr), m_context(nullptr), m_format(AL_FORMAT_STEREO16), m_rate(0), m_buffers(), m_source(0),
-      m_free(), m_freeCount(0), m_nextFree(0) {}
+      m_free(), m_freeCount(0), m_nextFree(0), m_queuedBytes(0) {}
 
 AudioDeviceImpl::~AudioDeviceImpl() {
     if (m_context) {
@@ -93,6 +93,7 @@ float AudioDeviceImpl::start() {
         m_free[i] = m_buffers[i];
     m_freeCount = BUFFER_COUNT;
     m_nextFree = 0;
+    m_queuedBytes = 0;
 
     ALfloat maxGain = 1.0f;
     alGetSourcef(m_source, AL_MAX_GAIN, &maxGain);
@@ -113,6 +114,7 @@ void AudioDeviceImpl::queue(const void* data, int bytes) {
     const ALuint buffer = m_free[m_nextFree++];
     alBufferData(buffer, m_format, data, bytes, m_rate);
     alSourceQueueBuffers(m_source, 1, &buffer);
+    m_queuedBytes += bytes;
 }
 
 int AudioDeviceImpl::processed() {
@@ -126,10 +128,24 @@ int AudioDeviceImpl::processed() {
 void AudioDeviceImpl::unqueue(int count) {
     ALuint buffers[BUFFER_COUNT] = {};
     alSourceUnqueueBuffers(m_source, count, buffers);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        ALint size = 0;
+        alGetBufferi(buffers[i], AL_SIZE, &size);
+        m_queuedBytes -= size;
         m_free[i] = buffers[i];
+    }
     m_freeCount = count;
     m_nextFree = 0;
+}
+
+int AudioDeviceImpl::playedBytes() {
+    const ALint state = sourceState();
+    if (state == AL_STOPPED)
+        return m_queuedBytes;
+    ALint offset = 0;
+    if (state == AL_PLAYING)
+        alGetSourcei(m_source, AL_BYTE_OFFSET, &offset);
+    return offset < 0 ? 0 : offset > m_queuedBytes ? m_queuedBytes : offset;
 }
 
 void AudioDeviceImpl::play() { alSourcePlay(m_source); }
@@ -152,6 +168,7 @@ void AudioDeviceImpl::stop() {
     m_source = 0;
     m_freeCount = 0;
     m_nextFree = 0;
+    m_queuedBytes = 0;
     alcMakeContextCurrent(nullptr);
     alcSuspendContext(m_context);
 }

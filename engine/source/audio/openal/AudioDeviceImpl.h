@@ -27,6 +27,7 @@ public:
     void queue(const void* data, int bytes) override;
     int processed() override;
     void unqueue(int count) override;
+    int playedBytes() override;
     void play() override;
     bool isStopped() override;
     void stop() override;
@@ -42,6 +43,7 @@ private:
     ALuint m_free[BUFFER_COUNT];
     int m_freeCount;
     int m_nextFree;
+    int m_queuedBytes;
 
     ALint sourceState();
 };

@@ -496,6 +496,7 @@ void Movie::Decoder::run() {
         if (!check(error))
             return;
         reach(packet);
+        queue->setRead(reached);
         bool going = true;
         if (packet->stream_index == pictureStream)
             going = decodePacket(pictures, packet);
@@ -612,7 +613,7 @@ Movie::Movie(io::InputStream* in, OutputOpener openOutput) {
     decoder->queue = m_queue.get();
     // The thread owns what it decodes with, and the queue with the movie. Its
     // probe decodes the first pictures, which may take seconds.
-    m_thread = std::thread([decoder = std::move(decoder), queue = m_queue] {
+    m_thread = std::thread([decoder = std::move(decoder), queue = m_queue]() mutable {
         // Whatever stops the decoder is the movie's end.
         try {
             if (decoder->open())
@@ -621,10 +622,16 @@ Movie::Movie(io::InputStream* in, OutputOpener openOutput) {
             decoder->failure = e.what();
         }
         queue->finish(decoder->failure);
+        decoder.reset();
+        // The sound's output closes off the main thread, as it opened.
+        queue->closeOutput();
     });
 }
 
 Movie::~Movie() {
+    // The decoder's thread closes the output once it holds the last reference.
+    m_output = nullptr;
+    m_sound = nullptr;
     // A decoder in a read or a decode (maybe a stuck one) keeps its thread,
     // not the caller's: it ends by itself at its next look at the queue,
     // which FFmpeg's interrupt makes between the probe's packets too.
@@ -645,7 +652,7 @@ void Movie::findSound() {
     const audio::AudioConfiguration layout = m_queue->soundLayout();
     if (layout.channels > 0)
         m_sound = new MovieSound(m_queue, layout);
-    m_output = m_queue->takeSoundOutput(&m_outputFailure);
+    m_output = m_queue->soundOutput(&m_outputFailure);
 }
 
 Movie::Progress Movie::poll(std::int64_t micros, std::int64_t period, std::int64_t now) {
@@ -673,5 +680,7 @@ size_t Movie::pictureBufferSize() const { return m_queue->current().pixels.size(
 int Movie::pictureNumber() const { return m_queue->pictureNumber(); }
 
 void Movie::dropSound() { m_queue->dropSound(); }
+
+std::int64_t Movie::soundTime(std::int64_t played) const { return m_queue->soundTime(played); }
 
 } // namespace pf
