@@ -283,4 +283,27 @@ TEST(Output, OverOpenALNullOutput) {
     EXPECT_THROW(output.getTrackVolume(8), lang::Exception);
 }
 
+// A film's output, over OpenAL Soft's null output too, opened or played and
+// closed on another thread, as a film's decoder does, while the game's
+// output plays: each device keeps to its own context.
+TEST(Output, AnotherOutputClosedOnAnotherThreadLeavesTheGamesClipPlaying) {
+    const struct {
+        const char* name;
+        // The other output plays, until the game's starts again, before it closes.
+        bool played;
+    } rows[] = {{"dropped before it starts", false}, {"closed after the game's started again", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        audio::AudioOutput game(AudioConfiguration(2, 16, 22050));
+        lang::Ptr<audio::AudioOutput> film = new audio::AudioOutput(AudioConfiguration(2, 16, 44100));
+        if (row.played)
+            film->startOutput();
+        game.startOutput();
+        // A fifth of a second.
+        const int id = game.playClip(audiotest::clip16(2, audiotest::rampFrames(4410)), 1.0f, false, 0);
+        std::thread([&film] { film = nullptr; }).join();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !game.isClipPlaying(id); }, nullptr, 30));
+    }
+}
+
 } // namespace

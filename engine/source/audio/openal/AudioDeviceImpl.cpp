@@ -51,6 +51,28 @@ void quietSoundLibraries() {
     });
 }
 
+// Guards the process's current context, which each output's start sets and
+// its close, on any thread, clears when it is its own.
+std::mutex sg_currentContext;
+
+void clearCurrent(ALCcontext* context) {
+    std::lock_guard<std::mutex> lock(sg_currentContext);
+    if (alcGetCurrentContext() == context)
+        alcMakeContextCurrent(nullptr);
+}
+
+using SetThreadContext = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
+
+// OpenAL Soft's context of the calling thread alone, which calls on it reach
+// before the process's: null where the library lacks it.
+SetThreadContext threadContextSetter() {
+    static const SetThreadContext set =
+        alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")
+            ? reinterpret_cast<SetThreadContext>(alcGetProcAddress(nullptr, "alcSetThreadContext"))
+            : nullptr;
+    return set;
+}
+
 } // namespace
 
 AudioDeviceImpl::AudioDeviceImpl()
@@ -60,9 +82,8 @@ AudioDeviceImpl::AudioDeviceImpl()
 AudioDeviceImpl::~AudioDeviceImpl() {
     if (m_context) {
         // The current context is the process's: a device closed on another
-        // thread, never started, must not take it from one that plays.
-        if (alcGetCurrentContext() == m_context)
-            alcMakeContextCurrent(nullptr);
+        // thread must not take it from one that plays.
+        clearCurrent(m_context);
         alcDestroyContext(m_context);
     }
     if (m_device)
@@ -85,7 +106,10 @@ void AudioDeviceImpl::open(const AudioConfiguration& config) {
 }
 
 float AudioDeviceImpl::start() {
-    alcMakeContextCurrent(m_context);
+    {
+        std::lock_guard<std::mutex> lock(sg_currentContext);
+        alcMakeContextCurrent(m_context);
+    }
     alcProcessContext(m_context);
     alGenBuffers(BUFFER_COUNT, m_buffers);
     alGenSources(1, &m_source);
@@ -159,6 +183,12 @@ ALint AudioDeviceImpl::sourceState() {
 bool AudioDeviceImpl::isStopped() { return sourceState() == AL_STOPPED; }
 
 void AudioDeviceImpl::stop() {
+    // A film's output closes off the main thread, maybe after the game's has
+    // started again and made its own context current: this thread works in
+    // this device's.
+    const SetThreadContext setThreadContext = threadContextSetter();
+    if (setThreadContext)
+        setThreadContext(m_context);
     alSourceStop(m_source);
     for (int i = 0; i < STOP_POLLS && sourceState() == AL_PLAYING; ++i)
         lang::Thread::sleep(1);
@@ -169,7 +199,9 @@ void AudioDeviceImpl::stop() {
     m_freeCount = 0;
     m_nextFree = 0;
     m_queuedBytes = 0;
-    alcMakeContextCurrent(nullptr);
+    if (setThreadContext)
+        setThreadContext(nullptr);
+    clearCurrent(m_context);
     alcSuspendContext(m_context);
 }
 
