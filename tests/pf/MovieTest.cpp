@@ -108,6 +108,27 @@ TEST_F(MovieTest, PicturesComeInOrderEachAtItsTimeUntilTheLastHasHadItsOwn) {
     EXPECT_FALSE(movie->advanceTo(static_cast<std::int64_t>(COLOURS.size()) * FRAME + 1000));
 }
 
+TEST_F(MovieTest, AFilmWhoseStampsBeginSecondsLatePlaysToItsEndWholeAndIsCutShortCut) {
+    // Three seconds of pictures that take about their size, stamped from four seconds on.
+    testsupport::FilmSpec spec;
+    spec.noise = true;
+    spec.colours.assign(90, 0);
+    spec.startSeconds = 4;
+    const std::string whole = film("late.mkv", spec);
+    const std::string bytes = testsupport::TempDir::read(whole);
+    const std::string cut = m_dir.write("cut.mkv", bytes.substr(0, bytes.size() / 3));
+    lang::Ptr<pf::Movie> movie = open(whole);
+    for (std::int64_t at = 0; movie->advanceTo(at); at += FRAME) {
+    }
+    EXPECT_EQ(89, movie->pictureNumber());
+    movie = open(cut);
+    EXPECT_EQ("Cannot play the film " + cut + ": its data ends after 1.0 of its 3.0 seconds",
+              thrownMessage<io::IOException>([&] {
+                  for (std::int64_t at = 0; movie->advanceTo(at) && at < 10000000; at += FRAME) {
+                  }
+              }));
+}
+
 struct SizeRow {
     const char* name;
     int width;

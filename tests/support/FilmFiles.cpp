@@ -74,6 +74,8 @@ bool makeFilms(const std::vector<FilmFile>& films) {
                       path + ".pcm'";
             maps += " -map " + std::to_string(input++) + ":a -c:a pcm_s16le";
         }
+        if (film.startSeconds != 0)
+            maps += " -output_ts_offset " + std::to_string(film.startSeconds);
         outputs += maps + " -f " + film.container + " '" + path + "'";
     }
     const std::string cmd = "ffmpeg -v error -y" + inputs + outputs;

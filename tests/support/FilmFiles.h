@@ -18,6 +18,8 @@ struct FilmSpec {
     bool noise = false;
     // The pictures after the first are stamped this many seconds later.
     double jumpSeconds = 0;
+    // Every stamp begins this many seconds late.
+    double startSeconds = 0;
     // 16-bit PCM, channels interleaved; a silent film when empty.
     std::string pcm;
     int channels = 2;

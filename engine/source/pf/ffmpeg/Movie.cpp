@@ -524,9 +524,13 @@ void Movie::Decoder::reach(const AVPacket* p) {
 }
 
 void Movie::Decoder::checkEnd() {
-    if (format->duration > 0 && reached + SHORTFALL_MICROS <= format->duration)
+    // Matroska's header states where the film ends, not how long it lasts:
+    // the stamps of a film that starts late begin that much into it.
+    const std::int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : std::max<std::int64_t>(format->start_time, 0);
+    const std::int64_t length = format->duration - start;
+    if (format->duration > 0 && reached + SHORTFALL_MICROS <= length)
         failure = lang::Format("its data ends after {0,#.#} of its {1,#.#} seconds", static_cast<double>(reached) / 1e6,
-                               static_cast<double>(format->duration) / 1e6)
+                               static_cast<double>(length) / 1e6)
                       .format();
 }
 
