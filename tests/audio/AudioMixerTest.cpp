@@ -246,14 +246,16 @@ TEST(Mixer, StoppedWhilePendingIsNeverMixed) {
     EXPECT_EQ(1, clip->referenceCount());
 }
 
-TEST(Mixer, StopKeepsInstancesWhereTheyAre) {
+TEST(Mixer, StopKeepsLoopsWhereTheyAreAndEndsClipsPlayedOnce) {
     const AudioConfiguration config(1, 16, 44100);
     AudioMixer mixer;
     mixer.start();
-    mixer.playClip(clip16(1, {1, 2, 3, 4}), 1.0f, false, 0);
-    EXPECT_EQ(std::vector<int>({1, 2}), mix(mixer, config, 2));
+    mixer.playClip(clip16(1, {1, 2, 3, 4, 5, 6}), 1.0f, true, 0);
+    const int once = mixer.playClip(clip16(1, {100, 200, 300, 400}), 1.0f, false, 1);
+    EXPECT_EQ(std::vector<int>({101, 202}), mix(mixer, config, 2));
     mixer.stop();
     EXPECT_EQ(1, mixer.getPlayingClipCount(0));
+    EXPECT_FALSE(mixer.isClipPlaying(once));
     mixer.start();
     EXPECT_EQ(std::vector<int>({3, 4}), mix(mixer, config, 2));
 }

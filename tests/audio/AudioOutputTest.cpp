@@ -250,6 +250,20 @@ TEST(Output, SilentDeviceFeederSleepsWhileNothingPlays) {
     output->stopOutput();
 }
 
+TEST(Output, AClipPlayedOnceIsNotHeardAfterTheOutputStopsAndStartsAgainWhileALoopGoesOn) {
+    lang::Ptr<AudioOutputImpl> output =
+        new AudioOutputImpl(AudioConfiguration(2, 16, 44100), new audio::SilentAudioDevice);
+    output->startOutput();
+    // Played, as a tap's click is, on the turn that stops the output.
+    const int once = output->mixer().playClip(audiotest::clip16(2, audiotest::rampFrames(4410)), 1.0f, false, 0);
+    const int loop = output->mixer().playClip(audiotest::clip16(2, audiotest::rampFrames(4410)), 1.0f, true, 0);
+    output->stopOutput();
+    output->startOutput();
+    EXPECT_FALSE(output->mixer().isClipPlaying(once));
+    EXPECT_TRUE(output->mixer().isClipPlaying(loop));
+    output->stopOutput();
+}
+
 // The facade over OpenAL Soft's null output.
 TEST(Output, OverOpenALNullOutput) {
     audio::AudioOutput output(AudioConfiguration(2, 16, 22050));

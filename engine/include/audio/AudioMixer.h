@@ -39,6 +39,7 @@ public:
     void setBufferPump(AudioBufferPump* pump);
 
     void start();
+    // Ends the occurrences that do not loop.
     void stop();
 
     // Called on the thread that plays, after each occurrence that playClip

@@ -82,6 +82,13 @@ void AudioMixer::stop() {
     m_started = false;
     if (m_pump)
         m_pump->stop();
+    // A sound played once is heard then or not at all: the tap that starts a
+    // film is not heard after it. Loops go on at the next start.
+    std::lock_guard<lang::Mutex> lock(m_mutex);
+    for (lang::Array<AudioClipInstance>* list : {&m_playing, &m_pending})
+        for (int i = 0; i < list->size(); ++i)
+            if (!(*list)[i].loop)
+                (*list)[i].ended = true;
 }
 
 void AudioMixer::checkTrack(int track) {
