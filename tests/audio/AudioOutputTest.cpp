@@ -254,8 +254,9 @@ TEST(Output, AClipPlayedOnceIsNotHeardAfterTheOutputStopsAndStartsAgainWhileALoo
     lang::Ptr<AudioOutputImpl> output =
         new AudioOutputImpl(AudioConfiguration(2, 16, 44100), new audio::SilentAudioDevice);
     output->startOutput();
-    // Played, as a tap's click is, on the turn that stops the output.
-    const int once = output->mixer().playClip(audiotest::clip16(2, audiotest::rampFrames(4410)), 1.0f, false, 0);
+    // Played, as a tap's click is, on the turn that stops the output: a
+    // second, longer than the queue the next start fills.
+    const int once = output->mixer().playClip(audiotest::clip16(2, audiotest::rampFrames(44100)), 1.0f, false, 0);
     const int loop = output->mixer().playClip(audiotest::clip16(2, audiotest::rampFrames(4410)), 1.0f, true, 0);
     output->stopOutput();
     output->startOutput();
