@@ -142,9 +142,19 @@ struct Screen {
     lang::Ptr<gr::Context> context = gr::createContext(Shell::SCREEN_WIDTH, Shell::SCREEN_HEIGHT, 3, finish);
 };
 
+// llvmpipe compiles the film's drawing the first time it draws it in a
+// process, or takes it from its cache on disk when that is warm: one picture
+// shown first, uncounted, so that every run counts the same.
+void warmUp(Screen& screen, framework::Clock& realClock) {
+    framework::MoviePlayback playback(screen.context, KIVO_FILM, TICK, true, realClock);
+    while (playback.show(0, 0) == framework::MoviePlayback::STEP_WAITING)
+        playback.waitForDecoder(TICK);
+}
+
 void BM_FilmShow(benchmark::State& state) {
     Screen screen;
     const std::unique_ptr<framework::Clock> realClock = framework::Clock::monotonic();
+    warmUp(screen, *realClock);
     std::unique_ptr<framework::MoviePlayback> playback;
     for (auto _ : state) {
         state.PauseTiming();
