@@ -99,21 +99,21 @@ class PacketGate {
 public:
     PacketGate(const lang::Ptr<testsupport::ClockedAudioDevice>& device, double packetsPerSecond,
                std::int64_t headMicros) {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.device = device;
-        s.packetsPerSecond = packetsPerSecond;
-        s.head = headMicros;
-        s.passed = 0;
-        s.inside = false;
-        s.open = false;
+        std::lock_guard<std::mutex> lock(sm_state.mutex);
+        sm_state.device = device;
+        sm_state.packetsPerSecond = packetsPerSecond;
+        sm_state.head = headMicros;
+        sm_state.passed = 0;
+        sm_state.inside = false;
+        sm_state.open = false;
         pf::Movie::setPacketHook(&pass);
     }
     ~PacketGate() {
         pf::Movie::setPacketHook(nullptr);
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.open = true;
-        s.device = nullptr;
-        s.moved.notify_all();
+        std::lock_guard<std::mutex> lock(sm_state.mutex);
+        sm_state.open = true;
+        sm_state.device = nullptr;
+        sm_state.moved.notify_all();
     }
     PacketGate(const PacketGate&) = delete;
     PacketGate& operator=(const PacketGate&) = delete;
@@ -121,10 +121,11 @@ public:
     // After the device's clock moved on: waits until the decoder has read
     // all the packets it may by then, or has read them all.
     bool settle(int total) {
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.moved.notify_all();
-        return s.moved.wait_for(lock, std::chrono::seconds(30),
-                                [&] { return s.passed >= total || (s.inside && s.passed >= allowed()); });
+        std::unique_lock<std::mutex> lock(sm_state.mutex);
+        sm_state.moved.notify_all();
+        return sm_state.moved.wait_for(lock, std::chrono::seconds(30), [&] {
+            return sm_state.passed >= total || (sm_state.inside && sm_state.passed >= allowed());
+        });
     }
 
 private:
@@ -138,22 +139,25 @@ private:
         bool inside = false;
         bool open = true;
     };
-    static State s;
+    static State sm_state;
 
-    static int allowed() { return static_cast<int>((s.device->nowMicros() + s.head) * s.packetsPerSecond / 1e6); }
+    static int allowed() {
+        return static_cast<int>((sm_state.device->nowMicros() + sm_state.head) * sm_state.packetsPerSecond / 1e6);
+    }
 
     static void pass() {
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.inside = true;
-        s.moved.notify_all();
-        s.moved.wait_for(lock, std::chrono::seconds(30), [] { return s.open || s.passed < allowed(); });
-        ++s.passed;
-        s.inside = false;
-        s.moved.notify_all();
+        std::unique_lock<std::mutex> lock(sm_state.mutex);
+        sm_state.inside = true;
+        sm_state.moved.notify_all();
+        sm_state.moved.wait_for(lock, std::chrono::seconds(30),
+                                [] { return sm_state.open || sm_state.passed < allowed(); });
+        ++sm_state.passed;
+        sm_state.inside = false;
+        sm_state.moved.notify_all();
     }
 };
 
-PacketGate::State PacketGate::s;
+PacketGate::State PacketGate::sm_state;
 
 // The frames of 16-bit stereo PCM that are not silent: an output puts
 // silence in while it has nothing to play.
