@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 
 namespace pf {
@@ -16,6 +18,33 @@ namespace {
 // behind it: the sound has a gap there, or has ended. Films interleave their
 // streams far closer.
 constexpr std::int64_t READ_PAST_SOUND_MICROS = 500000;
+
+// Sound outputs dropped by their films and not yet closed on their
+// decoders' threads. The process waits for them at its exit, before OpenAL
+// Soft's own end, which would pull their devices from under them.
+class ClosingOutputs {
+public:
+    ~ClosingOutputs() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_none.wait_for(lock, std::chrono::seconds(2), [this] { return m_count == 0; });
+    }
+    void add() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+    }
+    void remove() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_count == 0)
+            m_none.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_none;
+    int m_count = 0;
+};
+
+ClosingOutputs sg_closingOutputs;
 
 std::int64_t steadyMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -40,6 +69,9 @@ void MovieQueue::setSound(const audio::AudioConfiguration& layout, int tailBytes
 
 void MovieQueue::setSoundOutput(const lang::Ptr<audio::AudioOutput>& output, const lang::String& failure) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A film dropped meanwhile leaves the output to its opener, on the decoder's thread.
+    if (m_closed)
+        return;
     m_output = output;
     m_outputFailure = failure;
 }
@@ -62,6 +94,7 @@ void MovieQueue::closeOutput() {
     }
     // Outside the lock: closing the output waits for its feeder, which may be taking sound.
     output = nullptr;
+    sg_closingOutputs.remove();
 }
 
 audio::AudioConfiguration MovieQueue::soundLayout() const {
@@ -153,6 +186,8 @@ bool MovieQueue::closed() const {
 
 bool MovieQueue::close() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_output && !m_closed)
+        sg_closingOutputs.add();
     m_closed = true;
     m_changed.notify_all();
     return (m_decoderWaits || m_finished) && !m_output;
