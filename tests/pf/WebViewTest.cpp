@@ -63,6 +63,8 @@ const int HOUR_MS = 60 * 60 * 1000;
 class WebViewTest : public ::testing::Test {
 protected:
     WebViewTest() { WebPanel::setPictureWait(HOUR_MS); }
+    // What a test leaves running would hear the next test's picture hook.
+    void TearDown() override { EXPECT_TRUE(deliverUntil(idle)) << "loads or pictures left running"; }
     ~WebViewTest() override {
         gCurrentOrientation = 3;
         WebPanel::setPictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
@@ -80,8 +82,8 @@ protected:
         return testsupport::waitUntil(done, WebPanel::deliverLoads, seconds);
     }
 
-    static bool waitForFetches() {
-        return deliverUntil([] { return WebPanel::loadsRunning() == 0; });
+    static bool waitForFetches(int seconds = testsupport::HANG_SECONDS) {
+        return deliverUntil([] { return WebPanel::loadsRunning() == 0; }, seconds);
     }
 
     // No load, download or decode left running.
@@ -583,6 +585,7 @@ public:
                 m_changed.wait(lock, [this] { return m_open; });
         });
     }
+    // Once no thread is left in the hook.
     ~PictureGate() {
         open();
         WebPanel::setPictureHook(nullptr);
@@ -906,8 +909,8 @@ TEST_F(WebViewTest, OnePagesDownloadsFromAHostTakeNoSlotOfAnotherPage) {
 }
 
 // A tall picture's decode or arrival held until its page's wait is over, then
-// let go: the decoder stops at the row it is on, and the picture reaches
-// nothing.
+// let go: the decoder stops at the row it is on, whether it reads the file's
+// rows or makes them the picture's, and the picture reaches nothing.
 TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
     const struct {
         const char* name;
@@ -915,7 +918,12 @@ TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
         std::vector<WebPanel::PictureStep> steps;
     } rows[] = {
         {"before its decode", WebPanel::PICTURE_DECODING, {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_STOPPED}},
-        {"after its decode", WebPanel::PICTURE_DECODED, {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_DECODED}},
+        {"after its rows are read",
+         WebPanel::PICTURE_READ,
+         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_STOPPED}},
+        {"after its decode",
+         WebPanel::PICTURE_DECODED,
+         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_DECODED}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -972,7 +980,7 @@ TEST_F(WebViewTest, PicturesOfPagesLoadingSideBySideNeverHoldMoreThanTheirBytesT
                WebPanel::pictureUse().bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES;
     }));
     gate.open();
-    ASSERT_TRUE(waitForFetches());
+    ASSERT_TRUE(waitForFetches(testsupport::PROMPT_SECONDS)) << "the younger page's small picture still waits";
     EXPECT_LE(WebPanel::peakPictureUse().bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
 }
 
@@ -1004,6 +1012,57 @@ TEST_F(WebViewTest, AYoungerPagesPictureWaitsForTheRoomOfAnOlderPageAndShowsOnce
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
     EXPECT_TRUE(observer.loads[0].ok);
     EXPECT_EQ(picturesShown(panel(), 1), 1);
+}
+
+// The older page's large picture is held at its decode with its bytes taken,
+// beside one from a host that never answers, so that its page's wait goes
+// on; the younger page's four large pictures take the rest of the room, and
+// the fourth waits. The room comes back when the held picture fails to
+// decode, or when its page's wait ends while it decodes: the waiting
+// picture is decoded either way.
+TEST_F(WebViewTest, AYoungerPagesPictureIsDecodedOnceAnOlderPagesDecodeGivesItsBytesBack) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    const std::string large = testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE, {RED});
+    const struct {
+        const char* name;
+        LoopbackHttpServer::Reply held;
+        bool olderDropped;
+    } rows[] = {
+        // Its header and no rows.
+        {"its decode fails", LoopbackHttpServer::ok(large.substr(0, 33)), false},
+        {"its page's wait ends", LoopbackHttpServer::ok(large), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PictureGate gate(WebPanel::PICTURE_DECODING, 0, 1);
+        LoopbackHttpServer held;
+        held.setStandingReply(row.held);
+        LoopbackHttpServer silent;
+        silent.setStandingReply(neverAnswered());
+        LoopbackHttpServer pictures;
+        pictures.setStandingReply(largePicture());
+        LoopbackHttpServer pages;
+        pages.push(LoopbackHttpServer::ok(picturesPage({held.url("/held.png"), silent.url("/late.png")})));
+        pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 4))));
+        lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
+        older->loadUrl(pages.url("/older.html").c_str());
+        ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
+        lang::Ptr<WebView> younger = new WebView(0, 0, 100, 100);
+        Observer observer;
+        younger->setObserver(&observer);
+        younger->loadUrl(pages.url("/younger.html").c_str());
+        // Nothing else gives room back from now on.
+        ASSERT_TRUE(deliverUntil([&] {
+            return gate.reached(WebPanel::PICTURE_WAITING) == 1 && gate.reached(WebPanel::PICTURE_DECODED) == 3;
+        }));
+        if (row.olderDropped)
+            older = nullptr;
+        else
+            gate.open();
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
+            << "the younger page's picture still waits for room";
+        EXPECT_EQ(picturesShown(panel(), 4), 4);
+    }
 }
 
 // The older page's four large pictures (the last a row short) hold all the
