@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -1128,6 +1129,28 @@ TEST_F(WebViewTest, ACancelledPageGivesBackTheBytesOfThePicturesItKeptAtOnce) {
     EXPECT_EQ(WebPanel::pictureUse().bytes, 0);
     gate.open();
     EXPECT_TRUE(deliverUntil(idle));
+}
+
+// A decoder held inside the picture hook: the hook is replaced once it has
+// left, so that whatever the hook uses may go then.
+TEST_F(WebViewTest, ThePictureHookIsReplacedOnceNoThreadIsInsideIt) {
+    PictureGate gate(WebPanel::PICTURE_DECODING);
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 1))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    view->loadUrl(pages.url("/news.html").c_str());
+    ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
+    std::atomic<bool> replaced(false);
+    std::thread replacing([&replaced] {
+        WebPanel::setPictureHook(nullptr);
+        replaced = true;
+    });
+    EXPECT_FALSE(testsupport::waitUntil([&replaced] { return replaced.load(); }, nullptr, 1))
+        << "replaced while a decoder was inside it";
+    gate.open();
+    replacing.join();
 }
 
 // Lookups sent to a name server that never answers.
