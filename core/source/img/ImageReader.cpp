@@ -120,6 +120,9 @@ ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
         nextSurface();
         return level;
     }
+    // Nothing is allocated for a copy that would stop at its first row.
+    if (m_stop && m_stop->load())
+        throwStopped();
     if (bytes > 0) {
         level.data.reset(std::calloc(size_t(bytes > 32 ? bytes : 32), 1));
         if (!level.data)

@@ -202,10 +202,13 @@ void decodePicture(PictureDecode decode) {
         const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
         const size_t rowBytes = static_cast<size_t>(level.pitch);
         std::vector<std::uint8_t> rgba;
-        rgba.reserve(rowBytes * level.height);
-        // Row by row, so that the copy too stops at the next row.
-        for (int y = 0; y < level.height && !page.over; ++y)
+        // Row by row, so that the copy too stops at the next row (before
+        // taking memory when that is the first).
+        for (int y = 0; y < level.height && !page.over; ++y) {
+            if (y == 0)
+                rgba.reserve(rowBytes * level.height);
             rgba.insert(rgba.end(), pixels + y * rowBytes, pixels + (y + 1) * rowBytes);
+        }
         if (rgba.size() == rowBytes * level.height) {
             image.rgba = std::move(rgba);
             image.width = level.width;
