@@ -154,7 +154,8 @@ TEST_F(ReaderTest, pngRowsAreCopiedOutOnlyUntilTheStopIsSet) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::atomic<bool> stop(false);
-        lang::Ptr<io::FileInputStream> in = open("rgb.png", makePng(png(width, height, 2, 8, ramp(width * height * 3))));
+        lang::Ptr<io::FileInputStream> in =
+            open("rgb.png", makePng(png(width, height, 2, 8, ramp(width * height * 3))));
         img::ImageReader reader(in, io::FILEFORMAT_PNG, &stop);
         stop = true;
         const int pitch = row.as.getMemoryUsage(width, 1);
