@@ -1017,8 +1017,8 @@ TEST_F(WebViewTest, AYoungerPagesPictureWaitsForTheRoomOfAnOlderPageAndShowsOnce
 
 // The older page's large picture is held at its decode with its bytes taken,
 // beside one from a host that never answers, so that its page's wait goes
-// on; the younger page's four large pictures take the rest of the room, and
-// the fourth waits. The room comes back when the held picture fails to
+// on; the younger page's three large pictures take the rest of the room, and
+// its small fourth waits. The room comes back when the held picture fails to
 // decode, or when its page's wait ends while it decodes: the waiting
 // picture is decoded either way.
 TEST_F(WebViewTest, AYoungerPagesPictureIsDecodedOnceAnOlderPagesDecodeGivesItsBytesBack) {
@@ -1042,9 +1042,14 @@ TEST_F(WebViewTest, AYoungerPagesPictureIsDecodedOnceAnOlderPagesDecodeGivesItsB
         silent.setStandingReply(neverAnswered());
         LoopbackHttpServer pictures;
         pictures.setStandingReply(largePicture());
+        LoopbackHttpServer small;
+        small.holdRepliesUntil(SIZE_MAX);
+        small.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(1, 1, [](int, int) { return RED; })));
+        std::vector<std::string> urls = pictureUrls(pictures, 3);
+        urls.push_back(small.url("/small.png"));
         LoopbackHttpServer pages;
         pages.push(LoopbackHttpServer::ok(picturesPage({held.url("/held.png"), silent.url("/late.png")})));
-        pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 4))));
+        pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
         lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
         older->loadUrl(pages.url("/older.html").c_str());
         ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
@@ -1052,10 +1057,13 @@ TEST_F(WebViewTest, AYoungerPagesPictureIsDecodedOnceAnOlderPagesDecodeGivesItsB
         Observer observer;
         younger->setObserver(&observer);
         younger->loadUrl(pages.url("/younger.html").c_str());
-        // Nothing else gives room back from now on.
+        // The three have reached their page, and only the held decoder is busy.
         ASSERT_TRUE(deliverUntil([&] {
-            return gate.reached(WebPanel::PICTURE_WAITING) == 1 && gate.reached(WebPanel::PICTURE_DECODED) == 3;
+            return gate.reached(WebPanel::PICTURE_DECODED) == 3 && WebPanel::pictureUse().decoders == 1;
         }));
+        small.letHeldRepliesGo();
+        // Nothing else gives room back from now on.
+        ASSERT_TRUE(deliverUntil([&] { return gate.reached(WebPanel::PICTURE_WAITING) == 1; }));
         if (row.olderDropped)
             older = nullptr;
         else
