@@ -1058,9 +1058,8 @@ TEST_F(WebViewTest, AYoungerPagesPictureIsDecodedOnceAnOlderPagesDecodeGivesItsB
         younger->setObserver(&observer);
         younger->loadUrl(pages.url("/younger.html").c_str());
         // The three have reached their page, and only the held decoder is busy.
-        ASSERT_TRUE(deliverUntil([&] {
-            return gate.reached(WebPanel::PICTURE_DECODED) == 3 && WebPanel::pictureUse().decoders == 1;
-        }));
+        ASSERT_TRUE(deliverUntil(
+            [&] { return gate.reached(WebPanel::PICTURE_DECODED) == 3 && WebPanel::pictureUse().decoders == 1; }));
         small.letHeldRepliesGo();
         // Nothing else gives room back from now on.
         ASSERT_TRUE(deliverUntil([&] { return gate.reached(WebPanel::PICTURE_WAITING) == 1; }));
