@@ -5,6 +5,7 @@
 #include <io/FilterInputStream.h>
 #include <lang/ThreadInterruptedException.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <random>
@@ -139,4 +140,34 @@ TEST_F(ReaderTest, pngDecodeEndsAtTheRowAfterItsStopIsSet) {
     in = open("noise2.png", file);
     img::ImageReader reader(in, io::FILEFORMAT_PNG, &stop);
     EXPECT_EQ(reader.surfaceHeight(), 64);
+}
+
+// The rows read, a stop set before they are copied out (into another format
+// or their own) leaves every row of the destination unwritten.
+TEST_F(ReaderTest, pngRowsAreCopiedOutOnlyUntilTheStopIsSet) {
+    const struct {
+        const char* name;
+        SurfaceFormat as;
+    } rows[] = {{"converted", SurfaceFormat::A8B8G8R8}, {"as stored", SurfaceFormat::B8G8R8}};
+    const int width = 4;
+    const int height = 64;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<bool> stop(false);
+        lang::Ptr<io::FileInputStream> in =
+            open("rgb.png", makePng(png(width, height, 2, 8, ramp(width * height * 3))));
+        img::ImageReader reader(in, io::FILEFORMAT_PNG, &stop);
+        stop = true;
+        const int pitch = row.as.getMemoryUsage(width, 1);
+        Bytes out(size_t(pitch) * height, 0xCD);
+        EXPECT_EQ(thrownMessage<lang::ThreadInterruptedException>([&] {
+                      reader.readSurface(out.data(), pitch, width, height, row.as, nullptr, SurfaceFormat::UNKNOWN);
+                  }),
+                  "Reading " + path("rgb.png") + " stopped");
+        int written = 0;
+        for (int y = 0; y < height; ++y)
+            written += std::any_of(out.begin() + y * pitch, out.begin() + (y + 1) * pitch,
+                                   [](unsigned char b) { return b != 0xCD; });
+        EXPECT_EQ(written, 0) << "rows copied out after the stop";
+    }
 }

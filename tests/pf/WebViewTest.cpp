@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -63,6 +64,8 @@ const int HOUR_MS = 60 * 60 * 1000;
 class WebViewTest : public ::testing::Test {
 protected:
     WebViewTest() { WebPanel::setPictureWait(HOUR_MS); }
+    // What a test leaves running would hear the next test's picture hook.
+    void TearDown() override { EXPECT_TRUE(deliverUntil(idle)) << "loads or pictures left running"; }
     ~WebViewTest() override {
         gCurrentOrientation = 3;
         WebPanel::setPictureWait(HtmlPage::MAX_IMAGE_WAIT_MS);
@@ -80,8 +83,8 @@ protected:
         return testsupport::waitUntil(done, WebPanel::deliverLoads, seconds);
     }
 
-    static bool waitForFetches() {
-        return deliverUntil([] { return WebPanel::loadsRunning() == 0; });
+    static bool waitForFetches(int seconds = testsupport::HANG_SECONDS) {
+        return deliverUntil([] { return WebPanel::loadsRunning() == 0; }, seconds);
     }
 
     // No load, download or decode left running.
@@ -583,6 +586,7 @@ public:
                 m_changed.wait(lock, [this] { return m_open; });
         });
     }
+    // Once no thread is left in the hook.
     ~PictureGate() {
         open();
         WebPanel::setPictureHook(nullptr);
@@ -906,8 +910,8 @@ TEST_F(WebViewTest, OnePagesDownloadsFromAHostTakeNoSlotOfAnotherPage) {
 }
 
 // A tall picture's decode or arrival held until its page's wait is over, then
-// let go: the decoder stops at the row it is on, and the picture reaches
-// nothing.
+// let go: the decoder stops at the row it is on, whether it reads the file's
+// rows or makes them the picture's, and the picture reaches nothing.
 TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
     const struct {
         const char* name;
@@ -915,7 +919,12 @@ TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
         std::vector<WebPanel::PictureStep> steps;
     } rows[] = {
         {"before its decode", WebPanel::PICTURE_DECODING, {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_STOPPED}},
-        {"after its decode", WebPanel::PICTURE_DECODED, {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_DECODED}},
+        {"after its rows are read",
+         WebPanel::PICTURE_READ,
+         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_STOPPED}},
+        {"after its decode",
+         WebPanel::PICTURE_DECODED,
+         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_DECODED}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -972,7 +981,7 @@ TEST_F(WebViewTest, PicturesOfPagesLoadingSideBySideNeverHoldMoreThanTheirBytesT
                WebPanel::pictureUse().bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES;
     }));
     gate.open();
-    ASSERT_TRUE(waitForFetches());
+    ASSERT_TRUE(waitForFetches(testsupport::PROMPT_SECONDS)) << "the younger page's small picture still waits";
     EXPECT_LE(WebPanel::peakPictureUse().bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
 }
 
@@ -1004,6 +1013,64 @@ TEST_F(WebViewTest, AYoungerPagesPictureWaitsForTheRoomOfAnOlderPageAndShowsOnce
     ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }));
     EXPECT_TRUE(observer.loads[0].ok);
     EXPECT_EQ(picturesShown(panel(), 1), 1);
+}
+
+// The older page's large picture is held at its decode with its bytes taken,
+// beside one from a host that never answers, so that its page's wait goes
+// on; the younger page's three large pictures take the rest of the room, and
+// its small fourth waits. The room comes back when the held picture fails to
+// decode, or when its page's wait ends while it decodes: the waiting
+// picture is decoded either way.
+TEST_F(WebViewTest, AYoungerPagesPictureIsDecodedOnceAnOlderPagesDecodeGivesItsBytesBack) {
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    const std::string large = testsupport::columnsPng(HtmlPage::MAX_IMAGE_SIDE, HtmlPage::MAX_IMAGE_SIDE, {RED});
+    const struct {
+        const char* name;
+        LoopbackHttpServer::Reply held;
+        bool olderDropped;
+    } rows[] = {
+        // Its header and no rows.
+        {"its decode fails", LoopbackHttpServer::ok(large.substr(0, 33)), false},
+        {"its page's wait ends", LoopbackHttpServer::ok(large), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PictureGate gate(WebPanel::PICTURE_DECODING, 0, 1);
+        LoopbackHttpServer held;
+        held.setStandingReply(row.held);
+        LoopbackHttpServer silent;
+        silent.setStandingReply(neverAnswered());
+        LoopbackHttpServer pictures;
+        pictures.setStandingReply(largePicture());
+        LoopbackHttpServer small;
+        small.holdRepliesUntil(SIZE_MAX);
+        small.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(1, 1, [](int, int) { return RED; })));
+        std::vector<std::string> urls = pictureUrls(pictures, 3);
+        urls.push_back(small.url("/small.png"));
+        LoopbackHttpServer pages;
+        pages.push(LoopbackHttpServer::ok(picturesPage({held.url("/held.png"), silent.url("/late.png")})));
+        pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
+        lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
+        older->loadUrl(pages.url("/older.html").c_str());
+        ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
+        lang::Ptr<WebView> younger = new WebView(0, 0, 100, 100);
+        Observer observer;
+        younger->setObserver(&observer);
+        younger->loadUrl(pages.url("/younger.html").c_str());
+        // The three have reached their page, and only the held decoder is busy.
+        ASSERT_TRUE(deliverUntil(
+            [&] { return gate.reached(WebPanel::PICTURE_DECODED) == 3 && WebPanel::pictureUse().decoders == 1; }));
+        small.letHeldRepliesGo();
+        // Nothing else gives room back from now on.
+        ASSERT_TRUE(deliverUntil([&] { return gate.reached(WebPanel::PICTURE_WAITING) == 1; }));
+        if (row.olderDropped)
+            older = nullptr;
+        else
+            gate.open();
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
+            << "the younger page's picture still waits for room";
+        EXPECT_EQ(picturesShown(panel(), 4), 4);
+    }
 }
 
 // The older page's four large pictures (the last a row short) hold all the
@@ -1069,6 +1136,28 @@ TEST_F(WebViewTest, ACancelledPageGivesBackTheBytesOfThePicturesItKeptAtOnce) {
     EXPECT_EQ(WebPanel::pictureUse().bytes, 0);
     gate.open();
     EXPECT_TRUE(deliverUntil(idle));
+}
+
+// A decoder held inside the picture hook: the hook is replaced once it has
+// left, so that whatever the hook uses may go then.
+TEST_F(WebViewTest, ThePictureHookIsReplacedOnceNoThreadIsInsideIt) {
+    PictureGate gate(WebPanel::PICTURE_DECODING);
+    LoopbackHttpServer pictures;
+    pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 1))));
+    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
+    view->loadUrl(pages.url("/news.html").c_str());
+    ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
+    std::atomic<bool> replaced(false);
+    std::thread replacing([&replaced] {
+        WebPanel::setPictureHook(nullptr);
+        replaced = true;
+    });
+    EXPECT_FALSE(testsupport::waitUntil([&replaced] { return replaced.load(); }, nullptr, 1))
+        << "replaced while a decoder was inside it";
+    gate.open();
+    replacing.join();
 }
 
 // Lookups sent to a name server that never answers.

@@ -83,8 +83,9 @@ public:
     // {0} being the least the pixel data could take. Nothing is allocated for
     // the pixels before these checks.
     //
-    // With stop, a PNG's rows are decoded only while *stop is false: once
-    // another thread sets it, the decode ends at the next row with
+    // With stop, a PNG's rows are decoded, and copied out by readSurface and
+    // readLevel, only while *stop is false: once another thread sets it, the
+    // decode or the copy ends at the next row with
     // lang::ThreadInterruptedException "Reading {0} stopped". stop must
     // outlive the reader.
     ImageReader(io::InputStream* in, io::FileFormat fileFormat, const std::atomic<bool>* stop = nullptr);
@@ -167,6 +168,7 @@ private:
     // Moves to the next decoded surface.
     void nextSurface();
     [[noreturn]] void throwUnsupported() const;
+    [[noreturn]] void throwStopped() const;
     // Refuses a side of 0 or less, and a surface whose bytes (64-bit) in
     // format pass INT_MAX, before anything is allocated for it.
     void checkSize(int64_t width, int64_t height, gr::SurfaceFormat format, int64_t bytes) const;

@@ -5,6 +5,7 @@
 #include <io/InputStream.h>
 #include <lang/ByteTempBuffer.h>
 #include <lang/Format.h>
+#include <lang/ThreadInterruptedException.h>
 #include <lang/throwError.h>
 
 #include <climits>
@@ -119,6 +120,9 @@ ImageReader::Level ImageReader::readLevel(gr::SurfaceFormat format) {
         nextSurface();
         return level;
     }
+    // Nothing is allocated for a copy that would stop at its first row.
+    if (m_stop && m_stop->load())
+        throwStopped();
     if (bytes > 0) {
         level.data.reset(std::calloc(size_t(bytes > 32 ? bytes : 32), 1));
         if (!level.data)
@@ -191,10 +195,26 @@ void ImageReader::readSurfaceFromSurfaceBuffer(void* dst, int dstPitch, int widt
         // Never read beyond the stored surface, whatever size is asked for.
         const int w = width < s.width ? width : s.width;
         const int h = height < s.height ? height : s.height;
-        dstFormat.copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, m_format, s.data.data(),
-                             s.width * m_format.bitsPerPixel() / 8, m_paletteFormat, m_colorMap, w, h);
+        const int srcPitch = s.width * m_format.bitsPerPixel() / 8;
+        if (m_format.compressed()) {
+            dstFormat.copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, m_format, s.data.data(), srcPitch,
+                                 m_paletteFormat, m_colorMap, w, h);
+        } else {
+            // Row by row, so that a stop is heard between rows.
+            for (int y = 0; y < h; ++y) {
+                if (m_stop && m_stop->load())
+                    throwStopped();
+                dstFormat.copyPixels(static_cast<unsigned char*>(dst) + int64_t(y) * dstPitch, dstPaletteFormat,
+                                     dstPalette, m_format, s.data.data() + int64_t(y) * srcPitch, m_paletteFormat,
+                                     m_colorMap, w);
+            }
+        }
     }
     nextSurface();
+}
+
+void ImageReader::throwStopped() const {
+    lang::throwError(lang::ThreadInterruptedException(lang::Format("Reading {0} stopped", m_in->toString())));
 }
 
 bool ImageReader::deliversStoredBytes(gr::SurfaceFormat format, int64_t bytes) const {

@@ -4,7 +4,6 @@
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/String.h>
-#include <lang/ThreadInterruptedException.h>
 #include <lang/Throwable.h>
 #include <lang/throwError.h>
 
@@ -211,7 +210,7 @@ void ImageReader::readHeader_png() {
     if (failed) {
         m_surfaces.clear();
         if (ctx.stopped)
-            lang::throwError(lang::ThreadInterruptedException(lang::Format("Reading {0} stopped", m_in->toString())));
+            throwStopped();
         lang::throwError(io::IOException(
             lang::Format("PNG {0} could not be read: {1}", m_in->toString(), lang::String(ctx.message))));
     }

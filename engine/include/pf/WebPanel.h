@@ -131,20 +131,23 @@ public:
 
     // Where a decoder calls the picture hook: once before the picture waits
     // for the bytes that older pages' pictures hold; with the picture's
-    // bytes taken, just before it decodes; then with its rows whole, or
-    // without them (stopped by the page's wait, or a bad file), just before
+    // bytes taken, just before it decodes; once the file's rows are read,
+    // before they are made the picture's RGBA; then with the picture whole,
+    // or without it (stopped by the page's wait, or a bad file), just before
     // the picture reaches its page. A download calls it once it has ended
     // (its file handed to a decoder, or left out), just before its page
     // counts it as ended.
     enum PictureStep {
         PICTURE_WAITING,
         PICTURE_DECODING,
+        PICTURE_READ,
         PICTURE_DECODED,
         PICTURE_STOPPED,
         PICTURE_DOWNLOADED,
     };
     // For tests that hold a picture at a step; empty for none. Called on the
-    // decoders and downloads. Any thread.
+    // decoders and downloads. Returns once no thread is inside the hook it
+    // replaces. Any thread but the hook's own.
     static void setPictureHook(const std::function<void(PictureStep)>& hook);
 
     // How long a page's pictures may take in all, in milliseconds:

@@ -70,6 +70,8 @@ struct PictureWork {
     // without a decoder, so the decoders go on with other pages' pictures.
     std::vector<PictureDecode> waiting;
     std::function<void(WebPanel::PictureStep)> hook;
+    // Threads inside the hook, or about to enter it.
+    int inHook = 0;
 };
 
 PictureWork& pictureWork() {
@@ -82,10 +84,17 @@ void callPictureHook(WebPanel::PictureStep step) {
     std::function<void(WebPanel::PictureStep)> hook;
     {
         std::lock_guard<std::mutex> lock(work.mutex);
+        if (!work.hook)
+            return;
         hook = work.hook;
+        ++work.inHook;
     }
-    if (hook)
-        hook(step);
+    hook(step);
+    {
+        std::lock_guard<std::mutex> lock(work.mutex);
+        --work.inHook;
+    }
+    work.changed.notify_all();
 }
 
 void decodePicture(PictureDecode decode);
@@ -188,11 +197,23 @@ void decodePicture(PictureDecode decode) {
     try {
         io::ByteArrayInputStream in(decode.png.data(), static_cast<int>(decode.png.size()));
         img::ImageReader reader(&in, io::FILEFORMAT_PNG, &page.over);
+        callPictureHook(WebPanel::PICTURE_READ);
         const img::ImageReader::Level level = reader.readLevel(gr::SurfaceFormat::A8B8G8R8);
         const std::uint8_t* pixels = static_cast<const std::uint8_t*>(level.data.get());
-        image.rgba.assign(pixels, pixels + static_cast<size_t>(level.width) * level.height * 4);
-        image.width = level.width;
-        image.height = level.height;
+        const size_t rowBytes = static_cast<size_t>(level.pitch);
+        std::vector<std::uint8_t> rgba;
+        // Row by row, so that the copy too stops at the next row (before
+        // taking memory when that is the first).
+        for (int y = 0; y < level.height && !page.over; ++y) {
+            if (y == 0)
+                rgba.reserve(rowBytes * level.height);
+            rgba.insert(rgba.end(), pixels + y * rowBytes, pixels + (y + 1) * rowBytes);
+        }
+        if (rgba.size() == rowBytes * level.height) {
+            image.rgba = std::move(rgba);
+            image.width = level.width;
+            image.height = level.height;
+        }
     } catch (const lang::Throwable&) {
     } catch (const std::exception&) {
     }
@@ -342,7 +363,10 @@ WebPanel::PictureUse PagePictures::peakUse() {
 
 void PagePictures::setHook(const std::function<void(WebPanel::PictureStep)>& hook) {
     PictureWork& work = pictureWork();
-    std::lock_guard<std::mutex> lock(work.mutex);
+    std::unique_lock<std::mutex> lock(work.mutex);
+    // None enters the old hook meanwhile, and none is held in the new one.
+    work.hook = nullptr;
+    work.changed.wait(lock, [&work] { return work.inHook == 0; });
     work.hook = hook;
 }
 
