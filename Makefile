@@ -60,8 +60,10 @@ bench: deps
 	@for size in 10KB 1MB 16MiB; do scripts/bench-instructions build-release/bench/bin/bench_lua \
 	    BM_ReadSavedTable/$$size '*readSaved(*' BM_ReadSavedTableBare/$$size '*readBare(*' 1.5 || exit 1; done
 	@echo "   and of other ordinary texts: the game's settings and scores, floats, short strings, a text written by"
-	@echo "   hand with comments, deep nesting"
-	@for shape in settings floats strings handmade nested; do for size in 10KB 1MB; do \
+	@echo "   hand with comments, deep nesting, notes of 330 bytes with their counter last and first, settings of"
+	@echo "   non-ASCII names with such notes, a sparse list"
+	@for shape in settings floats strings handmade nested notesCounterLast notesCounterFirst nonAsciiSettings \
+	    sparse; do for size in 10KB 1MB; do \
 	  scripts/bench-instructions build-release/bench/bin/bench_lua \
 	    BM_ReadShape/$${shape}_$$size '*readSaved(*' BM_ReadShapeBare/$${shape}_$$size '*readBare(*' 1.5 || exit 1; \
 	done; done

@@ -52,6 +52,20 @@ struct HashChainLimits {
     // A hash spreads a million keys over as many nodes with no more than a
     // dozen in one chain.
     static constexpr long long LONG_CHAIN = 32;
+    // A compare of strings reads this many bytes of each for a link's cost
+    // (memcmp reads 32 bytes an instruction or two, but long strings lie
+    // apart in memory, and a text that the interpreter reads in seconds
+    // must spend its budget).
+    static constexpr size_t COMPARED_BYTES = 64;
+    // A rehash counts this many slots of the array part, or nodes, for a
+    // link's cost, and puts each key of the hash part back for a link.
+    static constexpr long long COUNTED_SLOTS = 4;
+
+    // What a rehash of a table of those sizes, whose hash part holds that
+    // many keys, costs.
+    static constexpr long long rehashLinks(long long arraySize, long long nodes, long long keys) {
+        return keys + (arraySize + nodes) / COUNTED_SLOTS;
+    }
 };
 
 // The links that the look-ups of one text may still follow.
@@ -144,16 +158,34 @@ struct ChainKey {
     bool operator==(const ChainKey& other) const {
         return kind == other.kind && (kind == KIND_NUMBER ? number == other.number : ref.id == other.ref.id);
     }
+    // One pattern for each key, never 0, compared in one step: a number's
+    // bits (0 and -0 one key), other keys a quiet NaN of a payload of their
+    // own, all inverted. Not for NaN.
+    uint64_t tag() const {
+        uint64_t bits;
+        if (kind == KIND_NUMBER) {
+            const double n = number == 0 ? 0.0 : number;
+            std::memcpy(&bits, &n, sizeof bits);
+        } else {
+            bits = 0x7ff8000000000000ull | static_cast<uint64_t>(kind) << 40 | ref.id;
+        }
+        return ~bits;
+    }
 };
 
 // One table of the interpreter: its array part, its hash part and the way
 // both grow.
 class TableChains {
 public:
+    // Whether its rehashes spend the budget: those of a table that a text
+    // builds do; a table whose keys are only looked up is never rehashed
+    // again, and its keys may be put in one by one for free.
+    enum Rehashes : bool { REHASHES_FREE, REHASHES_CHARGED };
+
     // A new table with room for that many array items and hashed keys, as
     // lua_createtable and the compiler's table constructors make it, whose
     // look-ups spend the budget, which must outlive it.
-    TableChains(int arraySize, int hashSize, LinkBudget& budget);
+    TableChains(int arraySize, int hashSize, LinkBudget& budget, Rehashes rehashes = REHASHES_CHARGED);
 
     // luaH_set of the key and the assignment of a value, nil or not; false
     // once crowded. A key no table takes (nil, NaN) is left to the
@@ -179,6 +211,8 @@ private:
     // All zero: free.
     struct Node {
         ChainKey key;
+        // The key's tag(), 0 while free.
+        uint64_t tag;
         // The next node's index plus one; 0 ends the chain.
         int next;
         bool used;
@@ -186,11 +220,15 @@ private:
     };
 
     std::vector<char> m_array;
+    // Items of the array part held, by the binary order of their index, as
+    // a rehash counts them: counted as they come, not at each rehash.
+    int m_itemCounts[27] = {};
     std::vector<Node> m_nodes;
     int m_lastFree = 0;
     // Nodes whose key is set.
     int m_used = 0;
     LinkBudget* m_budget;
+    Rehashes m_rehashes;
     bool m_crowded = false;
     // The links a look-up of the key last set follows.
     long long m_lastLinks = 0;
@@ -223,10 +261,16 @@ private:
     __attribute__((noinline)) bool collide(const ChainKey& key, bool nilValue, int main);
     int freePosition();
     bool rehash(const ChainKey& extra);
+    // Spends what a rehash of the table as it is costs; false once crowded.
+    bool chargeRehash();
     bool resize(int arraySize, int hashSize);
+    // resize() once charged.
+    bool rebuild(int arraySize, int hashSize);
     // store() of a key the table held before it was resized, which it does
     // not hold now: no look-up to compare keys.
     bool reinsert(const ChainKey& key);
+    // Item k of the array part is held, or not.
+    void setItem(int k, bool held);
     void setNodeVector(int size);
 };
 
