@@ -67,6 +67,10 @@ bench: deps
 	  scripts/bench-instructions build-release/bench/bin/bench_lua \
 	    BM_ReadShape/$${shape}_$$size '*readSaved(*' BM_ReadShapeBare/$${shape}_$$size '*readBare(*' 1.5 || exit 1; \
 	done; done
+	@echo "== instructions: notes of 330 bytes that end with a counter, at 8 MB and 15.9 MB, read or refused within"
+	@echo "   some 5 billion instructions, beside the interpreter's read alone (bench_game_core: TextKeysBench)"
+	@for size in 8MB 15.9MB; do scripts/bench-instructions build-release/bench/bin/bench_game_core \
+	    BM_LongNotes/$$size '*readNotes(*' BM_LongNotesBare/$$size '*readNotesBare(*' || exit 1; done
 	@echo "== instructions: each sample level's first shot, its physics step, then its frame step, beside Box2D's own"
 	@echo "   step on a copy of its world that does what the game did to it"
 	@# The frame step's target: beyond Box2D's own step it costs what the

@@ -199,6 +199,35 @@ BENCHMARK_CAPTURE(BM_LongNotes, 15.9MB, 15900000)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_LongNotesBare, 8MB, 8000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LongNotesBare, 15.9MB, 15900000)->Unit(benchmark::kMillisecond);
 
+// Texts that store nil to keys a full table lacks, which makes the
+// interpreter rehash the table at every store: a table of 131,072 items
+// given nil at 100,000 keys (each rehash counts the items), and 32,767
+// names then nil given to two more in turn, 15,000 times (each rehash puts
+// the names back), beside the same texts with 1 in place of nil.
+std::string namesEmptiedAsTheyFill(const char* value) {
+    std::string text;
+    for (int i = 1; i <= 32767; ++i)
+        text += "n" + std::to_string(i) + " = 1\n";
+    for (int i = 0; i < 15000; ++i)
+        text += std::string(i % 2 == 0 ? "a = " : "b = ") + value + "\n";
+    return text;
+}
+
+void BM_TableEmptiedAsItFills(benchmark::State& bench) {
+    const std::string emptied = emptiedAsItFills("t", 131072, 100000);
+    std::string filled = emptied;
+    for (size_t at = filled.find("= nil"); at != std::string::npos; at = filled.find("= nil", at))
+        filled.replace(at, 5, "= 1  ");
+    readBeside(bench, emptied, filled, readSavedTable);
+}
+
+void BM_NamesEmptiedAsTheyFill(benchmark::State& bench) {
+    readBeside(bench, namesEmptiedAsTheyFill("nil"), namesEmptiedAsTheyFill("1  "), readSavedTable);
+}
+
+BENCHMARK(BM_TableEmptiedAsItFills)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NamesEmptiedAsTheyFill)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, SavedTable16MiB, SAVED_TABLE, ONE_TABLE, readSavedTable)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -255,12 +255,14 @@ bool TableChains::store(const ChainKey& key, bool nilValue) {
         return true;
     }
     if (m_nodes.empty())
-        return rehash(key) && store(key, nilValue);
+        return rehash(key, nilValue) && store(key, nilValue);
     const int main = mainPosition(key);
     const int n = find(key, main);
     if (m_crowded)
         return false;
     if (n >= 0) {
+        if (m_nodes[n].valueNil != nilValue)
+            m_sameLive = false;
         m_nodes[n].valueNil = nilValue;
         return true;
     }
@@ -271,6 +273,7 @@ bool TableChains::newKey(const ChainKey& key, bool nilValue, int main) {
     Node& node = m_nodes[main];
     if (node.used && !node.valueNil)
         return collide(key, nilValue, main);
+    m_sameLive = m_sameLive && nilValue;
     m_lastLinks = 0;
     m_used += !node.used;
     node.key = key;
@@ -284,8 +287,9 @@ bool TableChains::collide(const ChainKey& key, bool nilValue, int main) {
     int mp = main;
     const int free = freePosition();
     if (free < 0)
-        return rehash(key) && store(key, nilValue);
+        return rehash(key, nilValue) && store(key, nilValue);
     int other = mainPosition(m_nodes[mp].key);
+    m_sameLive = m_sameLive && nilValue && other == mp;
     if (other != mp) {
         // The node in the way is not in its own chain's place: it moves.
         while (m_nodes[other].next - 1 != mp) {
@@ -322,7 +326,7 @@ int TableChains::freePosition() {
     return -1;
 }
 
-bool TableChains::rehash(const ChainKey& extra) {
+bool TableChains::rehash(const ChainKey& extra, bool forNil) {
     if (!chargeRehash())
         return false;
     int nums[MAX_BITS + 1];
@@ -341,7 +345,7 @@ bool TableChains::rehash(const ChainKey& extra) {
     narray += countInt(extra, nums);
     ++total;
     const int inArray = computeSizes(nums, &narray);
-    return rebuild(narray, total - inArray);
+    return rebuild(narray, total - inArray, forNil);
 }
 
 bool TableChains::chargeRehash() {
@@ -356,10 +360,25 @@ bool TableChains::chargeRehash() {
 
 bool TableChains::resize(int arraySize, int hashSize) { return chargeRehash() && rebuild(arraySize, hashSize); }
 
-bool TableChains::rebuild(int arraySize, int hashSize) {
+bool TableChains::rebuild(int arraySize, int hashSize, bool keep) {
     const int oldArraySize = static_cast<int>(m_array.size());
-    std::vector<Node> old;
-    old.swap(m_nodes);
+    const size_t nodes = hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0;
+    if (m_sameLive && arraySize == oldArraySize && arraySize == m_rebuiltArraySize && nodes == m_rebuilt.size()) {
+        // The same keys put back in the same order: the same nodes, the same
+        // links followed.
+        m_nodes = m_rebuilt;
+        m_lastFree = m_rebuiltLastFree;
+        m_used = m_rebuiltUsed;
+        if (m_rebuiltLinks > 0 && !(m_budget->spend(m_rebuiltLinks) && m_budget->meet(m_rebuiltLongest)))
+            m_crowded = true;
+        return !m_crowded;
+    }
+    const long long before = m_budget->left();
+    m_longestWalk = 0;
+    // The nodes before are kept apart, in room that the next rebuild takes
+    // again: a table rehashed at every store is not allocated anew each time.
+    m_oldNodes.swap(m_nodes);
+    const std::vector<Node>& old = m_oldNodes;
     if (arraySize > oldArraySize)
         m_array.resize(static_cast<size_t>(arraySize), 0);
     setNodeVector(hashSize);
@@ -377,6 +396,19 @@ bool TableChains::rebuild(int arraySize, int hashSize) {
         if (old[i].used && !old[i].valueNil && !reinsert(old[i].key))
             return false;
     }
+    if (!keep || arraySize < oldArraySize) {
+        std::vector<Node>().swap(m_oldNodes);
+        std::vector<Node>().swap(m_rebuilt);
+        m_rebuiltArraySize = -1;
+        return true;
+    }
+    m_rebuilt = m_nodes;
+    m_rebuiltArraySize = arraySize;
+    m_rebuiltLastFree = m_lastFree;
+    m_rebuiltUsed = m_used;
+    m_rebuiltLinks = before - m_budget->left();
+    m_rebuiltLongest = m_longestWalk;
+    m_sameLive = true;
     return true;
 }
 
@@ -394,6 +426,7 @@ bool TableChains::reinsert(const ChainKey& key) {
     long long links = 0;
     for (int n = main; nodes[n].next > 0; n = nodes[n].next - 1)
         ++links;
+    m_longestWalk = std::max(m_longestWalk, links);
     if (links > 0 && !m_budget->walk(links)) {
         m_crowded = true;
         return false;
@@ -404,6 +437,7 @@ bool TableChains::reinsert(const ChainKey& key) {
 void TableChains::setItem(int k, bool held) {
     char& item = m_array[static_cast<size_t>(k - 1)];
     if (item != held) {
+        m_sameLive = false;
         m_itemCounts[ceilLog2(static_cast<unsigned>(k))] += held ? 1 : -1;
         item = held;
     }

@@ -224,6 +224,19 @@ private:
     // a rehash counts them: counted as they come, not at each rehash.
     int m_itemCounts[27] = {};
     std::vector<Node> m_nodes;
+    std::vector<Node> m_oldNodes;
+    // The nodes as the last rebuild for a key stored nil left them, and
+    // what it spent: while the keys held are the same (only keys of value
+    // nil came since), a rebuild to the same sizes puts them back alike. A
+    // table emptied as it fills rebuilds so at every store.
+    std::vector<Node> m_rebuilt;
+    int m_rebuiltArraySize = -1;
+    int m_rebuiltLastFree = 0;
+    int m_rebuiltUsed = 0;
+    long long m_rebuiltLinks = 0;
+    long long m_rebuiltLongest = 0;
+    long long m_longestWalk = 0;
+    bool m_sameLive = false;
     int m_lastFree = 0;
     // Nodes whose key is set.
     int m_used = 0;
@@ -260,12 +273,14 @@ private:
     // that the common case stays short.
     __attribute__((noinline)) bool collide(const ChainKey& key, bool nilValue, int main);
     int freePosition();
-    bool rehash(const ChainKey& extra);
+    // Makes room for the extra key, stored nil or not.
+    bool rehash(const ChainKey& extra, bool forNil);
     // Spends what a rehash of the table as it is costs; false once crowded.
     bool chargeRehash();
     bool resize(int arraySize, int hashSize);
-    // resize() once charged.
-    bool rebuild(int arraySize, int hashSize);
+    // resize() once charged; keeps what it left for the next when it makes
+    // room for a key stored nil.
+    bool rebuild(int arraySize, int hashSize, bool keep = false);
     // store() of a key the table held before it was resized, which it does
     // not hold now: no look-up to compare keys.
     bool reinsert(const ChainKey& key);
