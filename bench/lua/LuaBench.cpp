@@ -215,10 +215,10 @@ enum Shape {
     SHAPE_SPARSE,
 };
 
-#define NOTE                                                                                                          \
+#define NOTE \
     "'The player cleared level ' .. i % 40 + 1 .. ' of the second world with three stars, breaking every block of '" \
     " .. 'the tower before the last bird flew, and kept the score of that shot for the table of the week; the game '" \
-    " .. 'keeps this note with the others it saves so that the screen of scores can show it again at the next '"     \
+    " .. 'keeps this note with the others it saves so that the screen of scores can show it again at the next '" \
     " .. 'start, message number '"
 
 // The shapes the writer writes: what fills the table, count items of it.

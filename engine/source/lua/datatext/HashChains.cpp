@@ -598,9 +598,9 @@ void FunctionConstants::reserve(size_t keys) {
         return;
     const size_t room = size_t(1) << ceilLog2(static_cast<unsigned>(std::max<size_t>(keys, 1)));
     m_stringKeys.reserve(keys);
-    m_otherKeys.reserve(keys / 2);
+    m_otherKeys.reserve(keys / 4);
     m_positions.reserve(room);
-    m_others.reserve(room);
+    m_others.reserve(room / 4);
 }
 
 void FunctionConstants::close() {

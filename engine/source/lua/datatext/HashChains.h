@@ -32,9 +32,11 @@ namespace lua {
 // keys, but for a step of 2^32 - 1 (20,000 such keys are refused). A level
 // is read while the game plays and no writer of ours makes its keys: its
 // allowance is an eighth of that, which holds a table of some 4,000 keys of
-// one chain. A string of the table of strings costs more to reach the
-// longer it is, and a compare reads the bytes two strings share before the
-// first that differs (StringChains::intern). The share lets a large text
+// one chain. A compare of strings reads the bytes two strings share before
+// the first that differs (StringChains::intern), and a rehash counts a
+// table's array part and puts its keys back (TableChains::resize): a text
+// that stores nil to keys a full table lacks makes the interpreter rehash
+// it at every store. The share lets a large text
 // follow more links, some 67 million more at the 16 MiB cap. Once the
 // budget is spent a structure stops where it is, crowded() tells, and it is
 // of no further use.
@@ -291,7 +293,8 @@ private:
 
 // The interpreter's table of all strings: each new string is compared with
 // those of its chain, byte for byte up to the first that differs where their
-// lengths are equal.
+// lengths are equal. The scan compares each string it meets once, as fast
+// as memcmp, and no more often than the interpreter.
 class StringChains {
 public:
     // Its look-ups spend the budget, which must outlive it.
