@@ -60,11 +60,17 @@ bench: deps
 	@for size in 10KB 1MB 16MiB; do scripts/bench-instructions build-release/bench/bin/bench_lua \
 	    BM_ReadSavedTable/$$size '*readSaved(*' BM_ReadSavedTableBare/$$size '*readBare(*' 1.5 || exit 1; done
 	@echo "   and of other ordinary texts: the game's settings and scores, floats, short strings, a text written by"
-	@echo "   hand with comments, deep nesting"
-	@for shape in settings floats strings handmade nested; do for size in 10KB 1MB; do \
+	@echo "   hand with comments, deep nesting, notes of 330 bytes with their counter last and first, settings of"
+	@echo "   non-ASCII names with such notes, a sparse list"
+	@for shape in settings floats strings handmade nested notesCounterLast notesCounterFirst nonAsciiSettings \
+	    sparse; do for size in 10KB 1MB; do \
 	  scripts/bench-instructions build-release/bench/bin/bench_lua \
 	    BM_ReadShape/$${shape}_$$size '*readSaved(*' BM_ReadShapeBare/$${shape}_$$size '*readBare(*' 1.5 || exit 1; \
 	done; done
+	@echo "== instructions: notes of 330 bytes that end with a counter, at 8 MB and 15.9 MB, read or refused within"
+	@echo "   some 5 billion instructions, beside the interpreter's read alone (bench_game_core: TextKeysBench)"
+	@for size in 8MB 15.9MB; do scripts/bench-instructions build-release/bench/bin/bench_game_core \
+	    BM_LongNotes/$$size '*readNotes(*' BM_LongNotesBare/$$size '*readNotesBare(*' || exit 1; done
 	@echo "== instructions: each sample level's first shot, its physics step, then its frame step, beside Box2D's own"
 	@echo "   step on a copy of its world that does what the game did to it"
 	@# The frame step's target: beyond Box2D's own step it costs what the

@@ -11,10 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <lua.hpp>
+
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace testsupport;
@@ -133,6 +136,97 @@ void BM_ObjectNamesOfOneHash(benchmark::State& bench) {
     readBeside(bench, levelOfObjects(stringKeys(objects, KEYS_IN_ONE_CHAIN)),
                levelOfObjects(stringKeys(objects, KEYS_SPREAD)), readLevel);
 }
+
+// Notes of some 330 bytes that end with a counter (notesTable), of about
+// that many bytes of text. Read whole, or refused, within some 5 billion
+// instructions: the reader's and the interpreter's alone are counted by
+// make bench (scripts/bench-instructions).
+const std::string& notesWithin(size_t bytes) {
+    static std::map<size_t, std::string> texts;
+    std::string& text = texts[bytes];
+    if (text.empty()) {
+        const int sample = 1000;
+        text = notesTable("notes", static_cast<int>(sample * bytes / notesTable("notes", sample).size()));
+    }
+    return text;
+}
+
+// Apart, so that the instruction count of make bench finds them: the
+// game's read, false when it refuses the text, and the interpreter's alone.
+__attribute__((noinline)) bool readNotes(lua::LuaState& state, const std::string& text) {
+    lua::LuaTable table(&state);
+    try {
+        table.readData(text.data(), static_cast<int>(text.size()), "saved.lua");
+    } catch (const lua::LuaException&) {
+        return false;
+    }
+    return table.isTable("notes");
+}
+
+__attribute__((noinline)) bool readNotesBare(lua_State* lua, const std::string& text) {
+    if (luaL_loadbuffer(lua, text.data(), text.size(), "saved.lua") != 0)
+        return false;
+    lua_newtable(lua);
+    lua_setfenv(lua, -2);
+    return lua_pcall(lua, 0, 0, 0) == 0;
+}
+
+void BM_LongNotes(benchmark::State& bench, size_t bytes) {
+    const std::string& text = notesWithin(bytes);
+    lua::LuaState state;
+    bool refused = false;
+    for (auto _ : bench)
+        refused = !readNotes(state, text);
+    bench.counters["refused"] = benchmark::Counter(refused);
+    bench.counters["text_kib"] = benchmark::Counter(static_cast<double>(text.size()) / 1024);
+}
+
+void BM_LongNotesBare(benchmark::State& bench, size_t bytes) {
+    const std::string& text = notesWithin(bytes);
+    lua::LuaState state;
+    lua_State* lua = state.lua();
+    for (auto _ : bench) {
+        if (!readNotesBare(lua, text)) {
+            bench.SkipWithError(lua_tostring(lua, -1));
+            return;
+        }
+        lua_gc(lua, LUA_GCCOLLECT, 0);
+    }
+}
+
+BENCHMARK_CAPTURE(BM_LongNotes, 8MB, 8000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongNotes, 15.9MB, 15900000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongNotesBare, 8MB, 8000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LongNotesBare, 15.9MB, 15900000)->Unit(benchmark::kMillisecond);
+
+// Texts that store nil to keys a full table lacks, which makes the
+// interpreter rehash the table at every store: a table of 131,072 items
+// given nil at 100,000 keys (each rehash counts the items), and 32,767
+// names then nil given to two more in turn, 15,000 times (each rehash puts
+// the names back), beside the same texts with 1 in place of nil.
+std::string namesEmptiedAsTheyFill(const char* value) {
+    std::string text;
+    for (int i = 1; i <= 32767; ++i)
+        text += "n" + std::to_string(i) + " = 1\n";
+    for (int i = 0; i < 15000; ++i)
+        text += std::string(i % 2 == 0 ? "a = " : "b = ") + value + "\n";
+    return text;
+}
+
+void BM_TableEmptiedAsItFills(benchmark::State& bench) {
+    const std::string emptied = emptiedAsItFills("t", 131072, 100000);
+    std::string filled = emptied;
+    for (size_t at = filled.find("= nil"); at != std::string::npos; at = filled.find("= nil", at))
+        filled.replace(at, 5, "= 1  ");
+    readBeside(bench, emptied, filled, readSavedTable);
+}
+
+void BM_NamesEmptiedAsTheyFill(benchmark::State& bench) {
+    readBeside(bench, namesEmptiedAsTheyFill("nil"), namesEmptiedAsTheyFill("1  "), readSavedTable);
+}
+
+BENCHMARK(BM_TableEmptiedAsItFills)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NamesEmptiedAsTheyFill)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_NumberKeysOfOneChain, SavedTable16MiB, SAVED_TABLE, ONE_TABLE, readSavedTable)
     ->UseManualTime()

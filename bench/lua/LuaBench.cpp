@@ -198,8 +198,28 @@ __attribute__((noinline)) bool readBare(lua_State* lua, const std::string& text)
 // Other ordinary texts, read beside the interpreter alike: the game's
 // settings with its scores and stars by level, a list of floats of up to 17
 // digits, a list of short strings (each as the writer writes it), a text
-// written by hand with comments and its own layout, and tables nested deep.
-enum Shape { SHAPE_SETTINGS, SHAPE_FLOATS, SHAPE_STRINGS, SHAPE_HANDMADE, SHAPE_NESTED };
+// written by hand with comments and its own layout, tables nested deep,
+// notes of some 330 bytes that end or begin with a counter (Lua 5.1 hashes
+// every 11th byte of them, so a few chains of its table of strings hold
+// them all), settings of non-ASCII names a third of whose values are such
+// notes, and a sparse list (keys 1, 3, 7, 13, ...).
+enum Shape {
+    SHAPE_SETTINGS,
+    SHAPE_FLOATS,
+    SHAPE_STRINGS,
+    SHAPE_HANDMADE,
+    SHAPE_NESTED,
+    SHAPE_NOTES_COUNTER_LAST,
+    SHAPE_NOTES_COUNTER_FIRST,
+    SHAPE_NON_ASCII_SETTINGS,
+    SHAPE_SPARSE,
+};
+
+#define NOTE \
+    "'The player cleared level ' .. i % 40 + 1 .. ' of the second world with three stars, breaking every block of '" \
+    " .. 'the tower before the last bird flew, and kept the score of that shot for the table of the week; the game '" \
+    " .. 'keeps this note with the others it saves so that the screen of scores can show it again at the next '" \
+    " .. 'start, message number '"
 
 // The shapes the writer writes: what fills the table, count items of it.
 const char* const SHAPE_SCRIPTS[] = {
@@ -219,7 +239,16 @@ const char* const SHAPE_SCRIPTS[] = {
     "    for depth = 1, 30 do t = {t, depth = depth} end\n"
     "    nested[i] = t\n"
     "end",
+    "notes = {} for i = 1, count do notes['message' .. i] = " NOTE " .. i end",
+    "notes = {} for i = 1, count do notes['message' .. i] = i .. ' ' .. " NOTE " end",
+    "settings = {} for i = 1, count do\n"
+    "    settings['äänitaso_' .. i] = i % 3 == 0 and " NOTE " .. i or i * 7919 % 100000\n"
+    "    settings['größe_' .. i] = i % 2 == 0\n"
+    "end",
+    "sparse = {} for i = 1, count do sparse[i * (i - 1) + 1] = i * 37 end",
 };
+
+#undef NOTE
 
 // A text as a person writes it: comments, a layout of its own, each field
 // form.
@@ -317,6 +346,10 @@ SHAPE_PAIR(floats, SHAPE_FLOATS);
 SHAPE_PAIR(strings, SHAPE_STRINGS);
 SHAPE_PAIR(handmade, SHAPE_HANDMADE);
 SHAPE_PAIR(nested, SHAPE_NESTED);
+SHAPE_PAIR(notesCounterLast, SHAPE_NOTES_COUNTER_LAST);
+SHAPE_PAIR(notesCounterFirst, SHAPE_NOTES_COUNTER_FIRST);
+SHAPE_PAIR(nonAsciiSettings, SHAPE_NON_ASCII_SETTINGS);
+SHAPE_PAIR(sparse, SHAPE_SPARSE);
 
 // Writing costs the same per byte whatever the table's size: a table of 100
 // levels (about 12 KB of text) is the baseline of one of 9000 (about 1 MB).

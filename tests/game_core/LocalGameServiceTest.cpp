@@ -7,6 +7,7 @@
 
 #include "game_core/Bytes.h"
 #include "game_core/GameFixture.h"
+#include "support/CrowdedKeys.h"
 #include "support/FileSizeLimit.h"
 #include "support/RowName.h"
 
@@ -324,6 +325,26 @@ TEST_F(LocalGameServiceTest, APlainStateOfAnEarlierVersionIsReadAndWrittenEncryp
         EXPECT_EQ(damaged, TempDir::read(aside[0]));
         std::filesystem::remove(aside[0]);
     }
+}
+
+// A plain state that stores nil to keys its table lacks, the table full,
+// makes the interpreter rehash it at every store, counting its 16,384
+// items each time: read, its 40,000 stores would hold the game's start for
+// seconds. It is refused before it runs, kept aside with the reason, and
+// the service starts afresh.
+TEST_F(LocalGameServiceTest, APlainStateThatRehashesAtEveryStoreIsKeptAside) {
+    user.write(STATE_FILE, "player = {id = \"local:tester\", alias = \"Tester\"}\n" +
+                               testsupport::emptiedAsItFills("scores", 16384, 40000));
+    testing::internal::CaptureStderr();
+    std::unique_ptr<LocalGameService> service = open();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> aside = user.filesStartingWith(std::string(STATE_FILE) + ".unreadable-");
+    ASSERT_EQ(1u, aside.size());
+    EXPECT_NE(std::string::npos, reported.find("(Data text gameservice.lua holds keys that crowd the interpreter's "
+                                               "hash chains on line "))
+        << reported;
+    EXPECT_EQ("ok", signIn(*service));
+    EXPECT_EQ("| 1:1:5", (reportScore(*service, "A", 5), scores(*service, "A", 2, 1)));
 }
 
 // The game once wrote a state of 1.3 MB that its next start refused: what it

@@ -223,12 +223,12 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
         {"strings", 10000, keyedTable("t", stringKeys(10000, KEYS_IN_ONE_CHAIN)),
          keyedTable("t", stringKeys(10000, KEYS_SPREAD)),
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193",
-         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3364"},
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 9617",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 4097"},
         {"escaped strings", 10000, keyedTable("t", escaped(stringKeys(10000, KEYS_IN_ONE_CHAIN))),
          keyedTable("t", escaped(stringKeys(10000, KEYS_SPREAD))),
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193",
-         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 3372"},
+         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 9621",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 4097"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -299,10 +299,11 @@ TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
 // The look-ups of one text may follow 134,217,728 links of the interpreter's
 // hash chains and 4 more for each byte of the text, all its tables and
 // strings together. The n-th key stored in one chain of a table follows
-// n - 2 links, and as many in the function's table of constants: 11,648 keys
-// in one chain follow 135,640,963 links of the 135,657,012 their 359,821
-// bytes allow, 11,649 follow 135,664,257 of 135,657,136. 100,000 bytes more of
-// text allow 400,000 more: 11,665 keys then read and 11,666 do not.
+// n - 2 links, and as many in the function's table of constants, whose
+// rehashes as it grows are charged too: 11,647 keys in one chain read
+// within the links their text allows (some 135.6 million), 11,648 do not.
+// 100,000 bytes more of text allow 400,000 more: 11,664 keys then read and
+// 11,665 do not.
 // A field of value nil leaves its node to the next key of that main
 // position, in whatever chain the node lies: chains then run through one
 // another, and such a table is followed link by link. Here the key after
@@ -359,32 +360,32 @@ TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
         bool padded;
         const char* message;
     } rows[] = {
-        {11648, false, ""},
-        {11649, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11651"},
-        {11665, true, ""},
-        {11666, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11669"},
+        {11647, false, ""},
+        {11648, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11650"},
+        {11664, true, ""},
+        {11665, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11668"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
         const std::string table = keyedTable("t", numberKeys(row.keys, 16384, KEYS_IN_ONE_CHAIN));
         EXPECT_EQ(row.message, readData(row.padded ? padding + table : table));
     }
-    EXPECT_EQ(11665, target.getTable("t").size());
+    EXPECT_EQ(11664, target.getTable("t").size());
 }
 
 // A string the text repeats is looked up twice in its function's table of
 // constants, as the lexer reads it and as the compiler codes it, each time
 // along its chain: strings of one hash as keys of one table and again as the
-// items of another follow, 5,617 of them, the links the budget allows, and
-// 5,618 more than it.
+// items of another follow, 6,499 of them, the links the budget allows, and
+// 6,500 more than it.
 TEST_F(LuaTableDataTest, RepeatedStringsAreCountedAtEachLookUp) {
     using namespace testsupport;
     const struct {
         int keys;
         const char* message;
     } rows[] = {
-        {5617, ""},
-        {5618, "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 11231"},
+        {6499, ""},
+        {6500, "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 12923"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
@@ -432,6 +433,50 @@ TEST_F(LuaTableDataTest, ANameTheTextAssignsIsRefusedWhereItIsRead) {
         {"nan = 5\nt = (function(t)\n    t[nan] = 1\n    return t\nend)({})", "t[5] == 1",
          "a variable (nan) on line 3"},
         {"t = {x = nan}\n;(function()\n    nan = 5\nend)()", "t.x == nil and nan == 5", "a variable (nan) on line 3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        LuaTable interpreted(state());
+        inheritGlobals(interpreted);
+        run(std::string(row.text) + "\nhas = " + row.interpreterHas, &interpreted);
+        EXPECT_TRUE(interpreted.getBoolean("has"));
+        const int fields = target.size();
+        EXPECT_EQ(std::string("Data text saved.lua does more than build values: ") + row.message, readData(row.text));
+        expectNothingChanged(fields);
+    }
+}
+
+// A text that stores nil to keys its table lacks, the table full: Lua 5.1
+// makes a node for each such key, and rehashes the table at each store,
+// counting its whole array part. A table of 16,384 items and one key of
+// its hash part that takes nil at 0.5, 1.5, 2.5 ... (all of one main
+// position of its two nodes) is charged 4,098 links a store, some 4,000
+// instructions of the interpreter's (16,384 items counted): 33,416 such
+// stores read, within the 134,217,728 links and 4 a byte of the text, one
+// more does not.
+TEST_F(LuaTableDataTest, ATableEmptiedAsItFillsIsChargedEachRehash) {
+    using testsupport::emptiedAsItFills;
+    const int NIL_STORES = 33416;
+    EXPECT_EQ("", readData(emptiedAsItFills("x", 16384, NIL_STORES)));
+    EXPECT_EQ(16385, target.getTable("x").size());
+    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 49805",
+              readData(emptiedAsItFills("x", 16384, NIL_STORES + 1)));
+}
+
+// A piece's parameter holds the piece's table, in the piece and in pieces
+// within it: read as a key or a value, it is that table, not a global of no
+// value, and the text is refused with its name and line, never read
+// without the field.
+TEST_F(LuaTableDataTest, APiecesParameterReadAsAValueIsRefused) {
+    const struct {
+        const char* text;
+        const char* interpreterHas;
+        const char* message;
+    } rows[] = {
+        {"x = (function(t) t[t] = 1 t.b = 2 return t end)({})", "x[x] == 1 and x.b == 2", "a variable (t) on line 1"},
+        {"x = (function(t)\n    t.self = {t}\n    return t\nend)({})", "x.self[1] == x", "a variable (t) on line 2"},
+        {"x = (function(t)\n    t.inner = (function(u)\n        u[t] = 1\n        return u\n    end)({})\n    return t\nend)({})",
+         "x.inner[x] == 1", "a variable (t) on line 3"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -895,25 +940,26 @@ TEST_F(LuaTableDataTest, AClosingFunctionCountsWhatItsTableMayYetTake) {
 
 // The interpreter compares a new string with each of its chain of the same
 // length up to the first byte that differs: each string reached is charged a
-// link and one for each 64 bytes of it, and each compare one more for each
-// 64 bytes it reads. 7,500 strings of 128 bytes and one hash that differ in
-// their first bytes follow 3 links a compare, some twice the square of their
-// number with the constants, within the 138,177,760 links their 990,008 bytes
-// allow (134,217,728 and 4 a byte); differing from their 118th byte on, 4 a
-// compare, past it.
+// link, and each compare one more for each 64 bytes it reads. 9,000 strings
+// of 128 bytes and one hash that differ in their first bytes follow a link a
+// compare, some one and a half times the square of their number with the
+// constants, within the 138,969,760 links their 1,188,008 bytes allow
+// (134,217,728 and 4 a byte); differing from their 118th byte on, 2 a
+// compare, past it by the time the table of constants grows to 16,384
+// nodes.
 TEST_F(LuaTableDataTest, AStringCompareIsChargedTheBytesItReads) {
     const struct {
         int differingFrom;
         const char* message;
     } rows[] = {
         {3, ""},
-        {118, "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 7130"},
+        {118, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.differingFrom);
         // The hash reads every fifth byte, from the last on: those at 2, 7 ... 127.
         std::string text = "t = {\n";
-        for (int i = 0; i < 7500; ++i) {
+        for (int i = 0; i < 9000; ++i) {
             std::string item(128, '_');
             item[row.differingFrom] = static_cast<char>('a' + i % 26);
             item[row.differingFrom + 1] = static_cast<char>('a' + i / 26 % 26);
@@ -921,7 +967,7 @@ TEST_F(LuaTableDataTest, AStringCompareIsChargedTheBytesItReads) {
             text += "\"" + item + "\",\n";
         }
         text += "}\n";
-        EXPECT_EQ(990008u, text.size());
+        EXPECT_EQ(1188008u, text.size());
         EXPECT_EQ(row.message, readData(text));
     }
 }
@@ -938,10 +984,10 @@ TEST_F(LuaTableDataTest, AStringNamedAgainWalksItsChainEachTime) {
         int repeats;
         const char* message;
     } rows[] = {
-        {1000, 43993, ""},
-        {1000, 43994, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 44997"},
-        {500, 43629, ""},
-        {500, 43630, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 45133"},
+        {1000, 56251, ""},
+        {1000, 56252, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 57255"},
+        {500, 55885, ""},
+        {500, 55886, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 57389"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.before << " keys before, " << row.repeats << " repeats");

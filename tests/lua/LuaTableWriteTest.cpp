@@ -439,6 +439,19 @@ TEST_F(LuaTableWriteTest, StringsOfOneTemplateReadBack) {
     }
 }
 
+// 2,436 strings of 1,000 bytes with a counter in their middle, which the
+// interpreter's hash does not read, kept as keys and as a list (4.93 MB of
+// text): each new one is compared with those of its chain up to the
+// counter, 500 bytes, which the interpreter does in a fraction of a second.
+// They are written and read back.
+TEST_F(LuaTableWriteTest, LongStringsOfOneHashAsKeysAndAListReadBack) {
+    expectReadBackEqual("t = {} for i = 1, 2436 do\n"
+                        "    local s = ('x'):rep(495) .. 10000 + i .. ('y'):rep(500)\n"
+                        "    t[s] = i t[i] = s\n"
+                        "end",
+                        2 * 2436);
+}
+
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {
     inheritGlobals(env);
     run("function nest(n) local t = {v = n} for i = 1, n do t = {t = t} end return t end\n"

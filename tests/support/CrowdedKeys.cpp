@@ -105,14 +105,49 @@ std::string keyedTable(const char* name, const std::vector<std::string>& keys) {
             text += "[" + key + "] = 1,\n";
         return text + "}\n";
     }
+    std::vector<std::string> statements;
+    statements.reserve(keys.size());
+    for (const std::string& key : keys)
+        statements.push_back("t[" + key + "] = 1\n");
+    return pieceTable(name, statements);
+}
+
+// A table too large for one function, as the writer writes it: its
+// statements in groups of their own within a piece.
+std::string pieceTable(const char* name, const std::vector<std::string>& statements) {
     std::string text = std::string(name) + " = (function(t)\n";
-    for (size_t first = 0; first < keys.size(); first += GROUP_KEYS) {
+    for (size_t first = 0; first < statements.size(); first += GROUP_KEYS) {
         text += first > 0 ? ";(function()\n" : "(function()\n";
-        for (size_t i = first; i < keys.size() && i < first + GROUP_KEYS; ++i)
-            text += "t[" + keys[i] + "] = 1\n";
+        for (size_t i = first; i < statements.size() && i < first + GROUP_KEYS; ++i)
+            text += statements[i];
         text += "end)()\n";
     }
     return text + "return t\nend)({})\n";
+}
+
+std::string emptiedAsItFills(const char* name, int items, int nilStores) {
+    std::vector<std::string> statements;
+    statements.reserve(static_cast<size_t>(items + 1 + nilStores));
+    for (int i = 1; i <= items; ++i)
+        statements.push_back("t[" + std::to_string(i) + "] = 1\n");
+    statements.push_back("t[0.25] = 1\n");
+    for (int i = 0; i < nilStores; ++i)
+        statements.push_back("t[" + std::to_string(i) + ".5] = nil\n");
+    return pieceTable(name, statements);
+}
+
+std::string notesTable(const char* name, int count) {
+    std::vector<std::string> statements;
+    statements.reserve(static_cast<size_t>(count));
+    for (int i = 1; i <= count; ++i)
+        statements.push_back("t.message" + std::to_string(i) + " = \"The player cleared level " +
+                             std::to_string(i % 40 + 1) +
+                             " of the second world with three stars, breaking every block of the tower before the "
+                             "last bird flew, and kept the score of that shot for the table of the week; the game "
+                             "keeps this note with the others it saves so that the screen of scores can show it "
+                             "again at the next start, message number " +
+                             std::to_string(i) + "\"\n");
+    return pieceTable(name, statements);
 }
 
 std::string numberKeysWithin(size_t bytes, KeySpread spread, size_t perTable) {

@@ -27,6 +27,25 @@ std::vector<std::string> stringKeys(int count, KeySpread spread);
 // with the statements in groups of their own.
 std::string keyedTable(const char* name, const std::vector<std::string>& keys);
 
+// A table of those statements of its parameter t ("t[1] = 1\n"), as the
+// writer writes a table too large for one function: "name = (function(t)\n"
+// then the statements in groups, "(function()\n...end)()\n;(function()\n...",
+// and "return t\nend)({})\n".
+std::string pieceTable(const char* name, const std::vector<std::string>& statements);
+
+// A table that is emptied as it fills, in pieces: items 1 to items, the
+// key 0.25, then nil stored to nilStores keys it lacks, 0.5, 1.5, 2.5 ...
+// Lua 5.1 makes a node for each, all of one main position of the table's
+// two nodes: once full, the table rehashes at every store.
+std::string emptiedAsItFills(const char* name, int items, int nilStores);
+
+// The table text of count notes of some 330 bytes that end with a counter,
+// as a game keeps messages in its settings, in the writer's pieces:
+// "name = (function(t)\n(function()\nt.message1 = "The player cleared level
+// 2 ... message number 1"\n...". Lua 5.1 hashes every 11th byte of such a
+// string, so a few chains of its table of strings hold them all.
+std::string notesTable(const char* name, int count);
+
 // Table text of as many keys of the kind as it holds within bytes: one
 // table, or tables t1, t2 ... of at most perTable keys each (a level's tables
 // hold at most 8,192). Numbers share one chain of a table of perTable keys.

@@ -251,7 +251,8 @@ void checkComputedData(lua_State* lua, int table, lang::String const& name, int6
         lua_rawgeti(lua, queue, next);
         int current = lua_gettop(lua);
         LinkBudget links(HashChainLimits::RESULT_TABLE_LINKS);
-        TableChains keys(0, 0, links);
+        // The game looks the keys up at every frame; they are built once.
+        TableChains keys(0, 0, links, TableChains::REHASHES_FREE);
         uint32_t strings = 0;
         lua_pushnil(lua);
         while (lua_next(lua, current)) {

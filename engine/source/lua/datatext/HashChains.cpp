@@ -4,7 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lua {
 
@@ -82,10 +87,34 @@ bool sameBytes(const char* a, const char* b, size_t length) {
 }
 
 // The bytes that a and b, of that length, have in common before the first
-// that differs: what memcmp reads of them. Words are read little-endian: the
-// lowest bit that differs is in the first byte that does.
-size_t commonPrefix(const char* a, const char* b, size_t length) {
+// that differs: what memcmp reads of them, read as fast. Strings of one
+// template differ early or late: their first 64 bytes 16 a turn, then 64 a
+// turn. Words are read little-endian: the lowest bit that differs is in the
+// first byte that does.
+inline size_t commonPrefix(const char* a, const char* b, size_t length) {
     size_t i = 0;
+#ifdef __SSE2__
+    const auto same = [a, b](size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        return _mm_cmpeq_epi8(x, y);
+    };
+    const auto differs = [](__m128i same16) { return static_cast<unsigned>(_mm_movemask_epi8(same16)) ^ 0xffffu; };
+    for (; i + 16 <= length && i < 64; i += 16) {
+        const unsigned differing = differs(same(i));
+        if (differing != 0)
+            return i + static_cast<size_t>(__builtin_ctz(differing));
+    }
+    for (; i + 64 <= length; i += 64) {
+        if (differs(_mm_and_si128(_mm_and_si128(same(i), same(i + 16)), _mm_and_si128(same(i + 32), same(i + 48)))))
+            break;
+    }
+    for (; i + 16 <= length; i += 16) {
+        const unsigned differing = differs(same(i));
+        if (differing != 0)
+            return i + static_cast<size_t>(__builtin_ctz(differing));
+    }
+#endif
     for (; i + 8 <= length; i += 8) {
         uint64_t wa, wb;
         std::memcpy(&wa, a + i, 8);
@@ -152,8 +181,8 @@ ChainKey ChainKey::ofAddress(const void* address) {
     return key;
 }
 
-TableChains::TableChains(int arraySize, int hashSize, LinkBudget& budget)
-    : m_array(static_cast<size_t>(arraySize), 0), m_budget(&budget) {
+TableChains::TableChains(int arraySize, int hashSize, LinkBudget& budget, Rehashes rehashes)
+    : m_array(static_cast<size_t>(arraySize), 0), m_budget(&budget), m_rehashes(rehashes) {
     setNodeVector(hashSize);
 }
 
@@ -201,9 +230,10 @@ bool TableChains::link() {
 int TableChains::find(const ChainKey& key, int main) {
     // A chain is no longer than the table: its links are spent once walked.
     const Node* nodes = m_nodes.data();
+    const uint64_t tag = key.tag();
     int n = main;
     long long links = 0;
-    while (!(nodes[n].used && nodes[n].key == key)) {
+    while (nodes[n].tag != tag) {
         n = nodes[n].next - 1;
         if (n < 0)
             break;
@@ -221,16 +251,18 @@ bool TableChains::store(const ChainKey& key, bool nilValue) {
         return true;
     const int k = arrayIndex(key);
     if (k >= 1 && k <= static_cast<int>(m_array.size())) {
-        m_array[k - 1] = !nilValue;
+        setItem(k, !nilValue);
         return true;
     }
     if (m_nodes.empty())
-        return rehash(key) && store(key, nilValue);
+        return rehash(key, nilValue) && store(key, nilValue);
     const int main = mainPosition(key);
     const int n = find(key, main);
     if (m_crowded)
         return false;
     if (n >= 0) {
+        if (m_nodes[n].valueNil != nilValue)
+            m_sameLive = false;
         m_nodes[n].valueNil = nilValue;
         return true;
     }
@@ -241,9 +273,11 @@ bool TableChains::newKey(const ChainKey& key, bool nilValue, int main) {
     Node& node = m_nodes[main];
     if (node.used && !node.valueNil)
         return collide(key, nilValue, main);
+    m_sameLive = m_sameLive && nilValue;
     m_lastLinks = 0;
     m_used += !node.used;
     node.key = key;
+    node.tag = key.tag();
     node.used = true;
     node.valueNil = nilValue;
     return true;
@@ -253,8 +287,9 @@ bool TableChains::collide(const ChainKey& key, bool nilValue, int main) {
     int mp = main;
     const int free = freePosition();
     if (free < 0)
-        return rehash(key) && store(key, nilValue);
+        return rehash(key, nilValue) && store(key, nilValue);
     int other = mainPosition(m_nodes[mp].key);
+    m_sameLive = m_sameLive && nilValue && other == mp;
     if (other != mp) {
         // The node in the way is not in its own chain's place: it moves.
         while (m_nodes[other].next - 1 != mp) {
@@ -276,6 +311,7 @@ bool TableChains::collide(const ChainKey& key, bool nilValue, int main) {
     if (!m_nodes[mp].used)
         ++m_used;
     m_nodes[mp].key = key;
+    m_nodes[mp].tag = key.tag();
     m_nodes[mp].used = true;
     m_nodes[mp].valueNil = nilValue;
     return true;
@@ -290,24 +326,14 @@ int TableChains::freePosition() {
     return -1;
 }
 
-bool TableChains::rehash(const ChainKey& extra) {
-    int nums[MAX_BITS + 1] = {};
+bool TableChains::rehash(const ChainKey& extra, bool forNil) {
+    if (!chargeRehash())
+        return false;
+    int nums[MAX_BITS + 1];
+    std::copy(std::begin(m_itemCounts), std::end(m_itemCounts), nums);
     int arrayUsed = 0;
-    const int arraySize = static_cast<int>(m_array.size());
-    for (int lg = 0, twoToLg = 1, i = 1; lg <= MAX_BITS; ++lg, twoToLg *= 2) {
-        int limit = twoToLg;
-        if (limit > arraySize) {
-            limit = arraySize;
-            if (i > limit)
-                break;
-        }
-        for (; i <= limit; ++i) {
-            if (m_array[i - 1]) {
-                ++nums[lg];
-                ++arrayUsed;
-            }
-        }
-    }
+    for (int n : nums)
+        arrayUsed += n;
     int narray = arrayUsed;
     int total = arrayUsed;
     for (const Node& node : m_nodes) {
@@ -319,18 +345,47 @@ bool TableChains::rehash(const ChainKey& extra) {
     narray += countInt(extra, nums);
     ++total;
     const int inArray = computeSizes(nums, &narray);
-    return resize(narray, total - inArray);
+    return rebuild(narray, total - inArray, forNil);
 }
 
-bool TableChains::resize(int arraySize, int hashSize) {
+bool TableChains::chargeRehash() {
+    // A table emptied as it fills (nil stored to keys it lacks) rehashes at
+    // every store: each is charged, before the scan counts it.
+    if (m_rehashes == REHASHES_CHARGED &&
+        !m_budget->spend(HashChainLimits::rehashLinks(static_cast<long long>(m_array.size()),
+                                                      static_cast<long long>(m_nodes.size()), m_used)))
+        m_crowded = true;
+    return !m_crowded;
+}
+
+bool TableChains::resize(int arraySize, int hashSize) { return chargeRehash() && rebuild(arraySize, hashSize); }
+
+bool TableChains::rebuild(int arraySize, int hashSize, bool keep) {
     const int oldArraySize = static_cast<int>(m_array.size());
-    std::vector<Node> old;
-    old.swap(m_nodes);
+    const size_t nodes = hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0;
+    if (m_sameLive && arraySize == oldArraySize && arraySize == m_rebuiltArraySize && nodes == m_rebuilt.size()) {
+        // The same keys put back in the same order: the same nodes, the same
+        // links followed.
+        m_nodes = m_rebuilt;
+        m_lastFree = m_rebuiltLastFree;
+        m_used = m_rebuiltUsed;
+        if (m_rebuiltLinks > 0 && !(m_budget->spend(m_rebuiltLinks) && m_budget->meet(m_rebuiltLongest)))
+            m_crowded = true;
+        return !m_crowded;
+    }
+    const long long before = m_budget->left();
+    m_longestWalk = 0;
+    // The nodes before are kept apart, in room that the next rebuild takes
+    // again: a table rehashed at every store is not allocated anew each time.
+    m_oldNodes.swap(m_nodes);
+    const std::vector<Node>& old = m_oldNodes;
     if (arraySize > oldArraySize)
         m_array.resize(static_cast<size_t>(arraySize), 0);
     setNodeVector(hashSize);
     if (arraySize < oldArraySize) {
         std::vector<char> vanishing(m_array.begin() + arraySize, m_array.end());
+        for (int k = arraySize + 1; k <= oldArraySize; ++k)
+            setItem(k, false);
         m_array.resize(static_cast<size_t>(arraySize));
         for (int i = 0; i < oldArraySize - arraySize; ++i) {
             if (vanishing[i] && !store(ChainKey::ofNumber(arraySize + i + 1), false))
@@ -341,13 +396,26 @@ bool TableChains::resize(int arraySize, int hashSize) {
         if (old[i].used && !old[i].valueNil && !reinsert(old[i].key))
             return false;
     }
+    if (!keep || arraySize < oldArraySize) {
+        std::vector<Node>().swap(m_oldNodes);
+        std::vector<Node>().swap(m_rebuilt);
+        m_rebuiltArraySize = -1;
+        return true;
+    }
+    m_rebuilt = m_nodes;
+    m_rebuiltArraySize = arraySize;
+    m_rebuiltLastFree = m_lastFree;
+    m_rebuiltUsed = m_used;
+    m_rebuiltLinks = before - m_budget->left();
+    m_rebuiltLongest = m_longestWalk;
+    m_sameLive = true;
     return true;
 }
 
 bool TableChains::reinsert(const ChainKey& key) {
     const int k = arrayIndex(key);
     if (k >= 1 && k <= static_cast<int>(m_array.size())) {
-        m_array[k - 1] = 1;
+        setItem(k, true);
         return true;
     }
     if (m_nodes.empty())
@@ -358,11 +426,21 @@ bool TableChains::reinsert(const ChainKey& key) {
     long long links = 0;
     for (int n = main; nodes[n].next > 0; n = nodes[n].next - 1)
         ++links;
+    m_longestWalk = std::max(m_longestWalk, links);
     if (links > 0 && !m_budget->walk(links)) {
         m_crowded = true;
         return false;
     }
     return newKey(key, false, main);
+}
+
+void TableChains::setItem(int k, bool held) {
+    char& item = m_array[static_cast<size_t>(k - 1)];
+    if (item != held) {
+        m_sameLive = false;
+        m_itemCounts[ceilLog2(static_cast<unsigned>(k))] += held ? 1 : -1;
+        item = held;
+    }
 }
 
 void TableChains::setNodeVector(int size) {
@@ -394,30 +472,39 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
     }
     const uint32_t h = stringHash(bytes, length);
     const size_t chain = chainOf(h);
+    // Each string of the chain is reached, a link; one of the same length is
+    // compared byte for byte up to the first byte that differs, one more
+    // link for each COMPARED_BYTES read. One compare tells both: a short
+    // string of another hash differs, and reads too few bytes to count. A
+    // walk is no longer than the bytes of the text: it is charged once done.
     long long links = 0;
+    int match = -1;
     for (int id = m_heads[chain]; id >= 0; id = m_strings[id].next) {
         const Entry& entry = m_strings[id];
-        // Each string of the chain is reached, a link and, as long strings
-        // lie apart, one more for each 64 bytes of it; one of the same
-        // length is compared byte for byte up to the first byte that
-        // differs, one more link for each 64 bytes read. Strings of
-        // another hash differ.
-        const bool equal = entry.hash == h && same(entry, bytes, length);
-        size_t read = 0;
-        if (equal)
-            read = length;
-        else if (entry.length == length && length >= 64)
-            read = commonPrefix(entry.bytes, bytes, length);
-        const long long compared = 1 + static_cast<long long>(entry.length / 64 + read / 64);
-        if (!m_budget->spend(compared)) {
-            m_crowded = true;
-            return -1;
+        ++links;
+        if (entry.length != length)
+            continue;
+        if (length < HashChainLimits::COMPARED_BYTES) {
+            if (entry.hash == h && sameBytes(entry.bytes, bytes, length)) {
+                match = id;
+                break;
+            }
+            continue;
         }
-        links += compared;
-        if (equal) {
-            found = Found{id, m_heads[chain], links};
-            return id;
+        const size_t read = commonPrefix(entry.bytes, bytes, length);
+        links += static_cast<long long>(read / HashChainLimits::COMPARED_BYTES);
+        if (read == length) {
+            match = id;
+            break;
         }
+    }
+    if (!m_budget->spend(links)) {
+        m_crowded = true;
+        return -1;
+    }
+    if (match >= 0) {
+        found = Found{match, m_heads[chain], links};
+        return match;
     }
     const int id = static_cast<int>(m_strings.size());
     if (!lasting)
@@ -444,19 +531,15 @@ void StringChains::resize(size_t size) {
 }
 
 OtherKey OtherKey::of(const ChainKey& key, uint64_t& bits) {
-    if (key.kind != ChainKey::KIND_NUMBER) {
-        // Booleans and objects as quiet NaNs of a payload of their own:
-        // never a number held.
-        bits = 0x7ff8000000000000ull | static_cast<uint64_t>(key.kind) << 40 | key.ref.id;
-        return OtherKey{key.ref.hash, 0, key.kind == ChainKey::KIND_OBJECT, false};
-    }
-    if (std::isnan(key.number))
+    if (key.kind == ChainKey::KIND_NUMBER && std::isnan(key.number))
         return OtherKey{0, 0, false, true};
+    // Never a number held: see ChainKey::tag.
+    bits = ~key.tag();
+    if (key.kind != ChainKey::KIND_NUMBER)
+        return OtherKey{key.ref.hash, 0, key.kind == ChainKey::KIND_OBJECT, false};
     // 0 and -0 are one key, of main position 0.
-    const double n = key.number == 0 ? 0.0 : key.number;
     uint32_t halves[2];
-    std::memcpy(halves, &n, sizeof halves);
-    std::memcpy(&bits, &n, sizeof bits);
+    std::memcpy(halves, &bits, sizeof halves);
     const int index = arrayIndex(key);
     return OtherKey{halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, true, false};
 }
@@ -535,6 +618,8 @@ bool FunctionConstants::rehash() {
 }
 
 bool FunctionConstants::resize(int arraySize, int hashSize) {
+    if (!spend(HashChainLimits::rehashLinks(m_arraySize, static_cast<long long>(m_positions.nodes()), m_hashUsed)))
+        return false;
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
     // Each key is put in again as a key put in is, in a table whose main

@@ -32,9 +32,11 @@ namespace lua {
 // keys, but for a step of 2^32 - 1 (20,000 such keys are refused). A level
 // is read while the game plays and no writer of ours makes its keys: its
 // allowance is an eighth of that, which holds a table of some 4,000 keys of
-// one chain. A string of the table of strings costs more to reach the
-// longer it is, and a compare reads the bytes two strings share before the
-// first that differs (StringChains::intern). The share lets a large text
+// one chain. A compare of strings reads the bytes two strings share before
+// the first that differs (StringChains::intern), and a rehash counts a
+// table's array part and puts its keys back (TableChains::resize): a text
+// that stores nil to keys a full table lacks makes the interpreter rehash
+// it at every store. The share lets a large text
 // follow more links, some 67 million more at the 16 MiB cap. Once the
 // budget is spent a structure stops where it is, crowded() tells, and it is
 // of no further use.
@@ -52,6 +54,20 @@ struct HashChainLimits {
     // A hash spreads a million keys over as many nodes with no more than a
     // dozen in one chain.
     static constexpr long long LONG_CHAIN = 32;
+    // A compare of strings reads this many bytes of each for a link's cost
+    // (memcmp reads 32 bytes an instruction or two, but long strings lie
+    // apart in memory, and a text that the interpreter reads in seconds
+    // must spend its budget).
+    static constexpr size_t COMPARED_BYTES = 64;
+    // A rehash counts this many slots of the array part, or nodes, for a
+    // link's cost, and puts each key of the hash part back for a link.
+    static constexpr long long COUNTED_SLOTS = 4;
+
+    // What a rehash of a table of those sizes, whose hash part holds that
+    // many keys, costs.
+    static constexpr long long rehashLinks(long long arraySize, long long nodes, long long keys) {
+        return keys + (arraySize + nodes) / COUNTED_SLOTS;
+    }
 };
 
 // The links that the look-ups of one text may still follow.
@@ -144,16 +160,34 @@ struct ChainKey {
     bool operator==(const ChainKey& other) const {
         return kind == other.kind && (kind == KIND_NUMBER ? number == other.number : ref.id == other.ref.id);
     }
+    // One pattern for each key, never 0, compared in one step: a number's
+    // bits (0 and -0 one key), other keys a quiet NaN of a payload of their
+    // own, all inverted. Not for NaN.
+    uint64_t tag() const {
+        uint64_t bits;
+        if (kind == KIND_NUMBER) {
+            const double n = number == 0 ? 0.0 : number;
+            std::memcpy(&bits, &n, sizeof bits);
+        } else {
+            bits = 0x7ff8000000000000ull | static_cast<uint64_t>(kind) << 40 | ref.id;
+        }
+        return ~bits;
+    }
 };
 
 // One table of the interpreter: its array part, its hash part and the way
 // both grow.
 class TableChains {
 public:
+    // Whether its rehashes spend the budget: those of a table that a text
+    // builds do; a table whose keys are only looked up is never rehashed
+    // again, and its keys may be put in one by one for free.
+    enum Rehashes : bool { REHASHES_FREE, REHASHES_CHARGED };
+
     // A new table with room for that many array items and hashed keys, as
     // lua_createtable and the compiler's table constructors make it, whose
     // look-ups spend the budget, which must outlive it.
-    TableChains(int arraySize, int hashSize, LinkBudget& budget);
+    TableChains(int arraySize, int hashSize, LinkBudget& budget, Rehashes rehashes = REHASHES_CHARGED);
 
     // luaH_set of the key and the assignment of a value, nil or not; false
     // once crowded. A key no table takes (nil, NaN) is left to the
@@ -179,6 +213,8 @@ private:
     // All zero: free.
     struct Node {
         ChainKey key;
+        // The key's tag(), 0 while free.
+        uint64_t tag;
         // The next node's index plus one; 0 ends the chain.
         int next;
         bool used;
@@ -186,11 +222,28 @@ private:
     };
 
     std::vector<char> m_array;
+    // Items of the array part held, by the binary order of their index, as
+    // a rehash counts them: counted as they come, not at each rehash.
+    int m_itemCounts[27] = {};
     std::vector<Node> m_nodes;
+    std::vector<Node> m_oldNodes;
+    // The nodes as the last rebuild for a key stored nil left them, and
+    // what it spent: while the keys held are the same (only keys of value
+    // nil came since), a rebuild to the same sizes puts them back alike. A
+    // table emptied as it fills rebuilds so at every store.
+    std::vector<Node> m_rebuilt;
+    int m_rebuiltArraySize = -1;
+    int m_rebuiltLastFree = 0;
+    int m_rebuiltUsed = 0;
+    long long m_rebuiltLinks = 0;
+    long long m_rebuiltLongest = 0;
+    long long m_longestWalk = 0;
+    bool m_sameLive = false;
     int m_lastFree = 0;
     // Nodes whose key is set.
     int m_used = 0;
     LinkBudget* m_budget;
+    Rehashes m_rehashes;
     bool m_crowded = false;
     // The links a look-up of the key last set follows.
     long long m_lastLinks = 0;
@@ -222,17 +275,26 @@ private:
     // that the common case stays short.
     __attribute__((noinline)) bool collide(const ChainKey& key, bool nilValue, int main);
     int freePosition();
-    bool rehash(const ChainKey& extra);
+    // Makes room for the extra key, stored nil or not.
+    bool rehash(const ChainKey& extra, bool forNil);
+    // Spends what a rehash of the table as it is costs; false once crowded.
+    bool chargeRehash();
     bool resize(int arraySize, int hashSize);
+    // resize() once charged; keeps what it left for the next when it makes
+    // room for a key stored nil.
+    bool rebuild(int arraySize, int hashSize, bool keep = false);
     // store() of a key the table held before it was resized, which it does
     // not hold now: no look-up to compare keys.
     bool reinsert(const ChainKey& key);
+    // Item k of the array part is held, or not.
+    void setItem(int k, bool held);
     void setNodeVector(int size);
 };
 
 // The interpreter's table of all strings: each new string is compared with
 // those of its chain, byte for byte up to the first that differs where their
-// lengths are equal.
+// lengths are equal. The scan compares each string it meets once, as fast
+// as memcmp, and no more often than the interpreter.
 class StringChains {
 public:
     // Its look-ups spend the budget, which must outlive it.

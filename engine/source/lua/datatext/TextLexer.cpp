@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lua {
 
 namespace {
@@ -218,6 +222,27 @@ const char* skipUntil(const char* at, const char* end, unsigned char classes) {
     return at;
 }
 
+// Past the plain bytes of a string in that quote, up to the first that
+// ends them (ends, of the quote): 16 a turn, for strings may take megabytes.
+const char* skipPlain(const char* at, const char* end, char quote, unsigned char ends) {
+#ifdef __SSE2__
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    const __m128i newLines = _mm_set1_epi8('\n');
+    const __m128i returns = _mm_set1_epi8('\r');
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i ending =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, newLines), _mm_cmpeq_epi8(bytes, returns)));
+        const int found = _mm_movemask_epi8(ending);
+        if (found != 0)
+            return at + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    return skipUntil(at, end, ends);
+}
+
 // Past the spaces that begin a line, which written tables indent by
 // four a level: eight at a time.
 const char* skipIndentation(const char* at, const char* end) {
@@ -319,7 +344,7 @@ bool TextLexer::quotedString(TextToken& token) {
     for (bool first = true;; first = false) {
         // Plain bytes in one piece: strings may take megabytes.
         const char* plain = m_at;
-        m_at = skipUntil(m_at, m_end, ends);
+        m_at = skipPlain(m_at, m_end, static_cast<char>(quote), ends);
         if (first && current() == quote) {
             // Most strings hold no escape: their bytes stay where they are.
             token.start = plain;

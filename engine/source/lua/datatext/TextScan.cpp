@@ -297,6 +297,8 @@ private:
     // How the text uses each global name, by the id of its string.
     enum NameUse : unsigned char { NAME_ASSIGNED = 1, NAME_READ = 2 };
     std::vector<unsigned char> m_nameUses;
+    // The parameters of the pieces under way, the innermost's last.
+    std::vector<std::string> m_parameters;
 
     void advance() {
         if (m_ahead) {
@@ -514,8 +516,12 @@ private:
             refuse(std::string(BUILDS_MORE) + "a variable (" + std::string(m_token->bytes()) + ")");
     }
 
-    // A name read as a value: nil, as the text never assigns it.
+    // A name read as a value: nil, as the text never assigns it. A piece's
+    // parameter is no global: it holds the piece's table, which the scan
+    // does not follow as a value.
     Value globalValue() {
+        if (std::find(m_parameters.begin(), m_parameters.end(), m_token->bytes()) != m_parameters.end())
+            refuse(std::string(BUILDS_MORE) + "a variable (" + std::string(m_token->bytes()) + ")");
         const ChainKey name = m_compile.stringKey(m_id);
         m_compile.tokenConstant();
         if (!m_globals.get(name))
@@ -683,6 +689,7 @@ private:
         if (!m_token->isName())
             refuse(unexpected(*m_token));
         Piece piece{std::string(m_token->bytes()), TableChains(0, 0, m_compile.budget())};
+        m_parameters.push_back(piece.parameter);
         advance();
         expect(TextToken::SYMBOL_CLOSE_PAREN);
         while (!m_token->is(TextToken::SYMBOL_RETURN)) {
@@ -696,6 +703,7 @@ private:
         advance();
         if (!m_token->is(TextToken::SYMBOL_END))
             refuse(afterName(*m_token));
+        m_parameters.pop_back();
         m_compile.endFunction();
         advance();
         expect(TextToken::SYMBOL_CLOSE_PAREN);

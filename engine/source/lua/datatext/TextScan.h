@@ -33,7 +33,8 @@ struct TextRefusal {
 // values to names; values that are booleans, nil, strings, numbers (a
 // numeral, negated, divided by a numeral or by a numeral divided by one),
 // tables between braces, names and negated names (read, they give nil; a
-// text that also assigns a name it reads is refused with the name), and
+// text that also assigns a name it reads is refused with the name, as is a
+// piece's parameter read as a value, which holds the piece's table), and
 // tables too large for one function, (function(t) t.name = ... t[key] = ...
 // return t end)({}); statements in groups, ;(function() ... end)(). Anything
 // else is refused as what it would do ("does more than build values: a loop")
