@@ -71,15 +71,24 @@ TEST_F(ShellProcessTest, QuitRequestExitsWithItsCodeAfterTheTeardown) {
     EXPECT_EQ(last + std::strlen("teardown window\n"), trace.size()) << trace;
 }
 
-TEST_F(ShellProcessTest, TermSignalRunsTheTeardown) {
+// SIGTERM, and SIGHUP as a closed terminal sends it, end the game through
+// its teardown with 128 + the signal's number.
+class TerminationSignalTest : public ShellProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignalTest, SignalRunsTheTeardown) {
     // Real time: the run goes on until the signal.
     ChildProcess probe({SHELL_PROBE, "--headless", "--trace", "--documents", m_dir.path()});
     ASSERT_TRUE(probe.waitForLine("app update")) << probe.errors();
-    probe.signal(SIGTERM);
-    EXPECT_EQ(probe.wait(), 128 + SIGTERM);
+    probe.signal(GetParam());
+    EXPECT_EQ(probe.wait(), 128 + GetParam());
     EXPECT_NE(probe.errors().find("shell terminate\n"), std::string::npos) << probe.errors();
     EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "Hangup" : "Term");
+                         });
 
 TEST_F(ShellProcessTest, BadOptionExitsWithStatusTwoAndTheUsage) {
     ChildProcess probe({SHELL_PROBE, "--frames", "many"});

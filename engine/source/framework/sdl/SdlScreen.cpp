@@ -161,7 +161,7 @@ struct SdlScreen::Fence {
 SdlScreen::SdlScreen() {
     // GL ES through EGL, as the game's GL back end looks its extensions up there.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    // The shell handles SIGINT and SIGTERM itself, through its teardown.
+    // The shell handles SIGHUP, SIGINT and SIGTERM itself, through its teardown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Touches and the mouse are told apart; neither poses as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
