@@ -356,24 +356,25 @@ TEST_P(AlertBoxSignalTest, SignalEndsTheGameAndTheBoxProcess) {
         "[ $status = $5 ] && { [ $6 = 0 ] || [ -f \"$1/teardown.txt\" ]; } || "
         "{ echo \"game $i: status $status\"; cat \"$1/trace.txt\"; exit 1; } >&2; done";
     const bool teardown = row.signal != SIGKILL;
-    ChildProcess game(onXServer({"sh", "-c", signals, SHELL_PROBE, m_dir.path(), row.come, row.before,
-                                 std::to_string(row.signal), std::to_string(128 + row.signal), teardown ? "1" : "0",
-                                 std::to_string(row.games)}));
+    ChildProcess game(
+        onXServer({"sh", "-c", signals, SHELL_PROBE, m_dir.path(), row.come, row.before, std::to_string(row.signal),
+                   std::to_string(128 + row.signal), teardown ? "1" : "0", std::to_string(row.games)}));
     EXPECT_EQ(game.wait(), 0) << game.errors();
 }
 
 const char* const ASKED = "grep -q 'shell alert \\\"' \"$1/trace.txt\"";
 const char* const WINDOW_MADE = "xwininfo -name Scores >/dev/null 2>&1";
 const char* const WINDOW_UP = "xwininfo -name Scores 2>/dev/null | grep -q IsViewable";
+const char* const STOP_THE_BOX = "kill -STOP $b; until ps -o stat= -p $b | grep -q T; do sleep 0.01; done";
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, AlertBoxSignalTest,
-    ::testing::Values(BoxSignal{"TermBeforeItsWindow", ASKED, ":", SIGTERM, 3},
-                      BoxSignal{"TermAsItMaps", WINDOW_MADE, ":", SIGTERM, 3},
-                      BoxSignal{"TermOnceUp", WINDOW_UP, ":", SIGTERM, 3},
-                      BoxSignal{"KillOnceUp", WINDOW_UP, ":", SIGKILL, 3},
-                      BoxSignal{"TermWithItsProcessStuck", "b=$(pgrep -P $p)", "kill -STOP $b", SIGTERM, 1}),
-    [](const ::testing::TestParamInfo<BoxSignal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, AlertBoxSignalTest,
+                         ::testing::Values(BoxSignal{"TermBeforeItsWindow", ASKED, ":", SIGTERM, 3},
+                                           BoxSignal{"TermAsItMaps", WINDOW_MADE, ":", SIGTERM, 3},
+                                           BoxSignal{"TermOnceUp", WINDOW_UP, ":", SIGTERM, 3},
+                                           BoxSignal{"KillOnceUp", WINDOW_UP, ":", SIGKILL, 3},
+                                           BoxSignal{"TermWithItsProcessStuck", "b=$(pgrep -P $p)", STOP_THE_BOX,
+                                                     SIGTERM, 1}),
+                         [](const ::testing::TestParamInfo<BoxSignal>& info) { return std::string(info.param.name); });
 
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
@@ -436,9 +437,9 @@ TEST_P(WindowFrameTest, WindowAndItsFrameLieOnTheScreenUnderAWindowManager) {
         "n=0; until frame | awk -v W=$2 -v H=$3 '/frame/{exit !($2 >= 0 && $3 >= 0 && $4 <= W && $5 <= H && "
         "($2 + $4 - W) ^ 2 <= 1 && ($3 + $5 - H) ^ 2 <= 1)}' || "
         "[ $n -ge 100 ]; do n=$((n+1)); sleep 0.1; done; frame >&2; kill $p; wait $p";
-    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path(), std::to_string(screenWidth),
-                                   std::to_string(screenHeight)},
-                                  screen));
+    ChildProcess window(onXServer(
+        {"sh", "-c", look, SHELL_PROBE, m_dir.path(), std::to_string(screenWidth), std::to_string(screenHeight)},
+        screen));
     EXPECT_EQ(window.wait(), 128 + SIGTERM) << window.errors() << testsupport::TempDir::read(m_dir.file("trace.txt"));
     const std::string& info = window.errors();
     EXPECT_GT(numberAfter(info, "extents "), 0) << "no frame: " << info;
