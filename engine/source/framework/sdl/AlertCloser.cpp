@@ -85,8 +85,11 @@ AlertCloser::AlertCloser(SDL_Window* owner) {
     if (!owner || !SDL_GetWindowWMInfo(owner, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
     static const bool forksHandled = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild) == 0;
-    if (!forksHandled || pipe2(m_forks, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!forksHandled)
         return;
+    // Without it, a stuck box is not found.
+    if (pipe2(m_forks, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_forks[0] = m_forks[1] = -1;
     // The thread's start (its allocations) is over before the box forks.
     std::unique_lock<std::mutex> lock(m_mutex);
     m_thread = std::thread(&AlertCloser::run, this, static_cast<void*>(info.info.x11.display),
@@ -105,8 +108,9 @@ AlertCloser::~AlertCloser() {
     }
     m_woken.notify_all();
     m_thread.join();
-    close(m_forks[0]);
-    close(m_forks[1]);
+    for (int end : m_forks)
+        if (end >= 0)
+            close(end);
 }
 
 void AlertCloser::beforeFork() {
@@ -136,7 +140,7 @@ void AlertCloser::afterForkInChild() {
     if (getppid() != forker)
         _exit(1);
     const pid_t self = getpid();
-    if (write(held->m_forks[1], &self, sizeof self) != sizeof self)
+    if (held->m_forks[1] >= 0 && write(held->m_forks[1], &self, sizeof self) != sizeof self)
         _exit(1);
 }
 
