@@ -365,7 +365,10 @@ TEST_P(AlertBoxSignalTest, SignalEndsTheGameAndTheBoxProcess) {
 const char* const ASKED = "grep -q 'shell alert \\\"' \"$1/trace.txt\"";
 const char* const WINDOW_MADE = "xwininfo -name Scores >/dev/null 2>&1";
 const char* const WINDOW_UP = "xwininfo -name Scores 2>/dev/null | grep -q IsViewable";
-const char* const STOP_THE_BOX = "kill -STOP $b; until ps -o stat= -p $b | grep -q T; do sleep 0.01; done";
+// Once the box's process has started as the game made it start (every
+// signal unblocked), as a lock would stop it.
+const char* const STOP_THE_BOX = "until grep -q '^SigBlk:[[:space:]]*0*$' /proc/$b/status; do sleep 0.01; done; "
+                                 "kill -STOP $b; until ps -o stat= -p $b | grep -q T; do sleep 0.01; done";
 
 INSTANTIATE_TEST_SUITE_P(Moments, AlertBoxSignalTest,
                          ::testing::Values(BoxSignal{"TermBeforeItsWindow", ASKED, ":", SIGTERM, 3},
