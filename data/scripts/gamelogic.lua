@@ -232,10 +232,10 @@ function drawTurnedCompo(name, x, y, angle)
 end
 
 -- The next frame is cleared with the theme's sky, so that a new screen does
--- not show the last one's for a frame.
+-- not show the last one's for a frame. The colour is kept as sky.
 function useThemeColour(theme)
-  local c = blockTable.themes[theme].color
-  setBGColor(c.r, c.g, c.b)
+  sky = blockTable.themes[theme].color
+  setBGColor(sky.r, sky.g, sky.b)
 end
 
 -- A text of the set at (x, y), scaled; the anchor words as for res.drawString.
@@ -267,6 +267,21 @@ function drawClipped(set, id, x, y, width, scale)
     drawRaw(line, x, y + (i - 1) * step, scale)
   end
   return #clippedText.lines * step
+end
+
+-- The first line of a raw text narrower than width pixels of the current
+-- font, and a mark where more would follow.
+function cutText(s, width)
+  clipText(RAW, s, width - res.getStringWidth("..."))
+  return (clippedText.lines[1] or "") .. "..."
+end
+
+-- A raw text as it fits width pixels drawn at the scale: whole, or cut with
+-- a mark.
+function fittedText(s, width, scale)
+  s = tostring(s)
+  if res.getStringWidth(s) * scale <= width then return s end
+  return cutText(s, width / scale)
 end
 
 -- The height that drawClipped draws the text in: its lines but the last
@@ -432,8 +447,7 @@ function popupTitle(title)
   if #lines <= POPUP_TITLE_LINES then return lines, 2 end
   local shown = {}
   for i = 1, POPUP_TITLE_LINES - 1 do shown[i] = lines[i] end
-  clipText(RAW, lines[POPUP_TITLE_LINES], POPUP_TEXT_WIDTH / 2 - res.getStringWidth("..."))
-  shown[POPUP_TITLE_LINES] = clippedText.lines[1] .. "..."
+  shown[POPUP_TITLE_LINES] = cutText(lines[POPUP_TITLE_LINES], POPUP_TEXT_WIDTH / 2)
   return shown, 2
 end
 
@@ -559,7 +573,10 @@ function screens.menu(dt)
   if gameCenterEnabled == true and type(gameCenter) == "table" then
     drawLabel("SIGNED_IN", 400, iy - 10, 2)
     local alias = string.gsub(tostring(gameCenter.localPlayerAlias), "[^%w%s%.%-_]", "?")
-    drawRaw(alias, 400 + res.getStringWidth(text("SIGNED_IN")) * 2 + 12, iy - 10, 2)
+    local x = 400 + res.getStringWidth(text("SIGNED_IN")) * 2 + 12
+    -- Up to the quit button.
+    local quitLeft = iconButtonRect(W - 80, iy)
+    drawRaw(fittedText(alias, quitLeft - 12 - x, 2), x, iy - 10, 2)
   end
 end
 
@@ -790,7 +807,11 @@ function screens.scores(dt)
     for rank = 1, 5 do
       local entry = board[rank]
       if type(entry) == "table" then
-        drawRaw(rank .. ". " .. playerName(entry), 120, y, 2)
+        -- The name up to the score.
+        local place = rank .. ". "
+        local nameLeft = 120 + res.getStringWidth(place) * 2
+        local scoreLeft = 620 - res.getStringWidth(tostring(entry.score)) * 2
+        drawRaw(place .. fittedText(playerName(entry), scoreLeft - 16 - nameLeft, 2), 120, y, 2)
         drawRaw(entry.score, 620, y, 2, "TOP", "RIGHT")
         y = y + 32
       end
@@ -1892,6 +1913,8 @@ function update(dt)
   if not state.started then
     state.started = true
     startGame()
+    -- This frame was cleared before the menu chose its sky.
+    drawRect(sky.r / 255, sky.g / 255, sky.b / 255, 1, 0, 0, screenWidth, screenHeight, false)
   end
   -- The world stepped before this call; a key below pauses or resumes it
   -- from the next frame on.

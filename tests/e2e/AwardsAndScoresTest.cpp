@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,16 @@ const char* const RECORD_BOXES = R"(
       end
     end
     return met
+  end
+  -- The first text starting with the prefix, its box "x0 y0 x1 y1" and
+  -- the texts that meet it, a line each; "none" without one.
+  function e2eStartingWith(prefix)
+    for _, b in ipairs(e2eBoxes) do
+      if b.text:sub(1, #prefix) == prefix then
+        return b.text .. "\n" .. b.x0 .. " " .. b.y0 .. " " .. b.x1 .. " " .. b.y1 .. "\n" .. e2eMeeting(b.text)
+      end
+    end
+    return "none"
   end
   -- The middle of the first box of the text, "x y".
   function e2eMiddle(text)
@@ -212,6 +223,57 @@ TEST(AwardsAndScoresTest, APopupTallerThanTheScreenIsCutWithAMarkAboveItsButton)
     EXPECT_NE("none", run.evaluate("e2eMiddle('line 1')"));
     EXPECT_NE("none", run.evaluate("e2eMiddle('...')"));
     EXPECT_EQ("none", run.evaluate("e2eMiddle('line 40')"));
+}
+
+// A drawn text as e2eStartingWith tells of it.
+struct DrawnText {
+    std::string text;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string meeting;
+};
+
+DrawnText drawnStartingWith(GameRun& run, const std::string& prefix) {
+    std::istringstream lines(run.evaluate("e2eStartingWith('" + prefix + "')"));
+    DrawnText drawn;
+    std::string box;
+    std::getline(lines, drawn.text);
+    std::getline(lines, box);
+    std::getline(lines, drawn.meeting);
+    std::istringstream(box) >> drawn.x0 >> drawn.y0 >> drawn.x1 >> drawn.y1;
+    return drawn;
+}
+
+// A name of 72 characters, far past the 32 that fit, is cut with a mark
+// where it is drawn outside the pop-ups: the scores page's ranking row ends
+// before its score, the menu's "Player:" label before the quit button, both
+// on the screen and over no other text.
+TEST(AwardsAndScoresTest, ALongNameIsCutBeforeWhatFollowsIt) {
+    const std::string name(72, 'W');
+    Home home;
+    GameRun run(home);
+    run.presetSave("gameservice.lua", "player = { id = \"local:long\", alias = \"" + name +
+                                          "\" }\nscores = { [\"kivo.lite.total\"] = 1234 }\n");
+    run.launch("");
+    ASSERT_TRUE(run.runTo(3));
+    run.script(RECORD_BOXES);
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    const DrawnText label = drawnStartingWith(run, "WWW");
+    const double quitLeft = std::stod(run.evaluate("iconButtonRect(screenWidth - 80, screenHeight - 48)"));
+    EXPECT_EQ("...", label.text.substr(label.text.size() - 3)) << label.text;
+    EXPECT_LE(label.x1, quitLeft) << label.text;
+    EXPECT_EQ("", label.meeting);
+
+    run.tap(ICON_SCORES, ICON_ROW);
+    ASSERT_TRUE(run.runUntil(
+        10, [&] { return run.evaluate("gameCenter.leaderboards['kivo.lite.total'][1].score") == "1234"; }));
+    run.script("e2eFrame()");
+    ASSERT_TRUE(run.runTo(run.updates() + 1));
+    const DrawnText row = drawnStartingWith(run, "1. WWW");
+    EXPECT_EQ("...", row.text.substr(row.text.size() - 3)) << row.text;
+    EXPECT_GE(row.x0, 0);
+    EXPECT_LE(row.x1, std::stod(run.value("screenWidth")));
+    EXPECT_EQ("", row.meeting) << "texts the row runs over";
+    EXPECT_NE("none", run.evaluate("e2eMiddle('1234')")) << "the row's score";
 }
 
 struct LongNameRow {

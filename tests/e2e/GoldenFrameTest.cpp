@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using e2etest::GameRun;
@@ -36,6 +38,31 @@ TEST(GoldenFrameTest, TheMenuAndTheFirstLevelAfterSixtyFramesLookAsTheyDid) {
     e2etest::keepFrame(level);
     EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(menu), "e2e/menu", TOLERANCE));
     EXPECT_TRUE(testsupport::matchesGolden(testsupport::readPng(level), "e2e/level1", TOLERANCE));
+}
+
+// Whether each colour channel of two 0xRRGGBBAA pixels differs by no more than TOLERANCE.
+bool sameShade(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 8; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > TOLERANCE)
+            return false;
+    return true;
+}
+
+// The menu's sky is the meadow's (135, 206, 250) from the first frame on:
+// the update that chose it had that frame cleared already.
+TEST(GoldenFrameTest, TheFirstFramesSkyIsTheThemes) {
+    e2etest::Home home;
+    GameRun run(home);
+    const std::string first = home.framePath("first.png");
+    run.launch("");
+    run.dumpFrame(0, first);
+    ASSERT_TRUE(run.runTo(1));
+    e2etest::keepFrame(first);
+    const testsupport::Pixels frame = testsupport::readPng(first);
+    const std::uint32_t meadow = 0x87CEFAFFu;
+    // Above the hills, left and right of the title's badge.
+    EXPECT_TRUE(sameShade(frame.at(8, 8), meadow)) << std::hex << frame.at(8, 8);
+    EXPECT_TRUE(sameShade(frame.at(frame.width - 8, 8), meadow)) << std::hex << frame.at(frame.width - 8, 8);
 }
 
 // The service's listing of the best scores, drawn by the game itself: its

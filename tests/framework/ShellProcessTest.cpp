@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -29,10 +30,12 @@ protected:
 
     // A command on a virtual X server of a laptop's 1280 x 800 (or the
     // screen given), with no window manager, whose authority file is in the
-    // test's folder: xvfb-run killed leaves no folder of its own.
+    // test's folder: xvfb-run killed leaves no folder of its own. The server
+    // does not reset as its last client goes, which would turn away a game
+    // that starts meanwhile.
     std::vector<std::string> onXServer(std::vector<std::string> command, const std::string& screen = "1280x800") {
         std::vector<std::string> argv = {
-            "xvfb-run", "-a", "-f", m_dir.file("Xauthority"), "-s", "-screen 0 " + screen + "x24"};
+            "xvfb-run", "-a", "-f", m_dir.file("Xauthority"), "-s", "-noreset -screen 0 " + screen + "x24"};
         argv.insert(argv.end(), command.begin(), command.end());
         return argv;
     }
@@ -71,15 +74,24 @@ TEST_F(ShellProcessTest, QuitRequestExitsWithItsCodeAfterTheTeardown) {
     EXPECT_EQ(last + std::strlen("teardown window\n"), trace.size()) << trace;
 }
 
-TEST_F(ShellProcessTest, TermSignalRunsTheTeardown) {
+// SIGTERM, and SIGHUP as a closed terminal sends it, end the game through
+// its teardown with 128 + the signal's number.
+class TerminationSignalTest : public ShellProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignalTest, SignalRunsTheTeardown) {
     // Real time: the run goes on until the signal.
     ChildProcess probe({SHELL_PROBE, "--headless", "--trace", "--documents", m_dir.path()});
     ASSERT_TRUE(probe.waitForLine("app update")) << probe.errors();
-    probe.signal(SIGTERM);
-    EXPECT_EQ(probe.wait(), 128 + SIGTERM);
+    probe.signal(GetParam());
+    EXPECT_EQ(probe.wait(), 128 + GetParam());
     EXPECT_NE(probe.errors().find("shell terminate\n"), std::string::npos) << probe.errors();
     EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "Hangup" : "Term");
+                         });
 
 TEST_F(ShellProcessTest, BadOptionExitsWithStatusTwoAndTheUsage) {
     ChildProcess probe({SHELL_PROBE, "--frames", "many"});
@@ -309,6 +321,64 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseMoment{"AlertUp", "3 key down A\n", "grep -q 'shell alert \\\"' \"$1/trace.txt\""}),
     [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
 
+// A signal, the moment of a box being made (a listing's) that it comes at,
+// what is done to the box's process first, and how many fresh games.
+struct BoxSignal {
+    const char* name;
+    const char* come;
+    const char* before;
+    int signal;
+    int games;
+};
+
+class AlertBoxSignalTest : public ShellProcessTest, public ::testing::WithParamInterface<BoxSignal> {};
+
+// SDL's X11 box is made in a process of its own, forked from the game's. A
+// signal to the game, at any moment of that, ends the game (through its
+// teardown unless killed) and no process of the game's group is left, a box's
+// process stuck before its window too (stopped here).
+TEST_P(AlertBoxSignalTest, SignalEndsTheGameAndTheBoxProcess) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
+    script("3 key down A\n");
+    const BoxSignal& row = GetParam();
+    const std::string signals =
+        "i=0; while [ $i -lt $7 ]; do i=$((i+1)); rm -f \"$1/teardown.txt\"; : >\"$1/trace.txt\"; "
+        "setsid \"$0\" --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "until eval \"$2\"; do kill -0 $p || { echo \"game $i: ended first\"; cat \"$1/trace.txt\"; exit 1; } >&2; "
+        "sleep 0.01; done; eval \"$3\"; kill -$4 $p; "
+        "(trap 'kill $s; exit' TERM; sleep 60 & s=$!; wait $s; kill -9 -$p && "
+        "echo 'still running 60 s after the signal' >>\"$1/trace.txt\") </dev/null >/dev/null 2>&1 & k=$!; "
+        "wait $p; status=$?; kill $k; "
+        "n=0; while kill -0 -$p 2>/dev/null && [ $n -lt 100 ]; do n=$((n+1)); sleep 0.1; done; "
+        "kill -0 -$p 2>/dev/null && { echo \"game $i: its group still runs\"; ps -o pid,pgid,stat,args -g $p; "
+        "kill -9 -$p; exit 1; } >&2; "
+        "[ $status = $5 ] && { [ $6 = 0 ] || [ -f \"$1/teardown.txt\" ]; } || "
+        "{ echo \"game $i: status $status\"; cat \"$1/trace.txt\"; exit 1; } >&2; done";
+    const bool teardown = row.signal != SIGKILL;
+    ChildProcess game(
+        onXServer({"sh", "-c", signals, SHELL_PROBE, m_dir.path(), row.come, row.before, std::to_string(row.signal),
+                   std::to_string(128 + row.signal), teardown ? "1" : "0", std::to_string(row.games)}));
+    EXPECT_EQ(game.wait(), 0) << game.errors();
+}
+
+const char* const ASKED = "grep -q 'shell alert \\\"' \"$1/trace.txt\"";
+const char* const WINDOW_MADE = "xwininfo -name Scores >/dev/null 2>&1";
+const char* const WINDOW_UP = "xwininfo -name Scores 2>/dev/null | grep -q IsViewable";
+// Once the box's process has started as the game made it start (every
+// signal unblocked), as a lock would stop it.
+const char* const STOP_THE_BOX = "until grep -q '^SigBlk:[[:space:]]*0*$' /proc/$b/status; do sleep 0.01; done; "
+                                 "kill -STOP $b; until ps -o stat= -p $b | grep -q T; do sleep 0.01; done";
+
+INSTANTIATE_TEST_SUITE_P(Moments, AlertBoxSignalTest,
+                         ::testing::Values(BoxSignal{"TermBeforeItsWindow", ASKED, ":", SIGTERM, 3},
+                                           BoxSignal{"TermAsItMaps", WINDOW_MADE, ":", SIGTERM, 3},
+                                           BoxSignal{"TermOnceUp", WINDOW_UP, ":", SIGTERM, 3},
+                                           BoxSignal{"KillOnceUp", WINDOW_UP, ":", SIGKILL, 3},
+                                           BoxSignal{"TermWithItsProcessStuck", "b=$(pgrep -P $p)", STOP_THE_BOX,
+                                                     SIGTERM, 1}),
+                         [](const ::testing::TestParamInfo<BoxSignal>& info) { return std::string(info.param.name); });
+
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
 struct WindowPlace {
@@ -342,6 +412,55 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlaceTest,
                                            WindowPlace{"1024x600", 800, 600, 112, 0}),
                          [](const ::testing::TestParamInfo<WindowPlace>& info) {
                              return std::string("Screen") + info.param.screen;
+                         });
+
+class WindowFrameTest : public ShellProcessTest, public ::testing::WithParamInterface<const char*> {};
+
+// Under a window manager (openbox) the window and the manager's frame around
+// it lie on the screen, centred, as the frame's extents and the window's
+// place show.
+TEST_P(WindowFrameTest, WindowAndItsFrameLieOnTheScreenUnderAWindowManager) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0 ||
+        ::access("/usr/bin/openbox", X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run, xwininfo or openbox is not installed (scripts/install-deps installs them)";
+    const std::string screen = GetParam();
+    const int screenWidth = std::stoi(screen), screenHeight = std::stoi(screen.substr(screen.find('x') + 1));
+    // The frame's rectangle, x0 y0 x1 y1, once the window manager has placed
+    // it where the game asked for, on the screen and centred (or after ten
+    // seconds): it may first place it where it likes.
+    const std::string look =
+        "openbox --sm-disable >/dev/null 2>&1 & "
+        "until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.05; done; "
+        ": >\"$1/trace.txt\"; \"$0\" --trace --documents \"$1\" 2>\"$1/trace.txt\" & p=$!; "
+        "until grep -q 'app update' \"$1/trace.txt\"; do kill -0 $p || exit 1; sleep 0.1; done; "
+        "frame() { { xwininfo -name Kivo; xprop -name Kivo _NET_FRAME_EXTENTS; } | tr -d , | awk "
+        "'/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} "
+        "/_NET_FRAME_EXTENTS/{l=$3; r=$4; t=$5; b=$6} "
+        "END{print \"extents \" l \" \" r \" \" t \" \" b; print \"frame \" x-l \" \" y-t \" \" x+w+r \" \" y+h+b}'; }; "
+        "n=0; until frame | awk -v W=$2 -v H=$3 '/frame/{exit !($2 >= 0 && $3 >= 0 && $4 <= W && $5 <= H && "
+        "($2 + $4 - W) ^ 2 <= 1 && ($3 + $5 - H) ^ 2 <= 1)}' || "
+        "[ $n -ge 100 ]; do n=$((n+1)); sleep 0.1; done; frame >&2; kill $p; wait $p";
+    ChildProcess window(onXServer(
+        {"sh", "-c", look, SHELL_PROBE, m_dir.path(), std::to_string(screenWidth), std::to_string(screenHeight)},
+        screen));
+    EXPECT_EQ(window.wait(), 128 + SIGTERM) << window.errors() << testsupport::TempDir::read(m_dir.file("trace.txt"));
+    const std::string& info = window.errors();
+    EXPECT_GT(numberAfter(info, "extents "), 0) << "no frame: " << info;
+    const size_t at = info.find("frame ");
+    ASSERT_NE(at, std::string::npos) << info;
+    int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "frame %d %d %d %d", &x0, &y0, &x1, &y1), 4) << info;
+    EXPECT_GE(x0, 0) << info;
+    EXPECT_GE(y0, 0) << info;
+    EXPECT_LE(x1, screenWidth) << info;
+    EXPECT_LE(y1, screenHeight) << info;
+    EXPECT_NEAR(x0 + x1, screenWidth, 1) << "not centred: " << info;
+    EXPECT_NEAR(y0 + y1, screenHeight, 1) << "not centred: " << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowFrameTest, ::testing::Values("1280x800", "800x600"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string("Screen") + info.param;
                          });
 
 } // namespace

@@ -24,13 +24,13 @@ public:
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
-    // SIGINT and SIGTERM ask for termination with 128 + their number from
+    // SIGHUP, SIGINT and SIGTERM ask for termination with 128 + their number from
     // the next turn on, instead of ending the process. Blocks them in the
     // calling thread: call it on the main thread before any other thread
     // starts, so that every thread inherits the block and the signals wait
     // for the loop.
     static void catchTerminationSignals();
-    // Whether SIGINT or SIGTERM waits for a turn to take it. Any thread.
+    // Whether SIGHUP, SIGINT or SIGTERM waits for a turn to take it. Any thread.
     static bool terminationSignalPending();
 
     // Turns until termination is asked for.

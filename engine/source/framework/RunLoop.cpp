@@ -11,11 +11,14 @@ namespace framework {
 
 namespace {
 
+// A closed terminal's hang-up ends the game as a termination does.
+constexpr int TERMINATION_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+
 sigset_t terminationSignals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (int signal : TERMINATION_SIGNALS)
+        sigaddset(&signals, signal);
     return signals;
 }
 
@@ -42,7 +45,10 @@ void RunLoop::catchTerminationSignals() {
 bool RunLoop::terminationSignalPending() {
     sigset_t pending;
     sigpending(&pending);
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+    for (int signal : TERMINATION_SIGNALS)
+        if (sigismember(&pending, signal) == 1)
+            return true;
+    return false;
 }
 
 void RunLoop::run() {

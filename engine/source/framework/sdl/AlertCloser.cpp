@@ -7,10 +7,17 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace framework {
 
@@ -18,6 +25,12 @@ namespace {
 
 // A turn of the closer's loop.
 constexpr std::chrono::milliseconds TURN(20);
+
+// The closer that lives, made and destroyed on the main thread; the one a
+// fork holds still, and the process that forks.
+std::atomic<AlertCloser*> living{nullptr};
+AlertCloser* held = nullptr;
+pid_t forker = 0;
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -71,34 +84,90 @@ AlertCloser::AlertCloser(SDL_Window* owner) {
     SDL_VERSION(&info.version);
     if (!owner || !SDL_GetWindowWMInfo(owner, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    static const bool forksHandled = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild) == 0;
+    if (!forksHandled)
+        return;
+    // Without it, a stuck box is not found.
+    if (pipe2(m_forks, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_forks[0] = m_forks[1] = -1;
+    // The thread's start (its allocations) is over before the box forks.
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_thread = std::thread(&AlertCloser::run, this, static_cast<void*>(info.info.x11.display),
                            static_cast<unsigned>(info.info.x11.window));
+    m_woken.wait(lock, [this] { return m_started; });
+    living = this;
 }
 
 AlertCloser::~AlertCloser() {
     if (!m_thread.joinable())
         return;
+    living = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done = true;
     }
-    m_woken.notify_one();
+    m_woken.notify_all();
     m_thread.join();
+    for (int end : m_forks)
+        if (end >= 0)
+            close(end);
+}
+
+void AlertCloser::beforeFork() {
+    held = living;
+    if (held) {
+        held->m_mutex.lock();
+        forker = getpid();
+    }
+}
+
+void AlertCloser::afterForkInParent() {
+    if (held)
+        held->m_mutex.unlock();
+    held = nullptr;
+}
+
+void AlertCloser::afterForkInChild() {
+    if (!held)
+        return;
+    // The game's termination signals, blocked in every thread of it, would
+    // stay blocked in the box's process; and the box, made by a copy of a
+    // process with other threads, may wait for ever.
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != forker)
+        _exit(1);
+    const pid_t self = getpid();
+    if (held->m_forks[1] >= 0 && write(held->m_forks[1], &self, sizeof self) != sizeof self)
+        _exit(1);
 }
 
 void AlertCloser::run(void* sdlDisplay, unsigned owner) {
+    std::unique_lock<std::mutex> lock(m_mutex);
     Display* display = static_cast<Display*>(sdlDisplay);
     // A connection of its own for the boxes' windows, whose errors are no
     // business of SDL's handler.
     xcb_connection_t* connection = xcb_connect(DisplayString(display), nullptr);
-    if (xcb_connection_has_error(connection) == 0) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
-        const xcb_atom_t deleteWindow = atom(connection, "WM_DELETE_WINDOW");
-        bool closing = false;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        // Until the box is gone: one that shows after the signal is closed too.
-        while (!m_woken.wait_for(lock, TURN, [this] { return m_done; })) {
+    const bool connected = xcb_connection_has_error(connection) == 0;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_atom_t protocols = XCB_ATOM_NONE;
+    xcb_atom_t deleteWindow = XCB_ATOM_NONE;
+    if (connected) {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        protocols = atom(connection, "WM_PROTOCOLS");
+        deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+    }
+    m_started = true;
+    m_woken.notify_all();
+    bool closing = false;
+    std::chrono::steady_clock::time_point closingSince;
+    pid_t box = 0;
+    // Until the box is gone: one that shows after the signal is closed too.
+    while (!m_woken.wait_for(lock, TURN, [this] { return m_done; })) {
+        const bool wasClosing = closing;
+        if (connected) {
             // The window's messages, looked at on SDL's connection (Xlib's
             // threads are on) and put back in their order for SDL, which reads
             // them once the box is gone; a window manager pings before a close.
@@ -111,9 +180,23 @@ void AlertCloser::run(void* sdlDisplay, unsigned owner) {
                                       static_cast<xcb_atom_t>(message->xclient.data.l[0]) == deleteWindow);
                 XPutBackEvent(display, &*message);
             }
-            closing = closing || RunLoop::terminationSignalPending();
-            if (closing)
-                closeTransients(connection, root, owner, 1, protocols, deleteWindow);
+        }
+        closing = closing || RunLoop::terminationSignalPending();
+        if (!closing)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (!wasClosing)
+            closingSince = now;
+        if (connected)
+            closeTransients(connection, root, owner, 1, protocols, deleteWindow);
+        if (box == 0 && read(m_forks[0], &box, sizeof box) != sizeof box)
+            box = 0;
+        if (box > 0 && now - closingSince > std::chrono::seconds(STUCK_SECONDS)) {
+            // Only while it is the game's child still, reaped or not.
+            siginfo_t state;
+            if (waitid(P_PID, static_cast<id_t>(box), &state, WEXITED | WNOHANG | WNOWAIT) == 0)
+                kill(box, SIGKILL);
+            box = -1;
         }
     }
     xcb_disconnect(connection);

@@ -161,7 +161,7 @@ struct SdlScreen::Fence {
 SdlScreen::SdlScreen() {
     // GL ES through EGL, as the game's GL back end looks its extensions up there.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    // The shell handles SIGINT and SIGTERM itself, through its teardown.
+    // The shell handles SIGHUP, SIGINT and SIGTERM itself, through its teardown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Touches and the mouse are told apart; neither poses as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -223,22 +223,37 @@ void SdlScreen::createView(int width, int height, int bits, bool depth) {
 
 void SdlScreen::showWindow(gr::Context::OrientationType orientation) {
     const bool turned = orientation == 1 || orientation == 3;
-    int width = turned ? m_framebuffer->height() : m_framebuffer->width();
-    int height = turned ? m_framebuffer->width() : m_framebuffer->height();
+    const int width = turned ? m_framebuffer->height() : m_framebuffer->width();
+    const int height = turned ? m_framebuffer->width() : m_framebuffer->height();
+    place(width, height, 0, 0, 0, 0);
+    SDL_ShowWindow(m_window);
+    // A window manager has framed the window by the time it shows, and SDL
+    // reads the frame's extents from the events that said so.
+    SDL_PumpEvents();
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0 && (top | left | bottom | right) > 0)
+        place(width, height, top, left, bottom, right);
+}
+
+void SdlScreen::place(int width, int height, int top, int left, int bottom, int right) {
     // No larger than the display's usable area, shrunk whole as the frames
-    // are letterboxed anyway, and wholly on it: without a window manager to
-    // place it, SDL would centre a larger window off the screen's edges.
+    // are letterboxed anyway, and wholly on it with its frame: without a
+    // window manager to place it, SDL would centre a larger window off the
+    // screen's edges.
     const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
         sdlFailed("Cannot read the display's usable area");
-    const float scale = std::min({1.f, static_cast<float>(usable.w) / static_cast<float>(width),
-                                  static_cast<float>(usable.h) / static_cast<float>(height)});
+    const int roomWidth = usable.w - left - right;
+    const int roomHeight = usable.h - top - bottom;
+    const float scale = std::min({1.f, static_cast<float>(roomWidth) / static_cast<float>(width),
+                                  static_cast<float>(roomHeight) / static_cast<float>(height)});
     width = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
     height = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
     SDL_SetWindowSize(m_window, width, height);
-    SDL_SetWindowPosition(m_window, usable.x + (usable.w - width) / 2, usable.y + (usable.h - height) / 2);
-    SDL_ShowWindow(m_window);
+    // Where the window itself goes: SDL moves the frame by its extents.
+    SDL_SetWindowPosition(m_window, usable.x + left + (roomWidth - width) / 2,
+                          usable.y + top + (roomHeight - height) / 2);
 }
 
 void SdlScreen::present(gr::Context::OrientationType orientation, FrameImage* capture) {

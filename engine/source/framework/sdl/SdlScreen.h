@@ -43,6 +43,9 @@ private:
     struct Fence;
 
     void handle(Shell& shell, const SDL_Event& event);
+    // Sizes the window for a frame of width x height and places it, with
+    // the window manager's frame of those extents around it, on the usable area.
+    void place(int width, int height, int top, int left, int bottom, int right);
     // Ends the game as the window was closed, unless it ends already.
     void closed(Shell& shell);
     // The logical screen point under a window point, and whether the screen's image is there.

@@ -52,7 +52,7 @@ bool LauncherImpl::openURL(const lang::String& url) {
     posix_spawn_file_actions_init(&actions);
     // The game's files and sockets stay the game's.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // The game's loop keeps SIGINT and SIGTERM blocked (framework::RunLoop);
+    // The game's loop keeps SIGHUP, SIGINT and SIGTERM blocked (framework::RunLoop);
     // the program it opens gets every signal back.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
