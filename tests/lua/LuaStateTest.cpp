@@ -379,9 +379,9 @@ TEST_F(LuaStateTest, TheTimeLimitCountsProcessorTimeOnly) {
 // has passed on the wall since the last reading: the run stops within twice
 // its time limit of the thread's own time, which a busy machine does not
 // stretch, where a clock read once a second would let it run for a second.
-// The strings are made and first read before the limited run, whose time
-// alone is measured: the first touch of their pages costs the thread
-// sanitizer's build tens of milliseconds.
+// The strings are made and first compared before the limited run, whose
+// time alone is measured: making them takes the thread sanitizer's build
+// over 100 ms of the thread's time.
 TEST_F(LuaStateTest, TheTimeLimitStopsARunOfCostlyInstructionsOnTime) {
     lua::LuaLimits limits;
     limits.milliseconds = 2;
