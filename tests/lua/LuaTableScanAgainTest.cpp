@@ -1,9 +1,13 @@
 #include "support/CrowdedKeys.h"
 #include "support/LuaFixture.h"
 
+#include "datatext/HashChains.h"
+
 #include <lua/LuaException.h>
 #include <lua/LuaTable.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,52 @@ TEST_F(LuaTableScanAgainTest, AFieldLeftOutOfATextScannedAgainReadsBackOnce) {
     // Lines: x, t's opening, [nan], 33 keys, t's closing, then the call.
     EXPECT_EQ("Data text saved.lua does more than build values: a call on line 38", readData(leftOut + "y = f()\n"));
     EXPECT_EQ(0, target.size());
+}
+
+// A text whose chains stay at 32 keys or fewer, which the bound charges past
+// its budget while following it link by link costs next to nothing: a name
+// read again and again in a main position of the chunk's constants that 31
+// other names share. The bound charges each read the 32 keys there twice
+// (as the lexer and as the compiler look the name up), where the name, the
+// first of its chain, is found at once: 2,600,000 reads of "a," charge
+// some 166 million links against a budget of some 155 million. Such a text
+// is scanned again link by link, and reads. Before the names, 63 numbers
+// and "t" fill the constants to 64 keys, so that the name is the first key
+// of the table of 128 nodes that the 65th key makes; a group of 300 names
+// makes the table of all strings large enough that the 31 are no chain of
+// the name's there.
+TEST_F(LuaTableScanAgainTest, ATextThatSpendsTheBoundsBudgetIsScannedAgainLinkByLink) {
+    const auto position = [](const std::string& name) { return lua::stringHash(name.data(), name.size()) & 255; };
+    const std::string name = "a";
+    ASSERT_NE(position(name) & 127, position("t") & 127);
+    std::string text = "(function()\n";
+    for (int i = 1; i <= 300; ++i)
+        text += "g" + std::to_string(i) + " = 1\n";
+    text += "end)()\nt = {\n";
+    int numbers = 0;
+    for (int i = 1; numbers < 63; ++i) {
+        const double n = i + 0.5;
+        uint32_t halves[2];
+        std::memcpy(halves, &n, sizeof halves);
+        if ((halves[0] + halves[1]) % 127 == (position(name) & 127))
+            continue;
+        text += std::to_string(n) + ",\n";
+        ++numbers;
+    }
+    text += name + ",\n";
+    int shared = 0;
+    for (int i = 0; shared < 31; ++i) {
+        const std::string other = "n" + std::to_string(i);
+        if ((position(other) & 127) != (position(name) & 127) || position(other) == position(name))
+            continue;
+        text += other + ",\n";
+        ++shared;
+    }
+    for (int i = 0; i < 2600000; ++i)
+        text += name + ",";
+    text += "\n}\n";
+    EXPECT_EQ("", readData(text));
+    EXPECT_EQ(63, target.getTable("t").size());
 }
 
 } // namespace
