@@ -69,8 +69,8 @@ TEST_F(LuaTableScanAgainTest, AFieldLeftOutOfATextScannedAgainReadsBackOnce) {
 // read again and again in a main position of the chunk's constants that 31
 // other names share. The bound charges each read the 32 keys there twice
 // (as the lexer and as the compiler look the name up), where the name, the
-// first of its chain, is found at once: 2,600,000 reads of "a," charge
-// some 166 million links against a budget of some 155 million. Such a text
+// first of its chain, is found at once: 3,000,000 reads of "a," charge
+// some 192 million links against a budget of some 158 million. Such a text
 // is scanned again link by link, and reads. Before the names, 63 numbers
 // and "t" fill the constants to 64 keys, so that the name is the first key
 // of the table of 128 nodes that the 65th key makes; a group of 300 names
@@ -103,7 +103,7 @@ TEST_F(LuaTableScanAgainTest, ATextThatSpendsTheBoundsBudgetIsScannedAgainLinkBy
         text += other + ",\n";
         ++shared;
     }
-    for (int i = 0; i < 2600000; ++i)
+    for (int i = 0; i < 3000000; ++i)
         text += name + ",";
     text += "\n}\n";
     EXPECT_EQ("", readData(text));
