@@ -110,4 +110,65 @@ TEST_F(LuaTableScanAgainTest, ATextThatSpendsTheBoundsBudgetIsScannedAgainLinkBy
     EXPECT_EQ(63, target.getTable("t").size());
 }
 
+// A group takes marks on the strings of the chunk it names, and gives them
+// back as it closes: the chunk then knows those strings for its own, and its
+// bound grows as its table does. 480 names the chunk holds, named by each
+// of 31 groups and by the chunk after each, leave the chunk 481 keys, and
+// then 512 more that share one main position of its 1,024 nodes, one chain:
+// the name read 200,000 times after them, deep in that chain, walks its 480
+// keys and more at each read, past the text's budget. Had the groups kept
+// the marks, the chunk's bound would have counted each name again after each
+// group, in a table 16 times as large where the 512 spread over 16 main
+// positions of 32, and let the text through. The table of all strings,
+// grown past 16,384 chains by a group of 17,000 names first, spreads them too.
+TEST_F(LuaTableScanAgainTest, TheChunkKnowsItsStringsAgainAfterEachGroup) {
+    const auto hash = [](const std::string& name) { return lua::stringHash(name.data(), name.size()); };
+    std::string text = "(function()\n";
+    for (int i = 0; i < 17000; ++i)
+        text += "f" + std::to_string(i) + " = 1\n";
+    text += "end)()\n";
+    // Names of one main position of 1,024 nodes, 32 in each of 16 of 16,384;
+    // the others, no two in one main position of 512 nodes or more, nor in
+    // theirs or that of "u".
+    const uint32_t position = hash("k0") & 1023;
+    std::vector<std::string> chained;
+    int inClass[16] = {};
+    for (int i = 0; chained.size() < 512; ++i) {
+        const std::string name = "k" + std::to_string(i);
+        const uint32_t h = hash(name);
+        if ((h & 1023) == position && inClass[h >> 10 & 15] < 32) {
+            ++inClass[h >> 10 & 15];
+            chained.push_back(name);
+        }
+    }
+    std::vector<std::string> shared;
+    std::vector<bool> taken(512, false);
+    taken[hash("u") & 511] = true;
+    taken[position & 511] = true;
+    for (int i = 0; shared.size() < 480; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        const uint32_t h = hash(name);
+        if (!taken[h & 511]) {
+            taken[h & 511] = true;
+            shared.push_back(name);
+        }
+    }
+    std::string list;
+    for (const std::string& name : shared)
+        list += name + ",";
+    text += "u = {" + list + "}\n";
+    for (int group = 0; group < 31; ++group)
+        text += ";(function() u = {" + list + "} end)()\nu = {" + list + "}\n";
+    text += "u = {\n";
+    for (const std::string& name : chained)
+        text += name + ",\n";
+    // The 514th key, the first after the table grew to 1,024 nodes: deep in the chain.
+    for (int i = 0; i < 200000; ++i)
+        text += chained[32] + ",";
+    text += "\n}\n";
+    EXPECT_EQ("Data text saved.lua holds constants that crowd the interpreter's hash chains on line " +
+                  std::to_string(17002 + 1 + 2 * 31 + 1 + 512 + 1),
+              readData(text));
+}
+
 } // namespace
