@@ -1,11 +1,10 @@
+#include "support/CrowdedKeys.h"
+
 #include "datatext/HashChains.h"
 
 #include <gtest/gtest.h>
 
-#include "support/CrowdedKeys.h"
-
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -314,14 +313,14 @@ TEST(FunctionConstantsTest, AChainOfMoreThan32KeysDoubtsTheBudget) {
     }
 }
 
-
 // The bound grows where the table followed link by link grows: as a key
 // finds the table's nodes all taken (the 33rd key in 32 nodes, the 65th in
 // 64), and as a function closes with its keys and the 16 it may yet take
 // past its nodes (48 keys and 16 fit in 64 nodes, 49 do not). 32 strings of
 // one hash, one chain at every size, make each growth walk that chain: a
-// bound that grew a key late or early would be charged less than the walk
-// where the table grew.
+// bound that grew a key late or early as keys come would be charged less
+// than the walk where the table grew; closing, it walks the chain again
+// with 49 keys and not with 48.
 TEST(FunctionConstantsTest, TheBoundGrowsAtTheKeyCountTheTableGrowsAt) {
     std::vector<std::string> keys;
     for (const std::string& quoted : testsupport::stringKeys(32, testsupport::KEYS_IN_ONE_CHAIN))
