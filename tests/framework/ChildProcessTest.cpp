@@ -55,3 +55,17 @@ TEST(ChildProcess, EndsItsProgramsWholeGroupWhenItGoes) {
     EXPECT_EQ(-1, ::kill(-group, 0));
     EXPECT_EQ(ESRCH, errno) << "a process of the group is left";
 }
+
+// A program that ends and leaves a process of its own running in its group
+// (one that closed its standard error, so that the read ends) is waited for
+// with its status, and what it left ends with it.
+TEST(ChildProcess, WaitEndsWhatItsProgramLeftInItsGroup) {
+    frameworktest::ChildProcess shell({"sh", "-c", "sleep 600 2>/dev/null & exit 3"});
+    const pid_t group = shell.pid();
+    EXPECT_EQ(3, shell.wait());
+    const bool gone = testsupport::waitUntil([&] { return ::kill(-group, 0) != 0 && errno == ESRCH; }, nullptr,
+                                             testsupport::PROMPT_SECONDS);
+    // Not left for the rest of the run whatever the outcome.
+    ::kill(-group, SIGKILL);
+    EXPECT_TRUE(gone) << "the sleep the shell left runs on in its group";
+}

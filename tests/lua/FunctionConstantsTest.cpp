@@ -1,3 +1,5 @@
+#include "support/CrowdedKeys.h"
+
 #include "datatext/HashChains.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +310,39 @@ TEST(FunctionConstantsTest, AChainOfMoreThan32KeysDoubtsTheBudget) {
             EXPECT_EQ(i < 34, set) << "key " << i + 1;
         }
         EXPECT_TRUE(budget.doubted());
+    }
+}
+
+// The bound grows where the table followed link by link grows: as a key
+// finds the table's nodes all taken (the 33rd key in 32 nodes, the 65th in
+// 64), and as a function closes with its keys and the 16 it may yet take
+// past its nodes (48 keys and 16 fit in 64 nodes, 49 do not). 32 strings of
+// one hash, one chain at every size, make each growth walk that chain: a
+// bound that grew a key late or early as keys come would be charged less
+// than the walk where the table grew; closing, it walks the chain again
+// with 49 keys and not with 48.
+TEST(FunctionConstantsTest, TheBoundGrowsAtTheKeyCountTheTableGrowsAt) {
+    std::vector<std::string> keys;
+    for (const std::string& quoted : testsupport::stringKeys(32, testsupport::KEYS_IN_ONE_CHAIN))
+        keys.push_back(quoted.substr(1, quoted.size() - 2));
+    for (const std::string& spread : stringsHashedTo(0, 0, 40))
+        keys.push_back(spread);
+    SideBySide t;
+    for (const std::string& key : keys) {
+        const auto both = t.string(key);
+        t.set(both.first, both.second);
+    }
+    EXPECT_EQ("", t.undercharged);
+    for (const auto& row : {std::make_pair(48, false), std::make_pair(49, true)}) {
+        SideBySide closing;
+        for (int i = 0; i < row.first; ++i) {
+            const auto both = closing.string(keys[i]);
+            closing.set(both.first, both.second);
+        }
+        const long long before = closing.boundLinks();
+        ASSERT_TRUE(closing.exact.growOnce(16));
+        ASSERT_TRUE(closing.bound.growOnce(16));
+        EXPECT_EQ(row.second, closing.boundLinks() > before) << row.first << " keys and 16 unseen";
     }
 }
 

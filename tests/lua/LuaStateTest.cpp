@@ -379,6 +379,9 @@ TEST_F(LuaStateTest, TheTimeLimitCountsProcessorTimeOnly) {
 // has passed on the wall since the last reading: the run stops within twice
 // its time limit of the thread's own time, which a busy machine does not
 // stretch, where a clock read once a second would let it run for a second.
+// The strings are made and first compared before the limited run, whose
+// time alone is measured: making them takes the thread sanitizer's build
+// over 100 ms of the thread's time.
 TEST_F(LuaStateTest, TheTimeLimitStopsARunOfCostlyInstructionsOnTime) {
     lua::LuaLimits limits;
     limits.milliseconds = 2;
@@ -386,13 +389,11 @@ TEST_F(LuaStateTest, TheTimeLimitStopsARunOfCostlyInstructionsOnTime) {
     limits.strings = SIZE_MAX;
     LuaTable env(state());
     inheritGlobals(env);
+    run("a = string.rep('x', 2^20) b = a .. 'b' a = a .. 'a' x = a < b", &env);
     const double start = threadSeconds();
     EXPECT_EQ("Running limited took more than " + std::to_string(limits.appliedMilliseconds()) +
                   " milliseconds of processor time",
-              runLimited(state(), env,
-                         "local a = string.rep('x', 2^20) local b = a .. 'b' a = a .. 'a' "
-                         "for i = 1, 1e9 do local x = a < b end",
-                         limits));
+              runLimited(state(), env, "for i = 1, 1e9 do local x = a < b end", limits));
     EXPECT_LT((threadSeconds() - start) * 1000, 2 * limits.appliedMilliseconds())
         << "milliseconds of this thread's time that the run took";
 }

@@ -74,4 +74,36 @@ TEST(Workers, JobsHeldBackByTheirKeyStartNoThread) {
         << "the held-back jobs did not run once the first ended";
 }
 
+// Three jobs of one key queued while none of it runs, beside one idle
+// thread: that thread takes the first, and the others wait for it, each
+// key held to its one job; no new thread starts for them.
+TEST(Workers, JobsOfOneKeyBesideAnIdleThreadStartNoThread) {
+    static Workers* const pool = new Workers(4, 1);
+    Workers& workers = *pool;
+    std::atomic<bool> idled(false);
+    workers.add(std::string(), [&] { idled = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return idled && workers.running() == 0; }));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::atomic<int> ran(0);
+    const size_t threads = testsupport::threadsOfTheProcess();
+    for (int i = 0; i < 3; ++i) {
+        workers.add("key", [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return released; });
+            ++ran;
+        });
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return workers.running() == 1; }));
+    EXPECT_LE(testsupport::threadsOfTheProcess(), threads) << "a thread for jobs their key holds back";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ran == 3 && workers.running() == 0; }))
+        << "the held-back jobs did not run once the first ended";
+}
+
 } // namespace
