@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,15 @@ OpenALCapture::OpenALCapture(int channels, int rate) : m_file(m_dir.file("captur
     const std::string path = m_dir.write("alsoft.conf", config);
     setenv("ALSOFT_CONF", path.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
+}
+
+bool OpenALCapture::closed() const {
+    std::ifstream in(m_file, std::ios::binary);
+    std::string b(8, '\0');
+    if (!in.read(&b[0], 8) || b.compare(0, 4, "RIFF") != 0)
+        return false;
+    in.seekg(0, std::ios::end);
+    return size_t(in.tellg()) == le32(b, 4) + 8;
 }
 
 OpenALCapture::Capture OpenALCapture::read() const {

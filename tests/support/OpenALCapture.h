@@ -32,6 +32,10 @@ public:
     // file is missing or malformed. The sizes are written when the device closes.
     Capture read() const;
 
+    // Whether the capture's device has closed: its sizes are written then. A
+    // film's output closes on its decoder's thread, after the film's end.
+    bool closed() const;
+
     // While blocked, the capture file can't be created, so opening a device fails.
     void block(bool blocked) const;
 

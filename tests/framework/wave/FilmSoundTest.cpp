@@ -45,6 +45,7 @@ TEST_F(ShellTest, AFilmsSoundIsHeardSampleForSampleAndTheFilmEndsOnceItHasBeen) 
         ticks(1);
     }
     ASSERT_EQ(1, observer.ends);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return capture.closed(); }));
 
     const testsupport::OpenALCapture::Capture heard = capture.read();
     std::ifstream in(capture.file(), std::ios::binary);
