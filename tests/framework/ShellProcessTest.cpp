@@ -322,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
 
 // A signal, the moment of a box being made (a listing's) that it comes at,
-// what is done to the box's process first, and how many fresh games.
+// what is done to the box's process first (tried until it holds), and how
+// many fresh games.
 struct BoxSignal {
     const char* name;
     const char* come;
@@ -342,11 +343,14 @@ TEST_P(AlertBoxSignalTest, SignalEndsTheGameAndTheBoxProcess) {
         GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
     script("3 key down A\n");
     const BoxSignal& row = GetParam();
+    // Each moment comes within 60 s, or the game is killed and the run fails.
     const std::string signals =
         "i=0; while [ $i -lt $7 ]; do i=$((i+1)); rm -f \"$1/teardown.txt\"; : >\"$1/trace.txt\"; "
         "setsid \"$0\" --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
-        "until eval \"$2\"; do kill -0 $p || { echo \"game $i: ended first\"; cat \"$1/trace.txt\"; exit 1; } >&2; "
-        "sleep 0.01; done; eval \"$3\"; kill -$4 $p; "
+        "d=$(($(date +%s) + 60)); for w in \"$2\" \"$3\"; do until eval \"$w\"; do "
+        "kill -0 $p && [ $(date +%s) -lt $d ] || { echo \"game $i: ended, or 60 s passed, before: $w\"; "
+        "cat \"$1/trace.txt\"; ps -o pid,pgid,stat,args -g $p; kill -9 -$p; exit 1; } >&2; sleep 0.01; done; done; "
+        "kill -$4 $p; "
         "(trap 'kill $s; exit' TERM; sleep 60 & s=$!; wait $s; kill -9 -$p && "
         "echo 'still running 60 s after the signal' >>\"$1/trace.txt\") </dev/null >/dev/null 2>&1 & k=$!; "
         "wait $p; status=$?; kill $k; "
@@ -365,18 +369,20 @@ TEST_P(AlertBoxSignalTest, SignalEndsTheGameAndTheBoxProcess) {
 const char* const ASKED = "grep -q 'shell alert \\\"' \"$1/trace.txt\"";
 const char* const WINDOW_MADE = "xwininfo -name Scores >/dev/null 2>&1";
 const char* const WINDOW_UP = "xwininfo -name Scores 2>/dev/null | grep -q IsViewable";
-// Once the box's process has started as the game made it start (every
-// signal unblocked), as a lock would stop it.
-const char* const STOP_THE_BOX = "until grep -q '^SigBlk:[[:space:]]*0*$' /proc/$b/status; do sleep 0.01; done; "
-                                 "kill -STOP $b; until ps -o stat= -p $b | grep -q T; do sleep 0.01; done";
+// The box's process, once it has started as the game made it start: the
+// game's child with every signal unblocked. Its other children (libdbus's
+// short-lived one that runs dbus-launch as SDL starts) keep the game's mask.
+const char* const BOX_STARTED = "b=; for c in $(pgrep -P $p); do "
+                                "grep -qs '^SigBlk:[[:space:]]*0*$' /proc/$c/status && b=$c; done; [ -n \"$b\" ]";
+// Stopped, as a lock would stop it.
+const char* const STOP_THE_BOX = "kill -STOP $b && ps -o stat= -p $b | grep -q T";
 
 INSTANTIATE_TEST_SUITE_P(Moments, AlertBoxSignalTest,
                          ::testing::Values(BoxSignal{"TermBeforeItsWindow", ASKED, ":", SIGTERM, 3},
                                            BoxSignal{"TermAsItMaps", WINDOW_MADE, ":", SIGTERM, 3},
                                            BoxSignal{"TermOnceUp", WINDOW_UP, ":", SIGTERM, 3},
                                            BoxSignal{"KillOnceUp", WINDOW_UP, ":", SIGKILL, 3},
-                                           BoxSignal{"TermWithItsProcessStuck", "b=$(pgrep -P $p)", STOP_THE_BOX,
-                                                     SIGTERM, 1}),
+                                           BoxSignal{"TermWithItsProcessStuck", BOX_STARTED, STOP_THE_BOX, SIGTERM, 1}),
                          [](const ::testing::TestParamInfo<BoxSignal>& info) { return std::string(info.param.name); });
 
 // A screen, and where the window starts on it: wholly on the screen, no
