@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #ifdef __SSE2__
@@ -461,6 +463,10 @@ inline bool StringChains::same(const Entry& entry, const char* bytes, size_t len
 int StringChains::intern(const char* bytes, size_t length, bool lasting) {
     if (m_crowded)
         return -1;
+    if (m_earlierLookUps > 0) {
+        --m_earlierLookUps;
+        return m_byBytes[slotByBytes(bytes, length)];
+    }
     Found& found = m_found[foundSlot(bytes, length)];
     if (found.id >= 0 && same(m_strings[found.id], bytes, length) &&
         m_heads[chainOf(m_strings[found.id].hash)] == found.head) {
@@ -468,6 +474,8 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
             m_crowded = true;
             return -1;
         }
+        ++m_lookUps;
+        m_spent += found.links;
         return found.id;
     }
     const uint32_t h = stringHash(bytes, length);
@@ -502,6 +510,8 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
         m_crowded = true;
         return -1;
     }
+    ++m_lookUps;
+    m_spent += links;
     if (match >= 0) {
         found = Found{match, m_heads[chain], links};
         return match;
@@ -514,6 +524,31 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
     if (m_strings.size() > m_heads.size())
         resize(m_heads.size() * 2);
     return id;
+}
+
+void StringChains::takeOver(StringChains&& earlier) {
+    LinkBudget* budget = m_budget;
+    *this = std::move(earlier);
+    m_budget = budget;
+    m_crowded = !m_budget->spend(m_spent);
+    m_earlierLookUps = m_lookUps;
+    m_byBytes.assign(size_t(1) << ceilLog2(static_cast<unsigned>(2 * m_strings.size() + 2)), -1);
+    for (size_t id = 0; id < m_strings.size(); ++id) {
+        Entry& entry = m_strings[id];
+        // The marks were the earlier scan's.
+        entry.mark = entry.fieldMark = 0;
+        m_byBytes[slotByBytes(entry.bytes, entry.length)] = static_cast<int>(id);
+    }
+}
+
+size_t StringChains::slotByBytes(const char* bytes, size_t length) const {
+    const size_t mask = m_byBytes.size() - 1;
+    for (size_t slot = std::hash<std::string_view>()(std::string_view(bytes, length)) & mask;;
+         slot = (slot + 1) & mask) {
+        const int id = m_byBytes[slot];
+        if (id < 0 || same(m_strings[static_cast<size_t>(id)], bytes, length))
+            return slot;
+    }
 }
 
 void StringChains::resize(size_t size) {
@@ -643,14 +678,17 @@ bool FunctionConstants::resize(int arraySize, int hashSize) {
         ++m_hashUsed;
     }
     m_lastLinks = 1;
-    return spend(walked + firsts * 2 * static_cast<long long>(m_positions.most())) && meetChains();
+    return spend(walked + firsts * static_cast<long long>(m_positions.most())) && meetChains();
 }
 
 void FieldsBound::start(int arraySize, int hashSize) {
     ++m_serial;
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
+    // Room for all its keys at once: a large table's keys are not put in again
+    // as it would grow.
     m_others = OtherKeys();
+    m_others.reserve(size_t(1) << ceilLog2(2 * static_cast<unsigned>(hashSize)));
 }
 
 bool FieldsBound::storeOther(const ChainKey& key) {

@@ -54,6 +54,11 @@ struct HashChainLimits {
     // A hash spreads a million keys over as many nodes with no more than a
     // dozen in one chain.
     static constexpr long long LONG_CHAIN = 32;
+    // Ordinary texts whose strings share a few hashes (long notes of one
+    // template) make long chains too, but spend a few hundredths of their
+    // budget: a scan with bounds doubts a long chain only once this share of
+    // its budget is spent.
+    static constexpr long long DOUBTED_SHARE = 8;
     // A compare of strings reads this many bytes of each for a link's cost
     // (memcmp reads 32 bytes an instruction or two, but long strings lie
     // apart in memory, and a text that the interpreter reads in seconds
@@ -73,7 +78,7 @@ struct HashChainLimits {
 // The links that the look-ups of one text may still follow.
 class LinkBudget {
 public:
-    explicit LinkBudget(long long links) : m_left(links) {}
+    explicit LinkBudget(long long links) : m_left(links), m_given(links) {}
 
     // The budget of a text of that many bytes, given its fixed allowance.
     static LinkBudget forText(size_t bytes, long long freeLinks) {
@@ -93,21 +98,28 @@ public:
     bool walk(long long links) { return spend(links) && meet(links); }
     // A chain of that many keys is met: false once the budget is doubted.
     bool meet(long long keys) {
-        if (keys > m_doubtPast)
+        if (keys > m_doubtPast && m_left < m_doubtBelow)
             m_doubted = true;
         return !m_doubted;
     }
 
-    // Where chains grow long, the text is no ordinary one, and a bound tells
-    // little: it is to be followed link by link. A budget of a scan with
-    // bounds doubts once a table's look-up walks more than HashChainLimits::
-    // LONG_CHAIN links, or a bound finds more keys than that in one chain.
-    void doubtLongChains() { m_doubtPast = HashChainLimits::LONG_CHAIN; }
+    // Where chains grow long and spend much of the budget, the text is no
+    // ordinary one, and a bound tells little: it is to be followed link by
+    // link, and the sooner the cheaper. A budget of a scan with bounds
+    // doubts once a table's look-up walks more than HashChainLimits::
+    // LONG_CHAIN links, or a bound finds more keys than that in one chain,
+    // with a DOUBTED_SHARE of what it was given spent.
+    void doubtLongChains() {
+        m_doubtPast = HashChainLimits::LONG_CHAIN;
+        m_doubtBelow = m_given - m_given / HashChainLimits::DOUBTED_SHARE;
+    }
     bool doubted() const { return m_doubted; }
 
 private:
     long long m_left;
+    long long m_given;
     long long m_doubtPast = LLONG_MAX;
+    long long m_doubtBelow = LLONG_MAX;
     bool m_doubted = false;
 };
 
@@ -307,6 +319,14 @@ public:
     // Bytes that outlive the chains (lasting) are kept where they are, others
     // copied.
     int intern(const char* bytes, size_t length, bool lasting);
+
+    // Takes the strings that an earlier scan of the same text left, spending
+    // its own budget: its look-ups, the same as the earlier scan's up to
+    // where that one stopped, find their strings without walking the chains
+    // again, and what they spent there is spent at once. A budget spent
+    // sooner so is never spent before the earlier scan's, whose bounds
+    // charge no less than the links followed.
+    void takeOver(StringChains&& earlier);
     uint32_t hash(int id) const { return m_strings[id].hash; }
     // Marks its users keep on each string, 0 at first: one for the tables
     // of constants and one for the tables of fields.
@@ -340,6 +360,13 @@ private:
     // The bytes of the strings that do not last, which stay where they are
     // as more come.
     std::deque<std::string> m_copies;
+    // The look-ups made, and the links they spent.
+    size_t m_lookUps = 0;
+    long long m_spent = 0;
+    // Taken over: the look-ups of the earlier scan still to come, and its
+    // strings by their bytes (open addressing, -1 free).
+    size_t m_earlierLookUps = 0;
+    std::vector<int> m_byBytes;
     std::vector<Entry> m_strings;
     std::vector<int> m_heads;
     std::vector<Found> m_found;
@@ -349,18 +376,21 @@ private:
     size_t chainOf(uint32_t hash) const { return hash & (m_heads.size() - 1); }
     bool same(const Entry& entry, const char* bytes, size_t length) const;
     void resize(size_t size);
+    // The slot of m_byBytes of the string of those bytes, or where it would go.
+    size_t slotByBytes(const char* bytes, size_t length) const;
 };
 
 // Tables bounded rather than followed: a table whose keys are never removed
 // and whose values are never nil keeps each chain to the keys of one main
 // position. A look-up of a key held then follows at most as many links as
-// its main position has keys, and a key put in at most twice as many as the
-// most any main position has (its look-up walks another chain's tail, and
-// that chain's key moves out of its place). Counted by main position, such
-// a table is charged at least the links that following it link by link
-// would spend, at a fraction of the cost; a text refused on a bound, or
-// whose chains grow long (LinkBudget::doubtLongChains), is scanned again
-// link by link.
+// its main position has keys, and a key put in at most as many as the most
+// any main position has: the first of its main position may find another
+// chain's key in its place, at some link of that chain; its look-up walks
+// the links after that key, and the key's move the links before it. Counted
+// by main position, such a table is charged at least the links that
+// following it link by link would spend, at a fraction of the cost; a text
+// refused on a bound, or whose chains grow long as it spends much of its
+// budget (LinkBudget::doubtLongChains), is scanned again link by link.
 
 // A key other than a string as such a table keeps it: what its main
 // position is taken of, by an odd modulus (numbers and objects) or a mask
@@ -430,7 +460,7 @@ public:
     // Counts a key put in there; what its store follows at most.
     long long put(uint32_t main) {
         const uint32_t held = count(main);
-        return held > 0 ? held : 2 * static_cast<long long>(m_most);
+        return held > 0 ? held : static_cast<long long>(m_most);
     }
     // Counts a key put in there; the keys it held before.
     uint32_t count(uint32_t main) {

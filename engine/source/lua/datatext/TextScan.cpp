@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,12 +56,17 @@ int constructorSize(unsigned n) {
 // link by link, or bounded (FunctionConstants).
 class CompileChains {
 public:
-    CompileChains(size_t size, long long freeLinks, bool bounded)
+    // A scan again link by link takes the strings of the one with bounds
+    // before it (earlier).
+    CompileChains(size_t size, long long freeLinks, bool bounded, StringChains* earlier = nullptr)
         : m_budget(LinkBudget::forText(size, freeLinks)), m_strings(m_budget), m_bounded(bounded) {
         // Each string and each constant of a text takes a few bytes of it:
         // room for as many as it could hold spares copying them as they
         // come. Room unused is address space only.
-        m_strings.reserve(size / 8);
+        if (earlier)
+            m_strings.takeOver(std::move(*earlier));
+        else
+            m_strings.reserve(size / 8);
         if (bounded)
             m_budget.doubtLongChains();
         openFunction();
@@ -237,8 +243,8 @@ std::string afterName(const TextToken& token) {
 // The table text grammar, with the tables the text builds when it runs.
 class DataScan {
 public:
-    DataScan(const char* text, size_t size, std::string* readable, bool bounded)
-        : m_lexer(text, size), m_compile(size, HashChainLimits::FREE_LINKS, bounded),
+    DataScan(const char* text, size_t size, std::string* readable, bool bounded, StringChains* earlier = nullptr)
+        : m_lexer(text, size), m_compile(size, HashChainLimits::FREE_LINKS, bounded, earlier),
           m_globals(0, 0, m_compile.budget()), m_fieldsBound(m_compile.budget(), m_compile.strings()),
           m_readable(readable), m_copied(text), m_end(text + size) {}
 
@@ -255,6 +261,7 @@ public:
     // all spent (it crowds some chain, or a bound said so), or its budget
     // doubted.
     bool followAgain() const { return m_compile.budget().spent() || m_compile.budget().doubted(); }
+    StringChains& strings() { return m_compile.strings(); }
 
 private:
     // A table too large for one function: its parameter's name and the
@@ -852,16 +859,20 @@ TextRefusal runScan(Scan& scan) {
 // A data text scanned with its tables bounded, and where its links run out
 // or a chain grows long, scanned again link by link for the verdict:
 // ordinary texts stay far inside their budget and their chains short.
+// The second scan takes the strings of the first, whose look-ups it makes
+// again: it walks no chain of them twice.
 TextRefusal scanData(const char* text, size_t size, std::string* readable) {
+    std::optional<StringChains> strings;
     {
         DataScan scan(text, size, readable, true);
         TextRefusal refusal = runScan(scan);
         if (!refusal || !scan.followAgain())
             return refusal;
+        strings.emplace(std::move(scan.strings()));
     }
     if (readable)
         readable->clear();
-    DataScan scan(text, size, readable, false);
+    DataScan scan(text, size, readable, false, &*strings);
     return runScan(scan);
 }
 
