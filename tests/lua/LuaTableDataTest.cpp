@@ -61,6 +61,20 @@ protected:
         expectSoundState();
     }
 
+    // A text that the interpreter reads so that interpreterHas holds, which
+    // the read refuses as doing more than build values, with that message,
+    // changing nothing.
+    void expectRefusedWhatTheInterpreterReads(const char* text, const char* interpreterHas, const char* message) {
+        SCOPED_TRACE(text);
+        LuaTable interpreted(state());
+        inheritGlobals(interpreted);
+        run(std::string(text) + "\nhas = " + interpreterHas, &interpreted);
+        EXPECT_TRUE(interpreted.getBoolean("has"));
+        const int fields = target.size();
+        EXPECT_EQ(std::string("Data text saved.lua does more than build values: ") + message, readData(text));
+        expectNothingChanged(fields);
+    }
+
     LuaTable target;
 
 private:
@@ -434,16 +448,8 @@ TEST_F(LuaTableDataTest, ANameTheTextAssignsIsRefusedWhereItIsRead) {
          "a variable (nan) on line 3"},
         {"t = {x = nan}\n;(function()\n    nan = 5\nend)()", "t.x == nil and nan == 5", "a variable (nan) on line 3"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        LuaTable interpreted(state());
-        inheritGlobals(interpreted);
-        run(std::string(row.text) + "\nhas = " + row.interpreterHas, &interpreted);
-        EXPECT_TRUE(interpreted.getBoolean("has"));
-        const int fields = target.size();
-        EXPECT_EQ(std::string("Data text saved.lua does more than build values: ") + row.message, readData(row.text));
-        expectNothingChanged(fields);
-    }
+    for (const auto& row : rows)
+        expectRefusedWhatTheInterpreterReads(row.text, row.interpreterHas, row.message);
 }
 
 // A text that stores nil to keys its table lacks, the table full: Lua 5.1
@@ -478,16 +484,8 @@ TEST_F(LuaTableDataTest, APiecesParameterReadAsAValueIsRefused) {
         {"x = (function(t)\n    t.inner = (function(u)\n        u[t] = 1\n        return u\n    end)({})\n    return t\nend)({})",
          "x.inner[x] == 1", "a variable (t) on line 3"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        LuaTable interpreted(state());
-        inheritGlobals(interpreted);
-        run(std::string(row.text) + "\nhas = " + row.interpreterHas, &interpreted);
-        EXPECT_TRUE(interpreted.getBoolean("has"));
-        const int fields = target.size();
-        EXPECT_EQ(std::string("Data text saved.lua does more than build values: ") + row.message, readData(row.text));
-        expectNothingChanged(fields);
-    }
+    for (const auto& row : rows)
+        expectRefusedWhatTheInterpreterReads(row.text, row.interpreterHas, row.message);
 }
 
 // Keys of no value (nil, NaN), which the interpreter refuses to store, in
