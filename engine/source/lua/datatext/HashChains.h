@@ -392,50 +392,57 @@ private:
 // refused on a bound, or whose chains grow long as it spends much of its
 // budget (LinkBudget::doubtLongChains), is scanned again link by link.
 
-// A key other than a string as such a table keeps it: what its main
-// position is taken of, by an odd modulus (numbers and objects) or a mask
-// (booleans); and its index when it is an integer that may lie in the array
-// part, or 0 or less. Not a key: a NaN.
+// A key other than a string as such a table keeps it: its bits, one
+// pattern for each key; what its main position is taken of, by an odd
+// modulus (numbers and objects) or a mask (booleans); and its index when it
+// is an integer that may lie in the array part, or 0 or less. Not a key: a
+// NaN.
 struct OtherKey {
+    uint64_t bits;
     uint32_t hash;
     int index;
     bool odd;
     bool none;
 
-    // The key, and its bits: one pattern for each key.
-    static OtherKey of(const ChainKey& key, uint64_t& bits);
+    static OtherKey of(const ChainKey& key);
 };
 
-// Which keys other than strings a table holds, by their bits: open
-// addressing, ~0 free, grown to twice its size once half full.
-class OtherKeys {
+// The keys other than strings of such a table, those of its hash part
+// chained by main position as the interpreter chains them: whether a key is
+// held is found walking no more keys than a look-up of it follows, which
+// the bound charges.
+class OtherChains {
 public:
-    // The size it takes when first used.
-    void reserve(size_t keys) { m_first = std::max(m_first, keys); }
+    struct Held {
+        OtherKey key;
+        int next;
+    };
 
-    // Whether the key was not held, and now is.
-    bool take(uint64_t bits) {
-        if (m_room == 0)
-            grow();
-        const size_t mask = m_bits.size() - 1;
-        for (size_t i = (bits * 0x9e3779b97f4a7c15ull) >> m_shift;; i = (i + 1) & mask) {
-            if (m_bits[i] == bits)
-                return false;
-            if (m_bits[i] == ~uint64_t{0}) {
-                m_bits[i] = bits;
-                --m_room;
+    // No chains, for a hash part of that many nodes; the keys kept.
+    void rechain(size_t nodes) { m_heads.assign(nodes, -1); }
+    // No keys.
+    void clear() { m_keys.clear(); }
+    void reserve(size_t keys) { m_keys.reserve(keys); }
+    const std::vector<Held>& keys() const { return m_keys; }
+
+    // Whether the hash part holds a key of those bits there.
+    bool holds(uint64_t bits, uint32_t main) const {
+        for (int at = m_heads[main]; at >= 0; at = m_keys[static_cast<size_t>(at)].next)
+            if (m_keys[static_cast<size_t>(at)].key.bits == bits)
                 return true;
-            }
-        }
+        return false;
+    }
+    // A key kept; in the hash part once chained.
+    void add(const OtherKey& key) { m_keys.push_back(Held{key, -1}); }
+    // The key kept at that place, in the hash part there.
+    void chain(size_t at, uint32_t main) {
+        m_keys[at].next = m_heads[main];
+        m_heads[main] = static_cast<int>(at);
     }
 
 private:
-    std::vector<uint64_t> m_bits;
-    size_t m_room = 0;
-    size_t m_first = 64;
-    int m_shift = 64;
-
-    __attribute__((noinline)) void grow();
+    std::vector<Held> m_keys;
+    std::vector<int> m_heads;
 };
 
 // How many keys each main position of a hash part holds, and the most any
@@ -526,11 +533,12 @@ private:
     uint32_t m_serial;
     // The keys held: strings, by their hash, and the others.
     std::vector<uint32_t> m_stringKeys;
-    std::vector<OtherKey> m_otherKeys;
-    OtherKeys m_others;
+    OtherChains m_others;
     PositionCounts m_positions;
     int m_hashUsed = 0;
     int m_arraySize = 0;
+    // Which indices of the array part hold a key.
+    std::vector<bool> m_inArray;
     // Integer keys by the binary order of their index, as rehash counts them.
     int m_integers[27] = {};
     // The marks this function took, with what they were.
@@ -592,7 +600,7 @@ private:
     uint32_t m_serial = 0;
     int m_arraySize = 0;
     PositionCounts m_positions;
-    OtherKeys m_others;
+    OtherChains m_others;
 
     bool storeOther(const ChainKey& key);
 };

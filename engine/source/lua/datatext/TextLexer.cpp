@@ -429,8 +429,14 @@ bool TextLexer::numeral(TextToken& token) {
         fraction = static_cast<int>(at - point - 1);
     }
     const int count = static_cast<int>(at - start) - points;
-    // The rest of what the interpreter reads as one numeral.
     m_at = at;
+    // Most numerals end here, at a byte that can go on none.
+    const bool ends = at == m_end || (*at != '.' && !isNameChar(static_cast<unsigned char>(*at)));
+    if (ends && count <= MAX_SHORT_DIGITS && digits <= MAX_EXACT_DIGITS && fraction <= MAX_POWER_OF_TEN) {
+        token.number = static_cast<double>(digits) / POWERS_OF_TEN[fraction];
+        return true;
+    }
+    // The rest of what the interpreter reads as one numeral.
     while (isDigit(current()) || current() == '.')
         ++m_at;
     if (current() == 'E' || current() == 'e') {
@@ -440,10 +446,6 @@ bool TextLexer::numeral(TextToken& token) {
     }
     while (isNameChar(current()))
         ++m_at;
-    if (m_at == at && count <= MAX_SHORT_DIGITS && digits <= MAX_EXACT_DIGITS && fraction <= MAX_POWER_OF_TEN) {
-        token.number = static_cast<double>(digits) / POWERS_OF_TEN[fraction];
-        return true;
-    }
     // The writer's numerals of 17 digits and exponents: the standard
     // library's conversion rounds correctly, as strtod does, so where it
     // reads the whole numeral it gives the interpreter's value, without a
