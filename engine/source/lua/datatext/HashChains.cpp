@@ -567,16 +567,16 @@ void StringChains::resize(size_t size) {
 
 OtherKey OtherKey::of(const ChainKey& key) {
     if (key.kind == ChainKey::KIND_NUMBER && std::isnan(key.number))
-        return OtherKey{0, 0, 0, false, true};
+        return OtherKey{0, 0, 0, -1, false, true};
     const uint64_t bits = key.tag();
     if (key.kind != ChainKey::KIND_NUMBER)
-        return OtherKey{bits, key.ref.hash, 0, key.kind == ChainKey::KIND_OBJECT, false};
+        return OtherKey{bits, key.ref.hash, 0, -1, key.kind == ChainKey::KIND_OBJECT, false};
     // 0 and -0 are one key, of main position 0.
     uint32_t halves[2];
     const uint64_t number = ~bits;
     std::memcpy(halves, &number, sizeof halves);
     const int index = arrayIndex(key);
-    return OtherKey{bits, halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, true, false};
+    return OtherKey{bits, halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, -1, true, false};
 }
 
 FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial,
@@ -669,9 +669,9 @@ bool FunctionConstants::resize(int arraySize, int hashSize) {
     for (uint32_t hash : m_stringKeys)
         put(m_positions.ofString(hash));
     m_hashUsed = static_cast<int>(m_stringKeys.size());
-    const std::vector<OtherChains::Held>& others = m_others.keys();
+    const std::vector<OtherKey>& others = m_others.keys();
     for (size_t at = 0; at < others.size(); ++at) {
-        const OtherKey& key = others[at].key;
+        const OtherKey& key = others[at];
         if (key.index >= 1 && key.index <= arraySize) {
             m_inArray[static_cast<size_t>(key.index - 1)] = true;
             continue;
@@ -690,6 +690,7 @@ void FieldsBound::start(int arraySize, int hashSize) {
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
     m_others.clear();
+    m_others.reserve(static_cast<size_t>(hashSize));
     m_others.rechain(m_positions.nodes());
 }
 

@@ -401,6 +401,8 @@ struct OtherKey {
     uint64_t bits;
     uint32_t hash;
     int index;
+    // The next key of its chain, once a table chains it.
+    int next;
     bool odd;
     bool none;
 
@@ -413,27 +415,22 @@ struct OtherKey {
 // the bound charges.
 class OtherChains {
 public:
-    struct Held {
-        OtherKey key;
-        int next;
-    };
-
     // No chains, for a hash part of that many nodes; the keys kept.
     void rechain(size_t nodes) { m_heads.assign(nodes, -1); }
     // No keys.
     void clear() { m_keys.clear(); }
     void reserve(size_t keys) { m_keys.reserve(keys); }
-    const std::vector<Held>& keys() const { return m_keys; }
+    const std::vector<OtherKey>& keys() const { return m_keys; }
 
     // Whether the hash part holds a key of those bits there.
     bool holds(uint64_t bits, uint32_t main) const {
         for (int at = m_heads[main]; at >= 0; at = m_keys[static_cast<size_t>(at)].next)
-            if (m_keys[static_cast<size_t>(at)].key.bits == bits)
+            if (m_keys[static_cast<size_t>(at)].bits == bits)
                 return true;
         return false;
     }
     // A key kept; in the hash part once chained.
-    void add(const OtherKey& key) { m_keys.push_back(Held{key, -1}); }
+    void add(const OtherKey& key) { m_keys.push_back(key); }
     // The key kept at that place, in the hash part there.
     void chain(size_t at, uint32_t main) {
         m_keys[at].next = m_heads[main];
@@ -441,7 +438,7 @@ public:
     }
 
 private:
-    std::vector<Held> m_keys;
+    std::vector<OtherKey> m_keys;
     std::vector<int> m_heads;
 };
 
