@@ -579,14 +579,7 @@ OtherKey OtherKey::of(const ChainKey& key) {
     return OtherKey{bits, halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, -1, true, false};
 }
 
-FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial,
-                                     bool nested)
-    : m_exact(0, 0, budget), m_strings(&strings), m_budget(&budget), m_bounded(bounded), m_nested(nested),
-      m_serial(serial) {}
-
-bool FunctionConstants::setOther(const ChainKey& key) {
-    if (!m_bounded)
-        return m_exact.set(key);
+bool TableBound::set(const ChainKey& key) {
     if (m_crowded)
         return false;
     m_lastLinks = 0;
@@ -616,23 +609,24 @@ bool FunctionConstants::setOther(const ChainKey& key) {
     return put(main);
 }
 
-bool FunctionConstants::growOnce(int unseen) {
-    if (!m_bounded)
-        return m_exact.growOnce(unseen);
+bool TableBound::growOnce(int unseen) {
     const int nodes = static_cast<int>(m_positions.nodes());
     if (m_crowded || m_hashUsed + unseen <= nodes)
         return !m_crowded;
     return resize(m_arraySize, 2 * std::max(nodes, 1));
 }
 
-void FunctionConstants::reserve(size_t keys) {
-    if (!m_bounded)
-        return;
+void TableBound::reserve(size_t keys) {
     const size_t room = size_t(1) << ceilLog2(static_cast<unsigned>(std::max<size_t>(keys, 1)));
     m_stringKeys.reserve(keys);
-    m_others.reserve(keys / 4);
+    m_others.reserve(keys);
     m_positions.reserve(room);
 }
+
+FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial,
+                                     bool nested)
+    : m_exact(0, 0, budget), m_bound(budget), m_strings(&strings), m_bounded(bounded), m_nested(nested),
+      m_serial(serial) {}
 
 void FunctionConstants::close() {
     for (auto taken = m_taken.rbegin(); taken != m_taken.rend(); ++taken)
@@ -640,7 +634,7 @@ void FunctionConstants::close() {
     m_taken.clear();
 }
 
-bool FunctionConstants::rehash() {
+bool TableBound::rehash() {
     int narray = 0;
     for (int n : m_integers)
         narray += n;
@@ -648,7 +642,7 @@ bool FunctionConstants::rehash() {
     return resize(narray, static_cast<int>(m_stringKeys.size() + m_others.keys().size()) - inArray);
 }
 
-bool FunctionConstants::resize(int arraySize, int hashSize) {
+bool TableBound::resize(int arraySize, int hashSize) {
     if (!spend(HashChainLimits::rehashLinks(m_arraySize, static_cast<long long>(m_positions.nodes()), m_hashUsed)))
         return false;
     m_arraySize = arraySize;

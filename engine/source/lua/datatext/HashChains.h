@@ -114,6 +114,8 @@ public:
         m_doubtBelow = m_given - m_given / HashChainLimits::DOUBTED_SHARE;
     }
     bool doubted() const { return m_doubted; }
+    // What the scan met is to be followed link by link whatever it spent.
+    void doubt() { m_doubted = true; }
 
 private:
     long long m_left;
@@ -480,54 +482,38 @@ private:
     uint32_t m_most = 0;
 };
 
-// One function's table of constants (the compiler's fs->h): every name and
-// string the lexer reads in the function goes in, as does each constant of
-// its code, and nothing leaves. Followed link by link as a TableChains, or
-// bounded. Bounded, it grows when and as the simulation's does.
-class FunctionConstants {
+// A table that grows as the interpreter's does, whose keys are never
+// removed and whose values are never nil: bounded. It grows when and as the
+// simulation's would (the same array and hash sizes). Strings are told held
+// by the caller (by their marks), or are keys like the others.
+class TableBound {
 public:
-    // The function's table, whose look-ups spend the budget; the marks of
-    // the strings tell a bounded table which it holds, each marked with
-    // serial, a number of its own. A nested function gives its marks back
-    // when closed, so that the function around it finds its own again.
-    FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial, bool nested);
+    // Its look-ups spend the budget, which must outlive it.
+    explicit TableBound(LinkBudget& budget) : m_budget(&budget) {}
 
-    // As TableChains' set, setAgain and growOnce.
-    bool set(const ChainKey& key) {
-        if (key.kind != ChainKey::KIND_STRING || !m_bounded)
-            return setOther(key);
-        if (m_crowded)
-            return false;
-        uint32_t& mark = m_strings->mark(static_cast<int>(key.ref.id));
-        if (mark == m_serial) {
-            m_lastLinks = m_positions.held(m_positions.ofString(key.ref.hash));
-            return spend(m_lastLinks);
-        }
-        if (m_nested)
-            m_taken.emplace_back(key.ref.id, mark);
-        mark = m_serial;
-        m_stringKeys.push_back(key.ref.hash);
-        return full() ? rehash() : put(m_positions.ofString(key.ref.hash));
-    }
-    bool setAgain() {
-        if (!m_bounded)
-            return m_exact.setAgain();
+    // A look-up of a string key held, of that hash; false once crowded.
+    bool heldString(uint32_t hash) {
+        m_lastLinks = m_positions.held(m_positions.ofString(hash));
         return spend(m_lastLinks);
     }
+    // A string key put in, of that hash; false once crowded.
+    bool newString(uint32_t hash) {
+        if (m_crowded)
+            return false;
+        m_stringKeys.push_back(hash);
+        return full() ? rehash() : put(m_positions.ofString(hash));
+    }
+    // As TableChains' set, setAgain and growOnce.
+    bool set(const ChainKey& key);
+    bool setAgain() { return spend(m_lastLinks); }
     bool growOnce(int unseen);
-    // The function is closed: it takes no more keys.
-    void close();
+    bool crowded() const { return m_crowded; }
     // Room for that many keys, made at once.
     void reserve(size_t keys);
 
 private:
-    TableChains m_exact;
-    StringChains* m_strings;
     LinkBudget* m_budget;
-    bool m_bounded;
-    bool m_nested;
     bool m_crowded = false;
-    uint32_t m_serial;
     // The keys held: strings, by their hash, and the others.
     std::vector<uint32_t> m_stringKeys;
     OtherChains m_others;
@@ -538,8 +524,6 @@ private:
     std::vector<bool> m_inArray;
     // Integer keys by the binary order of their index, as rehash counts them.
     int m_integers[27] = {};
-    // The marks this function took, with what they were.
-    std::vector<std::pair<int, uint32_t>> m_taken;
     long long m_lastLinks = 0;
 
     bool spend(long long links) {
@@ -547,8 +531,6 @@ private:
             m_crowded = true;
         return !m_crowded;
     }
-    // set() of a key other than a string, or not bounded.
-    bool setOther(const ChainKey& key);
     // Whether a new key finds no free node: the simulation's table then
     // rehashes, sized by the keys it holds and the new one.
     bool full() const { return m_hashUsed == static_cast<int>(m_positions.nodes()); }
@@ -567,6 +549,55 @@ private:
     __attribute__((noinline)) bool rehash();
     // The hash part made again at the size the simulation's would take.
     bool resize(int arraySize, int hashSize);
+};
+
+// One function's table of constants (the compiler's fs->h): every name and
+// string the lexer reads in the function goes in, as does each constant of
+// its code, and nothing leaves. Followed link by link as a TableChains, or
+// bounded.
+class FunctionConstants {
+public:
+    // The function's table, whose look-ups spend the budget; the marks of
+    // the strings tell a bounded table which it holds, each marked with
+    // serial, a number of its own. A nested function gives its marks back
+    // when closed, so that the function around it finds its own again.
+    FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial, bool nested);
+
+    // As TableChains' set, setAgain and growOnce.
+    bool set(const ChainKey& key) {
+        if (!m_bounded)
+            return m_exact.set(key);
+        if (key.kind != ChainKey::KIND_STRING)
+            return m_bound.set(key);
+        if (m_bound.crowded())
+            return false;
+        uint32_t& mark = m_strings->mark(static_cast<int>(key.ref.id));
+        if (mark == m_serial)
+            return m_bound.heldString(key.ref.hash);
+        if (m_nested)
+            m_taken.emplace_back(key.ref.id, mark);
+        mark = m_serial;
+        return m_bound.newString(key.ref.hash);
+    }
+    bool setAgain() { return m_bounded ? m_bound.setAgain() : m_exact.setAgain(); }
+    bool growOnce(int unseen) { return m_bounded ? m_bound.growOnce(unseen) : m_exact.growOnce(unseen); }
+    // The function is closed: it takes no more keys.
+    void close();
+    // Room for that many keys, made at once.
+    void reserve(size_t keys) {
+        if (m_bounded)
+            m_bound.reserve(keys);
+    }
+
+private:
+    TableChains m_exact;
+    TableBound m_bound;
+    StringChains* m_strings;
+    bool m_bounded;
+    bool m_nested;
+    uint32_t m_serial;
+    // The marks this function took, with what they were.
+    std::vector<std::pair<int, uint32_t>> m_taken;
 };
 
 // The fields of a table between braces, made with room for them all (its
