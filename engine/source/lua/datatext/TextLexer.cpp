@@ -653,18 +653,26 @@ void TextLexer::next(TextToken& token) {
     case START_DIGIT:
         break;
     case START_BRACKET:
-        m_at = at;
         // Only '[' or '=' after it begins a long string.
-        if (end - at >= 2 && (at[1] == '[' || at[1] == '='))
+        if (end - at >= 2 && (at[1] == '[' || at[1] == '=')) {
+            m_at = at;
             return bracketed(token);
+        }
         token.symbol = TextToken::SYMBOL_OPEN_BRACKET;
         m_at = at + 1;
         return;
     case START_QUOTE:
         m_at = at;
         return quoted(token);
-    case START_COMPARISON:
-        if (end - at >= 2 && at[1] == '=') {
+    case START_COMPARISON: {
+        const bool joined = end - at >= 2 && at[1] == '=';
+        // Most are the '=' of a field.
+        if (c == '=' && !joined) {
+            token.symbol = TextToken::SYMBOL_ASSIGN;
+            m_at = at + 1;
+            return;
+        }
+        if (joined) {
             token.symbol = c == '='   ? TextToken::SYMBOL_EQUAL
                            : c == '<' ? TextToken::SYMBOL_LESS_EQUAL
                            : c == '>' ? TextToken::SYMBOL_GREATER_EQUAL
@@ -673,16 +681,18 @@ void TextLexer::next(TextToken& token) {
             return;
         }
         if (c != '~') {
-            token.symbol = c == '='   ? TextToken::SYMBOL_ASSIGN
-                           : c == '<' ? TextToken::SYMBOL_LESS
-                                      : TextToken::SYMBOL_GREATER;
+            token.symbol = c == '<' ? TextToken::SYMBOL_LESS : TextToken::SYMBOL_GREATER;
             m_at = at + 1;
             return;
         }
         [[fallthrough]];
-    default:
+    }
+    case START_OTHER:
         m_at = at;
         return other(token);
+    default:
+        // Spaces and line ends were passed above.
+        __builtin_unreachable();
     }
     m_at = at;
     numeral(token);
