@@ -134,10 +134,12 @@ TEST_F(TextLexerTest, MalformedNumeralsAreRefused) {
 
 // Each token of a text as "spelling@line": strings in quotes, numbers by
 // their value, bad tokens after a '!'. One token is filled again and again,
-// as the scan does.
+// as the scan does. The text is read from bytes of its own size, so that
+// a read past its end is one past the memory.
 std::string tokensOf(const std::string& text) {
     std::string tokens;
-    TextLexer lexer(text.data(), text.size());
+    const std::vector<char> bytes(text.begin(), text.end());
+    TextLexer lexer(bytes.data(), bytes.size());
     TextToken token;
     do {
         lexer.next(token);
@@ -193,6 +195,11 @@ TEST(TextLexerTokens, AreTheInterpretersWithTheirLines) {
         {"a 'open\nb'", "a@1 !an unfinished string@1"},
         {"a [[open", "a@1 !an unfinished long string@1"},
         {"a 1e+", "a@1 !a malformed number@1"},
+        // Numerals that end the text, at each length the lexer reads at once.
+        {"x=1234567890123456", "x@1 =@1 1234567890123456@1 end@1"},
+        {"x=12345678901234567", "x@1 =@1 12345678901234568@1 end@1"},
+        {"x=0.12345678901234", "x@1 =@1 0.12345678901234@1 end@1"},
+        {"x=12345678", "x@1 =@1 12345678@1 end@1"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.tokens, tokensOf(row.text)) << row.text;

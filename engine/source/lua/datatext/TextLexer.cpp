@@ -291,10 +291,10 @@ int eightDigits(const char* at, uint64_t& digits) {
 }
 
 // Past the decimal digits from at on, up to 16, that go on digits (which
-// wrap past 19 digits); nullptr where the text holds fewer than 16 bytes from
-// at.
+// wrap past 19 digits); nullptr where the text holds 16 bytes or fewer from
+// at, so that what follows the digits read is a byte of the text.
 const char* readDigits(const char* at, const char* end, uint64_t& digits) {
-    if (end - at < 16)
+    if (end - at <= 16)
         return nullptr;
     const int count = eightDigits(at, digits);
     return count < 8 ? at + count : at + 8 + eightDigits(at + 8, digits);
