@@ -567,16 +567,16 @@ void StringChains::resize(size_t size) {
 
 OtherKey OtherKey::of(const ChainKey& key) {
     if (key.kind == ChainKey::KIND_NUMBER && std::isnan(key.number))
-        return OtherKey{0, 0, 0, -1, false, true};
+        return OtherKey{0, 0, 0, 0, false, true};
     const uint64_t bits = key.tag();
     if (key.kind != ChainKey::KIND_NUMBER)
-        return OtherKey{bits, key.ref.hash, 0, -1, key.kind == ChainKey::KIND_OBJECT, false};
+        return OtherKey{bits, key.ref.hash, 0, 0, key.kind == ChainKey::KIND_OBJECT, false};
     // 0 and -0 are one key, of main position 0.
     uint32_t halves[2];
     const uint64_t number = ~bits;
     std::memcpy(halves, &number, sizeof halves);
     const int index = arrayIndex(key);
-    return OtherKey{bits, halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, -1, true, false};
+    return OtherKey{bits, halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, 0, true, false};
 }
 
 bool TableBound::set(const ChainKey& key) {
@@ -593,19 +593,19 @@ bool TableBound::set(const ChainKey& key) {
         m_inArray[static_cast<size_t>(other.index - 1)] = true;
     } else if (m_positions.nodes() > 0) {
         main = m_positions.of(other);
-        if (m_others.holds(other.bits, main)) {
+        if (m_positions.holds(other.bits, main)) {
             m_lastLinks = m_positions.held(main);
             return spend(m_lastLinks);
         }
     }
     if (other.index >= 1)
         ++m_integers[ceilLog2(static_cast<unsigned>(other.index))];
-    m_others.add(other);
+    m_positions.add(other);
     if (other.index >= 1 && other.index <= m_arraySize)
         return true;
     if (full())
         return rehash();
-    m_others.chain(m_others.keys().size() - 1, main);
+    m_positions.chain(m_positions.keys().size() - 1, main);
     return put(main);
 }
 
@@ -618,7 +618,7 @@ bool TableBound::growOnce(int unseen) {
 
 void TableBound::reserve(size_t keys) {
     m_stringKeys.reserve(keys);
-    m_others.reserve(keys / 4);
+    m_positions.reserveKeys(keys / 4);
 }
 
 FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial,
@@ -637,7 +637,7 @@ bool TableBound::rehash() {
     for (int n : m_integers)
         narray += n;
     const int inArray = computeSizes(m_integers, &narray);
-    return resize(narray, static_cast<int>(m_stringKeys.size() + m_others.keys().size()) - inArray);
+    return resize(narray, static_cast<int>(m_stringKeys.size() + m_positions.keys().size()) - inArray);
 }
 
 bool TableBound::resize(int arraySize, int hashSize) {
@@ -645,7 +645,6 @@ bool TableBound::resize(int arraySize, int hashSize) {
         return false;
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
-    m_others.rechain(m_positions.nodes());
     m_inArray.assign(static_cast<size_t>(arraySize), false);
     // Each key is put in again as a key put in is, in a table whose main
     // positions never hold more than at the end: in whatever order, the
@@ -661,7 +660,7 @@ bool TableBound::resize(int arraySize, int hashSize) {
     for (uint32_t hash : m_stringKeys)
         put(m_positions.ofString(hash));
     m_hashUsed = static_cast<int>(m_stringKeys.size());
-    const std::vector<OtherKey>& others = m_others.keys();
+    const std::vector<OtherKey>& others = m_positions.keys();
     for (size_t at = 0; at < others.size(); ++at) {
         const OtherKey& key = others[at];
         if (key.index >= 1 && key.index <= arraySize) {
@@ -670,7 +669,7 @@ bool TableBound::resize(int arraySize, int hashSize) {
         }
         const uint32_t main = m_positions.of(key);
         put(main);
-        m_others.chain(at, main);
+        m_positions.chain(at, main);
         ++m_hashUsed;
     }
     m_lastLinks = 1;
@@ -681,9 +680,8 @@ void FieldsBound::start(int arraySize, int hashSize) {
     ++m_serial;
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
-    m_others.clear();
-    m_others.reserve(static_cast<size_t>(hashSize));
-    m_others.rechain(m_positions.nodes());
+    m_positions.clearKeys();
+    m_positions.reserveKeys(static_cast<size_t>(hashSize));
 }
 
 bool FieldsBound::storeOther(const ChainKey& key) {
@@ -691,10 +689,10 @@ bool FieldsBound::storeOther(const ChainKey& key) {
     if (other.none || (other.index >= 1 && other.index <= m_arraySize))
         return true;
     const uint32_t main = m_positions.of(other);
-    if (m_others.holds(other.bits, main))
+    if (m_positions.holds(other.bits, main))
         return m_budget->spend(m_positions.held(main));
-    m_others.add(other);
-    m_others.chain(m_others.keys().size() - 1, main);
+    m_positions.add(other);
+    m_positions.chain(m_positions.keys().size() - 1, main);
     return m_budget->spend(m_positions.put(main));
 }
 

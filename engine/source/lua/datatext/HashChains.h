@@ -403,65 +403,36 @@ struct OtherKey {
     uint64_t bits;
     uint32_t hash;
     int index;
-    // The next key of its chain, once a table chains it.
-    int next;
+    // Where the next key of its chain is kept, once chained (MainPositions).
+    uint32_t next;
     bool odd;
     bool none;
 
     static OtherKey of(const ChainKey& key);
 };
 
-// The keys other than strings of such a table, those of its hash part
-// chained by main position as the interpreter chains them: whether a key is
-// held is found walking no more keys than a look-up of it follows, which
-// the bound charges.
-class OtherChains {
+// The main positions of a hash part: how many keys each holds, the most any
+// holds, and the keys other than strings, chained by main position as the
+// interpreter chains them. Whether a key is held is found walking no more
+// keys than a look-up of it follows, which the bound charges; a position's
+// count and its chain are read in one place.
+class MainPositions {
 public:
-    // No chains, for a hash part of that many nodes; the keys kept.
-    void rechain(size_t nodes) { m_heads.assign(nodes, -1); }
-    // No keys.
-    void clear() { m_keys.clear(); }
-    void reserve(size_t keys) { m_keys.reserve(keys); }
-    const std::vector<OtherKey>& keys() const { return m_keys; }
-
-    // Whether the hash part holds a key of those bits there.
-    bool holds(uint64_t bits, uint32_t main) const {
-        for (int at = m_heads[main]; at >= 0; at = m_keys[static_cast<size_t>(at)].next)
-            if (m_keys[static_cast<size_t>(at)].bits == bits)
-                return true;
-        return false;
-    }
-    // A key kept; in the hash part once chained.
-    void add(const OtherKey& key) { m_keys.push_back(key); }
-    // The key kept at that place, in the hash part there.
-    void chain(size_t at, uint32_t main) {
-        m_keys[at].next = m_heads[main];
-        m_heads[main] = static_cast<int>(at);
-    }
-
-private:
-    std::vector<OtherKey> m_keys;
-    std::vector<int> m_heads;
-};
-
-// How many keys each main position of a hash part holds, and the most any
-// holds.
-class PositionCounts {
-public:
-    // Empty, for a hash part of that many nodes (a power of two, or 0).
+    // Empty, for a hash part of that many nodes (a power of two, or 0): the
+    // keys other than strings kept, none chained.
     void reset(size_t nodes) {
-        m_counts.assign(nodes, 0);
+        m_positions.assign(nodes, Position());
         m_mask = static_cast<uint32_t>(nodes) - 1;
         m_modulus = m_mask | 1;
         m_most = 0;
     }
-    size_t nodes() const { return m_counts.size(); }
+    size_t nodes() const { return m_positions.size(); }
     uint32_t most() const { return m_most; }
 
     uint32_t ofString(uint32_t hash) const { return hash & m_mask; }
     uint32_t of(const OtherKey& key) const { return key.odd ? key.hash % m_modulus : key.hash & m_mask; }
     // What a look-up of a key held there follows at most.
-    uint32_t held(uint32_t main) const { return m_counts[main]; }
+    uint32_t held(uint32_t main) const { return m_positions[main].count; }
     // Counts a key put in there; what its store follows at most.
     long long put(uint32_t main) {
         const uint32_t held = count(main);
@@ -469,13 +440,40 @@ public:
     }
     // Counts a key put in there; the keys it held before.
     uint32_t count(uint32_t main) {
-        const uint32_t held = m_counts[main]++;
+        const uint32_t held = m_positions[main].count++;
         m_most = std::max(m_most, held + 1);
         return held;
     }
 
+    // The keys other than strings kept, in the order they came.
+    const std::vector<OtherKey>& keys() const { return m_keys; }
+    void clearKeys() { m_keys.clear(); }
+    void reserveKeys(size_t keys) { m_keys.reserve(keys); }
+    // Whether a key of those bits is chained there.
+    bool holds(uint64_t bits, uint32_t main) const {
+        for (uint32_t at = m_positions[main].chain; at > 0; at = m_keys[at - 1].next)
+            if (m_keys[at - 1].bits == bits)
+                return true;
+        return false;
+    }
+    // A key kept, not chained.
+    void add(const OtherKey& key) { m_keys.push_back(key); }
+    // The key kept at that place, chained there.
+    void chain(size_t at, uint32_t main) {
+        m_keys[at].next = m_positions[main].chain;
+        m_positions[main].chain = static_cast<uint32_t>(at + 1);
+    }
+
 private:
-    std::vector<uint32_t> m_counts;
+    struct Position {
+        uint32_t count = 0;
+        // The place in m_keys of its chain's first key other than a string,
+        // plus one; 0 for none.
+        uint32_t chain = 0;
+    };
+
+    std::vector<Position> m_positions;
+    std::vector<OtherKey> m_keys;
     uint32_t m_mask = 0;
     uint32_t m_modulus = 1;
     uint32_t m_most = 0;
@@ -515,8 +513,7 @@ private:
     bool m_crowded = false;
     // The keys held: strings, by their hash, and the others.
     std::vector<uint32_t> m_stringKeys;
-    OtherChains m_others;
-    PositionCounts m_positions;
+    MainPositions m_positions;
     int m_hashUsed = 0;
     int m_arraySize = 0;
     // Which indices of the array part hold a key.
@@ -626,8 +623,7 @@ private:
     LinkBudget* m_budget;
     uint32_t m_serial = 0;
     int m_arraySize = 0;
-    PositionCounts m_positions;
-    OtherChains m_others;
+    MainPositions m_positions;
 
     bool storeOther(const ChainKey& key);
 };
