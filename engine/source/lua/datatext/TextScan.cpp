@@ -710,7 +710,8 @@ private:
             refuse(std::string(BUILDS_MORE) + "a function value");
         if (!m_token->isName())
             refuse(unexpected(*m_token));
-        Piece piece{std::string(m_token->bytes()), TableChains(0, 0, m_compile.budget()), TableBound(m_compile.budget())};
+        Piece piece{std::string(m_token->bytes()), TableChains(0, 0, m_compile.budget()),
+                    TableBound(m_compile.budget())};
         m_parameters.push_back(piece.parameter);
         advance();
         expect(TextToken::SYMBOL_CLOSE_PAREN);
