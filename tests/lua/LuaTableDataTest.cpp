@@ -387,6 +387,23 @@ TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     EXPECT_EQ(11664, target.getTable("t").size());
 }
 
+// A piece's table takes the keys of all its groups: 20,000 keys of one
+// chain of 32,768 nodes in groups of 50, whose functions' constants spread,
+// crowd it alone.
+TEST_F(LuaTableDataTest, APiecesTableIsChargedBesideItsGroupsConstants) {
+    using namespace testsupport;
+    for (const KeySpread spread : {KEYS_IN_ONE_CHAIN, KEYS_SPREAD}) {
+        std::vector<std::string> statements;
+        for (const std::string& key : numberKeys(20000, 32768, spread))
+            statements.push_back("t[" + key + "] = 1\n");
+        SCOPED_TRACE(spread);
+        EXPECT_EQ(spread == KEYS_SPREAD
+                      ? ""
+                      : "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 17182",
+                  readData(pieceTable("t", statements, 50)));
+    }
+}
+
 // A string the text repeats is looked up twice in its function's table of
 // constants, as the lexer reads it and as the compiler codes it, each time
 // along its chain: strings of one hash as keys of one table and again as the

@@ -132,4 +132,77 @@ TEST_F(TextLexerTest, MalformedNumeralsAreRefused) {
     }
 }
 
+// Each token of a text as "spelling@line": strings in quotes, numbers by
+// their value, bad tokens after a '!'. One token is filled again and again,
+// as the scan does. The text is read from bytes of its own size, so that
+// a read past its end is one past the memory.
+std::string tokensOf(const std::string& text) {
+    std::string tokens;
+    const std::vector<char> bytes(text.begin(), text.end());
+    TextLexer lexer(bytes.data(), bytes.size());
+    TextToken token;
+    do {
+        lexer.next(token);
+        std::string spelled;
+        switch (token.kind) {
+        case TextToken::TOKEN_END:
+            spelled = "end";
+            break;
+        case TextToken::TOKEN_STRING:
+            spelled = "'" + std::string(token.bytes()) + "'";
+            break;
+        case TextToken::TOKEN_NUMBER: {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.17g", token.number);
+            spelled = number;
+            break;
+        }
+        case TextToken::TOKEN_BAD:
+            spelled = "!" + token.text;
+            break;
+        default:
+            spelled = token.spelling();
+        }
+        tokens += (tokens.empty() ? "" : " ") + spelled + "@" + std::to_string(token.line);
+    } while (token.kind != TextToken::TOKEN_END && token.kind != TextToken::TOKEN_BAD);
+    return tokens;
+}
+
+// What the interpreter's lexer reads: each line end ("\r\n" and "\n\r"
+// are one), spaces, comments in a row, symbols of one byte or more, strings
+// and numerals beside other tokens, and what it refuses.
+TEST(TextLexerTokens, AreTheInterpretersWithTheirLines) {
+    const struct {
+        const char* text;
+        const char* tokens;
+    } rows[] = {
+        {"a\r\nb\n\rc\r\rd\n\ne\r", "a@1 b@2 c@3 d@5 e@7 end@8"},
+        {"a\n                    \t  \v\f b\n    c = 1", "a@1 b@2 c@3 =@3 1@3 end@3"},
+        {"-- one\n  --[==[ two\n]] ]==] --[ three\r\n\t--\nx -- four", "x@5 end@5"},
+        {"x--[[\n]]--[=[]=]y", "x@1 y@2 end@2"},
+        {"== ~= <= >= < > = ... .. . [ ] { } ( ) ; : , + - * / % ^ #",
+         "==@1 ~=@1 <=@1 >=@1 <@1 >@1 =@1 ...@1 ..@1 .@1 [@1 ]@1 {@1 }@1 (@1 )@1 ;@1 :@1 ,@1 +@1 -@1 *@1 /@1 "
+         "%@1 ^@1 #@1 end@1"},
+        {"t[4137126721]=2379877 [3]=.5 x=1.25 y=12345678901234567 z=0x1F",
+         "t@1 [@1 4137126721@1 ]@1 =@1 "
+         "2379877@1 [@1 3@1 ]@1 =@1 0.5@1 x@1 =@1 1.25@1 y@1 =@1 12345678901234568@1 z@1 =@1 31@1 end@1"},
+        {"name 'a\\tb' \"plain\" [[\nlong]] [==[x]]]==] and nil", "name@1 'a\tb'@1 'plain'@1 'long'@1 "
+                                                                  "'x]]'@2 and@2 nil@2 end@2"},
+        {"'a\\\nb' x", "'a\nb'@1 x@2 end@2"},
+        {"a ~ @ b", "a@1 ~@1 @@1 b@1 end@1"},
+        {"a\n[=x", "a@1 !an invalid long string delimiter@2"},
+        {"a\n--[[ open", "a@1 !an unfinished long comment@2"},
+        {"a 'open\nb'", "a@1 !an unfinished string@1"},
+        {"a [[open", "a@1 !an unfinished long string@1"},
+        {"a 1e+", "a@1 !a malformed number@1"},
+        // Numerals that end the text, at each length the lexer reads at once.
+        {"x=1234567890123456", "x@1 =@1 1234567890123456@1 end@1"},
+        {"x=12345678901234567", "x@1 =@1 12345678901234568@1 end@1"},
+        {"x=0.12345678901234", "x@1 =@1 0.12345678901234@1 end@1"},
+        {"x=12345678", "x@1 =@1 12345678@1 end@1"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.tokens, tokensOf(row.text)) << row.text;
+}
+
 } // namespace

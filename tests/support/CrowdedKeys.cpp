@@ -10,8 +10,6 @@ namespace testsupport {
 namespace {
 
 int const STRING_BYTES = 64;
-// Keys of one function: the interpreter holds 262,143 constants in one.
-size_t const GROUP_KEYS = 100000;
 
 std::string numeral(double n) {
     char text[32];
@@ -114,11 +112,11 @@ std::string keyedTable(const char* name, const std::vector<std::string>& keys) {
 
 // A table too large for one function, as the writer writes it: its
 // statements in groups of their own within a piece.
-std::string pieceTable(const char* name, const std::vector<std::string>& statements) {
+std::string pieceTable(const char* name, const std::vector<std::string>& statements, size_t perGroup) {
     std::string text = std::string(name) + " = (function(t)\n";
-    for (size_t first = 0; first < statements.size(); first += GROUP_KEYS) {
+    for (size_t first = 0; first < statements.size(); first += perGroup) {
         text += first > 0 ? ";(function()\n" : "(function()\n";
-        for (size_t i = first; i < statements.size() && i < first + GROUP_KEYS; ++i)
+        for (size_t i = first; i < statements.size() && i < first + perGroup; ++i)
             text += statements[i];
         text += "end)()\n";
     }

@@ -13,6 +13,9 @@ namespace testsupport {
 // from its end.
 enum KeySpread { KEYS_SPREAD, KEYS_IN_ONE_CHAIN };
 
+// Keys of one function: the interpreter holds 262,143 constants in one.
+size_t const GROUP_KEYS = 100000;
+
 // Numerals of count numbers, none whole: in one chain of a table of size
 // nodes, or spread.
 std::vector<std::string> numberKeys(int count, int size, KeySpread spread);
@@ -29,9 +32,9 @@ std::string keyedTable(const char* name, const std::vector<std::string>& keys);
 
 // A table of those statements of its parameter t ("t[1] = 1\n"), as the
 // writer writes a table too large for one function: "name = (function(t)\n"
-// then the statements in groups, "(function()\n...end)()\n;(function()\n...",
-// and "return t\nend)({})\n".
-std::string pieceTable(const char* name, const std::vector<std::string>& statements);
+// then the statements in groups of perGroup,
+// "(function()\n...end)()\n;(function()\n...", and "return t\nend)({})\n".
+std::string pieceTable(const char* name, const std::vector<std::string>& statements, size_t perGroup = GROUP_KEYS);
 
 // A table that is emptied as it fills, in pieces: items 1 to items, the
 // key 0.25, then nil stored to nilStores keys it lacks, 0.5, 1.5, 2.5 ...

@@ -565,78 +565,66 @@ void StringChains::resize(size_t size) {
     m_heads.swap(heads);
 }
 
-OtherKey OtherKey::of(const ChainKey& key, uint64_t& bits) {
+OtherKey OtherKey::of(const ChainKey& key) {
     if (key.kind == ChainKey::KIND_NUMBER && std::isnan(key.number))
-        return OtherKey{0, 0, false, true};
-    // Never a number held: see ChainKey::tag.
-    bits = ~key.tag();
+        return OtherKey{0, 0, 0, 0, false, true};
+    const uint64_t bits = key.tag();
     if (key.kind != ChainKey::KIND_NUMBER)
-        return OtherKey{key.ref.hash, 0, key.kind == ChainKey::KIND_OBJECT, false};
+        return OtherKey{bits, key.ref.hash, 0, 0, key.kind == ChainKey::KIND_OBJECT, false};
     // 0 and -0 are one key, of main position 0.
     uint32_t halves[2];
-    std::memcpy(halves, &bits, sizeof halves);
+    const uint64_t number = ~bits;
+    std::memcpy(halves, &number, sizeof halves);
     const int index = arrayIndex(key);
-    return OtherKey{halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, true, false};
+    return OtherKey{bits, halves[0] + halves[1], index > MAX_ARRAY ? 0 : index, 0, true, false};
 }
 
-void OtherKeys::grow() {
-    std::vector<uint64_t> old(std::max(m_first, 2 * m_bits.size()), ~uint64_t{0});
-    old.swap(m_bits);
-    m_shift = 64 - __builtin_ctzll(m_bits.size());
-    m_room = m_bits.size() / 2;
-    for (uint64_t bits : old)
-        if (bits != ~uint64_t{0})
-            take(bits);
-}
-
-FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial,
-                                     bool nested)
-    : m_exact(0, 0, budget), m_strings(&strings), m_budget(&budget), m_bounded(bounded), m_nested(nested),
-      m_serial(serial) {}
-
-bool FunctionConstants::setOther(const ChainKey& key) {
-    if (!m_bounded)
-        return m_exact.set(key);
+bool TableBound::set(const ChainKey& key) {
     if (m_crowded)
         return false;
     m_lastLinks = 0;
-    uint64_t bits;
-    const OtherKey other = OtherKey::of(key, bits);
+    const OtherKey other = OtherKey::of(key);
     if (other.none)
         return true;
-    const bool inArray = other.index >= 1 && other.index <= m_arraySize;
-    if (!m_others.take(bits)) {
-        if (inArray)
+    uint32_t main = 0;
+    if (other.index >= 1 && other.index <= m_arraySize) {
+        if (m_inArray[static_cast<size_t>(other.index - 1)])
             return true;
-        m_lastLinks = m_positions.held(m_positions.of(other));
-        return spend(m_lastLinks);
+        m_inArray[static_cast<size_t>(other.index - 1)] = true;
+    } else if (m_positions.nodes() > 0) {
+        main = m_positions.of(other);
+        if (m_positions.holds(other.bits, main)) {
+            m_lastLinks = m_positions.held(main);
+            return spend(m_lastLinks);
+        }
     }
     if (other.index >= 1)
         ++m_integers[ceilLog2(static_cast<unsigned>(other.index))];
-    m_otherKeys.push_back(other);
-    if (inArray)
+    m_positions.add(other);
+    if (other.index >= 1 && other.index <= m_arraySize)
         return true;
-    return full() ? rehash() : put(m_positions.of(other));
+    if (full())
+        return rehash();
+    m_positions.chain(m_positions.keys().size() - 1, main);
+    return put(main);
 }
 
-bool FunctionConstants::growOnce(int unseen) {
-    if (!m_bounded)
-        return m_exact.growOnce(unseen);
+bool TableBound::growOnce(int unseen) {
     const int nodes = static_cast<int>(m_positions.nodes());
     if (m_crowded || m_hashUsed + unseen <= nodes)
         return !m_crowded;
     return resize(m_arraySize, 2 * std::max(nodes, 1));
 }
 
-void FunctionConstants::reserve(size_t keys) {
-    if (!m_bounded)
-        return;
-    const size_t room = size_t(1) << ceilLog2(static_cast<unsigned>(std::max<size_t>(keys, 1)));
+void TableBound::reserve(size_t keys) {
     m_stringKeys.reserve(keys);
-    m_otherKeys.reserve(keys / 4);
-    m_positions.reserve(room);
-    m_others.reserve(room / 4);
+    m_positions.reserveKeys(keys / 4);
 }
+
+FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial,
+                                     bool nested)
+    : m_exact(0, 0, budget), m_bound(budget), m_strings(&strings), m_bounded(bounded), m_nested(nested),
+      m_serial(serial) {}
 
 void FunctionConstants::close() {
     for (auto taken = m_taken.rbegin(); taken != m_taken.rend(); ++taken)
@@ -644,19 +632,20 @@ void FunctionConstants::close() {
     m_taken.clear();
 }
 
-bool FunctionConstants::rehash() {
+bool TableBound::rehash() {
     int narray = 0;
     for (int n : m_integers)
         narray += n;
     const int inArray = computeSizes(m_integers, &narray);
-    return resize(narray, static_cast<int>(m_stringKeys.size() + m_otherKeys.size()) - inArray);
+    return resize(narray, static_cast<int>(m_stringKeys.size() + m_positions.keys().size()) - inArray);
 }
 
-bool FunctionConstants::resize(int arraySize, int hashSize) {
+bool TableBound::resize(int arraySize, int hashSize) {
     if (!spend(HashChainLimits::rehashLinks(m_arraySize, static_cast<long long>(m_positions.nodes()), m_hashUsed)))
         return false;
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
+    m_inArray.assign(static_cast<size_t>(arraySize), false);
     // Each key is put in again as a key put in is, in a table whose main
     // positions never hold more than at the end: in whatever order, the
     // keys of a main position walk 0, 1, 2... of their own, and its first
@@ -671,10 +660,16 @@ bool FunctionConstants::resize(int arraySize, int hashSize) {
     for (uint32_t hash : m_stringKeys)
         put(m_positions.ofString(hash));
     m_hashUsed = static_cast<int>(m_stringKeys.size());
-    for (const OtherKey& key : m_otherKeys) {
-        if (key.index >= 1 && key.index <= arraySize)
+    const std::vector<OtherKey>& others = m_positions.keys();
+    for (size_t at = 0; at < others.size(); ++at) {
+        const OtherKey& key = others[at];
+        if (key.index >= 1 && key.index <= arraySize) {
+            m_inArray[static_cast<size_t>(key.index - 1)] = true;
             continue;
-        put(m_positions.of(key));
+        }
+        const uint32_t main = m_positions.of(key);
+        put(main);
+        m_positions.chain(at, main);
         ++m_hashUsed;
     }
     m_lastLinks = 1;
@@ -685,19 +680,20 @@ void FieldsBound::start(int arraySize, int hashSize) {
     ++m_serial;
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
-    // Room for all its keys at once: a large table's keys are not put in again
-    // as it would grow.
-    m_others = OtherKeys();
-    m_others.reserve(size_t(1) << ceilLog2(2 * static_cast<unsigned>(hashSize)));
+    m_positions.clearKeys();
+    m_positions.reserveKeys(static_cast<size_t>(hashSize));
 }
 
 bool FieldsBound::storeOther(const ChainKey& key) {
-    uint64_t bits;
-    const OtherKey other = OtherKey::of(key, bits);
+    const OtherKey other = OtherKey::of(key);
     if (other.none || (other.index >= 1 && other.index <= m_arraySize))
         return true;
     const uint32_t main = m_positions.of(other);
-    return m_budget->spend(m_others.take(bits) ? m_positions.put(main) : m_positions.held(main));
+    if (m_positions.holds(other.bits, main))
+        return m_budget->spend(m_positions.held(main));
+    m_positions.add(other);
+    m_positions.chain(m_positions.keys().size() - 1, main);
+    return m_budget->spend(m_positions.put(main));
 }
 
 } // namespace lua

@@ -114,6 +114,8 @@ public:
         m_doubtBelow = m_given - m_given / HashChainLimits::DOUBTED_SHARE;
     }
     bool doubted() const { return m_doubted; }
+    // What the scan met is to be followed link by link whatever it spent.
+    void doubt() { m_doubted = true; }
 
 private:
     long long m_left;
@@ -392,71 +394,45 @@ private:
 // refused on a bound, or whose chains grow long as it spends much of its
 // budget (LinkBudget::doubtLongChains), is scanned again link by link.
 
-// A key other than a string as such a table keeps it: what its main
-// position is taken of, by an odd modulus (numbers and objects) or a mask
-// (booleans); and its index when it is an integer that may lie in the array
-// part, or 0 or less. Not a key: a NaN.
+// A key other than a string as such a table keeps it: its bits, one
+// pattern for each key; what its main position is taken of, by an odd
+// modulus (numbers and objects) or a mask (booleans); and its index when it
+// is an integer that may lie in the array part, or 0 or less. Not a key: a
+// NaN.
 struct OtherKey {
+    uint64_t bits;
     uint32_t hash;
     int index;
+    // Where the next key of its chain is kept, once chained (MainPositions).
+    uint32_t next;
     bool odd;
     bool none;
 
-    // The key, and its bits: one pattern for each key.
-    static OtherKey of(const ChainKey& key, uint64_t& bits);
+    static OtherKey of(const ChainKey& key);
 };
 
-// Which keys other than strings a table holds, by their bits: open
-// addressing, ~0 free, grown to twice its size once half full.
-class OtherKeys {
+// The main positions of a hash part: how many keys each holds, the most any
+// holds, and the keys other than strings, chained by main position as the
+// interpreter chains them. Whether a key is held is found walking no more
+// keys than a look-up of it follows, which the bound charges; a position's
+// count and its chain are read in one place.
+class MainPositions {
 public:
-    // The size it takes when first used.
-    void reserve(size_t keys) { m_first = std::max(m_first, keys); }
-
-    // Whether the key was not held, and now is.
-    bool take(uint64_t bits) {
-        if (m_room == 0)
-            grow();
-        const size_t mask = m_bits.size() - 1;
-        for (size_t i = (bits * 0x9e3779b97f4a7c15ull) >> m_shift;; i = (i + 1) & mask) {
-            if (m_bits[i] == bits)
-                return false;
-            if (m_bits[i] == ~uint64_t{0}) {
-                m_bits[i] = bits;
-                --m_room;
-                return true;
-            }
-        }
-    }
-
-private:
-    std::vector<uint64_t> m_bits;
-    size_t m_room = 0;
-    size_t m_first = 64;
-    int m_shift = 64;
-
-    __attribute__((noinline)) void grow();
-};
-
-// How many keys each main position of a hash part holds, and the most any
-// holds.
-class PositionCounts {
-public:
-    // Empty, for a hash part of that many nodes (a power of two, or 0).
+    // Empty, for a hash part of that many nodes (a power of two, or 0): the
+    // keys other than strings kept, none chained.
     void reset(size_t nodes) {
-        m_counts.assign(nodes, 0);
+        m_positions.assign(nodes, Position());
         m_mask = static_cast<uint32_t>(nodes) - 1;
         m_modulus = m_mask | 1;
         m_most = 0;
     }
-    void reserve(size_t nodes) { m_counts.reserve(nodes); }
-    size_t nodes() const { return m_counts.size(); }
+    size_t nodes() const { return m_positions.size(); }
     uint32_t most() const { return m_most; }
 
     uint32_t ofString(uint32_t hash) const { return hash & m_mask; }
     uint32_t of(const OtherKey& key) const { return key.odd ? key.hash % m_modulus : key.hash & m_mask; }
     // What a look-up of a key held there follows at most.
-    uint32_t held(uint32_t main) const { return m_counts[main]; }
+    uint32_t held(uint32_t main) const { return m_positions[main].count; }
     // Counts a key put in there; what its store follows at most.
     long long put(uint32_t main) {
         const uint32_t held = count(main);
@@ -464,77 +440,86 @@ public:
     }
     // Counts a key put in there; the keys it held before.
     uint32_t count(uint32_t main) {
-        const uint32_t held = m_counts[main]++;
+        const uint32_t held = m_positions[main].count++;
         m_most = std::max(m_most, held + 1);
         return held;
     }
 
+    // The keys other than strings kept, in the order they came.
+    const std::vector<OtherKey>& keys() const { return m_keys; }
+    void clearKeys() { m_keys.clear(); }
+    void reserveKeys(size_t keys) { m_keys.reserve(keys); }
+    // Whether a key of those bits is chained there.
+    bool holds(uint64_t bits, uint32_t main) const {
+        for (uint32_t at = m_positions[main].chain; at > 0; at = m_keys[at - 1].next)
+            if (m_keys[at - 1].bits == bits)
+                return true;
+        return false;
+    }
+    // A key kept, not chained.
+    void add(const OtherKey& key) { m_keys.push_back(key); }
+    // The key kept at that place, chained there.
+    void chain(size_t at, uint32_t main) {
+        m_keys[at].next = m_positions[main].chain;
+        m_positions[main].chain = static_cast<uint32_t>(at + 1);
+    }
+
 private:
-    std::vector<uint32_t> m_counts;
+    struct Position {
+        uint32_t count = 0;
+        // The place in m_keys of its chain's first key other than a string,
+        // plus one; 0 for none.
+        uint32_t chain = 0;
+    };
+
+    std::vector<Position> m_positions;
+    std::vector<OtherKey> m_keys;
     uint32_t m_mask = 0;
     uint32_t m_modulus = 1;
     uint32_t m_most = 0;
 };
 
-// One function's table of constants (the compiler's fs->h): every name and
-// string the lexer reads in the function goes in, as does each constant of
-// its code, and nothing leaves. Followed link by link as a TableChains, or
-// bounded. Bounded, it grows when and as the simulation's does.
-class FunctionConstants {
+// A table that grows as the interpreter's does, whose keys are never
+// removed and whose values are never nil: bounded. It grows when and as the
+// simulation's would (the same array and hash sizes). Strings are told held
+// by the caller (by their marks), or are keys like the others.
+class TableBound {
 public:
-    // The function's table, whose look-ups spend the budget; the marks of
-    // the strings tell a bounded table which it holds, each marked with
-    // serial, a number of its own. A nested function gives its marks back
-    // when closed, so that the function around it finds its own again.
-    FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial, bool nested);
+    // Its look-ups spend the budget, which must outlive it.
+    explicit TableBound(LinkBudget& budget) : m_budget(&budget) {}
 
-    // As TableChains' set, setAgain and growOnce.
-    bool set(const ChainKey& key) {
-        if (key.kind != ChainKey::KIND_STRING || !m_bounded)
-            return setOther(key);
-        if (m_crowded)
-            return false;
-        uint32_t& mark = m_strings->mark(static_cast<int>(key.ref.id));
-        if (mark == m_serial) {
-            m_lastLinks = m_positions.held(m_positions.ofString(key.ref.hash));
-            return spend(m_lastLinks);
-        }
-        if (m_nested)
-            m_taken.emplace_back(key.ref.id, mark);
-        mark = m_serial;
-        m_stringKeys.push_back(key.ref.hash);
-        return full() ? rehash() : put(m_positions.ofString(key.ref.hash));
-    }
-    bool setAgain() {
-        if (!m_bounded)
-            return m_exact.setAgain();
+    // A look-up of a string key held, of that hash; false once crowded.
+    bool heldString(uint32_t hash) {
+        m_lastLinks = m_positions.held(m_positions.ofString(hash));
         return spend(m_lastLinks);
     }
+    // A string key put in, of that hash; false once crowded.
+    bool newString(uint32_t hash) {
+        if (m_crowded)
+            return false;
+        m_stringKeys.push_back(hash);
+        return full() ? rehash() : put(m_positions.ofString(hash));
+    }
+    // As TableChains' set, setAgain and growOnce.
+    bool set(const ChainKey& key);
+    bool setAgain() { return spend(m_lastLinks); }
     bool growOnce(int unseen);
-    // The function is closed: it takes no more keys.
-    void close();
+    bool crowded() const { return m_crowded; }
     // Room for that many keys, made at once.
     void reserve(size_t keys);
 
 private:
-    TableChains m_exact;
-    StringChains* m_strings;
     LinkBudget* m_budget;
-    bool m_bounded;
-    bool m_nested;
     bool m_crowded = false;
-    uint32_t m_serial;
     // The keys held: strings, by their hash, and the others.
     std::vector<uint32_t> m_stringKeys;
-    std::vector<OtherKey> m_otherKeys;
-    OtherKeys m_others;
-    PositionCounts m_positions;
+    MainPositions m_positions;
     int m_hashUsed = 0;
     int m_arraySize = 0;
+    // Which indices of the array part hold a key.
+    std::vector<bool> m_inArray;
     // Integer keys by the binary order of their index, as rehash counts them.
     int m_integers[27] = {};
-    // The marks this function took, with what they were.
-    std::vector<std::pair<int, uint32_t>> m_taken;
     long long m_lastLinks = 0;
 
     bool spend(long long links) {
@@ -542,8 +527,6 @@ private:
             m_crowded = true;
         return !m_crowded;
     }
-    // set() of a key other than a string, or not bounded.
-    bool setOther(const ChainKey& key);
     // Whether a new key finds no free node: the simulation's table then
     // rehashes, sized by the keys it holds and the new one.
     bool full() const { return m_hashUsed == static_cast<int>(m_positions.nodes()); }
@@ -562,6 +545,55 @@ private:
     __attribute__((noinline)) bool rehash();
     // The hash part made again at the size the simulation's would take.
     bool resize(int arraySize, int hashSize);
+};
+
+// One function's table of constants (the compiler's fs->h): every name and
+// string the lexer reads in the function goes in, as does each constant of
+// its code, and nothing leaves. Followed link by link as a TableChains, or
+// bounded.
+class FunctionConstants {
+public:
+    // The function's table, whose look-ups spend the budget; the marks of
+    // the strings tell a bounded table which it holds, each marked with
+    // serial, a number of its own. A nested function gives its marks back
+    // when closed, so that the function around it finds its own again.
+    FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial, bool nested);
+
+    // As TableChains' set, setAgain and growOnce.
+    bool set(const ChainKey& key) {
+        if (!m_bounded)
+            return m_exact.set(key);
+        if (key.kind != ChainKey::KIND_STRING)
+            return m_bound.set(key);
+        if (m_bound.crowded())
+            return false;
+        uint32_t& mark = m_strings->mark(static_cast<int>(key.ref.id));
+        if (mark == m_serial)
+            return m_bound.heldString(key.ref.hash);
+        if (m_nested)
+            m_taken.emplace_back(key.ref.id, mark);
+        mark = m_serial;
+        return m_bound.newString(key.ref.hash);
+    }
+    bool setAgain() { return m_bounded ? m_bound.setAgain() : m_exact.setAgain(); }
+    bool growOnce(int unseen) { return m_bounded ? m_bound.growOnce(unseen) : m_exact.growOnce(unseen); }
+    // The function is closed: it takes no more keys.
+    void close();
+    // Room for that many keys, made at once.
+    void reserve(size_t keys) {
+        if (m_bounded)
+            m_bound.reserve(keys);
+    }
+
+private:
+    TableChains m_exact;
+    TableBound m_bound;
+    StringChains* m_strings;
+    bool m_bounded;
+    bool m_nested;
+    uint32_t m_serial;
+    // The marks this function took, with what they were.
+    std::vector<std::pair<int, uint32_t>> m_taken;
 };
 
 // The fields of a table between braces, made with room for them all (its
@@ -591,8 +623,7 @@ private:
     LinkBudget* m_budget;
     uint32_t m_serial = 0;
     int m_arraySize = 0;
-    PositionCounts m_positions;
-    OtherKeys m_others;
+    MainPositions m_positions;
 
     bool storeOther(const ChainKey& key);
 };

@@ -92,54 +92,6 @@ TextToken::Symbol reservedWord(const char* word, size_t length) {
     return TextToken::SYMBOL_NONE;
 }
 
-// The symbol of a character that is one alone.
-TextToken::Symbol singleSymbol(int c) {
-    switch (c) {
-    case '+':
-        return TextToken::SYMBOL_PLUS;
-    case '-':
-        return TextToken::SYMBOL_MINUS;
-    case '*':
-        return TextToken::SYMBOL_STAR;
-    case '/':
-        return TextToken::SYMBOL_SLASH;
-    case '%':
-        return TextToken::SYMBOL_PERCENT;
-    case '^':
-        return TextToken::SYMBOL_CARET;
-    case '#':
-        return TextToken::SYMBOL_HASH;
-    case '<':
-        return TextToken::SYMBOL_LESS;
-    case '>':
-        return TextToken::SYMBOL_GREATER;
-    case '=':
-        return TextToken::SYMBOL_ASSIGN;
-    case '(':
-        return TextToken::SYMBOL_OPEN_PAREN;
-    case ')':
-        return TextToken::SYMBOL_CLOSE_PAREN;
-    case '{':
-        return TextToken::SYMBOL_OPEN_BRACE;
-    case '}':
-        return TextToken::SYMBOL_CLOSE_BRACE;
-    case '[':
-        return TextToken::SYMBOL_OPEN_BRACKET;
-    case ']':
-        return TextToken::SYMBOL_CLOSE_BRACKET;
-    case ';':
-        return TextToken::SYMBOL_SEMICOLON;
-    case ':':
-        return TextToken::SYMBOL_COLON;
-    case ',':
-        return TextToken::SYMBOL_COMMA;
-    case '.':
-        return TextToken::SYMBOL_DOT;
-    default:
-        return TextToken::SYMBOL_NONE;
-    }
-}
-
 // What each byte may be, looked up once: a lexer reads every byte of
 // megabytes of text.
 enum ByteClass : unsigned char {
@@ -147,11 +99,10 @@ enum ByteClass : unsigned char {
     BYTE_DIGIT = 2,
     BYTE_SPACE = 4,
     BYTE_NEW_LINE = 8,
-    BYTE_DASH = 16,
     // What ends the plain bytes of a string in double quotes, and of one in
     // single quotes: its quote, a backslash, a line end.
-    BYTE_ENDS_DOUBLE_QUOTED = 32,
-    BYTE_ENDS_SINGLE_QUOTED = 64,
+    BYTE_ENDS_DOUBLE_QUOTED = 16,
+    BYTE_ENDS_SINGLE_QUOTED = 32,
 };
 
 struct ByteClasses {
@@ -165,7 +116,6 @@ struct ByteClasses {
             of[c] = BYTE_DIGIT;
         of[' '] = of['\t'] = of['\v'] = of['\f'] = BYTE_SPACE;
         of['\n'] = of['\r'] = BYTE_NEW_LINE;
-        of['-'] = BYTE_DASH;
         of['"'] = BYTE_ENDS_DOUBLE_QUOTED;
         of['\''] = BYTE_ENDS_SINGLE_QUOTED;
         of['\\'] = BYTE_ENDS_DOUBLE_QUOTED | BYTE_ENDS_SINGLE_QUOTED;
@@ -196,15 +146,58 @@ struct LoneSymbols {
 
 constexpr LoneSymbols LONE_SYMBOLS;
 
+// What a token or a space that begins with each byte is, for one branch on
+// it: the spaces, line ends and dashes (which may begin a comment) first, so
+// that one comparison tells them from the beginnings of tokens.
+enum Start : unsigned char {
+    START_SPACE,
+    START_NEW_LINE,
+    START_DASH,
+    START_LONE,
+    START_NAME,
+    START_DIGIT,
+    START_DOT,
+    START_BRACKET,
+    START_QUOTE,
+    // '=', '<', '>' and '~', which an '=' after them joins.
+    START_COMPARISON,
+    // A byte that is no symbol.
+    START_OTHER,
+};
+
+struct Starts {
+    Start of[256];
+
+    constexpr Starts() : of() {
+        for (Start& start : of)
+            start = START_OTHER;
+        for (int c = 0; c < 256; ++c) {
+            if (LONE_SYMBOLS.of[c] != TextToken::SYMBOL_NONE)
+                of[c] = START_LONE;
+            else if (CLASSES.of[c] == BYTE_ALPHA)
+                of[c] = START_NAME;
+            else if (CLASSES.of[c] == BYTE_DIGIT)
+                of[c] = START_DIGIT;
+            else if (CLASSES.of[c] == BYTE_SPACE)
+                of[c] = START_SPACE;
+        }
+        of['\n'] = of['\r'] = START_NEW_LINE;
+        of['-'] = START_DASH;
+        of['.'] = START_DOT;
+        of['['] = START_BRACKET;
+        of['"'] = of['\''] = START_QUOTE;
+        of['='] = of['<'] = of['>'] = of['~'] = START_COMPARISON;
+    }
+};
+
+constexpr Starts STARTS;
+
 // c is a byte or -1.
 bool isClass(int c, unsigned char classes) { return c >= 0 && (CLASSES.of[c] & classes) != 0; }
 
 bool isNewLine(int c) { return isClass(c, BYTE_NEW_LINE); }
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-// A letter or an underscore.
-bool isAlpha(int c) { return isClass(c, BYTE_ALPHA); }
 
 bool isNameChar(int c) { return isClass(c, BYTE_ALPHA | BYTE_DIGIT); }
 
@@ -243,14 +236,68 @@ const char* skipPlain(const char* at, const char* end, char quote, unsigned char
     return skipUntil(at, end, ends);
 }
 
-// Past the spaces that begin a line, which written tables indent by
-// four a level: eight at a time.
+// Words of eight bytes are read with the first byte lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lexer reads words of bytes as little-endian");
+
+// Past the ' ' bytes from at on, eight a turn: written tables indent every
+// line by four a level.
 const char* skipIndentation(const char* at, const char* end) {
     const uint64_t eightSpaces = 0x2020202020202020u;
+    for (; end - at >= 8; at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, at, 8);
+        if (eight != eightSpaces)
+            return at + __builtin_ctzll(eight ^ eightSpaces) / 8;
+    }
+    while (at < end && *at == ' ')
+        ++at;
+    return at;
+}
+
+// Past the line end at at: "\r\n" and "\n\r" are one, as the interpreter
+// reads them.
+const char* pastLineEnd(const char* at, const char* end) {
+    // The other line end byte of the two.
+    const char other = static_cast<char>(*at++ ^ ('\n' ^ '\r'));
+    if (at < end && *at == other)
+        ++at;
+    return at;
+}
+
+uint64_t const WHOLE_POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The count of the decimal digits that begin the eight bytes at at, up to
+// eight, that go on digits: read at once, for each digit would take a branch
+// of its own.
+int eightDigits(const char* at, uint64_t& digits) {
     uint64_t eight;
-    while (end - at >= 8 && (std::memcpy(&eight, at, 8), eight == eightSpaces))
-        at += 8;
-    return skip(at, end, BYTE_SPACE);
+    std::memcpy(&eight, at, 8);
+    const uint64_t values = eight - 0x3030303030303030u;
+    // A byte below '0' or above '9' sets its top bit in one of the two;
+    // carries and borrows reach only the bytes after it.
+    const uint64_t others = (values | (eight + 0x4646464646464646u)) & 0x8080808080808080u;
+    const int count = others != 0 ? __builtin_ctzll(others) / 8 : 8;
+    if (count == 0)
+        return 0;
+    // The digits moved up to the top bytes, under zeros, then joined
+    // pairwise: two digits a byte, four, then eight.
+    uint64_t value = values << (64 - 8 * count);
+    value = value * 10 + (value >> 8);
+    value = ((value & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32)) +
+             ((value >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32))) >>
+            32;
+    digits = digits * WHOLE_POWERS_OF_TEN[count] + value;
+    return count;
+}
+
+// Past the decimal digits from at on, up to 16, that go on digits (which
+// wrap past 19 digits); nullptr where the text holds 16 bytes or fewer from
+// at, so that what follows the digits read is a byte of the text.
+const char* readDigits(const char* at, const char* end, uint64_t& digits) {
+    if (end - at <= 16)
+        return nullptr;
+    const int count = eightDigits(at, digits);
+    return count < 8 ? at + count : at + 8 + eightDigits(at + 8, digits);
 }
 
 // Every power of ten up to 10^22 is an exact double.
@@ -281,10 +328,7 @@ bool numeralValue(const std::string& text, double& value) {
 TextLexer::TextLexer(const char* text, size_t size) : m_at(text), m_end(text + size) {}
 
 void TextLexer::newLine() {
-    const int first = current();
-    ++m_at;
-    if (isNewLine(current()) && current() != first)
-        ++m_at;
+    m_at = pastLineEnd(m_at, m_end);
     ++m_line;
 }
 
@@ -345,12 +389,16 @@ bool TextLexer::quotedString(TextToken& token) {
         // Plain bytes in one piece: strings may take megabytes.
         const char* plain = m_at;
         m_at = skipPlain(m_at, m_end, static_cast<char>(quote), ends);
-        if (first && current() == quote) {
-            // Most strings hold no escape: their bytes stay where they are.
-            token.start = plain;
-            token.length = static_cast<size_t>(m_at - plain);
-            ++m_at;
-            return true;
+        if (first) {
+            if (current() == quote) {
+                // Most strings hold no escape: their bytes stay where they are.
+                token.start = plain;
+                token.length = static_cast<size_t>(m_at - plain);
+                ++m_at;
+                return true;
+            }
+            token.start = nullptr;
+            bytes.clear();
         }
         bytes.append(plain, m_at);
         int c = current();
@@ -409,28 +457,46 @@ bool TextLexer::quotedString(TextToken& token) {
     }
 }
 
-bool TextLexer::numeral(TextToken& token) {
-    const char* start = m_at;
+void TextLexer::numeral(TextToken& token) {
     // Read as a decimal on the way: with digits of at most 2^53 and one
     // point, the digits and the power of ten are exact doubles, so one
     // division rounds as strtod does (Clinger's fast path), in a fraction of
     // its time. Past MAX_SHORT_DIGITS the digits wrap, and are not used.
+    const char* start = m_at;
     uint64_t digits = 0;
-    const char* at = m_at;
-    while (at < m_end && isDigit(*at))
-        digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
+    const char* at = readDigits(start, m_end, digits);
+    if (!at)
+        return longNumeral(token, start);
+    // The digits read end before the text does, and so do a fraction's: up
+    // to 16 of them, within MAX_POWER_OF_TEN.
     int points = 0;
     int fraction = 0;
-    if (at < m_end && *at == '.') {
-        const char* point = at++;
+    if (*at == '.') {
+        const char* point = at;
         ++points;
-        while (at < m_end && isDigit(*at))
-            digits = digits * 10 + static_cast<uint64_t>(*at++ - '0');
+        at = readDigits(at + 1, m_end, digits);
+        if (!at)
+            return longNumeral(token, point);
         fraction = static_cast<int>(at - point - 1);
     }
     const int count = static_cast<int>(at - start) - points;
-    // The rest of what the interpreter reads as one numeral.
+    // Most numerals end here, at a byte that can go on none.
+    if (*at == '.' || isNameChar(static_cast<unsigned char>(*at)) || count > MAX_SHORT_DIGITS ||
+        digits > MAX_EXACT_DIGITS)
+        return longNumeral(token, at);
     m_at = at;
+    token.kind = TextToken::TOKEN_NUMBER;
+    token.symbol = TextToken::SYMBOL_NONE;
+    // A whole number is its digits: no division to wait for.
+    token.number = static_cast<double>(digits);
+    if (fraction != 0)
+        token.number /= POWERS_OF_TEN[fraction];
+}
+
+void TextLexer::longNumeral(TextToken& token, const char* digits) {
+    // What the interpreter reads as one numeral.
+    const char* start = m_at;
+    m_at = digits;
     while (isDigit(current()) || current() == '.')
         ++m_at;
     if (current() == 'E' || current() == 'e') {
@@ -440,120 +506,196 @@ bool TextLexer::numeral(TextToken& token) {
     }
     while (isNameChar(current()))
         ++m_at;
-    if (m_at == at && count <= MAX_SHORT_DIGITS && digits <= MAX_EXACT_DIGITS && fraction <= MAX_POWER_OF_TEN) {
-        token.number = static_cast<double>(digits) / POWERS_OF_TEN[fraction];
-        return true;
-    }
+    token.kind = TextToken::TOKEN_NUMBER;
+    token.symbol = TextToken::SYMBOL_NONE;
     // The writer's numerals of 17 digits and exponents: the standard
     // library's conversion rounds correctly, as strtod does, so where it
     // reads the whole numeral it gives the interpreter's value, without a
     // copy.
     const std::from_chars_result read = std::from_chars(start, m_at, token.number);
     if (read.ec == std::errc() && read.ptr == m_at)
-        return true;
+        return;
     // Hexadecimal, out of range or malformed: as the interpreter reads it.
     token.text.assign(start, m_at);
-    return numeralValue(token.text, token.number);
+    if (!numeralValue(token.text, token.number))
+        bad(token, "a malformed number");
 }
 
-void TextLexer::finish(TextToken& token, bool read, TextToken::Kind kind, const char* otherwise) {
-    if (read) {
-        token.kind = kind;
-        return;
-    }
-    token.kind = TextToken::TOKEN_BAD;
+void TextLexer::quoted(TextToken& token) {
+    if (!quotedString(token))
+        return bad(token, "an unfinished string");
+    token.kind = TextToken::TOKEN_STRING;
     token.symbol = TextToken::SYMBOL_NONE;
-    token.text = otherwise;
 }
 
-void TextLexer::next(TextToken& token) {
-    token.text.clear();
+void TextLexer::bracketed(TextToken& token) {
+    const int level = separator();
+    if (level < 0)
+        return bad(token, "an invalid long string delimiter");
     token.start = nullptr;
-    token.number = 0;
+    token.text.clear();
+    if (!longString(level, &token.text))
+        return bad(token, "an unfinished long string");
+    token.kind = TextToken::TOKEN_STRING;
     token.symbol = TextToken::SYMBOL_NONE;
-    // Spaces and comments; a byte's classes are looked up once.
-    while (m_at < m_end) {
-        const unsigned char classes = CLASSES.of[static_cast<unsigned char>(*m_at)];
-        // Most tokens begin here.
-        if ((classes & (BYTE_SPACE | BYTE_NEW_LINE | BYTE_DASH)) == 0)
-            break;
-        if ((classes & BYTE_SPACE) != 0) {
-            m_at = skip(m_at + 1, m_end, BYTE_SPACE);
-            continue;
-        }
-        if ((classes & BYTE_NEW_LINE) != 0) {
-            newLine();
-            m_at = skipIndentation(m_at, m_end);
-            continue;
-        }
-        if (*m_at != '-' || following() != '-')
-            break;
+}
+
+void TextLexer::comment(TextToken& token) {
+    // The comments in a row and the spaces between them, here: next() then
+    // begins at a token, and calls this no more.
+    do {
         token.line = m_line;
         token.at = m_at;
         m_at += 2;
-        if (current() == '[') {
-            const int level = separator();
-            if (level >= 0) {
-                if (!longString(level, nullptr))
-                    return finish(token, false, TextToken::TOKEN_END, "an unfinished long comment");
-                continue;
-            }
+        int level = -1;
+        if (current() == '[')
+            level = separator();
+        if (level >= 0) {
+            if (!longString(level, nullptr))
+                return bad(token, "an unfinished long comment");
+        } else {
+            while (current() >= 0 && !isNewLine(current()))
+                ++m_at;
         }
-        while (current() >= 0 && !isNewLine(current()))
-            ++m_at;
+        while (isClass(current(), BYTE_SPACE | BYTE_NEW_LINE)) {
+            if (isNewLine(current()))
+                newLine();
+            else
+                ++m_at;
+        }
+    } while (current() == '-' && m_end - m_at >= 2 && m_at[1] == '-');
+    next(token);
+}
+
+void TextLexer::other(TextToken& token) {
+    token.symbol = TextToken::SYMBOL_NONE;
+    token.start = nullptr;
+    token.text.assign(1, *m_at++);
+}
+
+void TextLexer::bad(TextToken& token, const char* what) {
+    token.kind = TextToken::TOKEN_BAD;
+    token.symbol = TextToken::SYMBOL_NONE;
+    token.start = nullptr;
+    token.text = what;
+}
+
+void TextLexer::next(TextToken& token) {
+    // The lexer's place is kept in locals: a store to the token could
+    // otherwise be its own, for all the compiler knows. Whatever is rare is
+    // a call that ends next(), so that common tokens save no registers.
+    const char* at = m_at;
+    const char* const end = m_end;
+    int c;
+    Start start;
+    // Spaces and line ends; a comment starts over past itself.
+    for (;;) {
+        if (at == end) {
+            m_at = at;
+            token.kind = TextToken::TOKEN_END;
+            token.symbol = TextToken::SYMBOL_NONE;
+            token.line = m_line;
+            token.at = at;
+            token.start = nullptr;
+            return;
+        }
+        c = static_cast<unsigned char>(*at);
+        start = STARTS.of[c];
+        // Most tokens begin here.
+        if (start > START_DASH)
+            break;
+        if (start == START_SPACE) {
+            do
+                ++at;
+            while (at < end && *at == ' ');
+        } else if (start == START_NEW_LINE) {
+            at = skipIndentation(pastLineEnd(at, end), end);
+            ++m_line;
+        } else if (end - at >= 2 && at[1] == '-') {
+            m_at = at;
+            return comment(token);
+        } else {
+            break;
+        }
     }
     token.line = m_line;
-    token.at = m_at;
-    const int c = current();
-    if (c < 0) {
-        token.kind = TextToken::TOKEN_END;
-        return;
-    }
-    if (const TextToken::Symbol lone = LONE_SYMBOLS.of[c]) {
-        token.kind = TextToken::TOKEN_SYMBOL;
-        token.symbol = lone;
-        ++m_at;
-        return;
-    }
-    if (isAlpha(c)) {
-        const char* start = m_at;
-        m_at = skip(m_at + 1, m_end, BYTE_ALPHA | BYTE_DIGIT);
-        token.start = start;
-        token.length = static_cast<size_t>(m_at - start);
-        token.kind = TextToken::TOKEN_NAME;
-        token.symbol = reservedWord(start, static_cast<size_t>(m_at - start));
-        return;
-    }
-    if (c == '[') {
-        const int level = separator();
-        if (level >= 0)
-            return finish(token, longString(level, &token.text), TextToken::TOKEN_STRING, "an unfinished long string");
-        token.symbol = TextToken::SYMBOL_OPEN_BRACKET;
-        return finish(token, level == -1, TextToken::TOKEN_SYMBOL, "an invalid long string delimiter");
-    }
-    if (c == '"' || c == '\'')
-        return finish(token, quotedString(token), TextToken::TOKEN_STRING, "an unfinished string");
-    if (isDigit(c) || (c == '.' && isDigit(following())))
-        return finish(token, numeral(token), TextToken::TOKEN_NUMBER, "a malformed number");
+    token.at = at;
     token.kind = TextToken::TOKEN_SYMBOL;
-    token.symbol = singleSymbol(c);
-    ++m_at;
-    if (c == '.' && current() == '.') {
-        ++m_at;
-        token.symbol = TextToken::SYMBOL_CONCAT;
-        if (current() == '.') {
-            ++m_at;
-            token.symbol = TextToken::SYMBOL_DOTS;
-        }
-    } else if (current() == '=' && (c == '=' || c == '<' || c == '>' || c == '~')) {
-        ++m_at;
-        token.symbol = c == '='   ? TextToken::SYMBOL_EQUAL
-                       : c == '<' ? TextToken::SYMBOL_LESS_EQUAL
-                       : c == '>' ? TextToken::SYMBOL_GREATER_EQUAL
-                                  : TextToken::SYMBOL_NOT_EQUAL;
+    switch (start) {
+    case START_DASH:
+    case START_LONE:
+        token.symbol = LONE_SYMBOLS.of[c];
+        m_at = at + 1;
+        return;
+    case START_NAME: {
+        m_at = skip(at + 1, end, BYTE_ALPHA | BYTE_DIGIT);
+        const size_t length = static_cast<size_t>(m_at - at);
+        token.kind = TextToken::TOKEN_NAME;
+        token.start = at;
+        token.length = length;
+        token.symbol = reservedWord(at, length);
+        return;
     }
-    if (token.symbol == TextToken::SYMBOL_NONE)
-        token.text = static_cast<char>(c);
+    case START_DOT:
+        if (end - at >= 2 && isDigit(at[1]))
+            break;
+        token.symbol = TextToken::SYMBOL_DOT;
+        if (end - at >= 2 && at[1] == '.') {
+            token.symbol = TextToken::SYMBOL_CONCAT;
+            ++at;
+            if (end - at >= 2 && at[1] == '.') {
+                token.symbol = TextToken::SYMBOL_DOTS;
+                ++at;
+            }
+        }
+        m_at = at + 1;
+        return;
+    case START_DIGIT:
+        break;
+    case START_BRACKET:
+        // Only '[' or '=' after it begins a long string.
+        if (end - at >= 2 && (at[1] == '[' || at[1] == '=')) {
+            m_at = at;
+            return bracketed(token);
+        }
+        token.symbol = TextToken::SYMBOL_OPEN_BRACKET;
+        m_at = at + 1;
+        return;
+    case START_QUOTE:
+        m_at = at;
+        return quoted(token);
+    case START_COMPARISON: {
+        const bool joined = end - at >= 2 && at[1] == '=';
+        // Most are the '=' of a field.
+        if (c == '=' && !joined) {
+            token.symbol = TextToken::SYMBOL_ASSIGN;
+            m_at = at + 1;
+            return;
+        }
+        if (joined) {
+            token.symbol = c == '='   ? TextToken::SYMBOL_EQUAL
+                           : c == '<' ? TextToken::SYMBOL_LESS_EQUAL
+                           : c == '>' ? TextToken::SYMBOL_GREATER_EQUAL
+                                      : TextToken::SYMBOL_NOT_EQUAL;
+            m_at = at + 2;
+            return;
+        }
+        if (c != '~') {
+            token.symbol = c == '<' ? TextToken::SYMBOL_LESS : TextToken::SYMBOL_GREATER;
+            m_at = at + 1;
+            return;
+        }
+        [[fallthrough]];
+    }
+    case START_OTHER:
+        m_at = at;
+        return other(token);
+    default:
+        // Spaces and line ends were passed above.
+        __builtin_unreachable();
+    }
+    m_at = at;
+    numeral(token);
 }
 
 std::string TextToken::spelling() const {

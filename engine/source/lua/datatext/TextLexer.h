@@ -76,6 +76,10 @@ struct TextToken {
         SYMBOL_DOTS,
     };
 
+    // The lexer sets kind, symbol, line and at of every token, and the rest
+    // only where its kind uses them (bytes() of a name, a string, a symbol of
+    // none and a bad token, number of a numeral): the others keep what an
+    // earlier token left.
     Kind kind = TOKEN_END;
     Symbol symbol = SYMBOL_NONE;
     int line = 1;
@@ -110,16 +114,26 @@ private:
     int m_line = 1;
 
     int current() const { return m_at < m_end ? static_cast<unsigned char>(*m_at) : -1; }
-    int following() const { return m_at + 1 < m_end ? static_cast<unsigned char>(m_at[1]) : -1; }
     void newLine();
     // After '[' or ']' and its '=' signs: their count when the same bracket
     // follows, else minus their count less one.
     int separator();
     bool longString(int separator, std::string* bytes);
     bool quotedString(TextToken& token);
-    bool numeral(TextToken& token);
-    // The token of that kind when it was read, else a bad one saying what it met.
-    static void finish(TextToken& token, bool read, TextToken::Kind kind, const char* otherwise);
+    // Each fills token with the token that begins at m_at, as next() does;
+    // comment() with the one after the comment.
+    void numeral(TextToken& token);
+    // A numeral that numeral() does not read at once, whose digits and
+    // points go on at least up to digits.
+    void longNumeral(TextToken& token, const char* digits);
+    void quoted(TextToken& token);
+    // A '[' that a '[' or '=' follows.
+    void bracketed(TextToken& token);
+    void comment(TextToken& token);
+    // A byte that is no symbol.
+    void other(TextToken& token);
+    // Makes token a bad one saying what it met.
+    static void bad(TextToken& token, const char* what);
 };
 
 } // namespace lua

@@ -268,7 +268,9 @@ private:
     // table it fills.
     struct Piece {
         std::string parameter;
+        // Followed link by link, or bounded.
         TableChains table;
+        TableBound bound;
     };
 
     // What a value is, as far as a table keyed by it cares.
@@ -343,6 +345,17 @@ private:
 
     void store(TableChains& table, const Value& key, const Value& value) {
         if (key.isKey && !table.set(key.key, value.nil))
+            refuse(CROWDED_KEYS);
+    }
+
+    // A value nil leaves a node that a later key may take over, out of its
+    // chain, which no bound tells: such a text is followed link by link.
+    void storeBound(TableBound& table, const Value& key, const Value& value) {
+        if (value.nil) {
+            m_compile.budget().doubt();
+            refuse(CROWDED_KEYS);
+        }
+        if (key.isKey && !table.set(key.key))
             refuse(CROWDED_KEYS);
     }
 
@@ -436,6 +449,8 @@ private:
         const Value content = fieldValue(key);
         if (takesNoKey(key))
             leaveOut(begin, "do end");
+        else if (m_compile.bounded())
+            storeBound(piece->bound, key, content);
         else
             store(piece->table, key, content);
     }
@@ -695,7 +710,8 @@ private:
             refuse(std::string(BUILDS_MORE) + "a function value");
         if (!m_token->isName())
             refuse(unexpected(*m_token));
-        Piece piece{std::string(m_token->bytes()), TableChains(0, 0, m_compile.budget())};
+        Piece piece{std::string(m_token->bytes()), TableChains(0, 0, m_compile.budget()),
+                    TableBound(m_compile.budget())};
         m_parameters.push_back(piece.parameter);
         advance();
         expect(TextToken::SYMBOL_CLOSE_PAREN);
