@@ -24,7 +24,7 @@ protected:
         lua_State* lua = state()->lua();
         EXPECT_EQ(0, luaL_loadbuffer(lua, text, std::strlen(text), "saved.lua")) << lua_tostring(lua, -1);
         try {
-            lua::checkDataCode(lua, "saved.lua", std::strlen(text));
+            lua::checkDataCode(lua, "saved.lua");
         } catch (const LuaException& e) {
             return messageOf(e);
         }

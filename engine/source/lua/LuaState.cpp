@@ -739,7 +739,7 @@ int64_t LuaState::load(SourceReader& reader, lang::String const& name, LuaTable*
     }
     StringSites strings;
     if (data) {
-        checkDataCode(m_lua, name, readable.empty() ? size : readable.size());
+        checkDataCode(m_lua, name);
     } else if (limits) {
         strings = findStringSites(m_lua, name);
         run.countStrings(strings);

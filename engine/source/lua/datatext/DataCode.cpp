@@ -81,11 +81,6 @@ struct Instruction {
     int sbx() const { return static_cast<int>(bx()) - 131071; }
 };
 
-// The bytes of a data text's dump for each byte of its text, for most
-// texts: a field of a few bytes of text takes an instruction, its line and
-// two constants.
-size_t const DUMP_BYTES_PER_TEXT_BYTE = 3;
-
 // An operand B or C names a constant, not a register, when this bit is set.
 unsigned const CONSTANT_BIT = 1u << 8;
 
@@ -128,12 +123,7 @@ struct Function {
 // a call: the bytes go where they belong with no call of their own.
 class Dump {
 public:
-    // Room for the bytes expected is made at once: a dump takes a few bytes
-    // for each byte of its text, and copying them as they grow would cost
-    // as much again.
-    Dump(lua_State* lua, const lang::String& name, size_t expected = 0) {
-        if (expected > 0)
-            grow(expected);
+    Dump(lua_State* lua, const lang::String& name) {
         if (lua_dump(lua, write, this) != 0)
             lang::throwError(LuaException(lang::Format("Text {0} cannot be checked", name)));
     }
@@ -589,8 +579,8 @@ void collectStringSites(const DumpReader& dump, const Function& f, StringSites& 
 
 } // namespace
 
-void checkDataCode(lua_State* lua, lang::String const& name, size_t textSize) {
-    const Dump dump(lua, name, DUMP_BYTES_PER_TEXT_BYTE * textSize);
+void checkDataCode(lua_State* lua, lang::String const& name) {
+    const Dump dump(lua, name);
     DumpReader reader(dump, name);
     const Function main = reader.read();
     AssignedNames assigned(reader, main);

@@ -22,8 +22,7 @@ namespace lua {
 // most once: it runs in time linear in its size, and no function value ever
 // leaves it. The chunk is read through lua_dump, whose format carries the
 // compiled instructions as they are. Leaves the stack as it was.
-// textSize, the bytes of the text compiled, sizes the dump read at once.
-void checkDataCode(lua_State* lua, lang::String const& name, size_t textSize);
+void checkDataCode(lua_State* lua, lang::String const& name);
 
 // An operand of an instruction whose cost grows with the strings it reads:
 // a register (reg 0 or more), or a constant string of that length.
