@@ -242,46 +242,131 @@ TEST(MovieQueueTest, SoundComesInOrderWithSilenceWhileBehindThenTheTail) {
     MovieQueue queue("f.mkv", 1, 64, 6, STUCK);
     const unsigned char pcm[] = {1, 2, 3, 4};
     queue.pushSound(pcm, 4);
+    // All that was asked: the sound, then silence while the decoder is behind.
     unsigned char out[8];
-    ASSERT_EQ(4, queue.takeSound(out, 8));
-    EXPECT_EQ(0, std::memcmp(out, pcm, 4));
-    // The decoder is behind: silence, all that was asked.
-    std::fill(out, out + 8, 9);
     ASSERT_EQ(8, queue.takeSound(out, 8));
-    EXPECT_EQ(std::vector<unsigned char>(8, 0), std::vector<unsigned char>(out, out + 8));
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4, 0, 0, 0, 0}), std::vector<unsigned char>(out, out + 8));
     queue.finish("");
     EXPECT_EQ(4, queue.takeSound(out, 4));
     EXPECT_EQ(2, queue.takeSound(out, 4));
     EXPECT_EQ(0, queue.takeSound(out, 4));
 }
 
+// 64 bytes a second: a byte is 15625 microseconds.
+constexpr std::int64_t BYTE = 15625;
+
+std::vector<unsigned char> taken(MovieQueue& queue, int count) {
+    std::vector<unsigned char> out(static_cast<size_t>(count), 9);
+    EXPECT_EQ(count, queue.takeSound(out.data(), count));
+    return out;
+}
+
 TEST(MovieQueueTest, SilenceWhileTheDecoderIsBehindHoldsTheFilmsTimeAndLosesNoSoundWhileSilenceForAGapIsPassedOver) {
-    // 64 bytes a second: a byte is 15625 microseconds.
     MovieQueue queue("f.mkv", 1, 64, 0, STUCK);
-    unsigned char out[8];
     const unsigned char pcm[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     // The decoder has read no further than the sound it gave: it is behind.
-    ASSERT_EQ(4, queue.takeSound(out, 4));
+    EXPECT_EQ(std::vector<unsigned char>(4, 0), taken(queue, 4));
     EXPECT_EQ(0, queue.soundTime(4));
     queue.pushSound(pcm, 2);
-    ASSERT_EQ(2, queue.takeSound(out, 8));
-    EXPECT_EQ((std::vector<unsigned char>{1, 2}), std::vector<unsigned char>(out, out + 2));
-    ASSERT_EQ(4, queue.takeSound(out, 4));
+    // The sound there is, then silence for which the film's time stands.
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 0, 0, 0, 0, 0, 0}), taken(queue, 8));
+    EXPECT_EQ(BYTE, queue.soundTime(5));
+    EXPECT_EQ(2 * BYTE, queue.soundTime(6));
+    EXPECT_EQ(2 * BYTE, queue.soundTime(12));
     queue.pushSound(pcm + 2, 8);
-    ASSERT_EQ(8, queue.takeSound(out, 8));
-    EXPECT_EQ((std::vector<unsigned char>{3, 4, 5, 6, 7, 8, 9, 10}), std::vector<unsigned char>(out, out + 8));
-    EXPECT_EQ(15625, queue.soundTime(5));
-    EXPECT_EQ(2 * 15625, queue.soundTime(8));
-    EXPECT_EQ(2 * 15625, queue.soundTime(10));
-    EXPECT_EQ(10 * 15625, queue.soundTime(18));
+    EXPECT_EQ((std::vector<unsigned char>{3, 4, 5, 6, 7, 8, 9, 10}), taken(queue, 8));
+    EXPECT_EQ(10 * BYTE, queue.soundTime(20));
     // Read half a second past the sound: the silence stands for a gap, and as much of the sound is passed over.
     queue.setRead(queue.soundMicros() + 500000);
-    ASSERT_EQ(4, queue.takeSound(out, 4));
-    EXPECT_EQ(14 * 15625, queue.soundTime(22));
+    EXPECT_EQ(std::vector<unsigned char>(4, 0), taken(queue, 4));
+    EXPECT_EQ(14 * BYTE, queue.soundTime(24));
     queue.pushSound(pcm + 10, 6);
-    ASSERT_EQ(2, queue.takeSound(out, 8));
-    EXPECT_EQ((std::vector<unsigned char>{15, 16}), std::vector<unsigned char>(out, out + 2));
-    EXPECT_EQ(16 * 15625, queue.soundTime(24));
+    EXPECT_EQ((std::vector<unsigned char>{15, 16, 0, 0}), taken(queue, 4));
+    EXPECT_EQ(16 * BYTE, queue.soundTime(28));
+}
+
+TEST(MovieQueueTest, ADecoderThatFilledTheRoomForPicturesSinceItsLastSoundIsNotBehindIt) {
+    MovieQueue queue("f.mkv", 1, 64, 0, STUCK);
+    const unsigned char pcm[] = {1, 2, 3, 4};
+    queue.pushSound(pcm, 4);
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4}), taken(queue, 4));
+    // The pictures after the sound's end fill the room for them.
+    queue.pushPicture(picture(0, 100000));
+    // The film's time goes on over the silence...
+    EXPECT_EQ(std::vector<unsigned char>(4, 0), taken(queue, 4));
+    EXPECT_EQ(8 * BYTE, queue.soundTime(8));
+    // ...until the decoder gives sound again, and then runs out once more.
+    queue.pushSound(pcm, 4, 8 * BYTE);
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4, 0, 0}), taken(queue, 6));
+    EXPECT_EQ(12 * BYTE, queue.soundTime(14));
+}
+
+TEST(MovieQueueTest, SoundLiesAtItsStampsSilenceBeforeItAndInItsGapsWhatFallsBeforeTheStartOrOnSoundGivenPassedOver) {
+    const unsigned char a[] = {1, 2, 3, 4};
+    const unsigned char b[] = {5, 6, 7, 8};
+    const std::vector<unsigned char> __ = {};
+    const struct {
+        const char* name;
+        // Where each of a and b begins, in microseconds.
+        std::int64_t aAt;
+        std::int64_t bAt;
+        std::vector<unsigned char> heard;
+    } rows[] = {
+        {"from the start", 0, MovieQueue::NO_STAMP, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"late", 3 * BYTE, MovieQueue::NO_STAMP, {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"before the start", -2 * BYTE, MovieQueue::NO_STAMP, {3, 4, 5, 6, 7, 8}},
+        {"a gap", 0, 7 * BYTE, {1, 2, 3, 4, 0, 0, 0, 5, 6, 7, 8}},
+        {"over the sound before", 0, BYTE, {1, 2, 3, 4, 8}},
+        // Stamps that stray no more than 40 ms, two bytes and a half here, go on from the sound before.
+        {"two bytes on", 0, 6 * BYTE, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"two bytes back", 0, 2 * BYTE, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MovieQueue queue("f.mkv", 1, 64, 0, STUCK);
+        queue.pushSound(a, 4, row.aAt);
+        queue.pushSound(b, 4, row.bAt);
+        queue.finish("");
+        std::vector<unsigned char> heard(16, 9);
+        heard.resize(static_cast<size_t>(queue.takeSound(heard.data(), 16)));
+        EXPECT_EQ(row.heard, heard);
+        // The film's time goes on with every byte.
+        EXPECT_EQ(static_cast<std::int64_t>(row.heard.size()) * BYTE,
+                  queue.soundTime(static_cast<std::int64_t>(row.heard.size())));
+    }
+}
+
+TEST(MovieQueueTest, RetimedSoundIsPassedOverOrHeldBackToMeetTheFilmsClock) {
+    MovieQueue queue("f.mkv", 1, 64, 0, STUCK);
+    std::vector<unsigned char> pcm(64);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<unsigned char>(i + 1);
+    queue.pushSound(pcm.data(), 64);
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4}), taken(queue, 4));
+    // The device has played two bytes, and the film's clock, gone on without
+    // it, is at the 10th: the two bytes queued are heard at the 10th and the
+    // 11th, the sound given next from the 12th on.
+    const std::int64_t two = 2;
+    EXPECT_FALSE(queue.retime(10 * BYTE, &two));
+    EXPECT_EQ((std::vector<unsigned char>{13, 14, 15}), taken(queue, 3));
+    EXPECT_EQ(3 * BYTE, queue.soundTime(3));
+    EXPECT_EQ(12 * BYTE, queue.soundTime(4));
+    EXPECT_EQ(14 * BYTE, queue.soundTime(6));
+    // Within 40 ms of the clock nothing moves, and the sound is in step once
+    // its first byte moved is heard.
+    const std::int64_t three = 3;
+    EXPECT_FALSE(queue.retime(11 * BYTE, &three));
+    const std::int64_t five = 5;
+    EXPECT_TRUE(queue.retime(14 * BYTE, &five));
+    // Ahead of the clock: silence holds the sound back.
+    EXPECT_FALSE(queue.retime(10 * BYTE, &five));
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 16, 17, 18}), taken(queue, 6));
+    EXPECT_EQ(15 * BYTE, queue.soundTime(10));
+    EXPECT_EQ(16 * BYTE, queue.soundTime(11));
+    // Nothing of the clip known to be played: its next byte is heard at the clock's time.
+    EXPECT_FALSE(queue.retime(40 * BYTE, nullptr));
+    EXPECT_EQ((std::vector<unsigned char>{41, 42}), taken(queue, 2));
+    EXPECT_EQ(40 * BYTE, queue.soundTime(13));
 }
 
 TEST(MovieQueueTest, DroppedSoundFreesTheDecoderAndClosedSoundEnds) {

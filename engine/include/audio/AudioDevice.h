@@ -37,6 +37,9 @@ public:
     virtual bool isStopped() = 0;
     // Stops the source and deletes it with its buffers.
     virtual void stop() = 0;
+    // Whether the device is gone (unplugged, its sound server's sink
+    // removed): nothing queued is played, and start opens it again.
+    virtual bool isLost() { return false; }
     // Whether the queue must be kept full while nothing plays: a device that
     // no one hears may run dry and be refilled when a clip starts.
     virtual bool needsSilence() const { return true; }

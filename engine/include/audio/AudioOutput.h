@@ -51,6 +51,13 @@ public:
     // False before it is first mixed, once it has ended, and while the
     // output is stopped.
     bool playedBytesOf(int id, std::int64_t* played);
+    // Bytes the device has played since the output started, silence
+    // included; -1 while the output is stopped.
+    std::int64_t playedBytes();
+    // The device is gone (unplugged, its sound server's sink removed): the
+    // output mixes nothing more until it is started again, which opens the
+    // device anew, and what the device said it played last holds.
+    bool isDeviceLost() const;
     float getClipVolume(AudioClip* clip);
     void setClipCountLimit(int track, int limit);
     void setTrackVolume(float volume, int track);

@@ -45,8 +45,10 @@ public:
     float getMasterVolume() const { return m_masterVolume; }
 
     AudioMixer& mixer() { return m_mixer; }
-    // AudioOutput::playedBytesOf. Main thread.
+    // AudioOutput::playedBytesOf, playedBytes and isDeviceLost. Main thread.
     bool playedBytesOf(int id, std::int64_t* played);
+    std::int64_t playedBytes();
+    bool isDeviceLost() const { return m_lost; }
     // The times the feeder has woken since the output was made.
     int feederWakeUps() const { return m_wakeUps; }
     // Bytes of one buffer: a fortieth of a second, whole frames, raised to a
@@ -78,6 +80,9 @@ private:
     std::mutex m_deviceMutex;
     // Bytes of the buffers taken off the device's queue since the start: all played.
     std::int64_t m_unqueuedBytes = 0;
+    // What the device had played when last asked, which holds once it is lost.
+    std::int64_t m_heardBytes = 0;
+    std::atomic<bool> m_lost{false};
     // Wakes the feeder early: for a stop, or for a clip started while it idles.
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
@@ -89,6 +94,8 @@ private:
 
     // With the device's mutex held.
     void mixAndQueue();
+    // Bytes the device has played since the start, as last known before it was lost.
+    std::int64_t heardBytes();
     void stopLocked();
     // Refills the played buffers once two or more have been played.
     void refill();

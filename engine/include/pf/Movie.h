@@ -135,9 +135,17 @@ public:
     // No output plays the sound: the decoder drops it instead of waiting.
     void dropSound();
     // The film's time, from its first picture, at byte played of the sound
-    // clip: the silence played while the decoder was behind holds it back.
+    // clip (its sound lies at its stamps, silence before it and in its gaps):
+    // the silence played while the decoder was behind holds it back.
     // played never goes back from one call to the next.
     std::int64_t soundTime(std::int64_t played) const;
+    // The film's clock has gone on without the sound, which the device did
+    // not play: the sound not mixed yet moves so that it is heard at micros
+    // of the film from byte played of the clip (null when the clip has not
+    // been mixed: from its next byte); the sound it passes is passed over,
+    // and where it is ahead, silence holds it back. True when the sound at
+    // played is in step already.
+    bool retime(std::int64_t micros, const std::int64_t* played);
 
 private:
     struct Decoder;

@@ -24,6 +24,8 @@ bool AudioOutput::isClipPlaying(int id) { return m_impl->mixer().isClipPlaying(i
 bool AudioOutput::isClipPlaying(AudioClip* clip) { return m_impl->mixer().isClipPlaying(clip); }
 void AudioOutput::setClipVolume(int id, float volume) { m_impl->mixer().setClipVolume(id, volume); }
 bool AudioOutput::playedBytesOf(int id, std::int64_t* played) { return m_impl->playedBytesOf(id, played); }
+std::int64_t AudioOutput::playedBytes() { return m_impl->playedBytes(); }
+bool AudioOutput::isDeviceLost() const { return m_impl->isDeviceLost(); }
 float AudioOutput::getClipVolume(AudioClip* clip) { return m_impl->mixer().getClipVolume(clip); }
 void AudioOutput::setClipCountLimit(int track, int limit) { m_impl->mixer().setClipCountLimit(track, limit); }
 void AudioOutput::setTrackVolume(float volume, int track) { m_impl->mixer().setTrackVolume(volume, track); }

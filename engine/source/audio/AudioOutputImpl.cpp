@@ -80,6 +80,8 @@ bool AudioOutputImpl::startOutput() {
     {
         std::lock_guard<std::mutex> device(m_deviceMutex);
         m_unqueuedBytes = 0;
+        m_heardBytes = 0;
+        m_lost = false;
         m_maxGain = m_device->start();
         if (m_masterVolume == -1.0f)
             m_masterVolume = m_maxGain;
@@ -143,6 +145,16 @@ void AudioOutputImpl::threadFunc() {
     }
 }
 
+std::int64_t AudioOutputImpl::heardBytes() {
+    const std::int64_t heard = m_unqueuedBytes + m_device->playedBytes();
+    // A device that is gone counts its whole queue as played: asked after the reading, that reading is none.
+    if (m_lost || m_device->isLost())
+        m_lost = true;
+    else
+        m_heardBytes = heard;
+    return m_heardBytes;
+}
+
 bool AudioOutputImpl::playedBytesOf(int id, std::int64_t* played) {
     std::lock_guard<std::mutex> device(m_deviceMutex);
     if (!m_started)
@@ -150,13 +162,24 @@ bool AudioOutputImpl::playedBytesOf(int id, std::int64_t* played) {
     const std::int64_t start = m_mixer.startOf(id);
     if (start < 0)
         return false;
-    *played = m_unqueuedBytes + m_device->playedBytes() - start;
+    *played = heardBytes() - start;
     return true;
+}
+
+std::int64_t AudioOutputImpl::playedBytes() {
+    std::lock_guard<std::mutex> device(m_deviceMutex);
+    return m_started ? heardBytes() : -1;
 }
 
 void AudioOutputImpl::refill() {
     // Held throughout, so that what has been played is never read half way.
     std::lock_guard<std::mutex> device(m_deviceMutex);
+    // A device that is gone plays nothing: what is mixed for it would be lost
+    // at once, the clips rushed through.
+    if (m_lost || m_device->isLost()) {
+        m_lost = true;
+        return;
+    }
     const int processed = m_device->processed();
     if (processed < 2)
         return;

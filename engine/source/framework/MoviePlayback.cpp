@@ -68,28 +68,71 @@ MoviePlayback::Step MoviePlayback::show(std::int64_t nowMicros, int framesPresen
         if (!m_filmOver && m_movie->pictureNumber() >= 0 && m_movie->pictureNumber() != m_shown &&
             time >= -m_tickMicros / 2)
             draw(framesPresented);
+        if (!m_filmOver)
+            return STEP_SHOWING;
     }
-    return !m_filmOver || (m_output && m_output->isClipPlaying(m_soundId)) ? STEP_SHOWING : STEP_OVER;
+    // The rest of the sound is waited for while the device plays it.
+    const bool heard = !m_output || !m_output->isClipPlaying(m_soundId) || m_output->isDeviceLost();
+    return heard || deviceStands(m_virtualClock ? m_realClock.nowMicros() : nowMicros) ? STEP_OVER : STEP_SHOWING;
+}
+
+bool MoviePlayback::deviceStands(std::int64_t realMicros) {
+    const std::int64_t played = m_output->playedBytes();
+    if (played != m_devicePlayed) {
+        m_devicePlayed = played;
+        m_deviceMovedAt = realMicros;
+    }
+    return realMicros - m_deviceMovedAt >= STAND_PERIODS * m_tickMicros;
+}
+
+void MoviePlayback::dropOutput(std::int64_t nowMicros) {
+    lang::Debug::report("the film plays on without sound: its sound device is gone\n");
+    if (m_followsSound)
+        m_start = nowMicros - (m_heard ? m_heardTime : 0);
+    m_output->stopOutput();
+    m_soundId = -1;
+    m_movie->dropSound();
 }
 
 std::int64_t MoviePlayback::filmTime(std::int64_t nowMicros) {
     if (m_virtualClock || m_soundId < 0)
         return nowMicros - m_start;
+    const bool stands = deviceStands(nowMicros);
+    std::int64_t played = 0;
+    const bool playing = m_output->playedBytesOf(m_soundId, &played);
+    // Asked after the readings: those of a device that is gone say nothing.
+    if (m_output->isDeviceLost()) {
+        dropOutput(nowMicros);
+        return nowMicros - m_start;
+    }
     // The sound is heard a queue's time after it is mixed, and later still
     // when the decoder or the device falls behind: the pictures keep to what
     // has been heard.
-    std::int64_t played = 0;
-    if (m_output->playedBytesOf(m_soundId, &played)) {
+    if (m_followsSound && playing && !stands) {
         m_heardTime = m_movie->soundTime(played);
         m_heardAt = nowMicros;
         m_heard = true;
         return m_heardTime;
     }
-    // Not mixed yet: the film stands before its start.
-    if (!m_heard)
+    // Not mixed yet, on a device that plays: the film stands before its start.
+    if (m_followsSound && !m_heard && !stands)
         return -m_tickMicros;
-    // Once the sound has ended, the clock goes on from it.
-    return m_heardTime + (nowMicros - m_heardAt);
+    if (m_followsSound) {
+        m_followsSound = false;
+        // Once the sound has ended, the clock goes on from it; where the
+        // device stands, from now, where the film stood.
+        m_start = !m_heard ? nowMicros : playing ? nowMicros - m_heardTime : m_heardAt - m_heardTime;
+    }
+    const std::int64_t time = nowMicros - m_start;
+    // The sound moves to meet the pictures, and leads them again once it is heard in step.
+    if ((playing || !m_heard) && m_movie->retime(time, playing ? &played : nullptr) && !stands) {
+        m_followsSound = true;
+        m_heardTime = m_movie->soundTime(played);
+        m_heardAt = nowMicros;
+        m_heard = true;
+        return m_heardTime;
+    }
+    return time;
 }
 
 void MoviePlayback::waitForDecoder(std::int64_t micros) { m_movie->waitForDecoder(micros); }

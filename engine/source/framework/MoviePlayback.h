@@ -38,10 +38,13 @@ public:
     // so that runs repeat, and a wait on a stuck decoder is measured on
     // realClock (not owned; it outlives the playback); on a real one none
     // waits, and a film with sound keeps to its sound as the output's device
-    // plays it. Throws io::IOException when the file cannot be opened; when no
-    // audio output can be had the film plays silent, after a line on stderr,
-    // for as long as it would with its sound. openOutput opens the sound's
-    // output; by default the platform's.
+    // plays it while that moves; while the device stands still (for
+    // STAND_PERIODS) the film goes on in real time from where it stood,
+    // until the sound, moved to meet it, is heard again, and once the device
+    // is gone it plays on silent. Throws io::IOException when the file cannot
+    // be opened; when no audio output can be had the film plays silent, after
+    // a line on stderr, for as long as it would with its sound. openOutput
+    // opens the sound's output; by default the platform's.
     MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock,
                   Clock& realClock, pf::Movie::OutputOpener openOutput = platformOutput);
     ~MoviePlayback();
@@ -62,6 +65,11 @@ public:
     // The last picture and the sound have had their time and the sound is still being heard.
     bool onlySoundLeft() const { return m_filmOver; }
 
+    // How long the device plays nothing before the film's clock goes on
+    // without it: a few frame periods, far longer than any device takes
+    // between two readings of what it played.
+    static constexpr int STAND_PERIODS = 6;
+
 private:
     static lang::Ptr<audio::AudioOutput> platformOutput(const audio::AudioConfiguration& layout);
 
@@ -71,6 +79,11 @@ private:
     // sound, where its sound is as the device plays it (before the start
     // while the output's queue plays what was before it).
     std::int64_t filmTime(std::int64_t nowMicros);
+    // Whether the output's device has played nothing for STAND_PERIODS up
+    // to the reading of real time.
+    bool deviceStands(std::int64_t realMicros);
+    // The device is gone: the film goes on without sound.
+    void dropOutput(std::int64_t nowMicros);
     void draw(int framesPresented);
 
     lang::Ptr<gr::Context> m_context;
@@ -83,11 +96,17 @@ private:
     int m_soundId = -1;
     bool m_started = false;
     bool m_filmOver = false;
+    // The reading at the film's start, on real time.
     std::int64_t m_start = 0;
+    // The film's clock follows the sound as the device plays it.
+    bool m_followsSound = true;
     // The film's time at the sound last played, and the reading then.
     bool m_heard = false;
     std::int64_t m_heardTime = 0;
     std::int64_t m_heardAt = 0;
+    // What the output's device had played when it last moved on, and the reading then.
+    std::int64_t m_devicePlayed = -1;
+    std::int64_t m_deviceMovedAt = 0;
     int m_shown = -1;
     // The frames presented once this film's last picture was, and the screen's size then.
     int m_framesAfterLast = -1;

@@ -37,6 +37,10 @@ public:
         if (--m_count == 0)
             m_none.notify_all();
     }
+    int count() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
 
 private:
     std::mutex m_mutex;
@@ -63,6 +67,7 @@ void MovieQueue::setSound(const audio::AudioConfiguration& layout, int tailBytes
     std::lock_guard<std::mutex> lock(m_mutex);
     m_soundLayout = layout;
     m_soundBytesPerSecond = std::max(layout.samplesPerSec * layout.channels * 2, 0);
+    m_frameBytes = std::max(layout.channels * 2, 1);
     m_soundLimit = static_cast<size_t>(std::max(m_soundBytesPerSecond, 1));
     m_tailLeft = tailBytes;
 }
@@ -128,32 +133,48 @@ void MovieQueue::recycle(Picture& picture) {
 bool MovieQueue::pushPicture(Picture&& picture) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_decoderWaits = true;
-    m_decoderWaitsForPictures = true;
     m_changed.wait(lock, [this] { return m_closed || m_pictures.size() < m_pictureLimit; });
     m_decoderWaits = false;
-    m_decoderWaitsForPictures = false;
     if (m_closed)
         return false;
     m_pictures.push_back(std::move(picture));
+    if (m_pictures.size() >= m_pictureLimit)
+        m_aheadOfSound = true;
     ++m_given;
     m_changed.notify_all();
     return true;
 }
 
-bool MovieQueue::pushSound(const unsigned char* pcm, int bytes) {
+bool MovieQueue::pushSound(const unsigned char* pcm, int bytes, std::int64_t micros) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_decoderWaits = true;
     m_changed.wait(lock, [this] { return m_closed || m_soundDropped || m_sound.size() < m_soundLimit; });
     m_decoderWaits = false;
     if (m_closed)
         return false;
-    if (bytes > 0) {
-        if (!m_soundDropped)
-            m_sound.insert(m_sound.end(), pcm, pcm + bytes);
-        m_soundPushed += bytes;
-        ++m_given;
-        m_changed.notify_all();
+    if (bytes <= 0)
+        return true;
+    std::int64_t at = m_soundEnd;
+    if (micros != NO_STAMP) {
+        const std::int64_t stamped = soundBytesAt(micros);
+        if (!m_soundPushed || std::abs(stamped - m_soundEnd) > soundBytesAt(PLACE_MICROS))
+            at = stamped;
     }
+    m_soundPushed = true;
+    m_soundEnd = at + bytes;
+    m_aheadOfSound = false;
+    ++m_given;
+    m_changed.notify_all();
+    // What lies before the film's start or what was given already is never heard.
+    const std::int64_t from = std::max<std::int64_t>({at, m_place, 0});
+    if (m_soundDropped || from >= m_soundEnd)
+        return true;
+    const std::int64_t skipped = from - at;
+    if (!m_pieces.empty() && m_pieces.back().at + m_pieces.back().bytes == from)
+        m_pieces.back().bytes += m_soundEnd - from;
+    else
+        m_pieces.push_back(Piece{from, m_soundEnd - from});
+    m_sound.insert(m_sound.end(), pcm + skipped, pcm + bytes);
     return true;
 }
 
@@ -168,7 +189,13 @@ void MovieQueue::setRead(std::int64_t micros) {
 }
 
 std::int64_t MovieQueue::soundLength() const {
-    return m_soundBytesPerSecond > 0 ? m_soundPushed * 1000000 / m_soundBytesPerSecond : 0;
+    return m_soundBytesPerSecond > 0 ? m_soundEnd * 1000000 / m_soundBytesPerSecond : 0;
+}
+
+std::int64_t MovieQueue::soundBytesAt(std::int64_t micros) const {
+    const std::int64_t frameRate = m_soundBytesPerSecond / m_frameBytes;
+    // Films of a million hours are beyond any stamp that gets here.
+    return micros / 1000000 * m_soundBytesPerSecond + micros % 1000000 * frameRate / 1000000 * m_frameBytes;
 }
 
 void MovieQueue::finish(const lang::String& reason) {
@@ -252,57 +279,117 @@ bool MovieQueue::advanceTo(std::int64_t micros) {
 }
 
 bool MovieQueue::decoderBehind() const {
-    return !m_decoderWaitsForPictures && m_read < soundLength() + READ_PAST_SOUND_MICROS;
+    return !m_aheadOfSound && m_read < m_place * 1000000 / std::max(m_soundBytesPerSecond, 1) + READ_PAST_SOUND_MICROS;
+}
+
+void MovieQueue::passOver() {
+    while (!m_pieces.empty() && m_pieces.front().at < m_place) {
+        Piece& piece = m_pieces.front();
+        const std::int64_t n = std::min(piece.bytes, m_place - piece.at);
+        m_sound.erase(m_sound.begin(), m_sound.begin() + static_cast<std::ptrdiff_t>(n));
+        piece.at += n;
+        piece.bytes -= n;
+        if (piece.bytes == 0)
+            m_pieces.pop_front();
+        m_changed.notify_all();
+    }
+}
+
+void MovieQueue::give(std::int64_t n, bool going) {
+    const bool continues = !m_marks.empty() && m_marks.back().going == going &&
+                           m_marks.back().at + (going ? m_taken - m_marks.back().taken : 0) == m_place;
+    if (!continues)
+        m_marks.push_back(Mark{m_taken, m_place, going});
+    m_taken += n;
+    if (going)
+        m_place += n;
 }
 
 int MovieQueue::takeSound(void* dst, int count) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed || count <= 0)
         return 0;
-    const size_t owed = std::min(m_sound.size(), m_silenceOwed);
-    m_sound.erase(m_sound.begin(), m_sound.begin() + static_cast<std::ptrdiff_t>(owed));
-    m_silenceOwed -= owed;
-    if (!m_sound.empty()) {
-        const int n = static_cast<int>(std::min(m_sound.size(), static_cast<size_t>(count)));
-        std::copy_n(m_sound.begin(), n, static_cast<unsigned char*>(dst));
-        m_sound.erase(m_sound.begin(), m_sound.begin() + n);
-        m_taken += n;
-        m_changed.notify_all();
-        return n;
+    unsigned char* out = static_cast<unsigned char*>(dst);
+    std::int64_t given = 0;
+    while (given < count) {
+        passOver();
+        const std::int64_t wanted = count - given;
+        std::int64_t n = wanted;
+        bool going = true;
+        if (m_held > 0) {
+            n = std::min(wanted, m_held);
+            m_held -= n;
+            going = false;
+        } else if (!m_pieces.empty() && m_pieces.front().at == m_place) {
+            n = std::min(wanted, m_pieces.front().bytes);
+            std::copy_n(m_sound.begin(), n, out + given);
+            m_sound.erase(m_sound.begin(), m_sound.begin() + static_cast<std::ptrdiff_t>(n));
+            m_pieces.front().at += n;
+            if ((m_pieces.front().bytes -= n) == 0)
+                m_pieces.pop_front();
+            m_changed.notify_all();
+            give(n, true);
+            given += n;
+            continue;
+        } else if (!m_pieces.empty()) {
+            // Silence until the sound that begins later.
+            n = std::min(wanted, m_pieces.front().at - m_place);
+        } else if (m_finished) {
+            n = std::min<std::int64_t>(wanted, m_tailLeft);
+            if (n == 0)
+                break;
+            m_tailLeft -= static_cast<int>(n);
+        } else {
+            going = !decoderBehind();
+        }
+        std::memset(out + given, 0, static_cast<size_t>(n));
+        give(n, going);
+        given += n;
     }
-    // Silence keeps the clip playing until the decoder catches up.
-    const int n = m_finished ? std::min(count, m_tailLeft) : count;
-    if (m_finished) {
-        m_tailLeft -= n;
-    } else if (!decoderBehind()) {
-        m_silenceOwed += static_cast<size_t>(n);
-    } else if (!m_stalls.empty() && m_stalls.back().at + m_stalls.back().bytes == m_taken) {
-        m_stalls.back().bytes += n;
-    } else {
-        m_stalls.push_back(Stall{m_taken, n});
-    }
-    std::memset(dst, 0, static_cast<size_t>(n));
-    m_taken += n;
-    return n;
+    return static_cast<int>(given);
 }
 
 std::int64_t MovieQueue::soundTime(std::int64_t played) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    while (!m_stalls.empty() && m_stalls.front().at + m_stalls.front().bytes <= played) {
-        m_stalled += m_stalls.front().bytes;
-        m_stalls.pop_front();
+    while (m_marks.size() >= 2 && m_marks[1].taken <= played)
+        m_marks.pop_front();
+    // Before the first byte given, the film has not begun.
+    std::int64_t at = played;
+    if (!m_marks.empty() && m_marks.front().taken <= played) {
+        const Mark& mark = m_marks.front();
+        at = mark.at + (mark.going ? played - mark.taken : 0);
     }
-    std::int64_t stalled = m_stalled;
-    if (!m_stalls.empty() && m_stalls.front().at < played)
-        stalled += played - m_stalls.front().at;
-    return m_soundBytesPerSecond > 0 ? (played - stalled) * 1000000 / m_soundBytesPerSecond : 0;
+    return m_soundBytesPerSecond > 0 ? at * 1000000 / m_soundBytesPerSecond : 0;
+}
+
+bool MovieQueue::retime(std::int64_t micros, const std::int64_t* played) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_soundBytesPerSecond <= 0)
+        return false;
+    // Where the next byte given lies now, and where it is heard.
+    const std::int64_t now = m_place - m_held;
+    const std::int64_t wanted = soundBytesAt(micros) + (played ? m_taken - *played : 0);
+    if (std::abs(wanted - now) > soundBytesAt(PLACE_MICROS)) {
+        if (wanted <= m_place) {
+            m_held = m_place - wanted;
+        } else {
+            m_held = 0;
+            m_place = wanted;
+            passOver();
+        }
+        m_retimedAt = m_taken;
+    }
+    return played && *played >= m_retimedAt;
 }
 
 void MovieQueue::dropSound() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_soundDropped = true;
     m_sound.clear();
+    m_pieces.clear();
     m_changed.notify_all();
 }
+
+int MovieQueue::closingOutputs() { return sg_closingOutputs.count(); }
 
 } // namespace pf

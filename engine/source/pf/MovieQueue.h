@@ -19,6 +19,11 @@ namespace pf {
 // waits for room. Times are microseconds from the movie's first picture.
 class MovieQueue {
 public:
+    static constexpr std::int64_t NO_STAMP = INT64_MIN;
+    // Stamps that stray less than this from the sound before are taken for
+    // its continuation: their rounding is no gap.
+    static constexpr std::int64_t PLACE_MICROS = 40000;
+
     struct Picture {
         // Bytes after the rows that hold GUARD_BYTE: nothing writes there.
         static constexpr int GUARD_BYTES = 64;
@@ -56,9 +61,13 @@ public:
     // Each push waits for room and is false once the queue is closed, when
     // the decoder should stop.
     bool pushPicture(Picture&& picture);
-    // Whole sample frames; dropped, but counted, when the sound is.
-    bool pushSound(const unsigned char* pcm, int bytes);
-    // How long the sound pushed so far lasts.
+    // Whole sample frames that begin at micros of the film (NO_STAMP: right
+    // after the sound before), placed there when that is further than
+    // PLACE_MICROS from the end of the sound before; what falls before the
+    // film's start, or before the sound already given, is passed over.
+    // Dropped, but counted, when the sound is.
+    bool pushSound(const unsigned char* pcm, int bytes, std::int64_t micros = NO_STAMP);
+    // Where the sound pushed so far ends on the film's time line.
     std::int64_t soundMicros() const;
     // How far into the film the packets read so far reach.
     void setRead(std::int64_t micros);
@@ -103,30 +112,63 @@ public:
     // too (the output, which plays the queue's sound, is the queue's until then).
     void closeOutput();
 
-    // The feeder's side: stores up to count bytes (whole sample frames) of
-    // sound at dst, then the tail; 0 once that has been given too, or when
-    // the queue is closed. While the sound runs out before its end it gives
-    // silence: while the decoder is behind, the film's time stands still for
-    // it and nothing of the sound is lost; while the decoder is not (it waits
-    // for room for pictures, or has read well past the sound it gave), the
-    // sound has a gap there, and as much of it as the silence stood for is
-    // passed over when it comes.
+    // The feeder's side: stores count bytes (whole sample frames) of the
+    // film's sound at dst, in step with its pictures: silence before sound
+    // that begins late and in gaps between its stamps; then the tail; fewer
+    // only where the tail ends, 0 once it has been given, or when the queue
+    // is closed. Where the sound has run out before its end: while the
+    // decoder is behind it (it has not filled the room for pictures since it
+    // last gave sound, nor read well past it), silence for which the film's
+    // time stands still, so that nothing of the sound is lost; else a gap, and
+    // sound that comes for the time it stood for is passed over.
     int takeSound(void* dst, int count);
-    // The film's time at byte played of what takeSound gave: the silence
-    // given while the decoder was behind does not count. played never goes
-    // back from one call to the next. Any thread.
+    // The film's time at byte played of what takeSound gave (negative before
+    // the first): the silence given while the decoder was behind, or for
+    // retime, does not count. played never goes back from one call to the
+    // next. Any thread.
     std::int64_t soundTime(std::int64_t played);
+    // The film's clock has left the sound, which the device did not play:
+    // the sound not given yet moves so that it is heard at micros of the
+    // film from byte played of what takeSound gave (null: from the next byte
+    // given, which the device has not asked for). Sound it passes is passed
+    // over, and where it is behind, silence holds the film's time back. True
+    // when the sound at played is in step already.
+    bool retime(std::int64_t micros, const std::int64_t* played);
     // No one takes the sound: the decoder drops it instead of waiting.
     void dropSound();
 
+    // Sound outputs dropped by their films and not yet closed on their
+    // decoders' threads, which the process's exit waits for.
+    static int closingOutputs();
+
 private:
+    // A run of the sound's bytes from where it lies on the film's time line.
+    struct Piece {
+        std::int64_t at;
+        std::int64_t bytes;
+    };
+    // Where byte taken of what takeSound gave lies on the film's time line,
+    // and whether the film's time goes on with the bytes after it.
+    struct Mark {
+        std::int64_t taken;
+        std::int64_t at;
+        bool going;
+    };
+
     [[noreturn]] void fail(const lang::String& reason) const;
     // The picture's buffer goes back for newPicture.
     void recycle(Picture& picture);
     // soundMicros, with the lock held.
     std::int64_t soundLength() const;
+    // Bytes of sound at micros of the film, in whole frames.
+    std::int64_t soundBytesAt(std::int64_t micros) const;
     // Whether the decoder is behind the sound, which has run out before its end.
     bool decoderBehind() const;
+    // Passes over the sound before the feeder's place on the time line.
+    void passOver();
+    // Gives n bytes of what takeSound gives from the feeder's place; the
+    // film's time goes on with them when going.
+    void give(std::int64_t n, bool going);
     // Whether the next picture is nearer micros than the current one and due.
     bool nearer(std::int64_t next, std::int64_t micros, std::int64_t period) const;
 
@@ -139,6 +181,7 @@ private:
     lang::Ptr<audio::AudioOutput> m_output;
     lang::String m_outputFailure;
     int m_soundBytesPerSecond;
+    int m_frameBytes = 1;
     size_t m_soundLimit;
     int m_tailLeft;
     // Told of every change on either side.
@@ -146,31 +189,33 @@ private:
     std::deque<Picture> m_pictures;
     // Buffers of pictures that were shown or passed over.
     std::vector<std::vector<unsigned char>> m_spare;
+    // The sound's bytes not given yet, in pieces on the time line.
     std::deque<unsigned char> m_sound;
-    // Bytes of silence given for a gap in the sound, not yet passed over.
-    size_t m_silenceOwed = 0;
+    std::deque<Piece> m_pieces;
+    // Where the sound pushed ends on the time line, in bytes.
+    std::int64_t m_soundEnd = 0;
+    bool m_soundPushed = false;
+    // The feeder's place on the time line, in bytes.
+    std::int64_t m_place = 0;
+    // Silence to give before the feeder's place moves on, for retime.
+    std::int64_t m_held = 0;
     // Bytes takeSound gave.
     std::int64_t m_taken = 0;
-    // Silence given while the decoder was behind, at its byte of what
-    // takeSound gave, as far as soundTime has not passed it.
-    struct Stall {
-        std::int64_t at;
-        std::int64_t bytes;
-    };
-    std::deque<Stall> m_stalls;
-    // Bytes of the stalls soundTime has passed.
-    std::int64_t m_stalled = 0;
+    // What takeSound gave from the first byte soundTime has not passed.
+    std::deque<Mark> m_marks;
+    // The byte of what takeSound gives from which the last retime holds.
+    std::int64_t m_retimedAt = 0;
     std::int64_t m_read = 0;
-    std::int64_t m_soundPushed = 0;
+    // The decoder filled the room for pictures since it last gave sound.
+    bool m_aheadOfSound = false;
     // Counts the decoder's pictures, sound and end.
     std::uint64_t m_given = 0;
     lang::String m_reason;
     bool m_finished = false;
     bool m_closed = false;
     bool m_soundDropped = false;
-    // The decoder is in a push, waiting for room; in pushPicture.
+    // The decoder is in a push, waiting for room.
     bool m_decoderWaits = false;
-    bool m_decoderWaitsForPictures = false;
 
     // The main thread's alone.
     Picture m_current;

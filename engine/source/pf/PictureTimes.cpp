@@ -22,16 +22,20 @@ std::int64_t saturatedSub(std::int64_t a, std::int64_t b) {
 
 } // namespace
 
-PictureTimes::PictureTimes(std::int64_t defaultDuration)
-    : m_defaultDuration(std::clamp<std::int64_t>(defaultDuration, 1, MAX_GAP)) {}
+PictureTimes::PictureTimes(std::int64_t defaultDuration, std::int64_t origin)
+    : m_defaultDuration(std::clamp<std::int64_t>(defaultDuration, 1, MAX_GAP)), m_fromFirst(origin == NO_STAMP),
+      m_offset(origin == NO_STAMP ? 0 : saturatedSub(0, origin)) {}
 
 PictureTimes::Time PictureTimes::next(std::int64_t stamp, std::int64_t duration, std::int64_t soundMicros) {
     Time time;
     time.duration = duration > 0 ? std::min(duration, MAX_GAP) : m_defaultDuration;
     if (m_first) {
         m_first = false;
-        m_offset = stamp == NO_STAMP ? 0 : saturatedSub(0, stamp);
         time.start = 0;
+        if (stamp != NO_STAMP && m_fromFirst)
+            m_offset = saturatedSub(0, stamp);
+        else if (stamp != NO_STAMP)
+            time.start = std::clamp<std::int64_t>(saturatedAdd(stamp, m_offset), 0, MAX_GAP);
     } else {
         const std::int64_t following = m_last.start + m_last.duration;
         const std::int64_t wanted = stamp == NO_STAMP ? following : saturatedAdd(stamp, m_offset);
@@ -44,5 +48,7 @@ PictureTimes::Time PictureTimes::next(std::int64_t stamp, std::int64_t duration,
     m_last = time;
     return time;
 }
+
+std::int64_t PictureTimes::place(std::int64_t stamp) const { return saturatedAdd(stamp, m_offset); }
 
 } // namespace pf

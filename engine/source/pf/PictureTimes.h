@@ -23,18 +23,24 @@ public:
         std::int64_t duration;
     };
 
-    // defaultDuration: of a picture that states none (one over the frame rate).
-    explicit PictureTimes(std::int64_t defaultDuration);
+    // defaultDuration: of a picture that states none (one over the frame
+    // rate). origin: the stamp where the film starts, or NO_STAMP for the
+    // first picture's; the first picture shows from the start all the same.
+    explicit PictureTimes(std::int64_t defaultDuration, std::int64_t origin = NO_STAMP);
 
     // stamp: microseconds on the film's own clock, or NO_STAMP; duration: 0
     // or less when unknown; soundMicros: how long the sound decoded so far lasts.
     Time next(std::int64_t stamp, std::int64_t duration, std::int64_t soundMicros);
+    // Where a stamp of the film's own clock lies on the pictures' time line
+    // now: sound placed by it is heard with the pictures of its stamps.
+    std::int64_t place(std::int64_t stamp) const;
 
 private:
     const std::int64_t m_defaultDuration;
     bool m_first = true;
-    // Added to every stamp: the first picture's is 0, and jumps are taken out.
-    std::int64_t m_offset = 0;
+    const bool m_fromFirst;
+    // Added to every stamp: the origin's is 0, and jumps are taken out.
+    std::int64_t m_offset;
     Time m_last = {0, 0};
 };
 

@@ -1,5 +1,7 @@
 #include "AudioDeviceImpl.h"
 
+#include <AL/alext.h>
+
 #include <audio/AudioConfiguration.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -77,17 +79,43 @@ SetThreadContext threadContextSetter() {
 
 AudioDeviceImpl::AudioDeviceImpl()
     : m_device(nullptr), m_context(nullptr), m_format(AL_FORMAT_STEREO16), m_rate(0), m_buffers(), m_source(0),
-      m_free(), m_freeCount(0), m_nextFree(0), m_queuedBytes(0) {}
+      m_free(), m_freeCount(0), m_nextFree(0), m_queuedBytes(0), m_tellsLost(false) {}
 
-AudioDeviceImpl::~AudioDeviceImpl() {
+AudioDeviceImpl::~AudioDeviceImpl() { closeDevice(); }
+
+void AudioDeviceImpl::closeDevice() {
     if (m_context) {
         // The current context is the process's: a device closed on another
         // thread must not take it from one that plays.
         clearCurrent(m_context);
         alcDestroyContext(m_context);
+        m_context = nullptr;
     }
     if (m_device)
         alcCloseDevice(m_device);
+    m_device = nullptr;
+}
+
+void AudioDeviceImpl::reopen() {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+    // Without another device the lost one stays: the output plays nothing.
+    if (!context) {
+        if (device)
+            alcCloseDevice(device);
+        return;
+    }
+    closeDevice();
+    m_device = device;
+    m_context = context;
+    m_tellsLost = alcIsExtensionPresent(m_device, "ALC_EXT_disconnect") == ALC_TRUE;
+}
+
+bool AudioDeviceImpl::isLost() {
+    ALCint connected = ALC_TRUE;
+    if (m_device && m_tellsLost)
+        alcGetIntegerv(m_device, ALC_CONNECTED, 1, &connected);
+    return connected == ALC_FALSE;
 }
 
 void AudioDeviceImpl::open(const AudioConfiguration& config) {
@@ -95,6 +123,7 @@ void AudioDeviceImpl::open(const AudioConfiguration& config) {
     m_device = alcOpenDevice(nullptr);
     if (!m_device)
         lang::throwError(lang::Exception(lang::Format("Failed to open audio device")));
+    m_tellsLost = alcIsExtensionPresent(m_device, "ALC_EXT_disconnect") == ALC_TRUE;
     m_context = alcCreateContext(m_device, nullptr);
     if (!m_context)
         lang::throwError(lang::Exception(lang::Format("Failed to create audio context")));
@@ -106,6 +135,8 @@ void AudioDeviceImpl::open(const AudioConfiguration& config) {
 }
 
 float AudioDeviceImpl::start() {
+    if (isLost())
+        reopen();
     {
         std::lock_guard<std::mutex> lock(sg_currentContext);
         alcMakeContextCurrent(m_context);

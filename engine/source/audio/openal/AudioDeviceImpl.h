@@ -22,6 +22,8 @@ public:
     // Throws lang::Exception "Failed to open audio device" or "Failed to
     // create audio context".
     void open(const AudioConfiguration& config) override;
+    // Opens the default device anew when this one is lost: the sound goes
+    // where the system sends it now.
     float start() override;
     void setGain(float gain) override;
     void queue(const void* data, int bytes) override;
@@ -31,6 +33,8 @@ public:
     void play() override;
     bool isStopped() override;
     void stop() override;
+    // Where OpenAL can tell (ALC_EXT_disconnect), whether the device was disconnected.
+    bool isLost() override;
 
 private:
     ALCdevice* m_device;
@@ -44,8 +48,12 @@ private:
     int m_freeCount;
     int m_nextFree;
     int m_queuedBytes;
+    bool m_tellsLost;
 
     ALint sourceState();
+    // The default device and a context on it in place of these, when it has one.
+    void reopen();
+    void closeDevice();
 };
 
 } // namespace audio

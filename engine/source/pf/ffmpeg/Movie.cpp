@@ -227,8 +227,10 @@ struct Movie::Decoder {
     AVChannelLayout inLayout = {};
     std::vector<unsigned char> pcm;
 
-    // How far into the film the packets read reach, from its start.
+    // How far into the film the packets read reach, from its start, and on
+    // the pictures' time line.
     std::int64_t reached = 0;
+    std::int64_t read = 0;
 
     MovieQueue* queue = nullptr;
     // Why decoding ended early; empty when it ran to the end or was stopped.
@@ -259,7 +261,8 @@ struct Movie::Decoder {
     bool decodePacket(AVCodecContext* codec, const AVPacket* p);
     bool takePicture();
     bool takeSound();
-    bool resample(const uint8_t** samples, int count);
+    // at: where the samples begin on the film's time line, or MovieQueue::NO_STAMP.
+    bool resample(const uint8_t** samples, int count, std::int64_t at);
 };
 
 Movie::Decoder::~Decoder() {
@@ -462,7 +465,12 @@ void Movie::Decoder::timePictures() {
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         defaultDuration = toMicros(1, av_inv_q(rate));
-    times = std::make_unique<PictureTimes>(defaultDuration);
+    // The sound is placed on the pictures' time line from where they start,
+    // which the probe found; sound before it is never heard.
+    std::int64_t origin = PictureTimes::NO_STAMP;
+    if (stream->start_time != AV_NOPTS_VALUE)
+        origin = toMicros(stream->start_time, stream->time_base);
+    times = std::make_unique<PictureTimes>(defaultDuration, origin);
 }
 
 // Sizes the pictures by the first one decoded; false when it has none.
@@ -496,7 +504,7 @@ void Movie::Decoder::run() {
         if (!check(error))
             return;
         reach(packet);
-        queue->setRead(reached);
+        queue->setRead(read);
         bool going = true;
         if (packet->stream_index == pictureStream)
             going = decodePacket(pictures, packet);
@@ -509,7 +517,7 @@ void Movie::Decoder::run() {
     // What the decoders and the resampler still hold.
     if (!decodePacket(pictures, nullptr))
         return;
-    if (sounds && (!decodePacket(sounds, nullptr) || (resampler && !resample(nullptr, 0))))
+    if (sounds && (!decodePacket(sounds, nullptr) || (resampler && !resample(nullptr, 0, MovieQueue::NO_STAMP))))
         return;
     checkEnd();
 }
@@ -521,6 +529,7 @@ void Movie::Decoder::reach(const AVPacket* p) {
                                       format->streams[p->stream_index]->time_base);
     const std::int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
     reached = std::max(reached, saturatedAdd(end, -start));
+    read = std::max(read, times->place(end));
 }
 
 void Movie::Decoder::checkEnd() {
@@ -591,10 +600,16 @@ bool Movie::Decoder::takeSound() {
     } else {
         av_channel_layout_uninit(&layout);
     }
-    return resample(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const std::int64_t stamp = frame->best_effort_timestamp;
+    std::int64_t at = MovieQueue::NO_STAMP;
+    // What comes out first is what the resampler held back from the frames before.
+    if (stamp != AV_NOPTS_VALUE)
+        at = saturatedAdd(times->place(toMicros(stamp, format->streams[soundStream]->time_base)),
+                          -swr_get_delay(resampler, 1000000));
+    return resample(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, at);
 }
 
-bool Movie::Decoder::resample(const uint8_t** samples, int count) {
+bool Movie::Decoder::resample(const uint8_t** samples, int count, std::int64_t at) {
     const int most = swr_get_out_samples(resampler, count);
     if (!check(most))
         return false;
@@ -603,7 +618,7 @@ bool Movie::Decoder::resample(const uint8_t** samples, int count) {
     const int made = swr_convert(resampler, &out, most, samples, count);
     if (!check(made))
         return false;
-    return queue->pushSound(pcm.data(), made * outChannels * 2);
+    return queue->pushSound(pcm.data(), made * outChannels * 2, at);
 }
 
 Movie::Movie(io::InputStream* in, OutputOpener openOutput) {
@@ -686,5 +701,7 @@ int Movie::pictureNumber() const { return m_queue->pictureNumber(); }
 void Movie::dropSound() { m_queue->dropSound(); }
 
 std::int64_t Movie::soundTime(std::int64_t played) const { return m_queue->soundTime(played); }
+
+bool Movie::retime(std::int64_t micros, const std::int64_t* played) { return m_queue->retime(micros, played); }
 
 } // namespace pf
