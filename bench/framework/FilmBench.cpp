@@ -174,7 +174,7 @@ void BM_FilmTurns(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Screen screen;
     sg_packetDelay = std::chrono::milliseconds(state.range(0));
-    pf::Movie::setPacketHook([] { std::this_thread::sleep_for(sg_packetDelay.load()); });
+    pf::Movie::setPacketHook([](std::int64_t) { std::this_thread::sleep_for(sg_packetDelay.load()); });
     const std::unique_ptr<framework::Clock> realClock = framework::Clock::monotonic();
     double first = 0;
     double longest = 0;

@@ -246,6 +246,21 @@ TEST(Mixer, StoppedWhilePendingIsNeverMixed) {
     EXPECT_EQ(1, clip->referenceCount());
 }
 
+TEST(Mixer, AClipStartsAfterTheBytesMixedBeforeItAndHasNoStartOnceStopped) {
+    const AudioConfiguration config(1, 16, 44100);
+    AudioMixer mixer;
+    mixer.start();
+    mix(mixer, config, 4);
+    auto clip = clip16(1, {500, 500});
+    const int id = mixer.playClip(clip, 1.0f, true, 0);
+    EXPECT_EQ(-1, mixer.startOf(id)) << "not mixed yet";
+    mix(mixer, config, 2);
+    EXPECT_EQ(8, mixer.startOf(id));
+    // At once, not at the next mix.
+    mixer.stopClip(clip);
+    EXPECT_EQ(-1, mixer.startOf(id));
+}
+
 TEST(Mixer, StopKeepsLoopsWhereTheyAreAndEndsClipsPlayedOnce) {
     const AudioConfiguration config(1, 16, 44100);
     AudioMixer mixer;

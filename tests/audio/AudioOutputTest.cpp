@@ -7,6 +7,7 @@
 #include <audio/SilentAudioDevice.h>
 #include <lang/Exception.h>
 
+#include "AudioDeviceImpl.h"
 #include "AudioTestClips.h"
 #include "RecordingAudioDevice.h"
 #include "support/WaitUntil.h"
@@ -169,6 +170,35 @@ TEST_F(Feeder, BuffersHeardWhileMixingAreNotReplayed) {
     EXPECT_EQ(expected, tail(device->calls(), 9));
 }
 
+TEST_F(Feeder, ALostDeviceIsFedNothingWhatItPlayedLastHoldsAndTheNextStartCountsAfresh) {
+    output->startOutput();
+    const int id = output->mixer().playClip(audiotest::clip16(1, audiotest::rampFrames(1000)), 1.0f, true, 0);
+    device->played(2);
+    ASSERT_TRUE(device->waitForQueued(8));
+    std::int64_t before = 0;
+    ASSERT_TRUE(output->playedBytesOf(id, &before));
+    EXPECT_EQ(2 * 512, output->playedBytes());
+    // Gone: OpenAL stops the source, and every buffer counts as played.
+    device->lost = true;
+    device->played(6);
+    const int wakeUps = output->feederWakeUps();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return output->feederWakeUps() >= wakeUps + 3; }));
+    EXPECT_TRUE(output->isDeviceLost());
+    EXPECT_EQ(8u, device->queued().size());
+    std::int64_t after = 0;
+    ASSERT_TRUE(output->playedBytesOf(id, &after));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(2 * 512, output->playedBytes());
+    EXPECT_TRUE(output->mixer().isClipPlaying(id));
+    output->stopOutput();
+    EXPECT_EQ(-1, output->playedBytes());
+    // Opened anew.
+    device->lost = false;
+    output->startOutput();
+    EXPECT_FALSE(output->isDeviceLost());
+    EXPECT_EQ(0, output->playedBytes());
+}
+
 TEST_F(Feeder, MasterVolume) {
     output->setMasterVolume(0.25f);
     EXPECT_EQ(0.25f, output->getMasterVolume());
@@ -263,6 +293,42 @@ TEST(Output, AClipPlayedOnceIsNotHeardAfterTheOutputStopsAndStartsAgainWhileALoo
     EXPECT_FALSE(output->mixer().isClipPlaying(once));
     EXPECT_TRUE(output->mixer().isClipPlaying(loop));
     output->stopOutput();
+}
+
+// OpenAL Soft's null output plays in real time: the source runs dry, as a
+// feeder late by more than the queue leaves it, and plays again.
+TEST(Output, OpenALsPlayedBytesReachAllThatWasQueuedWhenTheSourceRunsDryAndNeverGoBack) {
+    const int buffer = AudioOutputImpl::bufferSizeFor(SMALL);
+    audio::AudioDeviceImpl device;
+    device.open(SMALL);
+    device.start();
+    const std::vector<char> pcm(static_cast<size_t>(buffer), 1);
+    std::int64_t unqueued = 0;
+    std::int64_t queued = 0;
+    std::int64_t heard = 0;
+    const auto played = [&] {
+        const std::int64_t now = unqueued + device.playedBytes();
+        EXPECT_GE(now, heard);
+        EXPECT_LE(now, queued);
+        heard = now;
+        return now;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A round of the feeder: the played buffers off, new ones on, and the source on again.
+        const int processed = device.processed();
+        if (processed > 0)
+            device.unqueue(processed);
+        unqueued += std::int64_t(processed) * buffer;
+        for (int i = 0; i < audio::AudioDevice::BUFFER_COUNT - (round == 0 ? 0 : 2); ++i, queued += buffer)
+            device.queue(pcm.data(), buffer);
+        device.play();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return played() == queued && device.isStopped(); }, nullptr,
+                                           testsupport::PROMPT_SECONDS));
+        EXPECT_EQ(queued - unqueued, std::int64_t(device.processed()) * buffer);
+        played();
+    }
+    device.stop();
 }
 
 // The facade over OpenAL Soft's null output.

@@ -8,6 +8,7 @@
 
 #include "support/WaitUntil.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -26,6 +27,8 @@ public:
     float maxGain = 1.0f;
     // The next unqueue is followed at once by the rest of the queue playing out.
     bool runDryAfterUnqueue = false;
+    // The device is gone, as an unplugged one is.
+    std::atomic<bool> lost{false};
 
     void open(const audio::AudioConfiguration&) override {
         record("open");
@@ -90,6 +93,8 @@ public:
         m_processed = 0;
         m_length = 0;
     }
+
+    bool isLost() override { return lost; }
 
     // The source has played count more buffers.
     void played(int count) {

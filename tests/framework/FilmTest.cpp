@@ -22,9 +22,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,19 +94,18 @@ private:
     Seen& m_seen;
 };
 
-// Lets film decoders read packets no faster than a rate of the clocked
-// device's time (from a head start): a decoder slower than real time, on a
-// clock that a busy machine does not move. Its state outlives it: a decoder
-// may call the hook after the film is gone.
+// Lets film decoders read no further into the film than a speed times the
+// clocked device's time, and a lead: a decoder slower than real time, or
+// one just ahead of it, on a clock that a busy machine does not move. Its
+// state outlives it: a decoder may call the hook after the film is gone.
 class PacketGate {
 public:
-    PacketGate(const lang::Ptr<testsupport::ClockedAudioDevice>& device, double packetsPerSecond,
-               std::int64_t headMicros) {
+    PacketGate(const lang::Ptr<testsupport::ClockedAudioDevice>& device, double speed, std::int64_t leadMicros) {
         std::lock_guard<std::mutex> lock(sm_state.mutex);
         sm_state.device = device;
-        sm_state.packetsPerSecond = packetsPerSecond;
-        sm_state.head = headMicros;
-        sm_state.passed = 0;
+        sm_state.speed = speed;
+        sm_state.lead = leadMicros;
+        sm_state.read = 0;
         sm_state.inside = false;
         sm_state.open = false;
         pf::Movie::setPacketHook(&pass);
@@ -119,12 +121,12 @@ public:
     PacketGate& operator=(const PacketGate&) = delete;
 
     // After the device's clock moved on: waits until the decoder has read
-    // all the packets it may by then, or has read them all.
-    bool settle(int total) {
+    // all it may by then, or the film to its end.
+    bool settle(std::int64_t filmMicros) {
         std::unique_lock<std::mutex> lock(sm_state.mutex);
         sm_state.moved.notify_all();
-        return sm_state.moved.wait_for(lock, std::chrono::seconds(30), [&] {
-            return sm_state.passed >= total || (sm_state.inside && sm_state.passed >= allowed());
+        return sm_state.moved.wait_for(lock, std::chrono::seconds(testsupport::PROMPT_SECONDS), [&] {
+            return sm_state.read >= filmMicros || (sm_state.inside && sm_state.read > allowed());
         });
     }
 
@@ -133,25 +135,26 @@ private:
         std::mutex mutex;
         std::condition_variable moved;
         lang::Ptr<testsupport::ClockedAudioDevice> device;
-        double packetsPerSecond = 0;
-        std::int64_t head = 0;
-        int passed = 0;
+        double speed = 0;
+        std::int64_t lead = 0;
+        std::int64_t read = 0;
         bool inside = false;
         bool open = true;
     };
     static State sm_state;
 
-    static int allowed() {
-        return static_cast<int>((sm_state.device->nowMicros() + sm_state.head) * sm_state.packetsPerSecond / 1e6);
+    static std::int64_t allowed() {
+        return static_cast<std::int64_t>(static_cast<double>(sm_state.device->nowMicros()) * sm_state.speed) +
+               sm_state.lead;
     }
 
-    static void pass() {
+    static void pass(std::int64_t read) {
         std::unique_lock<std::mutex> lock(sm_state.mutex);
+        sm_state.read = read;
         sm_state.inside = true;
         sm_state.moved.notify_all();
-        sm_state.moved.wait_for(lock, std::chrono::seconds(30),
-                                [] { return sm_state.open || sm_state.passed < allowed(); });
-        ++sm_state.passed;
+        sm_state.moved.wait_for(lock, std::chrono::seconds(testsupport::HANG_SECONDS),
+                                [read] { return sm_state.open || read <= allowed(); });
         sm_state.inside = false;
         sm_state.moved.notify_all();
     }
@@ -519,121 +522,258 @@ pf::Movie::OutputOpener clockedOutput(const lang::Ptr<testsupport::ClockedAudioD
     };
 }
 
-TEST_F(FilmTest, EachSecondsPictureShowsWithinTwentyMillisecondsOfItsSoundAsTheDevicePlaysItAlsoAfterItRunsDry) {
-    // A white picture and a beep of 100 ms at each whole second; dark pictures and silence between.
+// A film of a white picture at each whole second and dark ones between,
+// and a beep of 100 ms at each whole second of the film that its sound
+// covers: soundSeconds from late seconds into the film (before it when
+// negative), silence between.
+testsupport::FilmSpec beepFilm(int seconds, double soundSeconds, double late = 0) {
     testsupport::FilmSpec spec;
-    const int seconds = 5;
     for (int i = 0; i < seconds * spec.fps; ++i)
         spec.colours.push_back(i % spec.fps == 0 ? 0xFFFFFF : 0x202020);
-    for (int second = 0; second < seconds; ++second) {
-        spec.pcm += testsupport::tonePcm16(spec.rate / 10, spec.channels, spec.rate, 1000);
-        spec.pcm.append(static_cast<size_t>(spec.rate - spec.rate / 10) * spec.channels * 2, '\0');
+    const int frames = static_cast<int>(soundSeconds * spec.rate);
+    const int beep = spec.rate / 10;
+    spec.pcm.assign(static_cast<size_t>(frames) * spec.channels * 2, '\0');
+    const std::string tone = testsupport::tonePcm16(beep, spec.channels, spec.rate, 1000);
+    for (int second = static_cast<int>(std::ceil(late)); second < late + soundSeconds; ++second) {
+        const int at = static_cast<int>(std::lround((second - late) * spec.rate));
+        if (at + beep <= frames)
+            spec.pcm.replace(static_cast<size_t>(at) * spec.channels * 2, tone.size(), tone);
     }
-    const std::string path = film("marks.mkv", spec);
-    start();
-    const struct {
-        const char* name;
-        // When the device's clock jumps 600 ms, more than its queue holds.
-        std::int64_t dryAt;
-    } rows[] = {{"steady", -1}, {"dry for 300 ms mid-film", 2500000}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const lang::Ptr<testsupport::ClockedAudioDevice> device = new testsupport::ClockedAudioDevice;
+    spec.soundLateSeconds = late;
+    return spec;
+}
+
+// The beginnings of the beeps in 16-bit stereo PCM of a rate: loud after
+// half a second of quiet (lossy sound is never quite silent).
+std::vector<std::int64_t> beepBytes(const std::string& pcm, int rate) {
+    std::vector<std::int64_t> beeps;
+    std::int64_t quiet = rate;
+    for (size_t i = 0; i + 2 <= pcm.size(); i += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, pcm.data() + i, 2);
+        const bool loud = std::abs(sample) > 2000;
+        if (loud && quiet >= rate)
+            beeps.push_back(static_cast<std::int64_t>(i));
+        quiet = loud ? 0 : quiet + 1;
+    }
+    return beeps;
+}
+
+// A film played on the clocked device, as the device's clock saw it.
+struct Watched {
+    // When the first picture and each second's white one showed.
+    std::int64_t first = -1;
+    std::vector<std::int64_t> flashes;
+    // When each beep that was played began.
+    std::vector<std::int64_t> beeps;
+    // The most pictures passed over in a row.
+    int passedOver = 0;
+    // When the film was over.
+    std::int64_t end = -1;
+};
+
+class ClockedFilmTest : public FilmTest {
+protected:
+    // Plays the film one frame period after another, each moving the
+    // device's clock on by what step says (a frame period when there is
+    // none), as long as three times its length at most.
+    Watched watch(const std::string& path, const testsupport::FilmSpec& spec,
+                  const std::function<std::int64_t(std::int64_t now)>& step = nullptr, PacketGate* gate = nullptr) {
+        Watched watched;
         framework::MoviePlayback playback(m_shell->context(), path.c_str(), FRAME, false, m_clock,
-                                          clockedOutput(device));
+                                          clockedOutput(m_device));
         takeTrace();
         // The film starts with its first picture decoded, the device's clock standing still.
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            playback.show(device->nowMicros(), m_shell->frames());
-            return device->fed();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            playback.show(m_device->nowMicros(), m_shell->frames());
+            return m_device->fed();
         })) << "the film's sound did not start";
-        // When each second's picture showed on the device's clock.
-        std::vector<std::int64_t> shown;
-        bool dried = false;
-        framework::MoviePlayback::Step step = framework::MoviePlayback::STEP_SHOWING;
-        for (int period = 0; period < 3 * 30 * seconds && step != framework::MoviePlayback::STEP_OVER; ++period) {
-            const bool dry = row.dryAt >= 0 && !dried && device->nowMicros() >= row.dryAt;
-            dried = dried || dry;
-            device->advance(dry ? 600000 : FRAME);
+        const std::int64_t length = static_cast<std::int64_t>(spec.colours.size()) * 1000000 / spec.fps;
+        int last = -1;
+        framework::MoviePlayback::Step shown = framework::MoviePlayback::STEP_SHOWING;
+        for (int period = 0; period < 3 * length / FRAME && shown != framework::MoviePlayback::STEP_OVER; ++period) {
+            m_device->advance(step ? step(m_device->nowMicros()) : FRAME);
+            // A decoder that waits for room is no longer gated: once is a fault, and no reason to wait on.
+            if (gate && !gate->settle(length - FRAME)) {
+                ADD_FAILURE() << "the decoder did not read what it could by " << m_device->nowMicros();
+                gate = nullptr;
+            }
             // The feeder refills before the next period, as a feeder on time does.
-            ASSERT_TRUE(testsupport::waitUntil([&] { return device->fed(); }, nullptr, 30));
-            step = playback.show(device->nowMicros(), m_shell->frames());
+            EXPECT_TRUE(testsupport::waitUntil([&] { return m_device->fed(); }, nullptr, testsupport::PROMPT_SECONDS));
+            shown = playback.show(m_device->nowMicros(), m_shell->frames());
             const std::vector<int> pictures = picturesShown();
-            while (!pictures.empty() && pictures.back() >= spec.fps * static_cast<int>(shown.size()))
-                shown.push_back(device->nowMicros());
+            if (pictures.empty() || pictures.back() == last)
+                continue;
+            if (watched.first < 0)
+                watched.first = m_device->nowMicros();
+            watched.passedOver = std::max(watched.passedOver, pictures.back() - last - 1);
+            last = pictures.back();
+            while (last >= spec.fps * static_cast<int>(watched.flashes.size()))
+                watched.flashes.push_back(m_device->nowMicros());
         }
-        EXPECT_EQ(framework::MoviePlayback::STEP_OVER, step);
-        if (row.dryAt < 0)
-            EXPECT_EQ(0, device->longestDryMicros());
-        else
-            EXPECT_GE(device->longestDryMicros(), 300000);
-        // Each beep begins after more than half a second of silence.
-        const std::string given = device->given();
-        std::vector<std::int64_t> heard;
-        size_t zeros = given.size();
-        for (size_t i = 0; i + 2 <= given.size(); i += 2) {
-            const bool zero = given[i] == 0 && given[i + 1] == 0;
-            if (!zero && zeros >= static_cast<size_t>(spec.rate) * spec.channels)
-                heard.push_back(device->playedAt(static_cast<std::int64_t>(i)));
-            zeros = zero ? zeros + 2 : 0;
+        EXPECT_EQ(framework::MoviePlayback::STEP_OVER, shown);
+        watched.end = m_device->nowMicros();
+        for (std::int64_t byte : beepBytes(m_device->given(), spec.rate)) {
+            const std::int64_t at = m_device->playedAt(byte);
+            if (at >= 0)
+                watched.beeps.push_back(at);
         }
-        ASSERT_EQ(static_cast<size_t>(seconds), shown.size());
-        ASSERT_EQ(static_cast<size_t>(seconds), heard.size());
-        for (int second = 0; second < seconds; ++second) {
-            SCOPED_TRACE(second);
-            EXPECT_NEAR(shown[second], heard[second], 20000);
+        return watched;
+    }
+
+    // Each beep played began within micros of the white picture nearest it.
+    static void expectInStep(const Watched& watched, std::int64_t micros) {
+        ASSERT_FALSE(watched.flashes.empty());
+        for (std::int64_t beep : watched.beeps) {
+            std::int64_t nearest = watched.flashes.front();
+            for (std::int64_t flash : watched.flashes)
+                if (std::abs(flash - beep) < std::abs(nearest - beep))
+                    nearest = flash;
+            EXPECT_NEAR(nearest, beep, micros) << "the beep played at " << beep;
+        }
+    }
+
+    lang::Ptr<testsupport::ClockedAudioDevice> m_device = new testsupport::ClockedAudioDevice;
+};
+
+TEST_F(ClockedFilmTest, EachSecondsPictureShowsWithItsBeepAsTheDevicePlaysItAndTheFilmKeepsItsPaceWhenTheDeviceDoesNot) {
+    const int seconds = 5;
+    const testsupport::FilmSpec spec = beepFilm(seconds, seconds);
+    const std::string path = film("beeps.mkv", spec);
+    start();
+    const std::int64_t length = seconds * 1000000;
+    const struct {
+        const char* name;
+        std::function<std::int64_t(std::int64_t)> step;
+        // Beeps played, and how near their pictures.
+        size_t beeps;
+        std::int64_t near;
+        // The most pictures passed over in a row; how long the film took at most.
+        int passedOver;
+        std::int64_t length;
+    } rows[] = {
+        // The film ends once its sound, the output's queue of a quarter second after its last picture, is heard.
+        {"steady", nullptr, 5, 20000, 0, length + 300000},
+        // The device's clock jumps 600 ms, more than its queue holds: it runs dry for 300 ms.
+        {"dry for 300 ms", [](std::int64_t now) { return now >= 2500000 && now < 2500000 + FRAME ? 600000 : FRAME; },
+         5, 20000, 600000 / FRAME, length + 600000},
+        // As a sound server's sink suspended before the film and resumed 2 s
+        // in: the sound moves to meet the pictures, heard from the third
+        // beep on, after the queue of silence the device held.
+        {"standing for its first 2 s",
+         [this](std::int64_t now) {
+             m_device->setStanding(now < 2000000);
+             return FRAME;
+         },
+         2, 45000, 2, length * 12 / 10},
+        {"standing from 3 s in for 1 s",
+         [this](std::int64_t now) {
+             m_device->setStanding(now >= 3000000 && now < 4000000);
+             return FRAME;
+         },
+         4, 45000, 2, length * 12 / 10},
+        {"gone 2.5 s in",
+         [this](std::int64_t now) {
+             if (now >= 2500000)
+                 m_device->lose();
+             return FRAME;
+         },
+         3, 20000, 2, length * 12 / 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_device = new testsupport::ClockedAudioDevice;
+        const Watched watched = watch(path, spec, row.step);
+        // Shown within half a second, whatever the device does.
+        EXPECT_LE(watched.first, 500000);
+        EXPECT_EQ(static_cast<size_t>(seconds), watched.flashes.size());
+        EXPECT_EQ(row.beeps, watched.beeps.size());
+        expectInStep(watched, row.near);
+        EXPECT_LE(watched.passedOver, row.passedOver);
+        EXPECT_LE(watched.end - watched.first, row.length);
+        // A device that is gone is given nothing: its clips are not rushed through.
+        EXPECT_EQ(0, m_device->givenWhileLost());
+    }
+}
+
+TEST_F(ClockedFilmTest, SoundThatStartsBeforeOrAfterThePicturesIsHeardWithThemAndNoneOfItIsLost) {
+    const int seconds = 4;
+    const struct {
+        const char* name;
+        double late;
+        const char* pictures;
+        const char* sound;
+        const char* container;
+    } rows[] = {
+        {"a second late", 1, "libvpx", "pcm_s16le", "matroska"},
+        {"0.3 s late", 0.3, "libvpx", "pcm_s16le", "matroska"},
+        {"0.5 s early", -0.5, "libvpx", "pcm_s16le", "matroska"},
+        {"WebM and Vorbis a second late", 1, "libvpx", "libvorbis", "webm"},
+        {"MP4 and AAC a second late", 1, "libx264", "aac", "mp4"},
+    };
+    std::vector<testsupport::FilmFile> films;
+    for (const auto& row : rows) {
+        testsupport::FilmSpec spec = beepFilm(seconds, seconds - std::max(row.late, 0.0), row.late);
+        spec.pictureCodec = row.pictures;
+        spec.soundCodec = row.sound;
+        spec.container = row.container;
+        films.push_back({m_dir.file(std::string(row.name) + ".film"), spec});
+    }
+    ASSERT_TRUE(testsupport::makeFilms(films));
+    start();
+    for (const testsupport::FilmFile& film : films) {
+        SCOPED_TRACE(film.path);
+        m_device = new testsupport::ClockedAudioDevice;
+        const Watched watched = watch(film.path, film.spec);
+        // Every beep of the film's time: those of the sound before the pictures are before the film.
+        EXPECT_EQ(static_cast<size_t>(seconds - std::ceil(std::max(film.spec.soundLateSeconds, 0.0))),
+                  watched.beeps.size());
+        expectInStep(watched, 20000);
+        // The very samples of the film's time, in order, the silence put in before and after left out.
+        if (film.spec.soundCodec == "pcm_s16le") {
+            const std::int64_t cut =
+                std::max<std::int64_t>(0, std::lround(-film.spec.soundLateSeconds * film.spec.rate)) * 4;
+            EXPECT_EQ(soundingFrames(film.spec.pcm.substr(static_cast<size_t>(cut))), soundingFrames(m_device->given()));
         }
     }
 }
 
-TEST_F(FilmTest, ADecoderAtFourFifthsOfRealTimeLosesNoneOfTheSoundAndTheFilmEndsWithinATimeAndAThirdOfItsLength) {
-    testsupport::FilmSpec spec;
+TEST_F(ClockedFilmTest, ADecoderSlowerThanRealTimeLosesNoneOfTheSoundAndKeepsThePicturesWithIt) {
     const int seconds = 4;
-    spec.colours.assign(static_cast<size_t>(seconds * spec.fps), COLOURS[2]);
-    spec.pcm = testsupport::tonePcm16(seconds * spec.rate, spec.channels, spec.rate, 440);
-    const std::string path = film("tone.mkv", spec);
-    // The packets the film's decoder reads.
-    static std::atomic<int> packets{0};
-    packets = 0;
-    pf::Movie::setPacketHook([] { ++packets; });
-    {
-        const lang::Ptr<pf::Movie> movie = new pf::Movie(new io::FileInputStream(path.c_str()));
-        // Nothing plays its sound.
-        for (std::int64_t at = 0; movie->advanceTo(at); at += FRAME)
-            movie->dropSound();
-    }
-    pf::Movie::setPacketHook(nullptr);
-    const int total = packets;
+    const testsupport::FilmSpec spec = beepFilm(seconds, seconds);
+    const std::string path = film("beeps.mkv", spec);
     start();
-    const lang::Ptr<testsupport::ClockedAudioDevice> device = new testsupport::ClockedAudioDevice;
-    PacketGate gate(device, 0.8 * total / seconds, 100000);
-    framework::MoviePlayback playback(m_shell->context(), path.c_str(), FRAME, false, m_clock, clockedOutput(device));
-    takeTrace();
-    // The film starts with its first picture decoded, the device's clock standing still.
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        playback.show(device->nowMicros(), m_shell->frames());
-        return device->fed();
-    })) << "the film's sound did not start";
-    // From its first picture shown.
-    std::int64_t begun = -1;
-    framework::MoviePlayback::Step step = framework::MoviePlayback::STEP_SHOWING;
-    for (int period = 0; period < 2 * 30 * seconds && step != framework::MoviePlayback::STEP_OVER; ++period) {
-        device->advance(FRAME);
-        ASSERT_TRUE(gate.settle(total));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return device->fed(); }, nullptr, 30));
-        step = playback.show(device->nowMicros(), m_shell->frames());
-        if (begun < 0 && !picturesShown().empty())
-            begun = device->nowMicros();
+    const struct {
+        double speed;
+        // How long the film takes at most, in its lengths.
+        double length;
+    } rows[] = {{0.8, 1.3}, {0.6, 1.8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.speed);
+        m_device = new testsupport::ClockedAudioDevice;
+        PacketGate gate(m_device, row.speed, 100000);
+        const Watched watched = watch(path, spec, nullptr, &gate);
+        EXPECT_EQ(static_cast<size_t>(seconds), watched.beeps.size());
+        expectInStep(watched, 45000);
+        EXPECT_LE(watched.end - watched.first, static_cast<std::int64_t>(seconds * 1000000 * row.length));
+        EXPECT_EQ(soundingFrames(spec.pcm), soundingFrames(m_device->given()));
     }
-    ASSERT_EQ(framework::MoviePlayback::STEP_OVER, step);
-    EXPECT_LE(device->nowMicros() - begun, seconds * 1300000);
-    // The tone as it reached the device, the silence the output put in meanwhile left out.
-    const std::string heard = soundingFrames(device->given());
-    const std::string tone = soundingFrames(spec.pcm);
-    size_t same = 0;
-    while (same < heard.size() && same < tone.size() && heard[same] == tone[same])
-        ++same;
-    EXPECT_GE(same, tone.size() * 95 / 100) << "of " << tone.size() << " bytes";
+}
+
+TEST_F(ClockedFilmTest, PicturesAfterTheEndOfTheirSoundKeepTheirPaceAndTheFilmItsLength) {
+    const int seconds = 4;
+    const testsupport::FilmSpec spec = beepFilm(seconds, seconds / 2);
+    const std::string path = film("half.mkv", spec);
+    start();
+    // The decoder keeps a fifth of a second ahead of the device, whose queue
+    // plays a quarter of a second: when the sound runs out it has decoded
+    // pictures past it, but not the room for them nor half a second on.
+    PacketGate gate(m_device, 1, 200000);
+    const Watched watched = watch(path, spec, nullptr, &gate);
+    EXPECT_EQ(static_cast<size_t>(seconds / 2), watched.beeps.size());
+    expectInStep(watched, 20000);
+    EXPECT_EQ(0, watched.passedOver);
+    EXPECT_LE(watched.end - watched.first, seconds * 1000000 + 2 * FRAME);
 }
 
 // A device whose close takes until the test lets it go, and tells on which thread it closed.

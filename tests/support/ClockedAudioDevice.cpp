@@ -24,6 +24,8 @@ void ClockedAudioDevice::queue(const void* data, int bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(bytes);
     m_given.append(static_cast<const char*>(data), static_cast<size_t>(bytes));
+    if (m_lost)
+        m_givenWhileLost += bytes;
 }
 
 std::int64_t ClockedAudioDevice::queuedLocked() const {
@@ -68,7 +70,7 @@ int ClockedAudioDevice::playedBytes() {
 
 void ClockedAudioDevice::play() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_playing = !m_queue.empty();
+    m_playing = !m_queue.empty() && !m_lost;
     m_offset = 0;
     if (m_dry && m_playing) {
         m_dry = false;
@@ -93,10 +95,26 @@ std::int64_t ClockedAudioDevice::framesAt(std::int64_t micros) const {
     return m_frame > 0 ? micros * (m_bytesPerSecond / m_frame) / 1000000 : 0;
 }
 
+bool ClockedAudioDevice::isLost() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lost;
+}
+
+void ClockedAudioDevice::setStanding(bool standing) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_standing = standing;
+}
+
+void ClockedAudioDevice::lose() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lost = true;
+    m_playing = false;
+}
+
 void ClockedAudioDevice::advance(std::int64_t micros) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::int64_t end = m_now + micros;
-    if (m_playing) {
+    if (m_playing && !m_standing) {
         const std::int64_t due = (framesAt(end) - framesAt(m_now)) * m_frame;
         const std::int64_t bytes = std::min(due, queuedLocked() - m_offset);
         m_playedLog.push_back(Played{m_now, m_played, bytes});
@@ -118,12 +136,17 @@ std::int64_t ClockedAudioDevice::nowMicros() {
 
 bool ClockedAudioDevice::fed() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_playing && processedLocked() < 2;
+    return m_lost || (m_playing && processedLocked() < 2);
 }
 
 std::string ClockedAudioDevice::given() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_given;
+}
+
+std::int64_t ClockedAudioDevice::givenWhileLost() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_givenWhileLost;
 }
 
 std::int64_t ClockedAudioDevice::playedAt(std::int64_t byte) {

@@ -27,15 +27,24 @@ public:
     void play() override;
     bool isStopped() override;
     void stop() override;
+    bool isLost() override;
 
-    // Moves the clock on, playing what the queue holds meanwhile.
+    // Moves the clock on, playing what the queue holds meanwhile, unless
+    // the device stands still (as a suspended sound server's sink does) or
+    // is lost.
     void advance(std::int64_t micros);
+    void setStanding(bool standing);
+    // The device is gone, as an unplugged one is: the source stops, and
+    // nothing queued is played any more.
+    void lose();
     std::int64_t nowMicros();
-    // Whether the source plays and has played fewer than two buffers: the
-    // output's feeder has nothing to refill.
+    // Whether the source plays and has played fewer than two buffers, or
+    // the device is lost: the output's feeder has nothing to refill.
     bool fed();
     // Every byte given, in the order given (and played).
     std::string given();
+    // The bytes given once the device was lost.
+    std::int64_t givenWhileLost();
     // When the byte of given() was played on the clock; -1 before.
     std::int64_t playedAt(std::int64_t byte);
     // The longest time the queue stood dry while the source was to play.
@@ -56,10 +65,13 @@ private:
     // Bytes of the queue played, from its head.
     std::int64_t m_offset = 0;
     bool m_playing = false;
+    bool m_standing = false;
+    bool m_lost = false;
     bool m_dry = false;
     std::int64_t m_dryFrom = 0;
     std::int64_t m_longestDry = 0;
     std::string m_given;
+    std::int64_t m_givenWhileLost = 0;
     std::int64_t m_played = 0;
     std::vector<Played> m_playedLog;
 

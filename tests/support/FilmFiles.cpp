@@ -66,13 +66,18 @@ bool makeFilms(const std::vector<FilmFile>& films) {
             std::string filters = "format=yuv444p,format=yuv420p";
             if (film.jumpSeconds != 0)
                 filters += ",setpts='if(eq(N,0),PTS,PTS+" + std::to_string(film.jumpSeconds) + "/TB)'";
+            // An input's offset does not reach the pictures' stamps: the encoder starts them at 0.
+            if (film.soundLateSeconds < 0)
+                filters += ",setpts=PTS+" + std::to_string(-film.soundLateSeconds) + "/TB";
             maps += " -vf \"" + filters + "\"";
         }
         if (!film.pcm.empty()) {
             writeFile(path + ".pcm", film.pcm);
+            if (film.soundLateSeconds > 0)
+                inputs += " -itsoffset " + std::to_string(film.soundLateSeconds);
             inputs += " -f s16le -ar " + std::to_string(film.rate) + " -ac " + std::to_string(film.channels) + " -i '" +
                       path + ".pcm'";
-            maps += " -map " + std::to_string(input++) + ":a -c:a pcm_s16le";
+            maps += " -map " + std::to_string(input++) + ":a -c:a " + film.soundCodec;
         }
         if (film.startSeconds != 0)
             maps += " -output_ts_offset " + std::to_string(film.startSeconds);

@@ -20,12 +20,15 @@ struct FilmSpec {
     double jumpSeconds = 0;
     // Every stamp begins this many seconds late.
     double startSeconds = 0;
+    // The sound's stamps begin this many seconds after the pictures' (before them when negative).
+    double soundLateSeconds = 0;
     // 16-bit PCM, channels interleaved; a silent film when empty.
     std::string pcm;
     int channels = 2;
     int rate = 22050;
-    // The pictures' encoder and the container, as the ffmpeg command line names them.
+    // The encoders and the container, as the ffmpeg command line names them.
     std::string pictureCodec = "libvpx";
+    std::string soundCodec = "pcm_s16le";
     std::string container = "matroska";
 };
 

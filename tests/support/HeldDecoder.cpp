@@ -40,8 +40,10 @@ void hold() {
     g_holding = false;
 }
 
+void holdPacket(std::int64_t) { hold(); }
+
 // The packet hook while the probe's holds: a decoder that reads packets went past it.
-void passed() {
+void passed(std::int64_t) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_wentPast = g_wentPast || !g_release;
 }
@@ -60,7 +62,7 @@ HeldDecoder::HeldDecoder(int passing, Stage stage) {
         g_wentPast = false;
     }
     pf::Movie::setProbeHook(stage == STAGE_PROBE ? &hold : nullptr);
-    pf::Movie::setPacketHook(stage == STAGE_PACKETS ? &hold : &passed);
+    pf::Movie::setPacketHook(stage == STAGE_PACKETS ? &holdPacket : &passed);
 }
 
 HeldDecoder::~HeldDecoder() { release(); }

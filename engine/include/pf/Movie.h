@@ -79,9 +79,10 @@ public:
     Movie& operator=(const Movie&) = delete;
 
     // Every decoder's thread calls the hook, when one is set (null for
-    // none), before each packet it reads: a test or a benchmark holds
-    // decoders back or slows them down with it.
-    static void setPacketHook(void (*hook)());
+    // none), before each packet it reads, with how far into the film (on the
+    // pictures' time line) the packets read so far reach: a test or a
+    // benchmark holds decoders back or slows them down with it.
+    static void setPacketHook(void (*hook)(std::int64_t read));
     // The same for the hook every decoder calls while it probes the film's
     // streams, before it knows them.
     static void setProbeHook(void (*hook)());
@@ -139,6 +140,10 @@ public:
     // the silence played while the decoder was behind holds it back.
     // played never goes back from one call to the next.
     std::int64_t soundTime(std::int64_t played) const;
+    // How far the film's sound is heard by byte played of the clip (no
+    // earlier than soundTime's last), as far as it is known: just short of
+    // the sound that silence for a decoder behind holds back.
+    std::int64_t heardBy(std::int64_t played) const;
     // The film's clock has gone on without the sound, which the device did
     // not play: the sound not mixed yet moves so that it is heard at micros
     // of the film from byte played of the clip (null when the clip has not

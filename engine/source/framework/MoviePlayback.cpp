@@ -14,12 +14,14 @@
 #include <lang/Throwable.h>
 #include <pf/Movie.h>
 
+#include <algorithm>
+
 namespace framework {
 
 MoviePlayback::MoviePlayback(gr::Context* context, const lang::String& path, std::int64_t tickMicros, bool virtualClock,
                              Clock& realClock, pf::Movie::OutputOpener openOutput)
     : m_context(context), m_movie(new pf::Movie(new io::FileInputStream(path), std::move(openOutput))),
-      m_tickMicros(tickMicros), m_virtualClock(virtualClock), m_realClock(realClock) {}
+      m_tickMicros(tickMicros), m_virtualClock(virtualClock), m_realClock(realClock), m_span(tickMicros) {}
 
 MoviePlayback::~MoviePlayback() = default;
 
@@ -39,6 +41,9 @@ void MoviePlayback::start(std::int64_t nowMicros) {
         if (m_output) {
             m_output->startOutput();
             m_soundId = m_output->playClip(sound, 1, false, 0);
+            const audio::AudioConfiguration& layout = m_output->getConfiguration();
+            const int frame = layout.channels * layout.bitsPerSample / 8;
+            m_halfPeriodBytes = m_tickMicros / 2 * layout.samplesPerSec / 1000000 * frame;
         }
     } catch (const lang::Throwable& e) {
         failure = e.getMessage().format();
@@ -55,7 +60,7 @@ MoviePlayback::Step MoviePlayback::show(std::int64_t nowMicros, int framesPresen
         const std::int64_t waited = m_virtualClock ? m_realClock.nowMicros() : nowMicros;
         // Until the first picture has come, the film stands at its start.
         std::int64_t time = m_started ? filmTime(nowMicros) : 0;
-        const pf::Movie::Progress progress = m_movie->poll(time, m_tickMicros, waited);
+        const pf::Movie::Progress progress = m_movie->poll(time, m_span, waited);
         if (!m_started && m_movie->pictureNumber() >= 0) {
             start(nowMicros);
             time = filmTime(nowMicros);
@@ -95,6 +100,7 @@ void MoviePlayback::dropOutput(std::int64_t nowMicros) {
 }
 
 std::int64_t MoviePlayback::filmTime(std::int64_t nowMicros) {
+    m_span = m_tickMicros;
     if (m_virtualClock || m_soundId < 0)
         return nowMicros - m_start;
     const bool stands = deviceStands(nowMicros);
@@ -112,6 +118,7 @@ std::int64_t MoviePlayback::filmTime(std::int64_t nowMicros) {
         m_heardTime = m_movie->soundTime(played);
         m_heardAt = nowMicros;
         m_heard = true;
+        m_span = std::min(m_tickMicros, 2 * (m_movie->heardBy(played + m_halfPeriodBytes) - m_heardTime));
         return m_heardTime;
     }
     // Not mixed yet, on a device that plays: the film stands before its start.

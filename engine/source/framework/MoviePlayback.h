@@ -94,6 +94,11 @@ private:
     const bool m_virtualClock;
     Clock& m_realClock;
     int m_soundId = -1;
+    // Bytes of the sound in half a frame period.
+    std::int64_t m_halfPeriodBytes = 0;
+    // The period on the film's clock: shorter where the sound is held back
+    // within it, so that no picture shows before its sound.
+    std::int64_t m_span;
     bool m_started = false;
     bool m_filmOver = false;
     // The reading at the film's start, on real time.

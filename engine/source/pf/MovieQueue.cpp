@@ -18,6 +18,9 @@ namespace {
 // behind it: the sound has a gap there, or has ended. Films interleave their
 // streams far closer.
 constexpr std::int64_t READ_PAST_SOUND_MICROS = 500000;
+// Nor is one whose pictures decoded reach this much past it: a picture comes
+// out of its decoder after the packets of its time, the sound's among them.
+constexpr std::int64_t PICTURES_PAST_SOUND_MICROS = 100000;
 
 // Sound outputs dropped by their films and not yet closed on their
 // decoders' threads. The process waits for them at its exit, before OpenAL
@@ -137,6 +140,7 @@ bool MovieQueue::pushPicture(Picture&& picture) {
     m_decoderWaits = false;
     if (m_closed)
         return false;
+    m_picturesTo = std::max(m_picturesTo, picture.start);
     m_pictures.push_back(std::move(picture));
     if (m_pictures.size() >= m_pictureLimit)
         m_aheadOfSound = true;
@@ -279,7 +283,9 @@ bool MovieQueue::advanceTo(std::int64_t micros) {
 }
 
 bool MovieQueue::decoderBehind() const {
-    return !m_aheadOfSound && m_read < m_place * 1000000 / std::max(m_soundBytesPerSecond, 1) + READ_PAST_SOUND_MICROS;
+    const std::int64_t place = m_place * 1000000 / std::max(m_soundBytesPerSecond, 1);
+    return !m_aheadOfSound && m_picturesTo < place + PICTURES_PAST_SOUND_MICROS &&
+           m_read < place + READ_PAST_SOUND_MICROS;
 }
 
 void MovieQueue::passOver() {
@@ -360,6 +366,22 @@ std::int64_t MovieQueue::soundTime(std::int64_t played) {
         at = mark.at + (mark.going ? played - mark.taken : 0);
     }
     return m_soundBytesPerSecond > 0 ? at * 1000000 / m_soundBytesPerSecond : 0;
+}
+
+std::int64_t MovieQueue::heardBy(std::int64_t played) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_soundBytesPerSecond <= 0)
+        return 0;
+    // Sound not given yet, or held back by silence, is not heard yet.
+    std::int64_t at = std::min(played, m_taken);
+    bool heard = played < m_taken;
+    for (const Mark& mark : m_marks) {
+        if (mark.taken > played)
+            break;
+        at = mark.at + (mark.going ? std::min(played, m_taken) - mark.taken : 0);
+        heard = mark.going && played < m_taken;
+    }
+    return at * 1000000 / m_soundBytesPerSecond - (heard ? 0 : 1);
 }
 
 bool MovieQueue::retime(std::int64_t micros, const std::int64_t* played) {

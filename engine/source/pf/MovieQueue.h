@@ -118,15 +118,20 @@ public:
     // only where the tail ends, 0 once it has been given, or when the queue
     // is closed. Where the sound has run out before its end: while the
     // decoder is behind it (it has not filled the room for pictures since it
-    // last gave sound, nor read well past it), silence for which the film's
-    // time stands still, so that nothing of the sound is lost; else a gap, and
-    // sound that comes for the time it stood for is passed over.
+    // last gave sound, decoded pictures past it nor read well past it),
+    // silence for which the film's time stands still, so that nothing of the
+    // sound is lost; else a gap, and sound that comes for the time it stood
+    // for is passed over.
     int takeSound(void* dst, int count);
     // The film's time at byte played of what takeSound gave (negative before
     // the first): the silence given while the decoder was behind, or for
     // retime, does not count. played never goes back from one call to the
     // next. Any thread.
     std::int64_t soundTime(std::int64_t played);
+    // How far the film's sound is heard by byte played (no less than
+    // soundTime's last) of what takeSound gave, as far as it is known: just
+    // short of the sound silence holds back, or of what is not given yet.
+    std::int64_t heardBy(std::int64_t played) const;
     // The film's clock has left the sound, which the device did not play:
     // the sound not given yet moves so that it is heard at micros of the
     // film from byte played of what takeSound gave (null: from the next byte
@@ -206,6 +211,8 @@ private:
     // The byte of what takeSound gives from which the last retime holds.
     std::int64_t m_retimedAt = 0;
     std::int64_t m_read = 0;
+    // Where the last picture pushed starts.
+    std::int64_t m_picturesTo = 0;
     // The decoder filled the room for pictures since it last gave sound.
     bool m_aheadOfSound = false;
     // Counts the decoder's pictures, sound and end.

@@ -105,7 +105,7 @@ struct RefusedSize {
 
 thread_local RefusedSize* sg_refusedSize = nullptr;
 
-std::atomic<void (*)()> sg_packetHook(nullptr);
+std::atomic<void (*)(std::int64_t)> sg_packetHook(nullptr);
 std::atomic<void (*)()> sg_probeHook(nullptr);
 
 void logCallback(void* context, int, const char* format, va_list args) {
@@ -494,8 +494,8 @@ bool Movie::Decoder::sizePictures() {
 void Movie::Decoder::run() {
     const SizeWatch watch(&refusedSize);
     for (;;) {
-        if (void (*hook)() = sg_packetHook)
-            hook();
+        if (void (*hook)(std::int64_t) = sg_packetHook)
+            hook(read);
         if (queue->closed())
             return;
         const int error = av_read_frame(format, packet);
@@ -660,7 +660,7 @@ Movie::~Movie() {
         m_thread.detach();
 }
 
-void Movie::setPacketHook(void (*hook)()) { sg_packetHook = hook; }
+void Movie::setPacketHook(void (*hook)(std::int64_t)) { sg_packetHook = hook; }
 
 void Movie::setProbeHook(void (*hook)()) { sg_probeHook = hook; }
 
@@ -701,6 +701,8 @@ int Movie::pictureNumber() const { return m_queue->pictureNumber(); }
 void Movie::dropSound() { m_queue->dropSound(); }
 
 std::int64_t Movie::soundTime(std::int64_t played) const { return m_queue->soundTime(played); }
+
+std::int64_t Movie::heardBy(std::int64_t played) const { return m_queue->heardBy(played); }
 
 bool Movie::retime(std::int64_t micros, const std::int64_t* played) { return m_queue->retime(micros, played); }
 
