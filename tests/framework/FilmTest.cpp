@@ -636,7 +636,8 @@ protected:
     lang::Ptr<testsupport::ClockedAudioDevice> m_device = new testsupport::ClockedAudioDevice;
 };
 
-TEST_F(ClockedFilmTest, EachSecondsPictureShowsWithItsBeepAsTheDevicePlaysItAndTheFilmKeepsItsPaceWhenTheDeviceDoesNot) {
+TEST_F(ClockedFilmTest,
+       EachSecondsPictureShowsWithItsBeepAsTheDevicePlaysItAndTheFilmKeepsItsPaceWhenTheDeviceDoesNot) {
     const int seconds = 5;
     const testsupport::FilmSpec spec = beepFilm(seconds, seconds);
     const std::string path = film("beeps.mkv", spec);
@@ -655,8 +656,8 @@ TEST_F(ClockedFilmTest, EachSecondsPictureShowsWithItsBeepAsTheDevicePlaysItAndT
         // The film ends once its sound, the output's queue of a quarter second after its last picture, is heard.
         {"steady", nullptr, 5, 20000, 0, length + 300000},
         // The device's clock jumps 600 ms, more than its queue holds: it runs dry for 300 ms.
-        {"dry for 300 ms", [](std::int64_t now) { return now >= 2500000 && now < 2500000 + FRAME ? 600000 : FRAME; },
-         5, 20000, 600000 / FRAME, length + 600000},
+        {"dry for 300 ms", [](std::int64_t now) { return now >= 2500000 && now < 2500000 + FRAME ? 600000 : FRAME; }, 5,
+         20000, 600000 / FRAME, length + 600000},
         // As a sound server's sink suspended before the film and resumed 2 s
         // in: the sound moves to meet the pictures, heard from the third
         // beep on, after the queue of silence the device held.
@@ -733,7 +734,8 @@ TEST_F(ClockedFilmTest, SoundThatStartsBeforeOrAfterThePicturesIsHeardWithThemAn
         if (film.spec.soundCodec == "pcm_s16le") {
             const std::int64_t cut =
                 std::max<std::int64_t>(0, std::lround(-film.spec.soundLateSeconds * film.spec.rate)) * 4;
-            EXPECT_EQ(soundingFrames(film.spec.pcm.substr(static_cast<size_t>(cut))), soundingFrames(m_device->given()));
+            EXPECT_EQ(soundingFrames(film.spec.pcm.substr(static_cast<size_t>(cut))),
+                      soundingFrames(m_device->given()));
         }
     }
 }
