@@ -304,7 +304,6 @@ TEST(MovieQueueTest, ADecoderThatFilledTheRoomForPicturesSinceItsLastSoundIsNotB
 TEST(MovieQueueTest, SoundLiesAtItsStampsSilenceBeforeItAndInItsGapsWhatFallsBeforeTheStartOrOnSoundGivenPassedOver) {
     const unsigned char a[] = {1, 2, 3, 4};
     const unsigned char b[] = {5, 6, 7, 8};
-    const std::vector<unsigned char> __ = {};
     const struct {
         const char* name;
         // Where each of a and b begins, in microseconds.
