@@ -2,6 +2,7 @@
 #include "support/FilmFiles.h"
 #include "support/HeldDecoder.h"
 #include "support/RowName.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ThrownMessage.h"
 #include "support/WaitUntil.h"
@@ -12,6 +13,7 @@
 #include <audio/AudioDevice.h>
 #include <audio/AudioOutput.h>
 #include <audio/AudioOutputImpl.h>
+#include <audio/SilentAudioDevice.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Throwable.h>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -212,6 +215,52 @@ TEST_F(MovieTest, SoundIsTheFilmsOwnSamplesThenTheOutputsQueueOfSilence) {
     ASSERT_EQ(spec.pcm.size() + tail, heard.size());
     EXPECT_TRUE(heard.compare(0, spec.pcm.size(), spec.pcm) == 0);
     EXPECT_EQ(std::string(tail, '\0'), heard.substr(spec.pcm.size()));
+}
+
+// A device that takes a fifth of a second to close, and says so on stderr.
+class SlowToCloseDevice : public audio::SilentAudioDevice {
+public:
+    ~SlowToCloseDevice() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::fprintf(stderr, "closed\n");
+    }
+};
+
+// The film with its sound's output on that device, up to its first picture.
+lang::Ptr<pf::Movie> openSlowToClose(const std::string& path) {
+    lang::Ptr<pf::Movie> movie =
+        new pf::Movie(new io::FileInputStream(path.c_str()),
+                      [](const audio::AudioConfiguration& layout) -> lang::Ptr<audio::AudioOutput> {
+                          return new audio::AudioOutput(layout, new SlowToCloseDevice);
+                      });
+    EXPECT_TRUE(movie->advanceTo(0));
+    EXPECT_NE(nullptr, movie->soundOutput());
+    return movie;
+}
+
+[[noreturn]] void dropAndExit(const std::string& path) {
+    openSlowToClose(path);
+    std::exit(0);
+}
+
+TEST_F(MovieTest, TheExitWaitsForTheSoundOutputsOfFilmsGoneToCloseAndForNoneClosed) {
+    testsupport::FilmSpec spec;
+    spec.colours = COLOURS;
+    spec.pcm = testsupport::rampPcm16(22050, 2);
+    const std::string path = film("sound.mkv", spec);
+    // The film is dropped as the process ends: its output closes on the
+    // decoder's thread before the exit, which is quick without the leak
+    // check's look at the whole heap.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const testsupport::ScopedEnv quick("ASAN_OPTIONS",
+                                       (std::string(options ? options : "") + ":detect_leaks=0").c_str());
+    EXPECT_EXIT(dropAndExit(path), testing::ExitedWithCode(0), "closed");
+    testing::internal::CaptureStderr();
+    openSlowToClose(path);
+    EXPECT_TRUE(testsupport::waitUntil([] { return pf::Movie::closingOutputs() == 0; }, nullptr,
+                                       testsupport::PROMPT_SECONDS));
+    EXPECT_EQ("closed\n", testing::internal::GetCapturedStderr());
 }
 
 TEST_F(MovieTest, DroppedSoundLetsThePicturesGoOn) {

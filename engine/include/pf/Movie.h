@@ -86,6 +86,10 @@ public:
     // The same for the hook every decoder calls while it probes the film's
     // streams, before it knows them.
     static void setProbeHook(void (*hook)());
+    // Sound outputs of films gone that are still closing on their decoders'
+    // threads: the process's exit waits for them, two seconds at most, before
+    // OpenAL's own end would pull their devices from under them.
+    static int closingOutputs();
 
     // The size of every picture, taken from the first one decoded (later
     // ones are scaled to it): 0 before the first picture is current.

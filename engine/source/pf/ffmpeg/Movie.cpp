@@ -664,6 +664,8 @@ void Movie::setPacketHook(void (*hook)(std::int64_t)) { sg_packetHook = hook; }
 
 void Movie::setProbeHook(void (*hook)()) { sg_probeHook = hook; }
 
+int Movie::closingOutputs() { return MovieQueue::closingOutputs(); }
+
 void Movie::findSound() {
     if (m_soundKnown || m_queue->pictureNumber() < 0)
         return;
