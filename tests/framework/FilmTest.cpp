@@ -563,6 +563,7 @@ std::vector<std::int64_t> beepBytes(const std::string& pcm, int rate) {
 struct Watched {
     // When the first picture and each second's white one showed.
     std::int64_t first = -1;
+    int firstNumber = -1;
     std::vector<std::int64_t> flashes;
     // When each beep that was played began.
     std::vector<std::int64_t> beeps;
@@ -604,8 +605,10 @@ protected:
             const std::vector<int> pictures = picturesShown();
             if (pictures.empty() || pictures.back() == last)
                 continue;
-            if (watched.first < 0)
+            if (watched.first < 0) {
                 watched.first = m_device->nowMicros();
+                watched.firstNumber = pictures.front();
+            }
             watched.passedOver = std::max(watched.passedOver, pictures.back() - last - 1);
             last = pictures.back();
             while (last >= spec.fps * static_cast<int>(watched.flashes.size()))
@@ -655,6 +658,11 @@ TEST_F(ClockedFilmTest,
     } rows[] = {
         // The film ends once its sound, the output's queue of a quarter second after its last picture, is heard.
         {"steady", nullptr, 5, 20000, 0, length + 300000},
+        // The device's reading leaps two frame periods as the film's sound
+        // begins: no frame falls nearer the first beep than one period on.
+        {"a leap as it begins",
+         [](std::int64_t now) { return now >= 220000 && now < 220000 + FRAME ? 2 * FRAME : FRAME; }, 5, FRAME, 1,
+         length + 300000},
         // The device's clock jumps 600 ms, more than its queue holds: it runs dry for 300 ms.
         {"dry for 300 ms", [](std::int64_t now) { return now >= 2500000 && now < 2500000 + FRAME ? 600000 : FRAME; }, 5,
          20000, 600000 / FRAME, length + 600000},
@@ -685,7 +693,8 @@ TEST_F(ClockedFilmTest,
         SCOPED_TRACE(row.name);
         m_device = new testsupport::ClockedAudioDevice;
         const Watched watched = watch(path, spec, row.step);
-        // Shown within half a second, whatever the device does.
+        // The first picture, within half a second, whatever the device does.
+        EXPECT_EQ(0, watched.firstNumber);
         EXPECT_LE(watched.first, 500000);
         EXPECT_EQ(static_cast<size_t>(seconds), watched.flashes.size());
         EXPECT_EQ(row.beeps, watched.beeps.size());

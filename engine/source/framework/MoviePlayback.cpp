@@ -60,7 +60,10 @@ MoviePlayback::Step MoviePlayback::show(std::int64_t nowMicros, int framesPresen
         const std::int64_t waited = m_virtualClock ? m_realClock.nowMicros() : nowMicros;
         // Until the first picture has come, the film stands at its start.
         std::int64_t time = m_started ? filmTime(nowMicros) : 0;
-        const pf::Movie::Progress progress = m_movie->poll(time, m_span, waited);
+        // The first picture is shown before any other, however late the
+        // first reading of the sound comes.
+        const pf::Movie::Progress progress =
+            m_movie->poll(m_shown < 0 ? std::min<std::int64_t>(time, 0) : time, m_span, waited);
         if (!m_started && m_movie->pictureNumber() >= 0) {
             start(nowMicros);
             time = filmTime(nowMicros);
