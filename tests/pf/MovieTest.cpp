@@ -258,8 +258,8 @@ TEST_F(MovieTest, TheExitWaitsForTheSoundOutputsOfFilmsGoneToCloseAndForNoneClos
     EXPECT_EXIT(dropAndExit(path), testing::ExitedWithCode(0), "closed");
     testing::internal::CaptureStderr();
     openSlowToClose(path);
-    EXPECT_TRUE(testsupport::waitUntil([] { return pf::Movie::closingOutputs() == 0; }, nullptr,
-                                       testsupport::PROMPT_SECONDS));
+    EXPECT_TRUE(
+        testsupport::waitUntil([] { return pf::Movie::closingOutputs() == 0; }, nullptr, testsupport::PROMPT_SECONDS));
     EXPECT_EQ("closed\n", testing::internal::GetCapturedStderr());
 }
 
