@@ -2,6 +2,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <framework/ShellMain.h>
@@ -89,8 +90,8 @@ TEST_P(TerminationSignalTest, SignalRunsTheTeardown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGHUP ? "Hangup" : "Term");
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return std::string(row.param == SIGHUP ? "Hangup" : "Term");
                          });
 
 TEST_F(ShellProcessTest, BadOptionExitsWithStatusTwoAndTheUsage) {
@@ -284,7 +285,7 @@ TEST_P(AlertSignalTest, TermSignalEndsTheGameWhileAnAlertIsUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AlertSignalTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Window" : "Headless"; });
+                         [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "Window" : "Headless"; });
 
 // A moment of the game's, and how the trace shows it has come.
 struct CloseMoment {
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseMoment{"Playing", "", "[ $(grep -c 'app update' \"$1/trace.txt\") -ge 30 ]"},
                       CloseMoment{"WebPanelShown", "3 key down W\n", "grep -q 'app keyDown W' \"$1/trace.txt\""},
                       CloseMoment{"AlertUp", "3 key down A\n", "grep -q 'shell alert \\\"' \"$1/trace.txt\""}),
-    [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // A signal, the moment of a box being made (a listing's) that it comes at,
 // what is done to the box's process first (tried until it holds), and how
@@ -383,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Moments, AlertBoxSignalTest,
                                            BoxSignal{"TermOnceUp", WINDOW_UP, ":", SIGTERM, 3},
                                            BoxSignal{"KillOnceUp", WINDOW_UP, ":", SIGKILL, 3},
                                            BoxSignal{"TermWithItsProcessStuck", BOX_STARTED, STOP_THE_BOX, SIGTERM, 1}),
-                         [](const ::testing::TestParamInfo<BoxSignal>& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
@@ -416,8 +417,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlaceTest,
                          ::testing::Values(WindowPlace{"1280x800", 1024, 768, 128, 16},
                                            WindowPlace{"800x600", 800, 600, 0, 0},
                                            WindowPlace{"1024x600", 800, 600, 112, 0}),
-                         [](const ::testing::TestParamInfo<WindowPlace>& info) {
-                             return std::string("Screen") + info.param.screen;
+                         [](const ::testing::TestParamInfo<WindowPlace>& row) {
+                             return std::string("Screen") + row.param.screen;
                          });
 
 class WindowFrameTest : public ShellProcessTest, public ::testing::WithParamInterface<const char*> {};
@@ -465,8 +466,8 @@ TEST_P(WindowFrameTest, WindowAndItsFrameLieOnTheScreenUnderAWindowManager) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowFrameTest, ::testing::Values("1280x800", "800x600"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string("Screen") + info.param;
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             return std::string("Screen") + row.param;
                          });
 
 } // namespace
