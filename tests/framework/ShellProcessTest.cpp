@@ -237,7 +237,9 @@ int numberAfter(const std::string& text, const std::string& label) {
 }
 
 // The X server ends under the game (a session's logout): the game ends as
-// on a signal, through its teardown, and says why.
+// on a signal, through its teardown, and says why. Its window is left to the
+// lost display: Xlib's broken connection would take SDL's requests to
+// destroy it past the end of its buffer.
 TEST_F(ShellProcessTest, DisplayLostEndsTheGameThroughItsTeardown) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0)
         GTEST_SKIP() << "Xvfb is not installed";
@@ -252,7 +254,7 @@ TEST_F(ShellProcessTest, DisplayLostEndsTheGameThroughItsTeardown) {
     const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
     EXPECT_EQ(status, 1) << game.errors() << trace;
     EXPECT_NE(trace.find("kivo: The display was lost: the game ends\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("teardown window\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("teardown window\nscreen window left to the lost display\n"), std::string::npos) << trace;
     EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
 }
 
