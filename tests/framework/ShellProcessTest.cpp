@@ -472,4 +472,53 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowFrameTest, ::testing::Values("1280x800",
                              return std::string("Screen") + row.param;
                          });
 
+// Where the box shows over the game's window 1024 x 768, with no window
+// manager or under openbox: across the middle and a third of the room down,
+// as SDL places it. Under a window manager SDL counts the frame's offset
+// twice (as it counts the window's place on the screen without one), so
+// there it may lie that much further right and down.
+class AlertPlaceTest : public ShellProcessTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlertPlaceTest, TheBoxShowsAcrossTheMiddleOfTheWindowAThirdDown) {
+    const bool managed = GetParam();
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0 ||
+        (managed && ::access("/usr/bin/openbox", X_OK) != 0))
+        GTEST_SKIP() << "xvfb-run, xwininfo or openbox is not installed (scripts/install-deps installs them)";
+    script("3 key down A\n");
+    // The box's and the window's places, x y width height, and the window's
+    // frame extents, once the box shows where it should (or after ten seconds).
+    const std::string look =
+        "[ -z \"$2\" ] || { openbox --sm-disable >/dev/null 2>&1 & "
+        "until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.05; done; }; "
+        ": >\"$1/trace.txt\"; \"$0\" --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "until xwininfo -name Scores 2>/dev/null | grep -q IsViewable; do kill -0 $p || exit 1; sleep 0.1; done; "
+        "place() { xwininfo -name $1 | awk -v n=$1 '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
+        "/Width/{w=$2} /Height/{h=$2} END{print n \" \" x \" \" y \" \" w \" \" h}'; }; "
+        "places() { place Scores; place Kivo; xprop -name Kivo _NET_FRAME_EXTENTS | tr -d , | "
+        "awk '{l=$3; t=$5} END{print \"extents \" l+0 \" \" t+0}'; }; "
+        "n=0; until places | awk '/Scores/{bx=$2; by=$3; bw=$4; bh=$5} /Kivo/{x=$2; y=$3; w=$4; h=$5} "
+        "/extents/{exit !((2 * (bx - x) + bw - w) ^ 2 <= (1 + 4 * $2) ^ 2 && "
+        "(3 * (by - y) + bh - h) ^ 2 <= (2 + 6 * $3) ^ 2)}' || [ $n -ge 100 ]; do n=$((n+1)); sleep 0.1; done; "
+        "places >&2; kill $p; wait $p";
+    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path(), managed ? "openbox" : ""}));
+    EXPECT_EQ(window.wait(), 128 + SIGTERM) << window.errors() << testsupport::TempDir::read(m_dir.file("trace.txt"));
+    const std::string& places = window.errors();
+    int box[4] = {}, at[4] = {}, left = -1, top = -1;
+    ASSERT_EQ(
+        std::sscanf(places.c_str() + places.find("Scores "), "Scores %d %d %d %d", &box[0], &box[1], &box[2], &box[3]),
+        4)
+        << places;
+    ASSERT_EQ(std::sscanf(places.c_str() + places.find("Kivo "), "Kivo %d %d %d %d", &at[0], &at[1], &at[2], &at[3]), 4)
+        << places;
+    ASSERT_EQ(std::sscanf(places.c_str() + places.find("extents "), "extents %d %d", &left, &top), 2) << places;
+    EXPECT_EQ(at[2], 1024) << places;
+    EXPECT_EQ(at[3], 768) << places;
+    EXPECT_EQ(managed, top > 0) << places;
+    EXPECT_LE(std::abs(2 * (box[0] - at[0]) + box[2] - at[2]), 1 + 4 * left) << "not across the middle: " << places;
+    EXPECT_LE(std::abs(3 * (box[1] - at[1]) + box[3] - at[3]), 2 + 6 * top) << "not a third down: " << places;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AlertPlaceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "Openbox" : "None"; });
+
 } // namespace

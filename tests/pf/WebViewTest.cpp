@@ -933,8 +933,7 @@ TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
          {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_FIRST_ROW, WebPanel::PICTURE_STOPPED}},
         {"after its decode",
          WebPanel::PICTURE_DECODED,
-         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_FIRST_ROW,
-          WebPanel::PICTURE_DECODED}},
+         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_FIRST_ROW, WebPanel::PICTURE_DECODED}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
