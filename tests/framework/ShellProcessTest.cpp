@@ -388,6 +388,40 @@ INSTANTIATE_TEST_SUITE_P(Moments, AlertBoxSignalTest,
                                            BoxSignal{"TermWithItsProcessStuck", BOX_STARTED, STOP_THE_BOX, SIGTERM, 1}),
                          testsupport::RowName());
 
+// The box's process is forked only between the alert closer's turns: a lock
+// the closer's thread held at the fork (the allocator's, taken in the middle
+// of a turn) would stay held in that process for ever, before its window.
+// The closer's turn is held up here: once the box is asked for (its fork
+// held back by PROBE_FORK_GATE), the X server stops and SIGTERM comes, so
+// the closer's next turn, which closes the boxes, waits for the server's
+// answer (its thread polls: the game's others wait on futexes). The fork let
+// go then waits for the turn, so it comes only once the server goes on; and
+// the game ends through its teardown, its box closed.
+TEST_F(ShellProcessTest, TheBoxIsForkedOnlyBetweenTheClosersTurns) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    script("3 key down A\n");
+    const std::string held =
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>\"$1/display\" 2>/dev/null & x=$!; "
+        "until [ -s \"$1/display\" ]; do kill -0 $x || exit 100; sleep 0.1; done; : >\"$1/trace.txt\"; "
+        "DISPLAY=:$(cat \"$1/display\") PROBE_FORK_GATE=\"$1/gate\" \"$0\" --trace --documents \"$1\" "
+        "--input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "d=$(($(date +%s) + 60)); late() { kill -0 $p && [ $(date +%s) -lt $d ] || { kill -CONT $x; kill $x; exit $1; }; }; "
+        "until grep -q 'probe fork waits' \"$1/trace.txt\"; do late 101; sleep 0.05; done; "
+        "c=$(ls /proc/$p/task | sort -n | tail -1); kill -STOP $x; kill -TERM $p; "
+        "polls() { case $(cut -d' ' -f1 /proc/$p/task/$c/syscall) in 7|271) return 0;; esac; return 1; }; "
+        "until polls && sleep 0.2 && polls; do late 102; sleep 0.05; done; : >\"$1/gate\"; sleep 2; "
+        "grep -q 'probe forked' \"$1/trace.txt\" && echo 'forked while the closer waited in its turn' >&2; "
+        "kill -CONT $x; wait $p; status=$?; kill $x; exit $status";
+    ChildProcess game({"sh", "-c", held, SHELL_PROBE, m_dir.path()});
+    const int status = game.wait();
+    const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
+    EXPECT_EQ(game.errors(), "") << trace;
+    EXPECT_EQ(status, 128 + SIGTERM) << trace;
+    EXPECT_NE(trace.find("probe forked\n"), std::string::npos) << trace;
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+}
+
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
 struct WindowPlace {
