@@ -409,7 +409,7 @@ TEST_F(ShellProcessTest, TheBoxIsForkedOnlyBetweenTheClosersTurns) {
         "d=$(($(date +%s) + 60)); late() { kill -0 $p && [ $(date +%s) -lt $d ] || { kill -CONT $x; kill $x; exit $1; }; }; "
         "until grep -q 'probe fork waits' \"$1/trace.txt\"; do late 101; sleep 0.05; done; "
         "c=$(ls /proc/$p/task | sort -n | tail -1); kill -STOP $x; kill -TERM $p; "
-        "polls() { case $(cut -d' ' -f1 /proc/$p/task/$c/syscall) in 7|271) return 0;; esac; return 1; }; "
+        "polls() { case $(cut -d' ' -f1 /proc/$p/task/$c/syscall 2>/dev/null) in 7|271) return 0;; esac; return 1; }; "
         "until polls && sleep 0.2 && polls; do late 102; sleep 0.05; done; : >\"$1/gate\"; sleep 2; "
         "grep -q 'probe forked' \"$1/trace.txt\" && echo 'forked while the closer waited in its turn' >&2; "
         "kill -CONT $x; wait $p; status=$?; kill $x; exit $status";
