@@ -243,12 +243,29 @@ DrawnText drawnStartingWith(GameRun& run, const std::string& prefix) {
     return drawn;
 }
 
-// A name of 72 characters, far past the 32 that fit, is cut with a mark
-// where it is drawn outside the pop-ups: the scores page's ranking row ends
-// before its score, the menu's "Player:" label before the quit button, both
-// on the screen and over no other text.
-TEST(AwardsAndScoresTest, ALongNameIsCutBeforeWhatFollowsIt) {
-    const std::string name(72, 'W');
+struct NameFitRow {
+    const char* name;
+    int letters;
+    bool cut;
+};
+
+class AwardsAndScoresNameFit : public ::testing::TestWithParam<NameFitRow> {};
+
+// A name of W's (6 pixels each, 5 for the last, at scale 1) where it is
+// drawn at scale 2 outside the pop-ups: the menu's "Player:" label has 406
+// pixels up to the quit button, the scores page's ranking row 404 up to its
+// score. 33 letters fit both whole; 35, which fit at scale 1, and 72 are cut
+// with a mark; either way the text stays on the screen and over no other
+// text.
+TEST_P(AwardsAndScoresNameFit, ANameIsDrawnWholeOrCutBeforeWhatFollowsIt) {
+    const std::string name(static_cast<size_t>(GetParam().letters), 'W');
+    const auto expectFitted = [&](const std::string& drawn, const std::string& before) {
+        if (GetParam().cut) {
+            EXPECT_EQ("...", drawn.substr(drawn.size() - 3)) << drawn;
+        } else {
+            EXPECT_EQ(before + name, drawn);
+        }
+    };
     Home home;
     GameRun run(home);
     run.presetSave("gameservice.lua", "player = { id = \"local:long\", alias = \"" + name +
@@ -259,7 +276,7 @@ TEST(AwardsAndScoresTest, ALongNameIsCutBeforeWhatFollowsIt) {
     ASSERT_TRUE(run.runTo(run.updates() + 1));
     const DrawnText label = drawnStartingWith(run, "WWW");
     const double quitLeft = std::stod(run.evaluate("iconButtonRect(screenWidth - 80, screenHeight - 48)"));
-    EXPECT_EQ("...", label.text.substr(label.text.size() - 3)) << label.text;
+    expectFitted(label.text, "");
     EXPECT_LE(label.x1, quitLeft) << label.text;
     EXPECT_EQ("", label.meeting);
 
@@ -269,12 +286,17 @@ TEST(AwardsAndScoresTest, ALongNameIsCutBeforeWhatFollowsIt) {
     run.script("e2eFrame()");
     ASSERT_TRUE(run.runTo(run.updates() + 1));
     const DrawnText row = drawnStartingWith(run, "1. WWW");
-    EXPECT_EQ("...", row.text.substr(row.text.size() - 3)) << row.text;
+    expectFitted(row.text, "1. ");
     EXPECT_GE(row.x0, 0);
     EXPECT_LE(row.x1, std::stod(run.value("screenWidth")));
     EXPECT_EQ("", row.meeting) << "texts the row runs over";
     EXPECT_NE("none", run.evaluate("e2eMiddle('1234')")) << "the row's score";
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, AwardsAndScoresNameFit,
+                         ::testing::Values(NameFitRow{"Of33", 33, false}, NameFitRow{"Of35", 35, true},
+                                           NameFitRow{"Of72", 72, true}),
+                         testsupport::RowName());
 
 struct LongNameRow {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include "support/LoopbackHttpServer.h"
 #include "support/Pixels.h"
+#include "support/RowName.h"
 #include "support/TempDir.h"
 
 #include <framework/ShellMain.h>
@@ -89,8 +90,8 @@ TEST_P(TerminationSignalTest, SignalRunsTheTeardown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGHUP ? "Hangup" : "Term");
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return std::string(row.param == SIGHUP ? "Hangup" : "Term");
                          });
 
 TEST_F(ShellProcessTest, BadOptionExitsWithStatusTwoAndTheUsage) {
@@ -236,7 +237,9 @@ int numberAfter(const std::string& text, const std::string& label) {
 }
 
 // The X server ends under the game (a session's logout): the game ends as
-// on a signal, through its teardown, and says why.
+// on a signal, through its teardown, and says why. Its window is left to the
+// lost display: Xlib's broken connection would take SDL's requests to
+// destroy it past the end of its buffer.
 TEST_F(ShellProcessTest, DisplayLostEndsTheGameThroughItsTeardown) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0)
         GTEST_SKIP() << "Xvfb is not installed";
@@ -251,7 +254,7 @@ TEST_F(ShellProcessTest, DisplayLostEndsTheGameThroughItsTeardown) {
     const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
     EXPECT_EQ(status, 1) << game.errors() << trace;
     EXPECT_NE(trace.find("kivo: The display was lost: the game ends\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("teardown window\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("teardown window\nscreen window left to the lost display\n"), std::string::npos) << trace;
     EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
 }
 
@@ -284,7 +287,7 @@ TEST_P(AlertSignalTest, TermSignalEndsTheGameWhileAnAlertIsUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AlertSignalTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Window" : "Headless"; });
+                         [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "Window" : "Headless"; });
 
 // A moment of the game's, and how the trace shows it has come.
 struct CloseMoment {
@@ -319,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseMoment{"Playing", "", "[ $(grep -c 'app update' \"$1/trace.txt\") -ge 30 ]"},
                       CloseMoment{"WebPanelShown", "3 key down W\n", "grep -q 'app keyDown W' \"$1/trace.txt\""},
                       CloseMoment{"AlertUp", "3 key down A\n", "grep -q 'shell alert \\\"' \"$1/trace.txt\""}),
-    [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // A signal, the moment of a box being made (a listing's) that it comes at,
 // what is done to the box's process first (tried until it holds), and how
@@ -383,7 +386,41 @@ INSTANTIATE_TEST_SUITE_P(Moments, AlertBoxSignalTest,
                                            BoxSignal{"TermOnceUp", WINDOW_UP, ":", SIGTERM, 3},
                                            BoxSignal{"KillOnceUp", WINDOW_UP, ":", SIGKILL, 3},
                                            BoxSignal{"TermWithItsProcessStuck", BOX_STARTED, STOP_THE_BOX, SIGTERM, 1}),
-                         [](const ::testing::TestParamInfo<BoxSignal>& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
+
+// The box's process is forked only between the alert closer's turns: a lock
+// the closer's thread held at the fork (the allocator's, taken in the middle
+// of a turn) would stay held in that process for ever, before its window.
+// The closer's turn is held up here: once the box is asked for (its fork
+// held back by PROBE_FORK_GATE), the X server stops and SIGTERM comes, so
+// the closer's next turn, which closes the boxes, waits for the server's
+// answer (its thread polls: the game's others wait on futexes). The fork let
+// go then waits for the turn, so it comes only once the server goes on; and
+// the game ends through its teardown, its box closed.
+TEST_F(ShellProcessTest, TheBoxIsForkedOnlyBetweenTheClosersTurns) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    script("3 key down A\n");
+    const std::string held =
+        "Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>\"$1/display\" 2>/dev/null & x=$!; "
+        "until [ -s \"$1/display\" ]; do kill -0 $x || exit 100; sleep 0.1; done; : >\"$1/trace.txt\"; "
+        "DISPLAY=:$(cat \"$1/display\") PROBE_FORK_GATE=\"$1/gate\" \"$0\" --trace --documents \"$1\" "
+        "--input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "d=$(($(date +%s) + 60)); late() { kill -0 $p && [ $(date +%s) -lt $d ] || { kill -CONT $x; kill $x; exit $1; }; }; "
+        "until grep -q 'probe fork waits' \"$1/trace.txt\"; do late 101; sleep 0.05; done; "
+        "c=$(ls /proc/$p/task | sort -n | tail -1); kill -STOP $x; kill -TERM $p; "
+        "polls() { case $(cut -d' ' -f1 /proc/$p/task/$c/syscall 2>/dev/null) in 7|271) return 0;; esac; return 1; }; "
+        "until polls && sleep 0.2 && polls; do late 102; sleep 0.05; done; : >\"$1/gate\"; sleep 2; "
+        "grep -q 'probe forked' \"$1/trace.txt\" && echo 'forked while the closer waited in its turn' >&2; "
+        "kill -CONT $x; wait $p; status=$?; kill $x; exit $status";
+    ChildProcess game({"sh", "-c", held, SHELL_PROBE, m_dir.path()});
+    const int status = game.wait();
+    const std::string trace = testsupport::TempDir::read(m_dir.file("trace.txt"));
+    EXPECT_EQ(game.errors(), "") << trace;
+    EXPECT_EQ(status, 128 + SIGTERM) << trace;
+    EXPECT_NE(trace.find("probe forked\n"), std::string::npos) << trace;
+    EXPECT_EQ(testsupport::TempDir::read(m_dir.file("teardown.txt")), "done");
+}
 
 // A screen, and where the window starts on it: wholly on the screen, no
 // larger than it, keeping the game's proportions.
@@ -416,8 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlaceTest,
                          ::testing::Values(WindowPlace{"1280x800", 1024, 768, 128, 16},
                                            WindowPlace{"800x600", 800, 600, 0, 0},
                                            WindowPlace{"1024x600", 800, 600, 112, 0}),
-                         [](const ::testing::TestParamInfo<WindowPlace>& info) {
-                             return std::string("Screen") + info.param.screen;
+                         [](const ::testing::TestParamInfo<WindowPlace>& row) {
+                             return std::string("Screen") + row.param.screen;
                          });
 
 class WindowFrameTest : public ShellProcessTest, public ::testing::WithParamInterface<const char*> {};
@@ -465,8 +502,57 @@ TEST_P(WindowFrameTest, WindowAndItsFrameLieOnTheScreenUnderAWindowManager) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowFrameTest, ::testing::Values("1280x800", "800x600"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string("Screen") + info.param;
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                             return std::string("Screen") + row.param;
                          });
+
+// Where the box shows over the game's window 1024 x 768, with no window
+// manager or under openbox: across the middle and a third of the room down,
+// as SDL places it. Under a window manager SDL counts the frame's offset
+// twice (as it counts the window's place on the screen without one), so
+// there it may lie that much further right and down.
+class AlertPlaceTest : public ShellProcessTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AlertPlaceTest, TheBoxShowsAcrossTheMiddleOfTheWindowAThirdDown) {
+    const bool managed = GetParam();
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0 || ::access("/usr/bin/xwininfo", X_OK) != 0 ||
+        (managed && ::access("/usr/bin/openbox", X_OK) != 0))
+        GTEST_SKIP() << "xvfb-run, xwininfo or openbox is not installed (scripts/install-deps installs them)";
+    script("3 key down A\n");
+    // The box's and the window's places, x y width height, and the window's
+    // frame extents, once the box shows where it should (or after ten seconds).
+    const std::string look =
+        "[ -z \"$2\" ] || { openbox --sm-disable >/dev/null 2>&1 & "
+        "until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do sleep 0.05; done; }; "
+        ": >\"$1/trace.txt\"; \"$0\" --trace --documents \"$1\" --input \"$1/input.txt\" 2>\"$1/trace.txt\" & p=$!; "
+        "until xwininfo -name Scores 2>/dev/null | grep -q IsViewable; do kill -0 $p || exit 1; sleep 0.1; done; "
+        "place() { xwininfo -name $1 | awk -v n=$1 '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} "
+        "/Width/{w=$2} /Height/{h=$2} END{print n \" \" x \" \" y \" \" w \" \" h}'; }; "
+        "places() { place Scores; place Kivo; xprop -name Kivo _NET_FRAME_EXTENTS | tr -d , | "
+        "awk '{l=$3; t=$5} END{print \"extents \" l+0 \" \" t+0}'; }; "
+        "n=0; until places | awk '/Scores/{bx=$2; by=$3; bw=$4; bh=$5} /Kivo/{x=$2; y=$3; w=$4; h=$5} "
+        "/extents/{exit !((2 * (bx - x) + bw - w) ^ 2 <= (1 + 4 * $2) ^ 2 && "
+        "(3 * (by - y) + bh - h) ^ 2 <= (2 + 6 * $3) ^ 2)}' || [ $n -ge 100 ]; do n=$((n+1)); sleep 0.1; done; "
+        "places >&2; kill $p; wait $p";
+    ChildProcess window(onXServer({"sh", "-c", look, SHELL_PROBE, m_dir.path(), managed ? "openbox" : ""}));
+    EXPECT_EQ(window.wait(), 128 + SIGTERM) << window.errors() << testsupport::TempDir::read(m_dir.file("trace.txt"));
+    const std::string& places = window.errors();
+    int box[4] = {}, at[4] = {}, left = -1, top = -1;
+    ASSERT_EQ(
+        std::sscanf(places.c_str() + places.find("Scores "), "Scores %d %d %d %d", &box[0], &box[1], &box[2], &box[3]),
+        4)
+        << places;
+    ASSERT_EQ(std::sscanf(places.c_str() + places.find("Kivo "), "Kivo %d %d %d %d", &at[0], &at[1], &at[2], &at[3]), 4)
+        << places;
+    ASSERT_EQ(std::sscanf(places.c_str() + places.find("extents "), "extents %d %d", &left, &top), 2) << places;
+    EXPECT_EQ(at[2], 1024) << places;
+    EXPECT_EQ(at[3], 768) << places;
+    EXPECT_EQ(managed, top > 0) << places;
+    EXPECT_LE(std::abs(2 * (box[0] - at[0]) + box[2] - at[2]), 1 + 4 * left) << "not across the middle: " << places;
+    EXPECT_LE(std::abs(3 * (box[1] - at[1]) + box[3] - at[3]), 2 + 6 * top) << "not a third down: " << places;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, AlertPlaceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "Openbox" : "None"; });
 
 } // namespace

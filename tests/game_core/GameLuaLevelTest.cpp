@@ -449,8 +449,8 @@ TEST_F(GameLuaLevels, StatusAnswersAtOnceWhileTheServerStallsAndDestructionEndsT
 // The neighbour of the stall above: on a fixed-step clock the first request
 // waits for the download, however long the server takes.
 TEST_F(GameLuaLevels, OnAFixedStepClockTheFirstStatusRequestWaitsForTheDownload) {
-    testsupport::RecordingHost host;
-    host.fixed = true;
+    testsupport::RecordingHost platform;
+    platform.fixed = true;
     LoopbackHttpServer::Reply slow = query("2010-12-24", "files/day1.lua");
     slow.pauseMs = 300;
     server.push(slow);

@@ -250,10 +250,10 @@ struct WrongKindState {
 class LocalGameServiceWrongKind : public LocalGameServiceTest, public testing::WithParamInterface<WrongKindState> {};
 
 TEST_P(LocalGameServiceWrongKind, CountsAsAbsentAndTheRestIsKept) {
-    std::string state = "player = {id = 'local:tester', alias = 'Tester'}\nscores = {A = 1, B = 9}\n"
+    std::string saved = "player = {id = 'local:tester', alias = 'Tester'}\nscores = {A = 1, B = 9}\n"
                         "achievements = {a1 = 100, a2 = 50}\n";
-    state.replace(state.find(GetParam().part), std::string(GetParam().part).size(), GetParam().written);
-    writeSavedFile(STATE_FILE, state);
+    saved.replace(saved.find(GetParam().part), std::string(GetParam().part).size(), GetParam().written);
+    writeSavedFile(STATE_FILE, saved);
     testing::internal::CaptureStderr();
     std::unique_ptr<LocalGameService> service = open();
     EXPECT_EQ("", testing::internal::GetCapturedStderr());

@@ -574,6 +574,7 @@ class PictureGate {
 public:
     explicit PictureGate(WebPanel::PictureStep step, size_t first = 0, size_t count = SIZE_MAX) {
         WebPanel::setPictureHook([this, step, first, count](WebPanel::PictureStep at) {
+            ++m_entered;
             if ((at == WebPanel::PICTURE_DOWNLOADED) != (step == WebPanel::PICTURE_DOWNLOADED))
                 return;
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -599,6 +600,9 @@ public:
         return m_steps;
     }
 
+    // How often a thread entered the hook so far, at any step.
+    size_t entered() const { return m_entered; }
+
     // How often step was reached so far.
     size_t reached(WebPanel::PictureStep step) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -617,6 +621,7 @@ private:
     std::vector<WebPanel::PictureStep> m_steps;
     size_t m_atStep = 0;
     bool m_open = false;
+    std::atomic<size_t> m_entered{0};
 };
 
 // So long that a download only the panel stops outlasts every wait of the test.
@@ -911,7 +916,8 @@ TEST_F(WebViewTest, OnePagesDownloadsFromAHostTakeNoSlotOfAnotherPage) {
 
 // A tall picture's decode or arrival held until its page's wait is over, then
 // let go: the decoder stops at the row it is on, whether it reads the file's
-// rows or makes them the picture's, and the picture reaches nothing.
+// rows or makes them the picture's (a copy cut short is no picture), and the
+// picture reaches nothing.
 TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
     const struct {
         const char* name;
@@ -922,9 +928,12 @@ TEST_F(WebViewTest, APictureHeldPastItsPagesWaitStopsAndReachesNothing) {
         {"after its rows are read",
          WebPanel::PICTURE_READ,
          {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_STOPPED}},
+        {"after the first row of its copy",
+         WebPanel::PICTURE_FIRST_ROW,
+         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_FIRST_ROW, WebPanel::PICTURE_STOPPED}},
         {"after its decode",
          WebPanel::PICTURE_DECODED,
-         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_DECODED}},
+         {WebPanel::PICTURE_DECODING, WebPanel::PICTURE_READ, WebPanel::PICTURE_FIRST_ROW, WebPanel::PICTURE_DECODED}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1138,25 +1147,59 @@ TEST_F(WebViewTest, ACancelledPageGivesBackTheBytesOfThePicturesItKeptAtOnce) {
     EXPECT_TRUE(deliverUntil(idle));
 }
 
-// A decoder held inside the picture hook: the hook is replaced once it has
-// left, so that whatever the hook uses may go then.
+// A decoder held inside the picture hook where leaving it lets no picture
+// arrive (its picture waits for the room an older page keeps): the hook's
+// replacement lets no other thread into the old hook while it waits, and
+// returns once the held decoder has left, so that whatever the hook uses may
+// go then. Pages whose picture is none (its download ends at once, at the
+// hook's download step) are loaded until one passes the hook by: from then
+// on the replacement waits.
 TEST_F(WebViewTest, ThePictureHookIsReplacedOnceNoThreadIsInsideIt) {
-    PictureGate gate(WebPanel::PICTURE_DECODING);
+    net::InetSocket::setTimeout(TEN_MINUTES_MS);
+    PictureGate gate(WebPanel::PICTURE_WAITING);
     LoopbackHttpServer pictures;
-    pictures.setStandingReply(LoopbackHttpServer::ok(testsupport::rgbaPng(4, 4, [](int, int) { return RED; })));
+    pictures.setStandingReply(largePicture());
+    LoopbackHttpServer silent;
+    silent.setStandingReply(neverAnswered());
+    std::vector<std::string> urls = pictureUrls(pictures, 4);
+    urls.push_back(silent.url("/late.png"));
     LoopbackHttpServer pages;
+    pages.push(LoopbackHttpServer::ok(picturesPage(urls)));
     pages.push(LoopbackHttpServer::ok(picturesPage(pictureUrls(pictures, 1))));
-    lang::Ptr<WebView> view = new WebView(0, 0, 100, 100);
-    view->loadUrl(pages.url("/news.html").c_str());
-    ASSERT_EQ(gate.steps(1).back(), WebPanel::PICTURE_DECODING);
+    LoopbackHttpServer probes;
+    probes.setStandingReply(LoopbackHttpServer::ok(picturesPage({probes.url("/page.png")})));
+    lang::Ptr<WebView> older = new WebView(0, 0, 100, 100);
+    lang::Ptr<WebView> younger = new WebView(0, 0, 100, 100);
+    lang::Ptr<WebView> probe = new WebView(0, 0, 100, 100);
+    Observer probed;
+    probe->setObserver(&probed);
+    older->loadUrl(pages.url("/older.html").c_str());
+    ASSERT_TRUE(deliverUntil([] { return WebPanel::pictureUse().bytes == HtmlPage::MAX_IMAGE_PIXEL_BYTES; }));
+    younger->loadUrl(pages.url("/younger.html").c_str());
+    ASSERT_TRUE(deliverUntil([&] { return gate.reached(WebPanel::PICTURE_WAITING) == 1; }));
     std::atomic<bool> replaced(false);
     std::thread replacing([&replaced] {
         WebPanel::setPictureHook(nullptr);
         replaced = true;
     });
+    bool passedBy = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(testsupport::PROMPT_SECONDS);
+    while (!passedBy && std::chrono::steady_clock::now() < deadline) {
+        const size_t entered = gate.entered();
+        const size_t loads = probed.loads.size();
+        probe->loadUrl(probes.url("/probe.html").c_str());
+        if (!deliverUntil([&] { return probed.loads.size() > loads; }, testsupport::PROMPT_SECONDS))
+            break;
+        passedBy = gate.entered() == entered;
+    }
+    EXPECT_TRUE(passedBy) << "downloads entered the old hook while it was replaced";
     EXPECT_FALSE(testsupport::waitUntil([&replaced] { return replaced.load(); }, nullptr, 1))
         << "replaced while a decoder was inside it";
     gate.open();
+    EXPECT_TRUE(testsupport::waitUntil([&replaced] { return replaced.load(); }, nullptr, testsupport::PROMPT_SECONDS))
+        << "the replacement did not return once the decoder left the hook";
+    // Its room given back wakes every wait.
+    older = nullptr;
     replacing.join();
 }
 

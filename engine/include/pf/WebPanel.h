@@ -132,7 +132,8 @@ public:
     // Where a decoder calls the picture hook: once before the picture waits
     // for the bytes that older pages' pictures hold; with the picture's
     // bytes taken, just before it decodes; once the file's rows are read,
-    // before they are made the picture's RGBA; then with the picture whole,
+    // before they are made the picture's RGBA; once the first of them is
+    // made the picture's, before the next; then with the picture whole,
     // or without it (stopped by the page's wait, or a bad file), just before
     // the picture reaches its page. A download calls it once it has ended
     // (its file handed to a decoder, or left out), just before its page
@@ -141,6 +142,7 @@ public:
         PICTURE_WAITING,
         PICTURE_DECODING,
         PICTURE_READ,
+        PICTURE_FIRST_ROW,
         PICTURE_DECODED,
         PICTURE_STOPPED,
         PICTURE_DOWNLOADED,

@@ -208,6 +208,8 @@ void decodePicture(PictureDecode decode) {
             if (y == 0)
                 rgba.reserve(rowBytes * level.height);
             rgba.insert(rgba.end(), pixels + y * rowBytes, pixels + (y + 1) * rowBytes);
+            if (y == 0)
+                callPictureHook(WebPanel::PICTURE_FIRST_ROW);
         }
         if (rgba.size() == rowBytes * level.height) {
             image.rgba = std::move(rgba);

@@ -9,6 +9,7 @@
 
 #include "../AudioTestClips.h"
 #include "support/OpenALCapture.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ const int RATE = 22050;
 const AudioConfiguration STEREO16(2, 16, RATE);
 // One buffer of the output: 4096 bytes.
 const int BLOCK_FRAMES = 1024;
+const int FRAME_BYTES = 4;
 
 struct Frame {
     int left;
@@ -79,17 +82,34 @@ testsupport::OpenALCapture* WaveOutput::s_capture = nullptr;
 
 lang::Ptr<audio::AudioClip> rampClip(int frames) { return audiotest::clip16(2, audiotest::rampFrames(frames), RATE); }
 
+const long NOT_PLAYING = std::numeric_limits<long>::min();
+
+// The frames of the occurrence id the device has played (from the first
+// frame of the clip), or NOT_PLAYING while it tells none.
+long playedFrames(AudioOutput& output, int id) {
+    std::int64_t played = 0;
+    return output.playedBytesOf(id, &played) ? long(played / FRAME_BYTES) : NOT_PLAYING;
+}
+
+// Waits until the device has played at least frames of the occurrence id:
+// the sound comes at the pace of the device's clock, which a busy machine
+// slows. False after testsupport::PROMPT_SECONDS.
+bool playedAtLeast(AudioOutput& output, int id, long frames) {
+    return testsupport::waitUntil([&] { return playedFrames(output, id) >= frames; }, nullptr,
+                                  testsupport::PROMPT_SECONDS);
+}
+
 TEST_F(WaveOutput, LoopingRampComesOutInOrderWithoutGaps) {
     const int frames = 10000;
     {
         AudioOutput output(STEREO16);
         output.startOutput();
-        ASSERT_EQ(0, output.playClip(rampClip(frames), 1.0f, true, 0));
-        lang::Thread::sleep(1500);
+        const int id = output.playClip(rampClip(frames), 1.0f, true, 0);
+        ASSERT_EQ(0, id);
+        ASSERT_TRUE(playedAtLeast(output, id, RATE + 1));
         output.stopOutput();
     }
     const std::vector<Frame> out = heard("looping-ramp");
-    // 1.5 s less the six silent blocks queued before the clip started.
     ASSERT_GT(out.size(), size_t(RATE));
     for (size_t k = 0; k < out.size(); ++k) {
         ASSERT_EQ(rampLeft(long(k % frames)), out[k].left) << "frame " << k;
@@ -104,8 +124,8 @@ TEST_F(WaveOutput, MonoClipGoesToBothChannels) {
     {
         AudioOutput output(STEREO16);
         output.startOutput();
-        output.playClip(audiotest::clip16(1, mono, RATE), 1.0f, true, 0);
-        lang::Thread::sleep(600);
+        const int id = output.playClip(audiotest::clip16(1, mono, RATE), 1.0f, true, 0);
+        ASSERT_TRUE(playedAtLeast(output, id, RATE / 5 + 1));
         output.stopOutput();
     }
     const std::vector<Frame> out = heard("mono-on-stereo");
@@ -120,10 +140,13 @@ TEST_F(WaveOutput, MasterVolumeHalvesTheSamples) {
     {
         AudioOutput output(STEREO16);
         output.startOutput();
-        output.playClip(rampClip(100000), 1.0f, true, 0);
-        lang::Thread::sleep(500);
+        const int id = output.playClip(rampClip(100000), 1.0f, true, 0);
+        ASSERT_TRUE(playedAtLeast(output, id, RATE / 10 + 1));
+        const long changed = playedFrames(output, id);
         output.setMasterVolume(0.5f);
-        lang::Thread::sleep(500);
+        // The device mixes on from where it played; a tenth of a second more
+        // covers where the change comes in.
+        ASSERT_TRUE(playedAtLeast(output, id, changed + 2 * BLOCK_FRAMES + RATE / 5 + 1));
         output.stopOutput();
     }
     const std::vector<Frame> out = heard("master-volume");
@@ -171,12 +194,15 @@ TEST_F(WaveOutput, StopThenStartResumesWithoutRepeating) {
     {
         AudioOutput output(STEREO16);
         output.startOutput();
-        output.playClip(rampClip(100000), 1.0f, true, 0);
-        lang::Thread::sleep(500);
+        const int id = output.playClip(rampClip(100000), 1.0f, true, 0);
+        ASSERT_TRUE(playedAtLeast(output, id, RATE / 10));
         output.stopOutput();
         lang::Thread::sleep(100);
         output.startOutput();
-        lang::Thread::sleep(500);
+        // The count may begin anew at a start: what counts is how far it goes on.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return playedFrames(output, id) != NOT_PLAYING; }, nullptr,
+                                           testsupport::PROMPT_SECONDS));
+        ASSERT_TRUE(playedAtLeast(output, id, playedFrames(output, id) + RATE / 10));
         output.stopOutput();
     }
     const std::vector<Stretch> stretches = stretchesOf(heard("stop-start"));
@@ -205,11 +231,14 @@ TEST_F(WaveOutput, UnderrunRecoversWhereItStopped) {
         AudioOutput output(STEREO16);
         output.startOutput();
         lang::Ptr<StallingClip> clip = new StallingClip(audiotest::rampFrames(100000));
-        output.playClip(clip, 1.0f, true, 0);
-        lang::Thread::sleep(500);
+        const int id = output.playClip(clip, 1.0f, true, 0);
+        ASSERT_TRUE(playedAtLeast(output, id, RATE / 10));
+        const long stalled = playedFrames(output, id);
         // Longer than the six queued blocks last: the source stretches dry and stops.
         clip->stallMs = 400;
-        lang::Thread::sleep(800);
+        // Nothing mixed after the stall is heard before the blocks queued
+        // ahead of it, six and one being mixed.
+        ASSERT_TRUE(playedAtLeast(output, id, stalled + 7 * BLOCK_FRAMES + RATE / 5));
         output.stopOutput();
     }
     const std::vector<Stretch> stretches = stretchesOf(heard("underrun"));

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,7 +36,7 @@ pid_t forker = 0;
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t found = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return found;
 }
@@ -49,32 +50,80 @@ bool transientFor(xcb_connection_t* connection, xcb_window_t window, xcb_window_
     return is;
 }
 
+// The window's children, in stacking order. Through xcb, as everything the
+// closer asks the server, whose errors (a window gone meanwhile) are answers,
+// where Xlib's would reach SDL's handler.
+std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_window_t window) {
+    std::vector<xcb_window_t> children;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr)) {
+        const xcb_window_t* first = xcb_query_tree_children(tree);
+        children.assign(first, first + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    return children;
+}
+
 // Asks every window transient for the owner, down to the given depth under
 // the window (a window manager's frame holds the box one level down), to close.
-// Through xcb, whose errors (a window gone meanwhile) are answers, where
-// Xlib's would reach SDL's handler.
 void closeTransients(xcb_connection_t* connection, xcb_window_t window, xcb_window_t owner, int depth,
                      xcb_atom_t protocols, xcb_atom_t deleteWindow) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-    if (!tree)
-        return;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        if (transientFor(connection, children[i], owner)) {
+    for (const xcb_window_t child : childrenOf(connection, window)) {
+        if (transientFor(connection, child, owner)) {
             xcb_client_message_event_t close = {};
             close.response_type = XCB_CLIENT_MESSAGE;
             close.format = 32;
-            close.window = children[i];
+            close.window = child;
             close.type = protocols;
             close.data.data32[0] = deleteWindow;
             close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+            xcb_send_event(connection, 0, child, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
         } else if (depth > 0) {
-            closeTransients(connection, children[i], owner, depth - 1, protocols, deleteWindow);
+            closeTransients(connection, child, owner, depth - 1, protocols, deleteWindow);
         }
     }
-    std::free(tree);
     xcb_flush(connection);
+}
+
+// Whether a window manager frames the owner (and so the boxes, which it
+// places): its parent is no longer the root.
+bool framed(xcb_connection_t* connection, xcb_window_t owner, xcb_window_t root) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, owner), nullptr);
+    const bool is = tree && tree->parent != root;
+    std::free(tree);
+    return is;
+}
+
+// Moves the boxes shown over the owner to where SDL means them to be, across
+// the middle of the owner and a third of the room down: with no window
+// manager to place them, SDL counts the owner's place on the screen twice.
+// True once a box is shown (and placed).
+bool placeBoxes(xcb_connection_t* connection, xcb_window_t root, xcb_window_t owner) {
+    xcb_get_geometry_reply_t* at = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, owner), nullptr);
+    if (!at)
+        return false;
+    bool placed = false;
+    for (const xcb_window_t child : childrenOf(connection, root)) {
+        if (!transientFor(connection, child, owner))
+            continue;
+        xcb_get_window_attributes_reply_t* state =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, child), nullptr);
+        const bool shown = state && state->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(state);
+        xcb_get_geometry_reply_t* box =
+            shown ? xcb_get_geometry_reply(connection, xcb_get_geometry(connection, child), nullptr) : nullptr;
+        if (!box)
+            continue;
+        const std::uint32_t place[] = {
+            static_cast<std::uint32_t>(at->x + (at->width - box->width) / 2),
+            static_cast<std::uint32_t>(at->y + (at->height - box->height) / 3),
+        };
+        xcb_configure_window(connection, child, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        std::free(box);
+        placed = true;
+    }
+    std::free(at);
+    xcb_flush(connection);
+    return placed;
 }
 
 } // namespace
@@ -154,10 +203,13 @@ void AlertCloser::run(void* sdlDisplay, unsigned owner) {
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t protocols = XCB_ATOM_NONE;
     xcb_atom_t deleteWindow = XCB_ATOM_NONE;
+    // The box is placed by the window manager that frames it, or once here.
+    bool placed = true;
     if (connected) {
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         protocols = atom(connection, "WM_PROTOCOLS");
         deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+        placed = framed(connection, owner, root);
     }
     m_started = true;
     m_woken.notify_all();
@@ -180,6 +232,7 @@ void AlertCloser::run(void* sdlDisplay, unsigned owner) {
                                       static_cast<xcb_atom_t>(message->xclient.data.l[0]) == deleteWindow);
                 XPutBackEvent(display, &*message);
             }
+            placed = placed || placeBoxes(connection, root, owner);
         }
         closing = closing || RunLoop::terminationSignalPending();
         if (!closing)

@@ -15,9 +15,11 @@ namespace framework {
 // loop waits for it. While an AlertCloser lives, a thread of its own closes
 // the boxes over the window, as their close button does, once SIGHUP, SIGINT
 // or SIGTERM waits to be taken or the window was asked to close; the signal and
-// the close stay for the run loop, which ends the game. Does nothing for a
-// window that is no X11 one. Made and destroyed on the main thread, which
-// calls no SDL meanwhile but the message box.
+// the close stay for the run loop, which ends the game. With no window
+// manager to place the box, it moves it once it shows to where SDL means it
+// to be, across the middle of the window and a third of the room down. Does
+// nothing for a window that is no X11 one. Made and destroyed on the main
+// thread, which calls no SDL meanwhile but the message box.
 //
 // While one lives, a fork (SDL's of the box) waits for the closer's turn to
 // end and the closer waits for the fork: a lock it held at the fork (the

@@ -353,7 +353,9 @@ void SdlScreen::destroyWindow() {
     if (m_window) {
         keepLibrariesLoaded();
         // Xlib's broken connection takes no more requests: it would write past its buffer.
-        if (!displayLost())
+        if (displayLost())
+            Trace::line("screen window left to the lost display");
+        else
             SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }
