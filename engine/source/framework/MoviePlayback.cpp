@@ -117,13 +117,8 @@ std::int64_t MoviePlayback::filmTime(std::int64_t nowMicros) {
     // The sound is heard a queue's time after it is mixed, and later still
     // when the decoder or the device falls behind: the pictures keep to what
     // has been heard.
-    if (m_followsSound && playing && !stands) {
-        m_heardTime = m_movie->soundTime(played);
-        m_heardAt = nowMicros;
-        m_heard = true;
-        m_span = std::min(m_tickMicros, 2 * (m_movie->heardBy(played + m_halfPeriodBytes) - m_heardTime));
-        return m_heardTime;
-    }
+    if (m_followsSound && playing && !stands)
+        return heardAt(nowMicros, played);
     // Not mixed yet, on a device that plays: the film stands before its start.
     if (m_followsSound && !m_heard && !stands)
         return -m_tickMicros;
@@ -137,12 +132,17 @@ std::int64_t MoviePlayback::filmTime(std::int64_t nowMicros) {
     // The sound moves to meet the pictures, and leads them again once it is heard in step.
     if ((playing || !m_heard) && m_movie->retime(time, playing ? &played : nullptr) && !stands) {
         m_followsSound = true;
-        m_heardTime = m_movie->soundTime(played);
-        m_heardAt = nowMicros;
-        m_heard = true;
-        return m_heardTime;
+        return heardAt(nowMicros, played);
     }
     return time;
+}
+
+std::int64_t MoviePlayback::heardAt(std::int64_t nowMicros, std::int64_t played) {
+    m_heardTime = m_movie->soundTime(played);
+    m_heardAt = nowMicros;
+    m_heard = true;
+    m_span = std::min(m_tickMicros, 2 * (m_movie->heardBy(played + m_halfPeriodBytes) - m_heardTime));
+    return m_heardTime;
 }
 
 void MoviePlayback::waitForDecoder(std::int64_t micros) { m_movie->waitForDecoder(micros); }

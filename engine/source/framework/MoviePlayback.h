@@ -79,6 +79,8 @@ private:
     // sound, where its sound is as the device plays it (before the start
     // while the output's queue plays what was before it).
     std::int64_t filmTime(std::int64_t nowMicros);
+    // The film's time at byte played of the sound, heard at the reading.
+    std::int64_t heardAt(std::int64_t nowMicros, std::int64_t played);
     // Whether the output's device has played nothing for STAND_PERIODS up
     // to the reading of real time.
     bool deviceStands(std::int64_t realMicros);
