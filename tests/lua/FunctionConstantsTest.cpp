@@ -83,7 +83,7 @@ std::vector<std::string> stringsHashedTo(uint32_t mask, uint32_t at, size_t coun
 // Whatever the keys, the bounded table charges each step at least the links
 // the table followed link by link spends on it: a text it lets through would
 // pass link by link too. Ordinary keys are charged a few dozen links
-// each at most, where the text's budget allows 4 a byte of it.
+// each at most.
 TEST(FunctionConstantsTest, TheBoundNeverChargesLessThanTheLinksFollowed) {
     const struct {
         const char* name;
@@ -269,7 +269,7 @@ TEST(FieldsBoundTest, EachStoreIsChargedAtLeastTheLinksItFollows) {
             const long long exactBefore = exactBudget.left();
             const long long boundBefore = boundBudget.left();
             ASSERT_TRUE(exact.set(row.keys[i]));
-            ASSERT_TRUE(bound.store(row.keys[i]));
+            bound.store(row.keys[i]);
             const long long followed = exactBefore - exactBudget.left();
             const long long charged = boundBefore - boundBudget.left();
             if (undercharged.empty() && charged < followed)
@@ -278,45 +278,6 @@ TEST(FieldsBoundTest, EachStoreIsChargedAtLeastTheLinksItFollows) {
         }
         EXPECT_EQ("", undercharged) << row.name;
         EXPECT_GT(exactBudget.left(), 0) << row.name;
-    }
-}
-
-// A scan with bounds doubts its budget where a chain grows past 32 keys
-// once more than an eighth of it is spent: the text is then followed link
-// by link, as a bound tells little there. Long chains that spend little
-// (notes of one template) are not doubted. 33 strings of one hash spend 1,855
-// links put in a bound (the 33rd key meets the long chain); 35 put in a
-// table followed link by link 1,156 (the 35th key's look-up walks 33 links).
-TEST(FunctionConstantsTest, AChainOfMoreThan32KeysDoubtsTheBudgetOnceAnEighthIsSpent) {
-    const std::vector<std::string> oneChain = stringsHashedTo(1023, 0, 35);
-    const struct {
-        long long given;
-        bool doubted;
-    } bounded[] = {{8 * 1855 - 1, true}, {8 * 1855, false}, {PLENTY, false}},
-      followed[] = {{8 * 1156 - 1, true}, {8 * 1156, false}, {PLENTY, false}};
-    for (const auto& row : bounded) {
-        LinkBudget budget(row.given);
-        budget.doubtLongChains();
-        StringChains strings(budget);
-        FunctionConstants constants(budget, strings, true, 1, false);
-        for (int i = 0; i < 33; ++i) {
-            const int id = strings.intern(oneChain[i].data(), oneChain[i].size(), false);
-            const bool set = constants.set(ChainKey::ofString(static_cast<uint32_t>(id), strings.hash(id)));
-            EXPECT_EQ(i < 32 || !row.doubted, set) << "key " << i + 1 << " of a budget of " << row.given;
-        }
-        EXPECT_EQ(row.doubted, budget.doubted()) << row.given;
-    }
-    for (const auto& row : followed) {
-        LinkBudget budget(row.given);
-        budget.doubtLongChains();
-        StringChains strings(budget);
-        TableChains table(0, 64, budget);
-        for (int i = 0; i < 35; ++i) {
-            const int id = strings.intern(oneChain[i].data(), oneChain[i].size(), false);
-            const bool set = table.set(ChainKey::ofString(static_cast<uint32_t>(id), strings.hash(id)));
-            EXPECT_EQ(i < 34 || !row.doubted, set) << "key " << i + 1 << " of a budget of " << row.given;
-        }
-        EXPECT_EQ(row.doubted, budget.doubted()) << row.given;
     }
 }
 

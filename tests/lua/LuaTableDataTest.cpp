@@ -216,7 +216,7 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
     using namespace testsupport;
     // The same strings with their first byte escaped, which the lexer gives
     // apart from the text; two bytes longer each, the text has a budget of
-    // some 80,000 links more.
+    // some 4,000 links more.
     const auto escaped = [](std::vector<std::string> keys) {
         for (std::string& key : keys)
             key.replace(1, 1, "\\95");
@@ -228,21 +228,22 @@ TEST_F(LuaTableDataTest, TextsWhoseKeysShareAChainAreRefusedBeforeTheyCompile) {
         std::string crowded;
         std::string spread;
         const char* message;
-        // A level's text has a smaller allowance.
+        // A level's text, of which the scan follows the constants, and the
+        // check of its result the tables.
         const char* computedMessage;
     } rows[] = {
-        {"numbers", 14000, keyedTable("t", numberKeys(14000, 16384, KEYS_IN_ONE_CHAIN)),
-         keyedTable("t", numberKeys(14000, 16384, KEYS_SPREAD)),
-         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 14002",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
-        {"strings", 10000, keyedTable("t", stringKeys(10000, KEYS_IN_ONE_CHAIN)),
-         keyedTable("t", stringKeys(10000, KEYS_SPREAD)),
-         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 9617",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 4097"},
-        {"escaped strings", 10000, keyedTable("t", escaped(stringKeys(10000, KEYS_IN_ONE_CHAIN))),
-         keyedTable("t", escaped(stringKeys(10000, KEYS_SPREAD))),
-         "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 9621",
-         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 4097"},
+        {"numbers", 5000, keyedTable("t", numberKeys(5000, 8192, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", numberKeys(5000, 8192, KEYS_SPREAD)),
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 5002",
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains"},
+        {"strings", 4000, keyedTable("t", stringKeys(4000, KEYS_IN_ONE_CHAIN)),
+         keyedTable("t", stringKeys(4000, KEYS_SPREAD)),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 3504",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 3761"},
+        {"escaped strings", 4000, keyedTable("t", escaped(stringKeys(4000, KEYS_IN_ONE_CHAIN))),
+         keyedTable("t", escaped(stringKeys(4000, KEYS_SPREAD))),
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 3505",
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 3762"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -294,8 +295,8 @@ TEST_F(LuaTableDataTest, AConstructorsKeysFallInTheChainsOfTheRoomItMakes) {
 // refuse is refused before anything is written.
 TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
     using namespace testsupport;
-    for (const std::string& table : {keyedTable("t", numberKeys(14000, 16384, KEYS_IN_ONE_CHAIN)),
-                                     keyedTable("t", stringKeys(10000, KEYS_IN_ONE_CHAIN))}) {
+    for (const std::string& table : {keyedTable("t", numberKeys(5000, 8192, KEYS_IN_ONE_CHAIN)),
+                                     keyedTable("t", stringKeys(4000, KEYS_IN_ONE_CHAIN))}) {
         LuaTable saved(state());
         run(table, &saved);
         io::ByteArrayOutputStream out(0);
@@ -310,38 +311,39 @@ TEST_F(LuaTableDataTest, TheWriterRefusesWhatTheReaderWould) {
     }
 }
 
-// The look-ups of one text may follow 134,217,728 links of the interpreter's
-// hash chains and 4 more for each byte of the text, all its tables and
+// The look-ups of one text may follow 16,777,216 links of the interpreter's
+// hash chains and 1 more for each 2 bytes of the text, all its tables and
 // strings together. The n-th key stored in one chain of a table follows
 // n - 2 links, and as many in the function's table of constants, whose
-// rehashes as it grows are charged too: 11,647 keys in one chain read
-// within the links their text allows (some 135.6 million), 11,648 do not.
-// 100,000 bytes more of text allow 400,000 more: 11,664 keys then read and
-// 11,665 do not.
+// rehashes as it grows are charged too: 4,103 keys in one chain read
+// within the links their text allows (some 16.9 million), 4,104 do not.
+// 100,000 bytes more of text allow 50,000 more: 4,110 keys then read and
+// 4,111 do not.
 // A field of value nil leaves its node to the next key of that main
 // position, in whatever chain the node lies: chains then run through one
 // another, and such a table is followed link by link. Here the key after
 // two nil fields takes the node of the second, in the chain of main
-// position 5; 10,001 keys of its own then hang there, and each of 10,000
-// more keys of main position 5 walks them all: some 200 million links,
-// past the text's budget. Counted by main position, each chain would hold
-// some 10,000 keys, 100 million links: the same keys with no value nil
-// read. Each key is a number whose halves add up, modulo the 32,767 of the
-// table's 32,768 nodes, to its main position, and to spread values modulo
-// the larger tables of constants the function has by then (33,000 strings
-// come first).
+// position 8,190; 4,001 keys of its own then hang there, and each of 4,000
+// more keys of main position 5 walks them all: some 16 million links, past
+// the text's budget. Counted by main position, each chain would hold some
+// 4,000 keys, 8 million links: the same keys with no value nil read. Each
+// key is a number whose halves add up, modulo the 8,191 of the table's
+// 8,192 nodes, to its main position, and to spread values modulo the
+// larger tables of constants the function has by then (8,300 strings come
+// first).
 TEST_F(LuaTableDataTest, AValueNilThatJoinsChainsIsFollowedLinkByLink) {
-    const uint32_t modulus = 32767;
+    const uint32_t nodes = 8192;
+    const uint32_t modulus = nodes - 1;
     const auto text = [modulus](const char* nilValue) {
         std::string t = "pad = {";
-        for (int i = 0; i < 33000; ++i)
+        for (int i = 0; i < 8300; ++i)
             t += "'p" + std::to_string(i) + "',\n";
         t += "}\nt = {\n";
         uint32_t n = 0;
         const auto field = [&](uint32_t main, const char* value) {
             ++n;
             const uint32_t high = 0x40000000u + n;
-            const uint32_t low = main + modulus * (32770 + n) - high;
+            const uint32_t low = main + modulus * (nodes + 2 + n) - high;
             const uint64_t bits = uint64_t{high} << 32 | low;
             double key;
             std::memcpy(&key, &bits, sizeof key);
@@ -350,20 +352,20 @@ TEST_F(LuaTableDataTest, AValueNilThatJoinsChainsIsFollowedLinkByLink) {
             t += std::string("[") + numeral + "] = " + value + ",\n";
         };
         // The first takes node 5; the next two, free nodes from the top:
-        // 32,767 (no number's main position) and 32,766.
+        // 8,191 (no number's main position) and 8,190.
         field(5, "1");
         field(5, nilValue);
         field(5, nilValue);
-        for (int i = 0; i <= 10000; ++i)
+        for (int i = 0; i <= 4000; ++i)
             field(modulus - 1, "1");
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 4000; ++i)
             field(5, "1");
         return t + "}\n";
     };
-    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 53007",
+    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 16307",
               readData(text("nil")));
     EXPECT_EQ("", readData(text("1")));
-    EXPECT_EQ(20004, target.getTable("t").size());
+    EXPECT_EQ(8004, target.getTable("t").size());
 }
 
 TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
@@ -374,17 +376,17 @@ TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
         bool padded;
         const char* message;
     } rows[] = {
-        {11647, false, ""},
-        {11648, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11650"},
-        {11664, true, ""},
-        {11665, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11668"},
+        {4103, false, ""},
+        {4104, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4106"},
+        {4110, true, ""},
+        {4111, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4114"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
-        const std::string table = keyedTable("t", numberKeys(row.keys, 16384, KEYS_IN_ONE_CHAIN));
+        const std::string table = keyedTable("t", numberKeys(row.keys, 8192, KEYS_IN_ONE_CHAIN));
         EXPECT_EQ(row.message, readData(row.padded ? padding + table : table));
     }
-    EXPECT_EQ(11664, target.getTable("t").size());
+    EXPECT_EQ(4110, target.getTable("t").size());
 }
 
 // A piece's table takes the keys of all its groups: 20,000 keys of one
@@ -399,7 +401,7 @@ TEST_F(LuaTableDataTest, APiecesTableIsChargedBesideItsGroupsConstants) {
         SCOPED_TRACE(spread);
         EXPECT_EQ(spread == KEYS_SPREAD
                       ? ""
-                      : "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 17182",
+                      : "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 17042",
                   readData(pieceTable("t", statements, 50)));
     }
 }
@@ -407,16 +409,16 @@ TEST_F(LuaTableDataTest, APiecesTableIsChargedBesideItsGroupsConstants) {
 // A string the text repeats is looked up twice in its function's table of
 // constants, as the lexer reads it and as the compiler codes it, each time
 // along its chain: strings of one hash as keys of one table and again as the
-// items of another follow, 6,499 of them, the links the budget allows, and
-// 6,500 more than it.
+// items of another follow, 2,171 of them, the links the budget allows, and
+// 2,172 more than it.
 TEST_F(LuaTableDataTest, RepeatedStringsAreCountedAtEachLookUp) {
     using namespace testsupport;
     const struct {
         int keys;
         const char* message;
     } rows[] = {
-        {6499, ""},
-        {6500, "Data text saved.lua holds strings that crowd the interpreter's hash chains on line 12923"},
+        {2171, ""},
+        {2172, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 4248"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
@@ -474,15 +476,15 @@ TEST_F(LuaTableDataTest, ANameTheTextAssignsIsRefusedWhereItIsRead) {
 // counting its whole array part. A table of 16,384 items and one key of
 // its hash part that takes nil at 0.5, 1.5, 2.5 ... (all of one main
 // position of its two nodes) is charged 4,098 links a store, some 4,000
-// instructions of the interpreter's (16,384 items counted): 33,416 such
-// stores read, within the 134,217,728 links and 4 a byte of the text, one
-// more does not.
+// instructions of the interpreter's (16,384 items counted): 4,100 such
+// stores read, within the 16,777,216 links and 1 for each 2 bytes of the
+// text, one more does not.
 TEST_F(LuaTableDataTest, ATableEmptiedAsItFillsIsChargedEachRehash) {
     using testsupport::emptiedAsItFills;
-    const int NIL_STORES = 33416;
+    const int NIL_STORES = 4100;
     EXPECT_EQ("", readData(emptiedAsItFills("x", 16384, NIL_STORES)));
     EXPECT_EQ(16385, target.getTable("x").size());
-    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 49805",
+    EXPECT_EQ("Data text saved.lua holds keys that crowd the interpreter's hash chains on line 20489",
               readData(emptiedAsItFills("x", 16384, NIL_STORES + 1)));
 }
 
@@ -953,36 +955,61 @@ TEST_F(LuaTableDataTest, AClosingFunctionCountsWhatItsTableMayYetTake) {
     }
 }
 
+// Lua 5.1 numbers a function's constants in 18 bits: compiling the
+// 262,144th of one function fails ("constant table overflow", with no line).
+// The scan counts them as the compiler makes them and refuses such a text
+// with the line of that constant, before the compiler runs. 262,143 fields
+// given 1 in a group of a piece hold 262,144 constants, the piece's table t,
+// which the lexer puts in the group's table of constants too, being none of
+// them; one field fewer reads.
+TEST_F(LuaTableDataTest, AFunctionsConstantsPastTheInterpretersLimitAreRefusedWithTheirLine) {
+    const auto piece = [](int fields) {
+        std::vector<std::string> statements;
+        for (int i = 1; i <= fields; ++i)
+            statements.push_back("t.k" + std::to_string(i) + " = 1\n");
+        return testsupport::pieceTable("t", statements, statements.size());
+    };
+    std::string text = piece(262143);
+    lua_State* lua = state()->lua();
+    ASSERT_EQ(LUA_ERRRUN, luaL_loadbuffer(lua, text.data(), text.size(), "saved.lua"));
+    EXPECT_STREQ("constant table overflow", lua_tostring(lua, -1));
+    lua_pop(lua, 1);
+    // Lines: the piece's head, the group's, then a field a line.
+    EXPECT_EQ("Data text saved.lua holds more than 262143 constants in one function on line 262145", readData(text));
+    text = piece(262142);
+    EXPECT_EQ("", readData(text));
+    EXPECT_EQ(262142, target.getTable("t").size());
+}
+
 // The interpreter compares a new string with each of its chain of the same
 // length up to the first byte that differs: each string reached is charged a
-// link, and each compare one more for each 64 bytes it reads. 9,000 strings
-// of 128 bytes and one hash that differ in their first bytes follow a link a
-// compare, some one and a half times the square of their number with the
-// constants, within the 138,969,760 links their 1,188,008 bytes allow
-// (134,217,728 and 4 a byte); differing from their 118th byte on, 2 a
-// compare, past it by the time the table of constants grows to 16,384
-// nodes.
+// link, and each compare one more for each 512 bytes it reads. 3,600
+// strings of 1,024 bytes and one hash that differ in their first bytes
+// follow a link a compare, some 6.5 million, and more in their table of
+// constants, within the 18,627,620 links their 3,700,808 bytes allow
+// (16,777,216 and 1 for each 2 bytes); differing from their 600th byte on,
+// 2 a compare, past it.
 TEST_F(LuaTableDataTest, AStringCompareIsChargedTheBytesItReads) {
     const struct {
         int differingFrom;
         const char* message;
     } rows[] = {
         {3, ""},
-        {118, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 8193"},
+        {600, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 2400"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.differingFrom);
-        // The hash reads every fifth byte, from the last on: those at 2, 7 ... 127.
+        // The hash reads every 33rd byte, from the last on: those at 33, 66 ... 1023.
         std::string text = "t = {\n";
-        for (int i = 0; i < 9000; ++i) {
-            std::string item(128, '_');
+        for (int i = 0; i < 3600; ++i) {
+            std::string item(1024, '_');
             item[row.differingFrom] = static_cast<char>('a' + i % 26);
             item[row.differingFrom + 1] = static_cast<char>('a' + i / 26 % 26);
             item[row.differingFrom + 2] = static_cast<char>('a' + i / 676);
             text += "\"" + item + "\",\n";
         }
         text += "}\n";
-        EXPECT_EQ(1188008u, text.size());
+        EXPECT_EQ(3700808u, text.size());
         EXPECT_EQ(row.message, readData(text));
     }
 }
@@ -999,10 +1026,10 @@ TEST_F(LuaTableDataTest, AStringNamedAgainWalksItsChainEachTime) {
         int repeats;
         const char* message;
     } rows[] = {
-        {1000, 56251, ""},
-        {1000, 56252, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 57255"},
-        {500, 55885, ""},
-        {500, 55886, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 57389"},
+        {1000, 5997, ""},
+        {1000, 5998, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 7001"},
+        {500, 5639, ""},
+        {500, 5640, "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 7143"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.before << " keys before, " << row.repeats << " repeats");

@@ -2,6 +2,7 @@
 #include "support/LuaFixture.h"
 
 #include "datatext/HashChains.h"
+#include "datatext/TextScan.h"
 
 #include <lua/LuaException.h>
 #include <lua/LuaTable.h>
@@ -69,9 +70,9 @@ TEST_F(LuaTableScanAgainTest, AFieldLeftOutOfATextScannedAgainReadsBackOnce) {
 // read again and again in a main position of the chunk's constants that 31
 // other names share. The bound charges each read the 32 keys there twice
 // (as the lexer and as the compiler look the name up), where the name, the
-// first of its chain, is found at once: 3,000,000 reads of "a," charge
-// some 192 million links against a budget of some 158 million. Such a text
-// is scanned again link by link, and reads. Before the names, 63 numbers
+// first of its chain, is found at once: 400,000 reads of "a," charge some
+// 26 million links against a budget of some 17 million. Such a text is
+// scanned again link by link, and reads. Before the names, 63 numbers
 // and "t" fill the constants to 64 keys, so that the name is the first key
 // of the table of 128 nodes that the 65th key makes; a group of 300 names
 // makes the table of all strings large enough that the 31 are no chain of
@@ -103,11 +104,42 @@ TEST_F(LuaTableScanAgainTest, ATextThatSpendsTheBoundsBudgetIsScannedAgainLinkBy
         text += other + ",\n";
         ++shared;
     }
-    for (int i = 0; i < 3000000; ++i)
+    for (int i = 0; i < 400000; ++i)
         text += name + ",";
     text += "\n}\n";
     EXPECT_EQ("", readData(text));
     EXPECT_EQ(63, target.getTable("t").size());
+}
+
+// A text whose links followed link by link spend the budget alone has its
+// verdict after one scan: a scan again would follow them too. 32,767 names,
+// then nil given to new names: each such store rehashes the globals, which
+// are followed link by link, some 41,000 links a store. Keys of one chain
+// that the bounds and the links together charge past the budget are
+// scanned again, link by link, for the verdict.
+TEST_F(LuaTableScanAgainTest, ATextWhoseLinksFollowedSpendTheBudgetIsScannedOnce) {
+    using namespace testsupport;
+    std::string names;
+    for (int i = 1; i <= 32767; ++i)
+        names += "n" + std::to_string(i) + " = 1\n";
+    for (int i = 1; i <= 400; ++i)
+        names += "m" + std::to_string(i) + " = nil\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+        int scans;
+    } rows[] = {
+        {"nil given to new names", names, 33139, 1},
+        {"numbers of one chain", keyedTable("t", numberKeys(4104, 8192, KEYS_IN_ONE_CHAIN)), 4106, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const lua::TextRefusal refusal = lua::scanDataText(row.text.data(), row.text.size());
+        EXPECT_EQ("holds keys that crowd the interpreter's hash chains", refusal.reason);
+        EXPECT_EQ(row.line, refusal.line);
+        EXPECT_EQ(row.scans, refusal.scans);
+    }
 }
 
 // A group takes marks on the strings of the chunk it names, and gives them

@@ -394,29 +394,32 @@ TEST_P(LuaTableProgressionTest, EveryStepReadsBack) {
 INSTANTIATE_TEST_SUITE_P(Keys, LuaTableProgressionTest, ::testing::Values(1000, 2000, 20000));
 
 // Progressions whose keys share chains of the table they fill or of the
-// function's constants, which the interpreter reads within a second, are
-// written and read back; 20,000 integers stepping by 2^32 - 1 are refused:
-// their look-ups would follow more than the 134,217,728 links (and 4 a
-// byte) a text may.
+// function's constants are written and read back up to as many keys as
+// their look-ups may follow links, 16,777,216 (and 1 for each 2 bytes of
+// text); one key more and the writer refuses them, as the reader would.
 TEST_F(LuaTableWriteTest, ProgressionsThatShareChainsReadBackWithinTheBudget) {
     const struct {
         const char* start;
         const char* step;
         int size;
+        const char* crowded;
     } rows[] = {
-        {"1.7e12", "1048575", 3259},
-        {"1.7e12", "1048575", 4096},
-        {"1.7e9", "127", 131073},
-        {"0", "65535", 32768},
+        {"1.7e12", "1048575", 3203, "keys"},
+        {"1.7e9", "127", 131072, "keys"},
+        {"0", "65535", 32767, "constants"},
+        {"0", "4294967295", 5974, "keys"},
+    };
+    const auto progression = [](const char* start, const char* step, int size) {
+        return std::string("t = {} for i = 1, ") + std::to_string(size) + " do t[" + start + " + " + step +
+               " * i] = i end";
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.start << " + " << row.step << " * i, " << row.size << " keys");
-        expectReadBackEqual(std::string("t = {} for i = 1, ") + std::to_string(row.size) + " do t[" + row.start +
-                                " + " + row.step + " * i] = i end",
-                            row.size);
+        expectReadBackEqual(progression(row.start, row.step, row.size), row.size);
+        const std::string oneMore = progression(row.start, row.step, row.size + 1);
+        expectRefused({oneMore.c_str()}, std::string("Cannot write a table that holds ") + row.crowded +
+                                             " that crowd the interpreter's hash chains");
     }
-    expectRefused({"t = {} for i = 1, 20000 do t[4294967295 * i] = i end"},
-                  "Cannot write a table that holds constants that crowd the interpreter's hash chains");
 }
 
 // Strings of one template, whose counter falls where the interpreter's hash
@@ -439,17 +442,17 @@ TEST_F(LuaTableWriteTest, StringsOfOneTemplateReadBack) {
     }
 }
 
-// 2,436 strings of 1,000 bytes with a counter in their middle, which the
-// interpreter's hash does not read, kept as keys and as a list (4.93 MB of
+// 1,791 strings of 1,000 bytes with a counter in their middle, which the
+// interpreter's hash does not read, kept as keys and as a list (3.6 MB of
 // text): each new one is compared with those of its chain up to the
-// counter, 500 bytes, which the interpreter does in a fraction of a second.
-// They are written and read back.
+// counter, 500 bytes, a link a compare, which the interpreter does in a
+// fraction of a second. They are written and read back.
 TEST_F(LuaTableWriteTest, LongStringsOfOneHashAsKeysAndAListReadBack) {
-    expectReadBackEqual("t = {} for i = 1, 2436 do\n"
+    expectReadBackEqual("t = {} for i = 1, 1791 do\n"
                         "    local s = ('x'):rep(495) .. 10000 + i .. ('y'):rep(500)\n"
                         "    t[s] = i t[i] = s\n"
                         "end",
-                        2 * 2436);
+                        2 * 1791);
 }
 
 TEST_F(LuaTableWriteTest, DeepNestingIsLimited) {

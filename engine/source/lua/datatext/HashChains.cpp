@@ -9,10 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace lua {
 
 namespace {
@@ -88,47 +84,6 @@ bool sameBytes(const char* a, const char* b, size_t length) {
     return std::memcmp(a, b, length) == 0;
 }
 
-// The bytes that a and b, of that length, have in common before the first
-// that differs: what memcmp reads of them, read as fast. Strings of one
-// template differ early or late: their first 64 bytes 16 a turn, then 64 a
-// turn. Words are read little-endian: the lowest bit that differs is in the
-// first byte that does.
-inline size_t commonPrefix(const char* a, const char* b, size_t length) {
-    size_t i = 0;
-#ifdef __SSE2__
-    const auto same = [a, b](size_t at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-        return _mm_cmpeq_epi8(x, y);
-    };
-    const auto differs = [](__m128i same16) { return static_cast<unsigned>(_mm_movemask_epi8(same16)) ^ 0xffffu; };
-    for (; i + 16 <= length && i < 64; i += 16) {
-        const unsigned differing = differs(same(i));
-        if (differing != 0)
-            return i + static_cast<size_t>(__builtin_ctz(differing));
-    }
-    for (; i + 64 <= length; i += 64) {
-        if (differs(_mm_and_si128(_mm_and_si128(same(i), same(i + 16)), _mm_and_si128(same(i + 32), same(i + 48)))))
-            break;
-    }
-    for (; i + 16 <= length; i += 16) {
-        const unsigned differing = differs(same(i));
-        if (differing != 0)
-            return i + static_cast<size_t>(__builtin_ctz(differing));
-    }
-#endif
-    for (; i + 8 <= length; i += 8) {
-        uint64_t wa, wb;
-        std::memcpy(&wa, a + i, 8);
-        std::memcpy(&wb, b + i, 8);
-        if (wa != wb)
-            return i + static_cast<size_t>(__builtin_ctzll(wa ^ wb)) / 8;
-    }
-    while (i < length && a[i] == b[i])
-        ++i;
-    return i;
-}
-
 // A slot of the strings found lately: their length, ends and, when they
 // have four bytes or more, the words at both ends, mixed.
 size_t foundSlot(const char* bytes, size_t length) {
@@ -142,6 +97,30 @@ size_t foundSlot(const char* bytes, size_t length) {
         mixed ^= static_cast<unsigned char>(bytes[0]) << 8 ^ static_cast<unsigned char>(bytes[length - 1]);
     }
     return (mixed * 2654435761u) >> (32 - FOUND_BITS);
+}
+
+// The print of a string's bytes, and in blocks those of its first k *
+// COMPARED_BYTES, k from 1 on. Each step mixes a word into the state one to
+// one, so the prints of two strings of one length are alike only where
+// their bytes are.
+uint64_t printBytes(const char* bytes, size_t length, uint64_t* blocks) {
+    const auto mix = [](uint64_t h, uint64_t word) {
+        h = (h ^ word) * 0x9e3779b97f4a7c15ull;
+        return h ^ h >> 32;
+    };
+    uint64_t h = length;
+    size_t i = 0;
+    while (i + 8 <= length) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        h = mix(h, word);
+        i += 8;
+        if (i % HashChainLimits::COMPARED_BYTES == 0)
+            *blocks++ = h;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, length - i);
+    return mix(h, tail);
 }
 
 } // namespace
@@ -241,7 +220,7 @@ int TableChains::find(const ChainKey& key, int main) {
             break;
         ++links;
     }
-    if (links > 0 && !m_budget->walk(links))
+    if (links > 0 && !m_budget->spend(links))
         m_crowded = true;
     m_lastLinks = links;
     return n;
@@ -249,6 +228,7 @@ int TableChains::find(const ChainKey& key, int main) {
 
 bool TableChains::store(const ChainKey& key, bool nilValue) {
     m_lastLinks = 0;
+    m_added = false;
     if (key.kind == ChainKey::KIND_NUMBER && std::isnan(key.number))
         return true;
     const int k = arrayIndex(key);
@@ -277,6 +257,7 @@ bool TableChains::newKey(const ChainKey& key, bool nilValue, int main) {
         return collide(key, nilValue, main);
     m_sameLive = m_sameLive && nilValue;
     m_lastLinks = 0;
+    m_added = true;
     m_used += !node.used;
     node.key = key;
     node.tag = key.tag();
@@ -310,6 +291,7 @@ bool TableChains::collide(const ChainKey& key, bool nilValue, int main) {
         mp = free;
     }
     m_lastLinks = mp == main ? 0 : 1;
+    m_added = true;
     if (!m_nodes[mp].used)
         ++m_used;
     m_nodes[mp].key = key;
@@ -371,12 +353,11 @@ bool TableChains::rebuild(int arraySize, int hashSize, bool keep) {
         m_nodes = m_rebuilt;
         m_lastFree = m_rebuiltLastFree;
         m_used = m_rebuiltUsed;
-        if (m_rebuiltLinks > 0 && !(m_budget->spend(m_rebuiltLinks) && m_budget->meet(m_rebuiltLongest)))
+        if (m_rebuiltLinks > 0 && !m_budget->spend(m_rebuiltLinks))
             m_crowded = true;
         return !m_crowded;
     }
     const long long before = m_budget->left();
-    m_longestWalk = 0;
     // The nodes before are kept apart, in room that the next rebuild takes
     // again: a table rehashed at every store is not allocated anew each time.
     m_oldNodes.swap(m_nodes);
@@ -409,7 +390,6 @@ bool TableChains::rebuild(int arraySize, int hashSize, bool keep) {
     m_rebuiltLastFree = m_lastFree;
     m_rebuiltUsed = m_used;
     m_rebuiltLinks = before - m_budget->left();
-    m_rebuiltLongest = m_longestWalk;
     m_sameLive = true;
     return true;
 }
@@ -428,8 +408,7 @@ bool TableChains::reinsert(const ChainKey& key) {
     long long links = 0;
     for (int n = main; nodes[n].next > 0; n = nodes[n].next - 1)
         ++links;
-    m_longestWalk = std::max(m_longestWalk, links);
-    if (links > 0 && !m_budget->walk(links)) {
+    if (links > 0 && !m_budget->spend(links)) {
         m_crowded = true;
         return false;
     }
@@ -456,8 +435,8 @@ void TableChains::setNodeVector(int size) {
 StringChains::StringChains(LinkBudget& budget)
     : m_heads(FIRST_STRING_CHAINS, -1), m_found(size_t(1) << FOUND_BITS), m_budget(&budget) {}
 
-inline bool StringChains::same(const Entry& entry, const char* bytes, size_t length) const {
-    return entry.length == length && sameBytes(entry.bytes, bytes, length);
+inline bool StringChains::same(int id, const char* bytes, size_t length) const {
+    return m_links[id].length == length && sameBytes(m_strings[id].bytes, bytes, length);
 }
 
 int StringChains::intern(const char* bytes, size_t length, bool lasting) {
@@ -468,8 +447,7 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
         return m_byBytes[slotByBytes(bytes, length)];
     }
     Found& found = m_found[foundSlot(bytes, length)];
-    if (found.id >= 0 && same(m_strings[found.id], bytes, length) &&
-        m_heads[chainOf(m_strings[found.id].hash)] == found.head) {
+    if (found.id >= 0 && same(found.id, bytes, length) && m_heads[chainOf(m_strings[found.id].hash)] == found.head) {
         if (!m_budget->spend(found.links)) {
             m_crowded = true;
             return -1;
@@ -480,31 +458,28 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
     }
     const uint32_t h = stringHash(bytes, length);
     const size_t chain = chainOf(h);
+    const size_t blocks = length / HashChainLimits::COMPARED_BYTES;
+    if (blocks > 0)
+        m_lookedUp.resize(blocks);
+    const uint64_t print = printBytes(bytes, length, m_lookedUp.data());
     // Each string of the chain is reached, a link; one of the same length is
     // compared byte for byte up to the first byte that differs, one more
-    // link for each COMPARED_BYTES read. One compare tells both: a short
-    // string of another hash differs, and reads too few bytes to count. A
-    // walk is no longer than the bytes of the text: it is charged once done.
+    // link for each COMPARED_BYTES read: what the prints tell. A walk is no
+    // longer than the bytes of the text: it is charged once done.
     long long links = 0;
     int match = -1;
-    for (int id = m_heads[chain]; id >= 0; id = m_strings[id].next) {
-        const Entry& entry = m_strings[id];
+    for (int id = m_heads[chain]; id >= 0; id = m_links[id].next) {
+        const Link& link = m_links[id];
         ++links;
-        if (entry.length != length)
+        if (link.length != length)
             continue;
-        if (length < HashChainLimits::COMPARED_BYTES) {
-            if (entry.hash == h && sameBytes(entry.bytes, bytes, length)) {
-                match = id;
-                break;
-            }
-            continue;
-        }
-        const size_t read = commonPrefix(entry.bytes, bytes, length);
-        links += static_cast<long long>(read / HashChainLimits::COMPARED_BYTES);
-        if (read == length) {
+        if (link.print == print) {
+            links += static_cast<long long>(blocks);
             match = id;
             break;
         }
+        if (blocks > 0)
+            links += sharedBlocks(m_strings[id], blocks);
     }
     if (!m_budget->spend(links)) {
         m_crowded = true;
@@ -519,11 +494,22 @@ int StringChains::intern(const char* bytes, size_t length, bool lasting) {
     const int id = static_cast<int>(m_strings.size());
     if (!lasting)
         bytes = m_copies.emplace_back(bytes, length).data();
-    m_strings.push_back(Entry{bytes, static_cast<uint32_t>(length), h, m_heads[chain], 0, 0});
+    m_strings.push_back(Entry{bytes, h, 0, 0, 0, static_cast<uint32_t>(m_prints.size())});
+    if (blocks > 0)
+        m_prints.insert(m_prints.end(), m_lookedUp.begin(), m_lookedUp.begin() + static_cast<std::ptrdiff_t>(blocks));
+    m_links.push_back(Link{print, static_cast<uint32_t>(length), m_heads[chain]});
     m_heads[chain] = id;
     if (m_strings.size() > m_heads.size())
         resize(m_heads.size() * 2);
     return id;
+}
+
+long long StringChains::sharedBlocks(const Entry& entry, size_t blocks) const {
+    const uint64_t* theirs = &m_prints[entry.blocks];
+    size_t shared = 0;
+    while (shared < blocks && theirs[shared] == m_lookedUp[shared])
+        ++shared;
+    return static_cast<long long>(shared);
 }
 
 void StringChains::takeOver(StringChains&& earlier) {
@@ -536,8 +522,8 @@ void StringChains::takeOver(StringChains&& earlier) {
     for (size_t id = 0; id < m_strings.size(); ++id) {
         Entry& entry = m_strings[id];
         // The marks were the earlier scan's.
-        entry.mark = entry.fieldMark = 0;
-        m_byBytes[slotByBytes(entry.bytes, entry.length)] = static_cast<int>(id);
+        entry.mark = entry.constantMark = entry.fieldMark = 0;
+        m_byBytes[slotByBytes(entry.bytes, m_links[id].length)] = static_cast<int>(id);
     }
 }
 
@@ -546,7 +532,7 @@ size_t StringChains::slotByBytes(const char* bytes, size_t length) const {
     for (size_t slot = std::hash<std::string_view>()(std::string_view(bytes, length)) & mask;;
          slot = (slot + 1) & mask) {
         const int id = m_byBytes[slot];
-        if (id < 0 || same(m_strings[static_cast<size_t>(id)], bytes, length))
+        if (id < 0 || same(id, bytes, length))
             return slot;
     }
 }
@@ -555,9 +541,9 @@ void StringChains::resize(size_t size) {
     std::vector<int> heads(size, -1);
     for (int first : m_heads) {
         for (int id = first; id >= 0;) {
-            const int next = m_strings[id].next;
+            const int next = m_links[id].next;
             const size_t chain = m_strings[id].hash & (size - 1);
-            m_strings[id].next = heads[chain];
+            m_links[id].next = heads[chain];
             heads[chain] = id;
             id = next;
         }
@@ -583,6 +569,7 @@ bool TableBound::set(const ChainKey& key) {
     if (m_crowded)
         return false;
     m_lastLinks = 0;
+    m_added = false;
     const OtherKey other = OtherKey::of(key);
     if (other.none)
         return true;
@@ -595,16 +582,17 @@ bool TableBound::set(const ChainKey& key) {
         main = m_positions.of(other);
         if (m_positions.holds(other.bits, main)) {
             m_lastLinks = m_positions.held(main);
-            return spend(m_lastLinks);
+            return charge(m_lastLinks);
         }
     }
+    m_added = true;
     if (other.index >= 1)
         ++m_integers[ceilLog2(static_cast<unsigned>(other.index))];
     m_positions.add(other);
     if (other.index >= 1 && other.index <= m_arraySize)
         return true;
     if (full())
-        return rehash();
+        return rehash(main);
     m_positions.chain(m_positions.keys().size() - 1, main);
     return put(main);
 }
@@ -627,12 +615,16 @@ FunctionConstants::FunctionConstants(LinkBudget& budget, StringChains& strings, 
       m_serial(serial) {}
 
 void FunctionConstants::close() {
-    for (auto taken = m_taken.rbegin(); taken != m_taken.rend(); ++taken)
-        m_strings->mark(taken->first) = taken->second;
+    for (auto taken = m_taken.rbegin(); taken != m_taken.rend(); ++taken) {
+        const int id = static_cast<int>(taken->id);
+        (taken->constant ? m_strings->constantMark(id) : m_strings->mark(id)) = taken->was;
+    }
     m_taken.clear();
 }
 
-bool TableBound::rehash() {
+bool TableBound::rehash(uint32_t main) {
+    if (m_positions.nodes() > 0)
+        charge(m_positions.missed(main));
     int narray = 0;
     for (int n : m_integers)
         narray += n;
@@ -641,20 +633,23 @@ bool TableBound::rehash() {
 }
 
 bool TableBound::resize(int arraySize, int hashSize) {
-    if (!spend(HashChainLimits::rehashLinks(m_arraySize, static_cast<long long>(m_positions.nodes()), m_hashUsed)))
+    if (m_crowded || !m_budget->spend(HashChainLimits::rehashLinks(
+                         m_arraySize, static_cast<long long>(m_positions.nodes()), m_hashUsed))) {
+        m_crowded = true;
         return false;
+    }
     m_arraySize = arraySize;
     m_positions.reset(hashSize > 0 ? size_t(1) << ceilLog2(static_cast<unsigned>(hashSize)) : 0);
     m_inArray.assign(static_cast<size_t>(arraySize), false);
     // Each key is put in again as a key put in is, in a table whose main
     // positions never hold more than at the end: in whatever order, the
-    // keys of a main position walk 0, 1, 2... of their own, and its first
+    // keys of a main position walk 0, 0, 1, 2... of their own, and its first
     // may walk and move through another chain.
     long long walked = 0;
     long long firsts = 0;
     const auto put = [&](uint32_t main) {
         const uint32_t held = m_positions.count(main);
-        walked += held;
+        walked += held > 0 ? held - 1 : 0;
         firsts += held == 0;
     };
     for (uint32_t hash : m_stringKeys)
@@ -673,7 +668,7 @@ bool TableBound::resize(int arraySize, int hashSize) {
         ++m_hashUsed;
     }
     m_lastLinks = 1;
-    return spend(walked + firsts * static_cast<long long>(m_positions.most())) && meetChains();
+    return charge(walked + firsts * static_cast<long long>(std::max(m_positions.most(), 1u) - 1));
 }
 
 void FieldsBound::start(int arraySize, int hashSize) {
@@ -684,16 +679,18 @@ void FieldsBound::start(int arraySize, int hashSize) {
     m_positions.reserveKeys(static_cast<size_t>(hashSize));
 }
 
-bool FieldsBound::storeOther(const ChainKey& key) {
+void FieldsBound::storeOther(const ChainKey& key) {
     const OtherKey other = OtherKey::of(key);
     if (other.none || (other.index >= 1 && other.index <= m_arraySize))
-        return true;
+        return;
     const uint32_t main = m_positions.of(other);
-    if (m_positions.holds(other.bits, main))
-        return m_budget->spend(m_positions.held(main));
+    if (m_positions.holds(other.bits, main)) {
+        m_budget->charge(m_positions.held(main));
+        return;
+    }
     m_positions.add(other);
     m_positions.chain(m_positions.keys().size() - 1, main);
-    return m_budget->spend(m_positions.put(main));
+    m_budget->charge(m_positions.put(main));
 }
 
 } // namespace lua

@@ -19,51 +19,39 @@ namespace lua {
 // step by step on keys alone, and count the links their look-ups follow, so
 // that a text is known to crowd a chain before the interpreter reads it.
 //
-// All the structures of one text spend one budget of links: a fixed
-// allowance and a share for each byte of the text. A saved table's allowance
-// is what a read may cost, about a second of processor time at most: a link
-// of a table costs the interpreter and the scan some 40 instructions, and
-// the allowance some 5 billion. It holds any table of ten thousand keys,
-// whatever its keys and whatever else the text holds: the n-th key stored
-// in one chain follows some n links, in the table and again in the
-// compiler's table of constants, so 11,600 numbers of one chain follow 135
-// million links; and progressions of integers, which Lua 5.1 hashes into
-// one chain when they step by 2^k - 1 within a binade, of up to 20,000
-// keys, but for a step of 2^32 - 1 (20,000 such keys are refused). A level
-// is read while the game plays and no writer of ours makes its keys: its
-// allowance is an eighth of that, which holds a table of some 4,000 keys of
-// one chain. A compare of strings reads the bytes two strings share before
-// the first that differs (StringChains::intern), and a rehash counts a
-// table's array part and puts its keys back (TableChains::resize): a text
-// that stores nil to keys a full table lacks makes the interpreter rehash
-// it at every store. The share lets a large text
-// follow more links, some 67 million more at the 16 MiB cap. Once the
-// budget is spent a structure stops where it is, crowded() tells, and it is
-// of no further use.
+// All the structures of one text spend one budget of links: FREE_LINKS and
+// one more for each BYTES_PER_LINK bytes of the text, sized by processor
+// time where a text's chains miss the processor's caches (keys of one hash
+// spread over tables of half a million nodes, strings apart in memory):
+// there each link the interpreter follows is a load from memory, some 60
+// to 100 ns, and the 25 million links of a text at the 16 MiB cap cost its
+// read some two seconds, the scan's included. Ordinary texts spend up to
+// some 18 million at that cap (500,000 names or a sparse list, mostly what
+// the bounds charge beyond the links they stand for). The budget holds any
+// table of some 4,000 keys whatever its keys: the n-th key stored in one
+// chain follows some n links, in the table and again in the compiler's
+// table of constants, so 4,103 numbers of one chain follow 16.9 million. A
+// compare of strings reads the bytes two strings share before the first
+// that differs (StringChains::intern), and a rehash counts a table's array
+// part and puts its keys back (TableChains::resize): a text that stores
+// nil to keys a full table lacks makes the interpreter rehash it at every
+// store. Levels have the same budget. Once the links followed spend it, a
+// structure stops where it is, crowded() tells, and it is of no further
+// use; what bounds charge is counted beside them (LinkBudget::charge).
 //
 // Data that code computed is looked up at every frame of the game (a
 // level's objects by the keys of its world): each of its tables may follow
 // RESULT_TABLE_LINKS links and LINKS_PER_RESULT_KEY more for each key, a
 // chain of some 300 keys.
 struct HashChainLimits {
-    static constexpr long long FREE_LINKS = 1 << 27;
-    static constexpr long long LEVEL_FREE_LINKS = 1 << 24;
-    static constexpr long long LINKS_PER_BYTE = 4;
+    static constexpr long long FREE_LINKS = 1 << 24;
+    static constexpr long long BYTES_PER_LINK = 2;
     static constexpr long long RESULT_TABLE_LINKS = 65536;
     static constexpr long long LINKS_PER_RESULT_KEY = 64;
-    // A hash spreads a million keys over as many nodes with no more than a
-    // dozen in one chain.
-    static constexpr long long LONG_CHAIN = 32;
-    // Ordinary texts whose strings share a few hashes (long notes of one
-    // template) make long chains too, but spend a few hundredths of their
-    // budget: a scan with bounds doubts a long chain only once this share of
-    // its budget is spent.
-    static constexpr long long DOUBTED_SHARE = 8;
-    // A compare of strings reads this many bytes of each for a link's cost
-    // (memcmp reads 32 bytes an instruction or two, but long strings lie
-    // apart in memory, and a text that the interpreter reads in seconds
-    // must spend its budget).
-    static constexpr size_t COMPARED_BYTES = 64;
+    // A compare of strings reads this many bytes of each for a link's cost:
+    // memcmp reads them from memory in about the time a load of a link
+    // takes.
+    static constexpr size_t COMPARED_BYTES = 512;
     // A rehash counts this many slots of the array part, or nodes, for a
     // link's cost, and puts each key of the hash part back for a link.
     static constexpr long long COUNTED_SLOTS = 4;
@@ -78,50 +66,37 @@ struct HashChainLimits {
 // The links that the look-ups of one text may still follow.
 class LinkBudget {
 public:
-    explicit LinkBudget(long long links) : m_left(links), m_given(links) {}
+    explicit LinkBudget(long long links) : m_given(links) {}
 
-    // The budget of a text of that many bytes, given its fixed allowance.
-    static LinkBudget forText(size_t bytes, long long freeLinks) {
-        return LinkBudget(freeLinks + HashChainLimits::LINKS_PER_BYTE * static_cast<long long>(bytes));
+    // The budget of a text of that many bytes.
+    static LinkBudget forText(size_t bytes) {
+        return LinkBudget(HashChainLimits::FREE_LINKS +
+                          static_cast<long long>(bytes) / HashChainLimits::BYTES_PER_LINK);
     }
 
-    void allow(long long links) { m_left += links; }
-    bool spent() const { return m_left < 0; }
-    long long left() const { return m_left; }
-    // Follows that many links; false once the budget is spent.
+    void allow(long long links) { m_given += links; }
+    // Follows that many links; false once the links followed spend the
+    // budget.
     bool spend(long long links = 1) {
-        m_left -= links;
-        return m_left >= 0;
+        m_followed += links;
+        return m_followed <= m_given;
     }
-    // Follows the links of one look-up's walk along a chain: also false
-    // once the budget is doubted.
-    bool walk(long long links) { return spend(links) && meet(links); }
-    // A chain of that many keys is met: false once the budget is doubted.
-    bool meet(long long keys) {
-        if (keys > m_doubtPast && m_left < m_doubtBelow)
-            m_doubted = true;
-        return !m_doubted;
-    }
-
-    // Where chains grow long and spend much of the budget, the text is no
-    // ordinary one, and a bound tells little: it is to be followed link by
-    // link, and the sooner the cheaper. A budget of a scan with bounds
-    // doubts once a table's look-up walks more than HashChainLimits::
-    // LONG_CHAIN links, or a bound finds more keys than that in one chain,
-    // with a DOUBTED_SHARE of what it was given spent.
-    void doubtLongChains() {
-        m_doubtPast = HashChainLimits::LONG_CHAIN;
-        m_doubtBelow = m_given - m_given / HashChainLimits::DOUBTED_SHARE;
-    }
+    // What a bound charges, never less than the links that following them
+    // would spend. A bound never refuses: a scan whose bounds and links
+    // followed together spend the budget is to be followed link by link.
+    void charge(long long links) { m_charged += links; }
+    bool spent() const { return m_followed + m_charged > m_given; }
+    // Whether the links followed alone spent the budget.
+    bool followedPast() const { return m_followed > m_given; }
+    long long left() const { return m_given - m_followed - m_charged; }
     bool doubted() const { return m_doubted; }
     // What the scan met is to be followed link by link whatever it spent.
     void doubt() { m_doubted = true; }
 
 private:
-    long long m_left;
     long long m_given;
-    long long m_doubtPast = LLONG_MAX;
-    long long m_doubtBelow = LLONG_MAX;
+    long long m_followed = 0;
+    long long m_charged = 0;
     bool m_doubted = false;
 };
 
@@ -211,6 +186,8 @@ public:
     // found it at, or one at most when the last put it in, without the
     // look-up. False once crowded.
     bool setAgain();
+    // Whether the last set() put in a key the table did not hold.
+    bool added() const { return m_added; }
     // A look-up of the key; false once crowded.
     bool get(const ChainKey& key);
     // Makes room for array items 1..size, as a list of the compiler's table
@@ -250,8 +227,6 @@ private:
     int m_rebuiltLastFree = 0;
     int m_rebuiltUsed = 0;
     long long m_rebuiltLinks = 0;
-    long long m_rebuiltLongest = 0;
-    long long m_longestWalk = 0;
     bool m_sameLive = false;
     int m_lastFree = 0;
     // Nodes whose key is set.
@@ -261,6 +236,7 @@ private:
     bool m_crowded = false;
     // The links a look-up of the key last set follows.
     long long m_lastLinks = 0;
+    bool m_added = false;
 
     int mainPosition(const ChainKey& key) const {
         const uint32_t size = static_cast<uint32_t>(m_nodes.size());
@@ -307,15 +283,21 @@ private:
 
 // The interpreter's table of all strings: each new string is compared with
 // those of its chain, byte for byte up to the first that differs where their
-// lengths are equal. The scan compares each string it meets once, as fast
-// as memcmp, and no more often than the interpreter.
+// lengths are equal. The scan compares each string it meets once, by its
+// prints (of all its bytes, and of each COMPARED_BYTES of its beginning),
+// kept beside the chain, and no more often than the interpreter: strings of
+// one hash lie apart in memory, and a walk that read their bytes would cost
+// the scan more than the interpreter.
 class StringChains {
 public:
     // Its look-ups spend the budget, which must outlive it.
     explicit StringChains(LinkBudget& budget);
 
     // Room for that many strings, made at once.
-    void reserve(size_t strings) { m_strings.reserve(strings); }
+    void reserve(size_t strings) {
+        m_strings.reserve(strings);
+        m_links.reserve(strings);
+    }
 
     // The id of the string, the same for the same bytes; -1 once crowded.
     // Bytes that outlive the chains (lasting) are kept where they are, others
@@ -331,20 +313,30 @@ public:
     void takeOver(StringChains&& earlier);
     uint32_t hash(int id) const { return m_strings[id].hash; }
     // Marks its users keep on each string, 0 at first: one for the tables
-    // of constants and one for the tables of fields.
+    // of constants, one for the constants of a function's code and one for
+    // the tables of fields.
     uint32_t& mark(int id) { return m_strings[id].mark; }
+    uint32_t& constantMark(int id) { return m_strings[id].constantMark; }
     uint32_t& fieldMark(int id) { return m_strings[id].fieldMark; }
 
     bool crowded() const { return m_crowded; }
 
 private:
+    // What a walk along a chain reads of each string.
+    struct Link {
+        uint64_t print;
+        uint32_t length;
+        int next;
+    };
+
     struct Entry {
         const char* bytes;
-        uint32_t length;
         uint32_t hash;
-        int next;
         uint32_t mark;
+        uint32_t constantMark;
         uint32_t fieldMark;
+        // Where the prints of its COMPARED_BYTES begin in m_prints.
+        uint32_t blocks;
     };
 
     // A string found lately, and the links its look-up spent: while its
@@ -369,14 +361,22 @@ private:
     // strings by their bytes (open addressing, -1 free).
     size_t m_earlierLookUps = 0;
     std::vector<int> m_byBytes;
+    std::vector<Link> m_links;
     std::vector<Entry> m_strings;
     std::vector<int> m_heads;
     std::vector<Found> m_found;
+    // The prints of the strings' COMPARED_BYTES, and those of the string
+    // looked up.
+    std::vector<uint64_t> m_prints;
+    std::vector<uint64_t> m_lookedUp;
     LinkBudget* m_budget;
     bool m_crowded = false;
 
     size_t chainOf(uint32_t hash) const { return hash & (m_heads.size() - 1); }
-    bool same(const Entry& entry, const char* bytes, size_t length) const;
+    bool same(int id, const char* bytes, size_t length) const;
+    // The COMPARED_BYTES that the entry shares with the string looked up, of
+    // its length and of that many, before the first byte that differs.
+    long long sharedBlocks(const Entry& entry, size_t blocks) const;
     void resize(size_t size);
     // The slot of m_byBytes of the string of those bytes, or where it would go.
     size_t slotByBytes(const char* bytes, size_t length) const;
@@ -385,14 +385,15 @@ private:
 // Tables bounded rather than followed: a table whose keys are never removed
 // and whose values are never nil keeps each chain to the keys of one main
 // position. A look-up of a key held then follows at most as many links as
-// its main position has keys, and a key put in at most as many as the most
-// any main position has: the first of its main position may find another
-// chain's key in its place, at some link of that chain; its look-up walks
-// the links after that key, and the key's move the links before it. Counted
+// its main position has keys but one, and a key put in at most as many as
+// the most any main position has but one: the first of its main position
+// may find another chain's key in its place, at some link of that chain;
+// its look-up walks the links after that key, and the key's move the links
+// before it. Counted
 // by main position, such a table is charged at least the links that
-// following it link by link would spend, at a fraction of the cost; a text
-// refused on a bound, or whose chains grow long as it spends much of its
-// budget (LinkBudget::doubtLongChains), is scanned again link by link.
+// following it link by link would spend, at a fraction of the cost. A
+// bound charges and never refuses: a text whose bounds and links followed
+// together spend its budget is scanned again link by link.
 
 // A key other than a string as such a table keeps it: its bits, one
 // pattern for each key; what its main position is taken of, by an odd
@@ -431,12 +432,23 @@ public:
 
     uint32_t ofString(uint32_t hash) const { return hash & m_mask; }
     uint32_t of(const OtherKey& key) const { return key.odd ? key.hash % m_modulus : key.hash & m_mask; }
-    // What a look-up of a key held there follows at most.
-    uint32_t held(uint32_t main) const { return m_positions[main].count; }
-    // Counts a key put in there; what its store follows at most.
+    // What a look-up of a key held there follows at most: the links of
+    // its chain, one fewer than its keys.
+    uint32_t held(uint32_t main) const { return m_positions[main].count - 1; }
+    // What the look-up of a key that is not held there follows at most:
+    // the links of its chain, or where it holds none, those of the longest
+    // chain, one of whose keys may stand there.
+    long long missed(uint32_t main) const {
+        const uint32_t held = m_positions[main].count;
+        return static_cast<long long>(held > 0 ? held - 1 : std::max(m_most, 1u) - 1);
+    }
+    // Counts a key put in there; what its store follows at most: its
+    // look-up, and the move of a key of another chain in its place, which
+    // walks the links of that chain that the look-up did not.
     long long put(uint32_t main) {
-        const uint32_t held = count(main);
-        return held > 0 ? held : static_cast<long long>(m_most);
+        const long long links = missed(main);
+        count(main);
+        return links;
     }
     // Counts a key put in there; the keys it held before.
     uint32_t count(uint32_t main) {
@@ -491,19 +503,22 @@ public:
     // A look-up of a string key held, of that hash; false once crowded.
     bool heldString(uint32_t hash) {
         m_lastLinks = m_positions.held(m_positions.ofString(hash));
-        return spend(m_lastLinks);
+        return charge(m_lastLinks);
     }
     // A string key put in, of that hash; false once crowded.
     bool newString(uint32_t hash) {
         if (m_crowded)
             return false;
         m_stringKeys.push_back(hash);
-        return full() ? rehash() : put(m_positions.ofString(hash));
+        return full() ? rehash(m_positions.ofString(hash)) : put(m_positions.ofString(hash));
     }
-    // As TableChains' set, setAgain and growOnce.
+    // As TableChains' set, added, setAgain and growOnce.
     bool set(const ChainKey& key);
-    bool setAgain() { return spend(m_lastLinks); }
+    bool added() const { return m_added; }
+    bool setAgain() { return charge(m_lastLinks); }
     bool growOnce(int unseen);
+    // Once a rehash, which it charges as the table followed link by link
+    // does, spends the budget.
     bool crowded() const { return m_crowded; }
     // Room for that many keys, made at once.
     void reserve(size_t keys);
@@ -521,10 +536,10 @@ private:
     // Integer keys by the binary order of their index, as rehash counts them.
     int m_integers[27] = {};
     long long m_lastLinks = 0;
+    bool m_added = false;
 
-    bool spend(long long links) {
-        if (!m_crowded && !m_budget->spend(links))
-            m_crowded = true;
+    bool charge(long long links) {
+        m_budget->charge(links);
         return !m_crowded;
     }
     // Whether a new key finds no free node: the simulation's table then
@@ -534,15 +549,11 @@ private:
     bool put(uint32_t main) {
         ++m_hashUsed;
         m_lastLinks = 1;
-        return spend(m_positions.put(main)) && meetChains();
+        return charge(m_positions.put(main));
     }
-    // Meets the longest chain: false once the budget doubts it.
-    bool meetChains() {
-        if (!m_budget->meet(m_positions.most()))
-            m_crowded = true;
-        return !m_crowded;
-    }
-    __attribute__((noinline)) bool rehash();
+    // Rehashes for a key that found no free node, after its look-up at that
+    // main position.
+    __attribute__((noinline)) bool rehash(uint32_t main);
     // The hash part made again at the size the simulation's would take.
     bool resize(int arraySize, int hashSize);
 };
@@ -550,13 +561,15 @@ private:
 // One function's table of constants (the compiler's fs->h): every name and
 // string the lexer reads in the function goes in, as does each constant of
 // its code, and nothing leaves. Followed link by link as a TableChains, or
-// bounded.
+// bounded. Its code's constants are counted: the names and strings that
+// the lexer put in, not all of which are constants, and the other keys.
 class FunctionConstants {
 public:
     // The function's table, whose look-ups spend the budget; the marks of
-    // the strings tell a bounded table which it holds, each marked with
-    // serial, a number of its own. A nested function gives its marks back
-    // when closed, so that the function around it finds its own again.
+    // the strings tell a bounded table which it holds, and which are
+    // constants of the code, each marked with serial, a number of its own.
+    // A nested function gives its marks back when closed, so that the
+    // function around it finds its own again.
     FunctionConstants(LinkBudget& budget, StringChains& strings, bool bounded, uint32_t serial, bool nested);
 
     // As TableChains' set, setAgain and growOnce.
@@ -570,13 +583,24 @@ public:
         uint32_t& mark = m_strings->mark(static_cast<int>(key.ref.id));
         if (mark == m_serial)
             return m_bound.heldString(key.ref.hash);
-        if (m_nested)
-            m_taken.emplace_back(key.ref.id, mark);
-        mark = m_serial;
+        take(key.ref.id, false, mark);
         return m_bound.newString(key.ref.hash);
     }
     bool setAgain() { return m_bounded ? m_bound.setAgain() : m_exact.setAgain(); }
     bool growOnce(int unseen) { return m_bounded ? m_bound.growOnce(unseen) : m_exact.growOnce(unseen); }
+    // The key last set is a constant of the code: the constants counted.
+    int countConstant(const ChainKey& key) {
+        if (key.kind == ChainKey::KIND_STRING) {
+            uint32_t& mark = m_strings->constantMark(static_cast<int>(key.ref.id));
+            if (mark != m_serial) {
+                take(key.ref.id, true, mark);
+                ++m_constants;
+            }
+        } else if (m_bounded ? m_bound.added() : m_exact.added()) {
+            ++m_constants;
+        }
+        return m_constants;
+    }
     // The function is closed: it takes no more keys.
     void close();
     // Room for that many keys, made at once.
@@ -592,8 +616,21 @@ private:
     bool m_bounded;
     bool m_nested;
     uint32_t m_serial;
-    // The marks this function took, with what they were.
-    std::vector<std::pair<int, uint32_t>> m_taken;
+    int m_constants = 0;
+    // The marks this function took, of its table or of its constants, and
+    // what they were.
+    struct Taken {
+        uint32_t id;
+        bool constant;
+        uint32_t was;
+    };
+    std::vector<Taken> m_taken;
+
+    void take(uint32_t id, bool constant, uint32_t& mark) {
+        if (m_nested)
+            m_taken.push_back(Taken{id, constant, mark});
+        mark = m_serial;
+    }
 };
 
 // The fields of a table between braces, made with room for them all (its
@@ -606,16 +643,20 @@ public:
 
     // A new table of that room.
     void start(int arraySize, int hashSize);
-    // Stores a field of that key; false once the budget is spent.
-    bool store(const ChainKey& key) {
-        if (key.kind != ChainKey::KIND_STRING)
-            return storeOther(key);
+    // Stores a field of that key, charging the budget.
+    void store(const ChainKey& key) {
+        if (key.kind != ChainKey::KIND_STRING) {
+            storeOther(key);
+            return;
+        }
         const uint32_t main = m_positions.ofString(key.ref.hash);
         uint32_t& mark = m_strings->fieldMark(static_cast<int>(key.ref.id));
-        if (mark == m_serial)
-            return m_budget->spend(m_positions.held(main));
+        if (mark == m_serial) {
+            m_budget->charge(m_positions.held(main));
+            return;
+        }
         mark = m_serial;
-        return m_budget->spend(m_positions.put(main));
+        m_budget->charge(m_positions.put(main));
     }
 
 private:
@@ -625,7 +666,7 @@ private:
     int m_arraySize = 0;
     MainPositions m_positions;
 
-    bool storeOther(const ChainKey& key);
+    void storeOther(const ChainKey& key);
 };
 
 } // namespace lua

@@ -29,6 +29,8 @@ unsigned const SMALL_TABLE = 8;
 // The most constants of one function that the compiler makes of its own,
 // whatever the text.
 int const UNSEEN_CONSTANTS = 16;
+// Lua 5.1 numbers a function's constants in 18 bits.
+int const MAX_FUNCTION_CONSTANTS = (1 << 18) - 1;
 
 // Thrown inside a scan; the scan returns it.
 struct Refused {
@@ -56,10 +58,11 @@ int constructorSize(unsigned n) {
 // link by link, or bounded (FunctionConstants).
 class CompileChains {
 public:
-    // A scan again link by link takes the strings of the one with bounds
-    // before it (earlier).
-    CompileChains(size_t size, long long freeLinks, bool bounded, StringChains* earlier = nullptr)
-        : m_budget(LinkBudget::forText(size, freeLinks)), m_strings(m_budget), m_bounded(bounded) {
+    // A scan of data text counts each function's constants. A scan again
+    // link by link takes the strings of the one with bounds before it
+    // (earlier).
+    CompileChains(size_t size, bool bounded, bool counts, StringChains* earlier = nullptr)
+        : m_budget(LinkBudget::forText(size)), m_strings(m_budget), m_bounded(bounded), m_counts(counts) {
         // Each string and each constant of a text takes a few bytes of it:
         // room for as many as it could hold spares copying them as they
         // come. Room unused is address space only.
@@ -67,8 +70,6 @@ public:
             m_strings.takeOver(std::move(*earlier));
         else
             m_strings.reserve(size / 8);
-        if (bounded)
-            m_budget.doubtLongChains();
         openFunction();
         m_functions.back().reserve(size / 8);
     }
@@ -97,7 +98,8 @@ public:
             if (m_closed && !m_closed->set(key))
                 refuse(CROWDED_CONSTANTS);
             closeLast();
-            constant(key);
+            put(key);
+            m_string = key;
         } else {
             closeLast();
         }
@@ -105,9 +107,10 @@ public:
 
     ChainKey stringKey(int id) const { return ChainKey::ofString(static_cast<uint32_t>(id), m_strings.hash(id)); }
 
+    // A constant of the function's code.
     void constant(const ChainKey& key) {
-        if (!m_functions.back().set(key))
-            refuse(CROWDED_CONSTANTS);
+        put(key);
+        count(key);
     }
 
     // The string of the token just read, as a constant: the lexer has just
@@ -115,6 +118,7 @@ public:
     void tokenConstant() {
         if (!m_functions.back().setAgain())
             refuse(CROWDED_CONSTANTS);
+        count(m_string);
     }
 
     // nil as a constant: the compiler's table of constants keys it by itself.
@@ -139,7 +143,7 @@ public:
         }
     }
 
-    [[noreturn]] void refuse(const char* reason) const { throw Refused{reason, m_line}; }
+    [[noreturn]] void refuse(const std::string& reason) const { throw Refused{reason, m_line}; }
 
     // Constants of a function that the scan does not see: the compiler's own
     // (the names of a loop's hidden variables, "self") and those it computes.
@@ -154,6 +158,22 @@ private:
     std::unique_ptr<FunctionConstants> m_closed;
     int m_line = 1;
     int m_unseen = UNSEEN_CONSTANTS;
+    bool m_counts;
+    // The string the lexer read last.
+    ChainKey m_string = ChainKey::ofObject(0);
+
+    void put(const ChainKey& key) {
+        if (!m_functions.back().set(key))
+            refuse(CROWDED_CONSTANTS);
+    }
+
+    // Past the compiler's limit, a function's constants overflow its table
+    // as it compiles: counted, where a data text is known to hold all its
+    // constants (code computes some of its own).
+    void count(const ChainKey& key) {
+        if (m_counts && m_functions.back().countConstant(key) > MAX_FUNCTION_CONSTANTS)
+            refuse("holds more than " + std::to_string(MAX_FUNCTION_CONSTANTS) + " constants in one function");
+    }
 
     // Constants the scan could not see may have made the table grow once more.
     void close(FunctionConstants& function) {
@@ -244,9 +264,9 @@ std::string afterName(const TextToken& token) {
 class DataScan {
 public:
     DataScan(const char* text, size_t size, std::string* readable, bool bounded, StringChains* earlier = nullptr)
-        : m_lexer(text, size), m_compile(size, HashChainLimits::FREE_LINKS, bounded, earlier),
-          m_globals(0, 0, m_compile.budget()), m_fieldsBound(m_compile.budget(), m_compile.strings()),
-          m_readable(readable), m_copied(text), m_end(text + size) {}
+        : m_lexer(text, size), m_compile(size, bounded, true, earlier), m_globals(0, 0, m_compile.budget()),
+          m_fieldsBound(m_compile.budget(), m_compile.strings()), m_readable(readable), m_copied(text),
+          m_end(text + size) {}
 
     void run() {
         advance();
@@ -257,10 +277,14 @@ public:
             m_readable->append(m_copied, m_end);
     }
 
-    // Whether a refusal is to be checked link by link: the text's links were
-    // all spent (it crowds some chain, or a bound said so), or its budget
-    // doubted.
-    bool followAgain() const { return m_compile.budget().spent() || m_compile.budget().doubted(); }
+    // Whether the verdict is to be checked link by link: the bounds and the
+    // links followed together spent the budget, or it was doubted; but not
+    // where the links followed spent it alone, which a scan link by link
+    // would follow again.
+    bool followAgain() const {
+        const LinkBudget& budget = m_compile.budget();
+        return (budget.spent() || budget.doubted()) && !budget.followedPast();
+    }
     StringChains& strings() { return m_compile.strings(); }
 
 private:
@@ -674,8 +698,8 @@ private:
             if (m_compile.bounded() && std::none_of(begin, m_fields.end(), [](const Value& f) { return f.nil; })) {
                 m_fieldsBound.start(constructorSize(items), constructorSize(fields));
                 for (auto f = begin; f != m_fields.end(); ++f) {
-                    if (f->isKey && !m_fieldsBound.store(f->key))
-                        refuse(CROWDED_KEYS);
+                    if (f->isKey)
+                        m_fieldsBound.store(f->key);
                 }
             } else {
                 TableChains table(constructorSize(items), constructorSize(fields), m_compile.budget());
@@ -744,7 +768,7 @@ private:
 class CodeScan {
 public:
     CodeScan(const char* text, size_t size, const std::function<void()>& pace)
-        : m_lexer(text, size), m_pace(pace), m_compile(size, HashChainLimits::LEVEL_FREE_LINKS, false) {}
+        : m_lexer(text, size), m_pace(pace), m_compile(size, false, false) {}
 
     void run() {
         enum Block : char { BLOCK, LOOP_HEAD, FUNCTION, REPEAT };
@@ -872,24 +896,27 @@ TextRefusal runScan(Scan& scan) {
     return refusal;
 }
 
-// A data text scanned with its tables bounded, and where its links run out
-// or a chain grows long, scanned again link by link for the verdict:
-// ordinary texts stay far inside their budget and their chains short.
-// The second scan takes the strings of the first, whose look-ups it makes
-// again: it walks no chain of them twice.
+// A data text scanned with its tables bounded, and where its bounds spend
+// its links, scanned again link by link for the verdict: the bounds charge
+// ordinary texts less than their budget. The second scan takes the strings
+// of the first, whose look-ups it makes again: it walks no chain of them
+// twice.
 TextRefusal scanData(const char* text, size_t size, std::string* readable) {
     std::optional<StringChains> strings;
     {
         DataScan scan(text, size, readable, true);
         TextRefusal refusal = runScan(scan);
-        if (!refusal || !scan.followAgain())
+        refusal.scans = 1;
+        if (!scan.followAgain())
             return refusal;
         strings.emplace(std::move(scan.strings()));
     }
     if (readable)
         readable->clear();
     DataScan scan(text, size, readable, false, &*strings);
-    return runScan(scan);
+    TextRefusal refusal = runScan(scan);
+    refusal.scans = 2;
+    return refusal;
 }
 
 } // namespace
@@ -900,7 +927,10 @@ TextRefusal scanDataText(const char* text, size_t size, std::string* readable) {
         return refusal;
     // The interpreter compiles the readable text, which may build smaller
     // tables, whose chains are then followed.
-    return scanData(readable->data(), readable->size(), nullptr);
+    const int scans = refusal.scans;
+    refusal = scanData(readable->data(), readable->size(), nullptr);
+    refusal.scans += scans;
+    return refusal;
 }
 
 TextRefusal scanCodeText(const char* text, size_t size, const std::function<void()>& pace) {

@@ -11,6 +11,8 @@ namespace lua {
 struct TextRefusal {
     std::string reason;
     int line = 0;
+    // The scans of a text that the verdict took.
+    int scans = 0;
 
     explicit operator bool() const { return !reason.empty(); }
 };
@@ -25,8 +27,12 @@ struct TextRefusal {
 // (HashChainLimits; "holds keys that crowd the interpreter's hash chains").
 // Data text's tables of constants, and its tables between braces of no value
 // nil, are bounded rather than followed (FunctionConstants, FieldsBound): a
-// text whose bounds spend its budget is scanned again link by link, and has
-// that scan's verdict.
+// text whose bounds and links followed together spend its budget is scanned
+// again link by link, and has that scan's verdict; one whose links followed
+// spend it alone has its verdict at once. A data text whose function holds
+// more constants than the compiler numbers (262,143) is refused with the
+// line of the first past them ("holds more than 262143 constants in one
+// function").
 
 // Data text: the forms the table writer writes, and those of writers that
 // printed numbers with "%g" (inf and nan, names of no value). Assignments of
