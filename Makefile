@@ -60,15 +60,16 @@ bench: deps
 	@for size in 10KB 1MB 16MiB; do scripts/bench-instructions build-release/bench/bin/bench_lua \
 	    BM_ReadSavedTable/$$size '*readSaved(*' BM_ReadSavedTableBare/$$size '*readBare(*' 1.5 || exit 1; done
 	@echo "   and of other ordinary texts: the game's settings and scores, floats, short strings, a text written by"
-	@echo "   hand with comments, deep nesting, notes of 330 bytes with their counter last and first, settings of"
-	@echo "   non-ASCII names with such notes, a sparse list"
-	@for shape in settings floats strings handmade nested notesCounterLast notesCounterFirst nonAsciiSettings \
-	    sparse; do for size in 10KB 1MB; do \
-	  scripts/bench-instructions build-release/bench/bin/bench_lua \
-	    BM_ReadShape/$${shape}_$$size '*readSaved(*' BM_ReadShapeBare/$${shape}_$$size '*readBare(*' 1.5 || exit 1; \
+	@echo "   hand with comments, deep nesting, a sparse list; then, within 1.45, the writer's notes of 330 bytes of"
+	@echo "   one text with their counter last, first and after 60 bytes, and settings of non-ASCII names with such notes"
+	@for pair in settings:1.5 floats:1.5 strings:1.5 handmade:1.5 nested:1.5 sparse:1.5 notesCounterLast:1.45 \
+	    notesCounterFirst:1.45 notesAfterPrefix:1.45 nonAsciiSettings:1.45; do for size in 10KB 1MB; do \
+	  shape=$${pair%:*}; scripts/bench-instructions build-release/bench/bin/bench_lua \
+	    BM_ReadShape/$${shape}_$$size '*readSaved(*' BM_ReadShapeBare/$${shape}_$$size '*readBare(*' $${pair#*:} || exit 1; \
 	done; done
-	@echo "== instructions: notes of 330 bytes that end with a counter, at 8 MB and 15.9 MB, read or refused within"
-	@echo "   some 5 billion instructions, beside the interpreter's read alone (bench_game_core: TextKeysBench)"
+	@echo "== instructions: notes of 330 bytes of one text that end with a counter, as the writer writes them, at 8 MB"
+	@echo "   and 15.9 MB, refused, beside the interpreter's read alone (bench_game_core: TextKeysBench, which also"
+	@echo "   prints the processor time of both reads of each text of BM_ReadBesideTheInterpreter)"
 	@for size in 8MB 15.9MB; do scripts/bench-instructions build-release/bench/bin/bench_game_core \
 	    BM_LongNotes/$$size '*readNotes(*' BM_LongNotesBare/$$size '*readNotesBare(*' || exit 1; done
 	@echo "== instructions: each sample level's first shot, its physics step, then its frame step, beside Box2D's own"

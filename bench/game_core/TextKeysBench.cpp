@@ -137,10 +137,10 @@ void BM_ObjectNamesOfOneHash(benchmark::State& bench) {
                levelOfObjects(stringKeys(objects, KEYS_SPREAD)), readLevel);
 }
 
-// Notes of some 330 bytes that end with a counter (notesTable), of about
-// that many bytes of text. Read whole, or refused, within some 5 billion
-// instructions: the reader's and the interpreter's alone are counted by
-// make bench (scripts/bench-instructions).
+// Notes of some 330 bytes that end with a counter, as the writer writes
+// them (notesTable), of about that many bytes of text. Make bench counts
+// the instructions of their read beside the interpreter's alone
+// (scripts/bench-instructions).
 const std::string& notesWithin(size_t bytes) {
     static std::map<size_t, std::string> texts;
     std::string& text = texts[bytes];
@@ -198,6 +198,73 @@ BENCHMARK_CAPTURE(BM_LongNotes, 8MB, 8000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LongNotes, 15.9MB, 15900000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LongNotesBare, 8MB, 8000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LongNotesBare, 15.9MB, 15900000)->Unit(benchmark::kMillisecond);
+
+// Texts whose chains the interpreter walks for seconds, read as the game
+// reads a saved table, or refused, beside the interpreter's read of the
+// same text alone, by the processor time of each ("ms" and
+// "interpreter_ms"; "refused" whether the game's read refused the text,
+// "interpreter_failed" whether the interpreter's failed). The game's is
+// to take some 2 s at most on an idle machine, and its verdict is counted,
+// not timed. Once each: the interpreter alone takes up to some 20 s.
+void BM_ReadBesideTheInterpreter(benchmark::State& bench, const std::function<std::string()>& make) {
+    const std::string text = make();
+    lua::LuaState state;
+    double seconds = 0;
+    double interpreterSeconds = 0;
+    bool refused = false;
+    bool failed = false;
+    for (auto _ : bench) {
+        double start = threadSeconds();
+        refused = !readSavedTable(state, text);
+        const double read = threadSeconds() - start;
+        lua::LuaState alone;
+        start = threadSeconds();
+        failed = !readNotesBare(alone.lua(), text);
+        interpreterSeconds += threadSeconds() - start;
+        seconds += read;
+        bench.SetIterationTime(read);
+    }
+    bench.counters["ms"] = benchmark::Counter(1000 * seconds / bench.iterations());
+    bench.counters["interpreter_ms"] = benchmark::Counter(1000 * interpreterSeconds / bench.iterations());
+    bench.counters["refused"] = benchmark::Counter(refused);
+    bench.counters["interpreter_failed"] = benchmark::Counter(failed);
+    bench.counters["text_kib"] = benchmark::Counter(static_cast<double>(text.size()) / 1024);
+}
+
+// A piece of a table whose strings of that many bytes come in groups of 32
+// of one hash, in statements of groups of that many.
+std::string stringsOfOneHashInAPiece(int groups, int bytes, size_t perGroup) {
+    std::vector<std::string> statements;
+    for (const std::string& key : stringsOfOneHash(groups, 32, bytes))
+        statements.push_back("t[" + key + "] = 1\n");
+    return pieceTable("t", statements, perGroup);
+}
+
+// 32,767 names, then nil given to new names: each store makes the
+// interpreter rehash the full table of globals.
+std::string nilGivenToNewNames(int names) {
+    std::string text;
+    for (int i = 1; i <= 32767; ++i)
+        text += "n" + std::to_string(i) + " = 1\n";
+    for (int i = 1; i <= names; ++i)
+        text += "m" + std::to_string(i) + " = nil\n";
+    return text;
+}
+
+#define READ_BESIDE(name, make) \
+    BENCHMARK_CAPTURE(BM_ReadBesideTheInterpreter, name, make) \
+        ->UseManualTime() \
+        ->Iterations(1) \
+        ->Repetitions(1) \
+        ->Unit(benchmark::kMillisecond)
+READ_BESIDE(WritersNotes8MB, [] { return notesWithin(8000000); });
+READ_BESIDE(WritersNotes15 .9MB, [] { return notesWithin(15900000); });
+// 4,000 groups of strings of 40 bytes, 6.4 MB.
+READ_BESIDE(OneHashPiece6 .4MB, [] { return stringsOfOneHashInAPiece(4000, 40, GROUP_KEYS); });
+// 12,000 groups of strings of 33 bytes in one function, 384,000 constants
+// and the piece's 1: past the 262,143 the interpreter's compiler numbers.
+READ_BESIDE(OneHashPiece16 .5MB, [] { return stringsOfOneHashInAPiece(12000, 33, 384000); });
+READ_BESIDE(NilGivenToNewNames452KB, [] { return nilGivenToNewNames(9000); });
 
 // Texts that store nil to keys a full table lacks, which makes the
 // interpreter rehash the table at every store: a table of 131,072 items

@@ -199,10 +199,11 @@ __attribute__((noinline)) bool readBare(lua_State* lua, const std::string& text)
 // settings with its scores and stars by level, a list of floats of up to 17
 // digits, a list of short strings (each as the writer writes it), a text
 // written by hand with comments and its own layout, tables nested deep,
-// notes of some 330 bytes that end or begin with a counter (Lua 5.1 hashes
-// every 11th byte of them, so a few chains of its table of strings hold
-// them all), settings of non-ASCII names a third of whose values are such
-// notes, and a sparse list (keys 1, 3, 7, 13, ...).
+// notes of some 330 bytes of one text that end or begin with a counter, or
+// hold it after 60 bytes (Lua 5.1 hashes every 11th byte of them, so a few
+// chains of its table of strings hold them all, and a compare reads up to
+// the counter), settings of non-ASCII names a third of whose values are
+// such notes, and a sparse list (keys 1, 3, 7, 13, ...).
 enum Shape {
     SHAPE_SETTINGS,
     SHAPE_FLOATS,
@@ -213,10 +214,11 @@ enum Shape {
     SHAPE_NOTES_COUNTER_FIRST,
     SHAPE_NON_ASCII_SETTINGS,
     SHAPE_SPARSE,
+    SHAPE_NOTES_AFTER_PREFIX,
 };
 
 #define NOTE \
-    "'The player cleared level ' .. i % 40 + 1 .. ' of the second world with three stars, breaking every block of '" \
+    "'The player cleared the level of the second world with three stars, breaking every block of '" \
     " .. 'the tower before the last bird flew, and kept the score of that shot for the table of the week; the game '" \
     " .. 'keeps this note with the others it saves so that the screen of scores can show it again at the next '" \
     " .. 'start, message number '"
@@ -246,6 +248,10 @@ const char* const SHAPE_SCRIPTS[] = {
     "    settings['größe_' .. i] = i % 2 == 0\n"
     "end",
     "sparse = {} for i = 1, count do sparse[i * (i - 1) + 1] = i * 37 end",
+    "notes = {} for i = 1, count do\n"
+    "    notes['message' .. i] = 'Kept by the game for the screen of scores of this week: no. ' .. i .. ' ' .. " NOTE
+    "\n"
+    "end",
 };
 
 #undef NOTE
@@ -350,6 +356,7 @@ SHAPE_PAIR(notesCounterLast, SHAPE_NOTES_COUNTER_LAST);
 SHAPE_PAIR(notesCounterFirst, SHAPE_NOTES_COUNTER_FIRST);
 SHAPE_PAIR(nonAsciiSettings, SHAPE_NON_ASCII_SETTINGS);
 SHAPE_PAIR(sparse, SHAPE_SPARSE);
+SHAPE_PAIR(notesAfterPrefix, SHAPE_NOTES_AFTER_PREFIX);
 
 // Writing costs the same per byte whatever the table's size: a table of 100
 // levels (about 12 KB of text) is the baseline of one of 9000 (about 1 MB).

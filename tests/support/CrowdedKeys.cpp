@@ -135,17 +135,44 @@ std::string emptiedAsItFills(const char* name, int items, int nilStores) {
 }
 
 std::string notesTable(const char* name, int count) {
-    std::vector<std::string> statements;
-    statements.reserve(static_cast<size_t>(count));
+    std::vector<std::string> numbers;
+    numbers.reserve(static_cast<size_t>(count));
     for (int i = 1; i <= count; ++i)
-        statements.push_back("t.message" + std::to_string(i) + " = \"The player cleared level " +
-                             std::to_string(i % 40 + 1) +
-                             " of the second world with three stars, breaking every block of the tower before the "
-                             "last bird flew, and kept the score of that shot for the table of the week; the game "
-                             "keeps this note with the others it saves so that the screen of scores can show it "
-                             "again at the next start, message number " +
-                             std::to_string(i) + "\"\n");
-    return pieceTable(name, statements);
+        numbers.push_back(std::to_string(i));
+    std::sort(numbers.begin(), numbers.end());
+    std::string text = std::string(name) + " = {\n";
+    for (const std::string& n : numbers)
+        text += "    message" + n +
+                " = \"The player cleared the level of the second world with three stars, breaking every block of "
+                "the tower before the last bird flew, and kept the score of that shot for the table of the week; "
+                "the game keeps this note with the others it saves so that the screen of scores can show it "
+                "again at the next start, message number " +
+                n + "\",\n";
+    return text + "\n}\n";
+}
+
+std::vector<std::string> stringsOfOneHash(int groups, int perGroup, int bytes) {
+    // Counted from the end, the hash reads every step-th byte, the last first.
+    const int step = (bytes >> 5) + 1;
+    std::vector<int> read;
+    std::vector<int> skipped;
+    for (int at = 0; at < bytes; ++at)
+        ((bytes - 1 - at) % step == 0 && at >= step - 1 ? read : skipped).push_back(at);
+    const auto write = [](std::string& key, const std::vector<int>& places, int n) {
+        for (size_t digit = 0; n > 0; ++digit, n /= 26)
+            key[static_cast<size_t>(places[digit])] = static_cast<char>('a' + n % 26);
+    };
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<size_t>(groups) * static_cast<size_t>(perGroup));
+    for (int k = 0; k < perGroup; ++k) {
+        for (int group = 0; group < groups; ++group) {
+            std::string key(static_cast<size_t>(bytes), '_');
+            write(key, read, group);
+            write(key, skipped, k);
+            keys.push_back("\"" + key + "\"");
+        }
+    }
+    return keys;
 }
 
 std::string numberKeysWithin(size_t bytes, KeySpread spread, size_t perTable) {

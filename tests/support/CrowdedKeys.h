@@ -42,12 +42,19 @@ std::string pieceTable(const char* name, const std::vector<std::string>& stateme
 // two nodes: once full, the table rehashes at every store.
 std::string emptiedAsItFills(const char* name, int items, int nilStores);
 
-// The table text of count notes of some 330 bytes that end with a counter,
-// as a game keeps messages in its settings, in the writer's pieces:
-// "name = (function(t)\n(function()\nt.message1 = "The player cleared level
-// 2 ... message number 1"\n...". Lua 5.1 hashes every 11th byte of such a
-// string, so a few chains of its table of strings hold them all.
+// The table text of count notes of some 330 bytes, one text that ends with
+// a counter, as a game keeps messages in its settings and as the writer
+// writes them: "name = {\n    message1 = "The player cleared the level ...
+// message number 1",\n    message10 = ...", the names in the order of their
+// bytes. Lua 5.1 hashes every 11th byte of such a string, so a few chains
+// of its table of strings hold them all, and a compare reads up to the
+// counter.
 std::string notesTable(const char* name, int count);
+
+// Quoted strings of that many bytes, in groups of perGroup of one hash
+// (they differ only in bytes the hash skips), each group of its own hash,
+// the k-th string of every group in turn.
+std::vector<std::string> stringsOfOneHash(int groups, int perGroup, int bytes);
 
 // Table text of as many keys of the kind as it holds within bytes: one
 // table, or tables t1, t2 ... of at most perTable keys each (a level's tables
