@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The game's scripts look up the objects by name at every frame.
         HostileRow{"ObjectNamesOfOneHash",
                    testsupport::levelOfObjects(testsupport::stringKeys(4999, testsupport::KEYS_IN_ONE_CHAIN)),
-                   "holds constants that crowd the interpreter's hash chains on line 4089"},
+                   "holds strings that crowd the interpreter's hash chains on line 3808"},
         HostileRow{"ObjectNamesMadeOfOneHash",
                    "local d = {'a','b','c','d','e','f','g','h','i','j','k','l','m','n','o','p','q','r','s',"
                    "'t','u','v','w','x','y','z'} "
