@@ -269,7 +269,7 @@ TEST(FieldsBoundTest, EachStoreIsChargedAtLeastTheLinksItFollows) {
             const long long exactBefore = exactBudget.left();
             const long long boundBefore = boundBudget.left();
             ASSERT_TRUE(exact.set(row.keys[i]));
-            bound.store(row.keys[i]);
+            ASSERT_TRUE(bound.store(row.keys[i]));
             const long long followed = exactBefore - exactBudget.left();
             const long long charged = boundBefore - boundBudget.left();
             if (undercharged.empty() && charged < followed)

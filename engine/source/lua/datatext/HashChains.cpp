@@ -679,18 +679,16 @@ void FieldsBound::start(int arraySize, int hashSize) {
     m_positions.reserveKeys(static_cast<size_t>(hashSize));
 }
 
-void FieldsBound::storeOther(const ChainKey& key) {
+bool FieldsBound::storeOther(const ChainKey& key) {
     const OtherKey other = OtherKey::of(key);
     if (other.none || (other.index >= 1 && other.index <= m_arraySize))
-        return;
+        return true;
     const uint32_t main = m_positions.of(other);
-    if (m_positions.holds(other.bits, main)) {
-        m_budget->charge(m_positions.held(main));
-        return;
-    }
+    if (m_positions.holds(other.bits, main))
+        return m_budget->charge(m_positions.held(main));
     m_positions.add(other);
     m_positions.chain(m_positions.keys().size() - 1, main);
-    m_budget->charge(m_positions.put(main));
+    return m_budget->charge(m_positions.put(main));
 }
 
 } // namespace lua

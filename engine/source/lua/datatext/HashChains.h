@@ -26,7 +26,7 @@ namespace lua {
 // there each link the interpreter follows is a load from memory, some 60
 // to 100 ns, and the 25 million links of a text at the 16 MiB cap cost its
 // read some two seconds, the scan's included. Ordinary texts spend up to
-// some 18 million at that cap (500,000 names or a sparse list, mostly what
+// some 15 million at that cap (500,000 names or a sparse list, mostly what
 // the bounds charge beyond the links they stand for). The budget holds any
 // table of some 4,000 keys whatever its keys: the n-th key stored in one
 // chain follows some n links, in the table and again in the compiler's
@@ -35,9 +35,9 @@ namespace lua {
 // that differs (StringChains::intern), and a rehash counts a table's array
 // part and puts its keys back (TableChains::resize): a text that stores
 // nil to keys a full table lacks makes the interpreter rehash it at every
-// store. Levels have the same budget. Once the links followed spend it, a
-// structure stops where it is, crowded() tells, and it is of no further
-// use; what bounds charge is counted beside them (LinkBudget::charge).
+// store. Levels have the same budget. Once the links followed spend it, or
+// the bounds and the links twice it (LinkBudget::charge), a structure stops
+// where it is, crowded() tells, and it is of no further use.
 //
 // Data that code computed is looked up at every frame of the game (a
 // level's objects by the keys of its world): each of its tables may follow
@@ -82,9 +82,16 @@ public:
         return m_followed <= m_given;
     }
     // What a bound charges, never less than the links that following them
-    // would spend. A bound never refuses: a scan whose bounds and links
-    // followed together spend the budget is to be followed link by link.
-    void charge(long long links) { m_charged += links; }
+    // would spend; false once the bounds and the links followed together
+    // spend twice the budget. A scan whose bounds and links spend the
+    // budget is to be followed link by link; the bounds go on to twice
+    // that, so that a text whose links followed spend it alone has its
+    // verdict at once, while what the bounds cost to keep stays within what
+    // twice the budget charges.
+    bool charge(long long links) {
+        m_charged += links;
+        return m_followed + m_charged <= 2 * m_given;
+    }
     bool spent() const { return m_followed + m_charged > m_given; }
     // Whether the links followed alone spent the budget.
     bool followedPast() const { return m_followed > m_given; }
@@ -392,8 +399,8 @@ private:
 // before it. Counted
 // by main position, such a table is charged at least the links that
 // following it link by link would spend, at a fraction of the cost. A
-// bound charges and never refuses: a text whose bounds and links followed
-// together spend its budget is scanned again link by link.
+// text whose bounds and links followed together spend its budget is
+// scanned again link by link.
 
 // A key other than a string as such a table keeps it: its bits, one
 // pattern for each key; what its main position is taken of, by an odd
@@ -518,7 +525,7 @@ public:
     bool setAgain() { return charge(m_lastLinks); }
     bool growOnce(int unseen);
     // Once a rehash, which it charges as the table followed link by link
-    // does, spends the budget.
+    // does, spends the budget, or its charges do (LinkBudget::charge).
     bool crowded() const { return m_crowded; }
     // Room for that many keys, made at once.
     void reserve(size_t keys);
@@ -539,7 +546,8 @@ private:
     bool m_added = false;
 
     bool charge(long long links) {
-        m_budget->charge(links);
+        if (!m_crowded && !m_budget->charge(links))
+            m_crowded = true;
         return !m_crowded;
     }
     // Whether a new key finds no free node: the simulation's table then
@@ -643,20 +651,17 @@ public:
 
     // A new table of that room.
     void start(int arraySize, int hashSize);
-    // Stores a field of that key, charging the budget.
-    void store(const ChainKey& key) {
-        if (key.kind != ChainKey::KIND_STRING) {
-            storeOther(key);
-            return;
-        }
+    // Stores a field of that key; false once the budget is spent
+    // (LinkBudget::charge).
+    bool store(const ChainKey& key) {
+        if (key.kind != ChainKey::KIND_STRING)
+            return storeOther(key);
         const uint32_t main = m_positions.ofString(key.ref.hash);
         uint32_t& mark = m_strings->fieldMark(static_cast<int>(key.ref.id));
-        if (mark == m_serial) {
-            m_budget->charge(m_positions.held(main));
-            return;
-        }
+        if (mark == m_serial)
+            return m_budget->charge(m_positions.held(main));
         mark = m_serial;
-        m_budget->charge(m_positions.put(main));
+        return m_budget->charge(m_positions.put(main));
     }
 
 private:
@@ -666,7 +671,7 @@ private:
     int m_arraySize = 0;
     MainPositions m_positions;
 
-    void storeOther(const ChainKey& key);
+    bool storeOther(const ChainKey& key);
 };
 
 } // namespace lua

@@ -698,8 +698,8 @@ private:
             if (m_compile.bounded() && std::none_of(begin, m_fields.end(), [](const Value& f) { return f.nil; })) {
                 m_fieldsBound.start(constructorSize(items), constructorSize(fields));
                 for (auto f = begin; f != m_fields.end(); ++f) {
-                    if (f->isKey)
-                        m_fieldsBound.store(f->key);
+                    if (f->isKey && !m_fieldsBound.store(f->key))
+                        refuse(CROWDED_KEYS);
                 }
             } else {
                 TableChains table(constructorSize(items), constructorSize(fields), m_compile.budget());
