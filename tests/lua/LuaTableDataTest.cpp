@@ -932,24 +932,40 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
 // before the function is closed. Numbers that spread in a table of 32,768
 // nodes and share one chain of 65,536 read 32,750 to a function, beside
 // "return" and "end", and 32,751, or 32,750 and a name after the end, make
-// its table grow into that chain.
+// its table grow into that chain. In data text, a statement of a piece that
+// the interpreter would not store (t[nan] = 1) is compiled as "do end", its
+// line end kept: 32,749 numbers read to a group beside "t", "nan" (t.nan), 1
+// and "end"; with such a statement after them, the text compiled has "do"
+// one more, and is refused where the group ends, on that line of the text.
 TEST_F(LuaTableDataTest, AClosingFunctionCountsWhatItsTableMayYetTake) {
     using namespace testsupport;
     const std::vector<std::string> keys = numberKeys(32751, 65536, KEYS_IN_ONE_CHAIN);
+    const auto piece = [&keys](bool leftOut) {
+        std::vector<std::string> statements{"t.nan = 1\n"};
+        for (size_t i = 0; i < 32749; ++i)
+            statements.push_back("t[" + keys[i] + "] = 1\n");
+        if (leftOut)
+            statements.push_back("t[nan] = 1\n");
+        return pieceTable("x", statements);
+    };
     const struct {
         const char* name;
         std::string text;
+        bool data;
         const char* message;
     } rows[] = {
-        {"32,750 numbers", "x = 1\n" + functionOf("f", keys, 0, 32750), ""},
-        {"32,751 numbers", "x = 1\n" + functionOf("f", keys, 0, 32751),
+        {"32,750 numbers", "x = 1\n" + functionOf("f", keys, 0, 32750), false, ""},
+        {"32,751 numbers", "x = 1\n" + functionOf("f", keys, 0, 32751), false,
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32755"},
-        {"32,750 numbers and a name after them", functionOf("f", keys, 0, 32750) + "x = 1\n",
+        {"32,750 numbers and a name after them", functionOf("f", keys, 0, 32750) + "x = 1\n", false,
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32753"},
+        {"a group's 32,749 numbers", piece(false), true, ""},
+        {"a group's 32,749 numbers and a statement left out", piece(true), true,
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32754"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.message, readComputedData(row.text, SMALL));
+        EXPECT_EQ(row.message, row.data ? readData(row.text) : readComputedData(row.text, SMALL));
     }
 }
 
