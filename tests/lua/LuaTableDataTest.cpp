@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 using lua::LuaException;
 using lua::LuaLimits;
@@ -366,23 +367,45 @@ TEST_F(LuaTableDataTest, AValueNilThatJoinsChainsIsFollowedLinkByLink) {
     EXPECT_EQ(20004, target.getTable("t").size());
 }
 
+// Within that budget, a table between braces of more than 8 fields is
+// charged the links its fields follow: 100 tables of the 64 shortest names
+// of one main position of their 64 nodes, 2,016 links each, more than the
+// 1,364 that their 341 bytes allow, leave too few for 11,647 keys.
 TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     using namespace testsupport;
     const std::string padding = "pad = \"" + std::string(100000, 'x') + "\"\n";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+    const std::set<std::string> reserved{"do", "if", "in", "or", "and", "end", "for", "nil", "not"};
+    std::string fields;
+    int names = 0;
+    for (int i = 0; names < 64; ++i) {
+        std::string name;
+        for (int n = i; n >= 0; n = n / 53 - 1)
+            name += letters[static_cast<size_t>(n % 53)];
+        if ((lua::stringHash(name.data(), name.size()) & 63) == 0 && reserved.count(name) == 0) {
+            fields += name + "=1,";
+            ++names;
+        }
+    }
+    std::string smallTables = "s = {\n";
+    for (int i = 0; i < 100; ++i)
+        smallTables += "{" + fields + "},\n";
+    smallTables += "}\n";
     const struct {
         int keys;
-        bool padded;
+        const std::string* before;
         const char* message;
     } rows[] = {
-        {11647, false, ""},
-        {11648, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11650"},
-        {11664, true, ""},
-        {11665, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11668"},
+        {11647, nullptr, ""},
+        {11648, nullptr, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11650"},
+        {11664, &padding, ""},
+        {11665, &padding, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11668"},
+        {11647, &smallTables, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11751"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
         const std::string table = keyedTable("t", numberKeys(row.keys, 16384, KEYS_IN_ONE_CHAIN));
-        EXPECT_EQ(row.message, readData(row.padded ? padding + table : table));
+        EXPECT_EQ(row.message, readData(row.before ? *row.before + table : table));
     }
     EXPECT_EQ(11664, target.getTable("t").size());
 }
