@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 using lua::LuaException;
 using lua::LuaLimits;
@@ -366,23 +367,45 @@ TEST_F(LuaTableDataTest, AValueNilThatJoinsChainsIsFollowedLinkByLink) {
     EXPECT_EQ(20004, target.getTable("t").size());
 }
 
+// Within that budget, a table between braces of more than 8 fields is
+// charged the links its fields follow: 100 tables of the 64 shortest names
+// of one main position of their 64 nodes, 2,016 links each, more than the
+// 1,364 that their 341 bytes allow, leave too few for 11,647 keys.
 TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     using namespace testsupport;
     const std::string padding = "pad = \"" + std::string(100000, 'x') + "\"\n";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+    const std::set<std::string> reserved{"do", "if", "in", "or", "and", "end", "for", "nil", "not"};
+    std::string fields;
+    int names = 0;
+    for (int i = 0; names < 64; ++i) {
+        std::string name;
+        for (int n = i; n >= 0; n = n / 53 - 1)
+            name += letters[static_cast<size_t>(n % 53)];
+        if ((lua::stringHash(name.data(), name.size()) & 63) == 0 && reserved.count(name) == 0) {
+            fields += name + "=1,";
+            ++names;
+        }
+    }
+    std::string smallTables = "s = {\n";
+    for (int i = 0; i < 100; ++i)
+        smallTables += "{" + fields + "},\n";
+    smallTables += "}\n";
     const struct {
         int keys;
-        bool padded;
+        const std::string* before;
         const char* message;
     } rows[] = {
-        {11647, false, ""},
-        {11648, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11650"},
-        {11664, true, ""},
-        {11665, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11668"},
+        {11647, nullptr, ""},
+        {11648, nullptr, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11650"},
+        {11664, &padding, ""},
+        {11665, &padding, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11668"},
+        {11647, &smallTables, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 11751"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
         const std::string table = keyedTable("t", numberKeys(row.keys, 16384, KEYS_IN_ONE_CHAIN));
-        EXPECT_EQ(row.message, readData(row.padded ? padding + table : table));
+        EXPECT_EQ(row.message, readData(row.before ? *row.before + table : table));
     }
     EXPECT_EQ(11664, target.getTable("t").size());
 }
@@ -932,24 +955,40 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
 // before the function is closed. Numbers that spread in a table of 32,768
 // nodes and share one chain of 65,536 read 32,750 to a function, beside
 // "return" and "end", and 32,751, or 32,750 and a name after the end, make
-// its table grow into that chain.
+// its table grow into that chain. In data text, a statement of a piece that
+// the interpreter would not store (t[nan] = 1) is compiled as "do end", its
+// line end kept: 32,749 numbers read to a group beside "t", "nan" (t.nan), 1
+// and "end"; with such a statement after them, the text compiled has "do"
+// one more, and is refused where the group ends, on that line of the text.
 TEST_F(LuaTableDataTest, AClosingFunctionCountsWhatItsTableMayYetTake) {
     using namespace testsupport;
     const std::vector<std::string> keys = numberKeys(32751, 65536, KEYS_IN_ONE_CHAIN);
+    const auto piece = [&keys](bool leftOut) {
+        std::vector<std::string> statements{"t.nan = 1\n"};
+        for (size_t i = 0; i < 32749; ++i)
+            statements.push_back("t[" + keys[i] + "] = 1\n");
+        if (leftOut)
+            statements.push_back("t[nan] = 1\n");
+        return pieceTable("x", statements);
+    };
     const struct {
         const char* name;
         std::string text;
+        bool data;
         const char* message;
     } rows[] = {
-        {"32,750 numbers", "x = 1\n" + functionOf("f", keys, 0, 32750), ""},
-        {"32,751 numbers", "x = 1\n" + functionOf("f", keys, 0, 32751),
+        {"32,750 numbers", "x = 1\n" + functionOf("f", keys, 0, 32750), false, ""},
+        {"32,751 numbers", "x = 1\n" + functionOf("f", keys, 0, 32751), false,
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32755"},
-        {"32,750 numbers and a name after them", functionOf("f", keys, 0, 32750) + "x = 1\n",
+        {"32,750 numbers and a name after them", functionOf("f", keys, 0, 32750) + "x = 1\n", false,
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32753"},
+        {"a group's 32,749 numbers", piece(false), true, ""},
+        {"a group's 32,749 numbers and a statement left out", piece(true), true,
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32754"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.message, readComputedData(row.text, SMALL));
+        EXPECT_EQ(row.message, row.data ? readData(row.text) : readComputedData(row.text, SMALL));
     }
 }
 
