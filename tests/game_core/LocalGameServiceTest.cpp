@@ -191,15 +191,20 @@ TEST_F(LocalGameServiceTest, APlayerSeesHisScoreAgainAfterARestartOfTheGame) {
 
 struct DamagedState {
     const char* name;
-    std::string text;
+    std::string start;
     // Read as data it fails, so the service keeps it aside.
     bool unreadable;
+    // Spaces after start, made only when the row runs: every process of the
+    // tests builds the rows' values.
+    size_t spaces = 0;
+
+    std::string text() const { return start + std::string(spaces, ' '); }
 };
 
 class LocalGameServiceDamaged : public LocalGameServiceTest, public testing::WithParamInterface<DamagedState> {};
 
 TEST_P(LocalGameServiceDamaged, StartsAfreshKeepingWhatItCannotRead) {
-    const std::string written = TempDir::read(writeSavedFile(STATE_FILE, GetParam().text));
+    const std::string written = TempDir::read(writeSavedFile(STATE_FILE, GetParam().text()));
     {
         testing::internal::CaptureStderr();
         std::unique_ptr<LocalGameService> service = open();
@@ -230,8 +235,7 @@ INSTANTIATE_TEST_SUITE_P(LocalGameService, LocalGameServiceDamaged,
                                          DamagedState{"CallsAFunction", "scores = {A = string.rep('x', 10)}", true},
                                          // 16 MiB and a block of text: its cipher text passes the cap,
                                          // 16 MiB of text and its block of padding.
-                                         DamagedState{"TooLarge", "scores = {A = 5}" + std::string(16777216, ' '),
-                                                      true},
+                                         DamagedState{"TooLarge", "scores = {A = 5}", true, 16777216},
                                          DamagedState{"Empty", "", false}),
                          testsupport::RowName());
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 using lua::LuaException;
 using lua::LuaLimits;
@@ -368,25 +369,59 @@ TEST_F(LuaTableDataTest, AValueNilThatJoinsChainsIsFollowedLinkByLink) {
     EXPECT_EQ(8004, target.getTable("t").size());
 }
 
+// Within that budget, names of one main position cost more than names that
+// spread: 100 tables of the 64 shortest names of one main position of
+// their 64 nodes are too many after 4,098 keys, which read before as many
+// tables of names that spread. The keys come first, so that the names fall
+// in the larger table of constants they make.
 TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     using namespace testsupport;
     const std::string padding = "pad = \"" + std::string(100000, 'x') + "\"\n";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+    const std::set<std::string> reserved{"do", "if", "in", "or", "and", "end", "for", "nil", "not"};
+    const auto smallTables = [&](bool onePosition) {
+        std::string fields;
+        std::vector<bool> taken(64, false);
+        for (int i = 0, names = 0; names < 64; ++i) {
+            std::string name;
+            for (int n = i; n >= 0; n = n / 53 - 1)
+                name += letters[static_cast<size_t>(n % 53)];
+            const uint32_t position = lua::stringHash(name.data(), name.size()) & 63;
+            if (reserved.count(name) == 0 && (onePosition ? position == 0 : !taken[position])) {
+                taken[position] = true;
+                fields += name + "=1,";
+                ++names;
+            }
+        }
+        std::string text = "s = {\n";
+        for (int i = 0; i < 100; ++i)
+            text += "{" + fields + "},\n";
+        return text + "}\n";
+    };
+    const std::string crowdedTables = smallTables(true);
+    const std::string spreadTables = smallTables(false);
     const struct {
         int keys;
-        bool padded;
+        const std::string* before;
+        const std::string* after;
         const char* message;
     } rows[] = {
-        {4103, false, ""},
-        {4104, false, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4106"},
-        {4110, true, ""},
-        {4111, true, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4114"},
+        {4103, nullptr, nullptr, ""},
+        {4104, nullptr, nullptr,
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4106"},
+        {4110, &padding, nullptr, ""},
+        {4111, &padding, nullptr,
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4114"},
+        {4098, nullptr, &crowdedTables,
+         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4100"},
+        {4098, nullptr, &spreadTables, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
         const std::string table = keyedTable("t", numberKeys(row.keys, 8192, KEYS_IN_ONE_CHAIN));
-        EXPECT_EQ(row.message, readData(row.padded ? padding + table : table));
+        EXPECT_EQ(row.message, readData((row.before ? *row.before : "") + table + (row.after ? *row.after : "")));
     }
-    EXPECT_EQ(4110, target.getTable("t").size());
+    EXPECT_EQ(4098, target.getTable("t").size());
 }
 
 // A piece's table takes the keys of all its groups: 20,000 keys of one
@@ -934,24 +969,40 @@ TEST_F(LuaTableDataTest, EachFunctionOfALevelKeepsItsOwnConstants) {
 // before the function is closed. Numbers that spread in a table of 32,768
 // nodes and share one chain of 65,536 read 32,750 to a function, beside
 // "return" and "end", and 32,751, or 32,750 and a name after the end, make
-// its table grow into that chain.
+// its table grow into that chain. In data text, a statement of a piece that
+// the interpreter would not store (t[nan] = 1) is compiled as "do end", its
+// line end kept: 32,749 numbers read to a group beside "t", "nan" (t.nan), 1
+// and "end"; with such a statement after them, the text compiled has "do"
+// one more, and is refused where the group ends, on that line of the text.
 TEST_F(LuaTableDataTest, AClosingFunctionCountsWhatItsTableMayYetTake) {
     using namespace testsupport;
     const std::vector<std::string> keys = numberKeys(32751, 65536, KEYS_IN_ONE_CHAIN);
+    const auto piece = [&keys](bool leftOut) {
+        std::vector<std::string> statements{"t.nan = 1\n"};
+        for (size_t i = 0; i < 32749; ++i)
+            statements.push_back("t[" + keys[i] + "] = 1\n");
+        if (leftOut)
+            statements.push_back("t[nan] = 1\n");
+        return pieceTable("x", statements);
+    };
     const struct {
         const char* name;
         std::string text;
+        bool data;
         const char* message;
     } rows[] = {
-        {"32,750 numbers", "x = 1\n" + functionOf("f", keys, 0, 32750), ""},
-        {"32,751 numbers", "x = 1\n" + functionOf("f", keys, 0, 32751),
+        {"32,750 numbers", "x = 1\n" + functionOf("f", keys, 0, 32750), false, ""},
+        {"32,751 numbers", "x = 1\n" + functionOf("f", keys, 0, 32751), false,
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32755"},
-        {"32,750 numbers and a name after them", functionOf("f", keys, 0, 32750) + "x = 1\n",
+        {"32,750 numbers and a name after them", functionOf("f", keys, 0, 32750) + "x = 1\n", false,
          "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32753"},
+        {"a group's 32,749 numbers", piece(false), true, ""},
+        {"a group's 32,749 numbers and a statement left out", piece(true), true,
+         "Data text saved.lua holds constants that crowd the interpreter's hash chains on line 32754"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.message, readComputedData(row.text, SMALL));
+        EXPECT_EQ(row.message, row.data ? readData(row.text) : readComputedData(row.text, SMALL));
     }
 }
 

@@ -40,28 +40,31 @@ protected:
 };
 
 // A field left out ([nan] = 1, which the interpreter would not store) makes
-// a readable text apart from the text; a chain of 33 keys of one hash, past
-// the 32 a scan with bounds takes on trust, has the text scanned again link
-// by link, which makes the readable text again. Read back, the table holds
-// exactly its other fields, as the same text without the field left out
-// does. With a call on its last line, the text is refused where the call
-// stands, as the scan link by link finds it in the text, line by line:
-// not where the bound gave up.
+// a readable text apart from the text. A piece that stores nil leaves a
+// node that a later key may take over, out of its chain, which no bound
+// tells: the scan with bounds refuses it, and the text is read only if it
+// is scanned again link by link, which makes the readable text again. Read
+// back, the table holds exactly its other fields, as the same text without
+// the field left out does. With a call on its last line, the text is
+// refused where the call stands, as the scan link by link finds it in the
+// text, line by line: not where the bound gave up.
 TEST_F(LuaTableScanAgainTest, AFieldLeftOutOfATextScannedAgainReadsBackOnce) {
     using namespace testsupport;
-    const std::string chained = keyedTable("t", stringKeys(33, KEYS_IN_ONE_CHAIN));
-    const std::string table = "x = 1\n" + chained;
+    const std::string table =
+        "x = 1\n" + keyedTable("t", numberKeys(3, 0, KEYS_SPREAD)) + pieceTable("u", {"t.a = nil\n", "t.b = 2\n"});
     std::string leftOut = table;
     leftOut.insert(leftOut.find('{') + 2, "[nan] = 1,\n");
     ASSERT_EQ("", readData(table));
     const std::string expected = write(target);
-    ASSERT_EQ(33, target.getTable("t").size());
+    ASSERT_EQ(3, target.getTable("t").size());
+    ASSERT_EQ(1, target.getTable("u").size());
 
     EXPECT_EQ("", readData(leftOut));
     EXPECT_EQ(expected, write(target));
 
-    // Lines: x, t's opening, [nan], 33 keys, t's closing, then the call.
-    EXPECT_EQ("Data text saved.lua does more than build values: a call on line 38", readData(leftOut + "y = f()\n"));
+    // Lines: x, t's opening, [nan], 3 keys, t's closing, u's 7 (the store of
+    // nil on the 10th), then the call.
+    EXPECT_EQ("Data text saved.lua does more than build values: a call on line 15", readData(leftOut + "y = f()\n"));
     EXPECT_EQ(0, target.size());
 }
 

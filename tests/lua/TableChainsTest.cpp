@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 using lua::ChainKey;
 using lua::LinkBudget;
+using lua::StringChains;
 using lua::TableChains;
 
 namespace {
@@ -41,6 +43,24 @@ TEST(TableChainsTest, ATableEmptiedAsItFillsIsChargedEachRehash) {
         for (int i = 0; i < 100; ++i)
             ASSERT_TRUE(table.set(i % 2 == 0 ? second : first, true));
         EXPECT_EQ(100 * row.linksAStore, before - budget.left());
+    }
+}
+
+// Two strings that differ in one byte are two strings, whatever their
+// length and wherever the byte: each compared with the other as the string
+// found last, which a look-up compares first whatever its hash.
+TEST(StringChainsTest, StringsThatDifferInOneByteAreTwo) {
+    LinkBudget budget(PLENTY);
+    StringChains strings(budget);
+    for (size_t length = 1; length <= 80; ++length) {
+        const std::string same(length, 'a');
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = same;
+            other[at] = 'b';
+            const int id = strings.intern(same.data(), length, false);
+            ASSERT_EQ(id, strings.intern(same.data(), length, false));
+            EXPECT_NE(id, strings.intern(other.data(), length, false)) << length << " bytes, apart at " << at;
+        }
     }
 }
 

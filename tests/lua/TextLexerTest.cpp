@@ -16,20 +16,21 @@
 
 using lua::TextLexer;
 using lua::TextToken;
+using namespace std::string_literals;
 
 namespace {
 
 class TextLexerTest : public testsupport::LuaFixture {
 protected:
     // The numbers of a list of numerals as the lexer reads them; a numeral it
-    // refuses reads as a NaN.
+    // refuses, and any token but a number or a comma, reads as a NaN.
     static std::vector<double> lexed(const std::string& list) {
         std::vector<double> numbers;
         TextLexer lexer(list.data(), list.size());
         for (TextToken token; lexer.next(token), token.kind != TextToken::TOKEN_END;) {
             if (token.kind == TextToken::TOKEN_NUMBER)
                 numbers.push_back(token.number);
-            else if (token.kind == TextToken::TOKEN_BAD)
+            else if (!token.is(TextToken::SYMBOL_COMMA))
                 numbers.push_back(std::nan(""));
         }
         return numbers;
@@ -70,7 +71,7 @@ protected:
 };
 
 // Each row's numerals, apart by spaces.
-const char* const NUMERALS[] = {
+const std::string NUMERALS[] = {
     // Up to 2^53 at every length, and just past it.
     "0 7 0.5 .5 5. 0.1 123456789012345 0.123456789012345 1234567890123456 0.1428571428571428",
     "9007199254740992 9007199254740993 9007199254740995 90071992547409.93",
@@ -87,11 +88,14 @@ const char* const NUMERALS[] = {
     "1e-310 4.9406564584124654e-324 2.4703282292062327e-324 2.4703282292062328e-324 1e-400",
     // Hexadecimal, which strtod reads.
     "0x10 0XfF 0x7fffffff 0xffffffff 0x1p4",
+    // A NUL after the digits, which the interpreter reads as an exponent's
+    // 'E', then as its sign: the value ends at the NUL.
+    "9\0 9\0\0 9\0+5 3\0-4 12\0e5 7\0ab 2.5\0 .5\0 6.\0 1234567890123456789\0 0.1234567890123456789\0"s,
 };
 
 TEST_F(TextLexerTest, NumeralsReadAsTheInterpreterReadsThem) {
     std::vector<std::string> numerals;
-    for (const char* row : NUMERALS) {
+    for (const std::string& row : NUMERALS) {
         std::istringstream words(row);
         for (std::string numeral; words >> numeral;)
             numerals.push_back(numeral);
@@ -170,10 +174,11 @@ std::string tokensOf(const std::string& text) {
 
 // What the interpreter's lexer reads: each line end ("\r\n" and "\n\r"
 // are one), spaces, comments in a row, symbols of one byte or more, strings
-// and numerals beside other tokens, and what it refuses.
+// and numerals beside other tokens, a NUL where it looks for a byte of a
+// symbol or a numeral, and what it refuses.
 TEST(TextLexerTokens, AreTheInterpretersWithTheirLines) {
     const struct {
-        const char* text;
+        std::string text;
         const char* tokens;
     } rows[] = {
         {"a\r\nb\n\rc\r\rd\n\ne\r", "a@1 b@2 c@3 d@5 e@7 end@8"},
@@ -190,6 +195,12 @@ TEST(TextLexerTokens, AreTheInterpretersWithTheirLines) {
                                                                   "'x]]'@2 and@2 nil@2 end@2"},
         {"'a\\\nb' x", "'a\nb'@1 x@2 end@2"},
         {"a ~ @ b", "a@1 ~@1 @@1 b@1 end@1"},
+        // Control bytes named as the interpreter names them.
+        {"a \0 \1\x7f b"s, "a@1 char(0)@1 char(1)@1 char(127)@1 b@1 end@1"},
+        {"a .\0 b ..\0 c .\0\0 d .\0. e .\0 5"s, "a@1 ..@1 b@1 ...@1 c@1 ...@1 d@1 ...@1 e@1 ..@1 5@1 end@1"},
+        {"x = 9\0"s, "x@1 =@1 9@1 end@1"},
+        {"x = 9\0+5 y\0"s, "x@1 =@1 9@1 y@1 char(0)@1 end@1"},
+        {"x = 9e\0"s, "x@1 =@1 !a malformed number@1"},
         {"a\n[=x", "a@1 !an invalid long string delimiter@2"},
         {"a\n--[[ open", "a@1 !an unfinished long comment@2"},
         {"a 'open\nb'", "a@1 !an unfinished string@1"},
@@ -203,6 +214,39 @@ TEST(TextLexerTokens, AreTheInterpretersWithTheirLines) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.tokens, tokensOf(row.text)) << row.text;
+}
+
+// What the interpreter's lexer refuses, on the line its message names:
+// where it stops reading, which for a long string or comment left open is
+// the text's last.
+TEST_F(TextLexerTest, RefusalsNameTheInterpretersLine) {
+    const std::string texts[] = {
+        // Long strings and comments left open, or a long string with "[[" in it.
+        "x = [[\nab\ncd\n",
+        "x = [==[ab\r\n]=]\n\r\n",
+        "x = 1\n--[[ a\n\nb",
+        "x = 1 --[=[\n]]\n",
+        "x = [[a\n[[b\n",
+        // Strings in quotes on lines they go on to, left open or with a bad escape.
+        "x = 'a\\\nb\\\nc",
+        "x = \"a\\\n\n",
+        "x = 'a\nb'",
+        "x = '\\\n\\999'",
+        // Bad delimiters and numerals.
+        "x = 1\n[=\n",
+        "x = 1\n1e+\n",
+    };
+    lua_State* lua = state()->lua();
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_NE(0, luaL_loadbuffer(lua, text.data(), text.size(), "text"));
+        const std::string message = lua_tostring(lua, -1);
+        lua_pop(lua, 1);
+        const std::string tokens = tokensOf(text);
+        ASSERT_NE(std::string::npos, tokens.find(" !")) << tokens;
+        const std::string line = tokens.substr(tokens.rfind('@') + 1);
+        EXPECT_EQ(0u, message.find("[string \"text\"]:" + line + ":")) << message << " beside " << tokens;
+    }
 }
 
 } // namespace

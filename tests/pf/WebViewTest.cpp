@@ -990,7 +990,8 @@ TEST_F(WebViewTest, PicturesOfPagesLoadingSideBySideNeverHoldMoreThanTheirBytesT
                WebPanel::pictureUse().bytes > HtmlPage::MAX_IMAGE_PIXEL_BYTES;
     }));
     gate.open();
-    ASSERT_TRUE(waitForFetches(testsupport::PROMPT_SECONDS)) << "the younger page's small picture still waits";
+    // Not a prompt wait: the older page's large picture is decoded first.
+    ASSERT_TRUE(waitForFetches()) << "the younger page's small picture still waits";
     EXPECT_LE(WebPanel::peakPictureUse().bytes, HtmlPage::MAX_IMAGE_PIXEL_BYTES);
 }
 
@@ -1076,7 +1077,9 @@ TEST_F(WebViewTest, AYoungerPagesPictureIsDecodedOnceAnOlderPagesDecodeGivesItsB
             older = nullptr;
         else
             gate.open();
-        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }, testsupport::PROMPT_SECONDS))
+        // Not a prompt wait: the younger page is laid out with its three
+        // large pictures.
+        ASSERT_TRUE(deliverUntil([&] { return !observer.loads.empty(); }))
             << "the younger page's picture still waits for room";
         EXPECT_EQ(picturesShown(panel(), 4), 4);
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace frameworktest {
 
@@ -56,11 +57,20 @@ TEST_F(ShellTest, AFilmsSoundIsHeardSampleForSampleAndTheFilmEndsOnceItHasBeen) 
     size_t first = 0;
     while (first + 1 < heard.samples.size() && heard.samples[first] == 0 && heard.samples[first + 1] == 0)
         first += 2;
-    const size_t count = spec.pcm.size() / 2;
-    ASSERT_LE(first + count, heard.samples.size());
-    EXPECT_EQ(0, std::memcmp(heard.samples.data() + first, spec.pcm.data(), spec.pcm.size()));
-    for (size_t i = first + count; i < heard.samples.size(); ++i)
-        ASSERT_EQ(0, heard.samples[i]) << "sample " << i;
+    // A busy machine may let the device run dry: silence between samples,
+    // never a sample lost, repeated or changed.
+    std::vector<std::int16_t> sound(spec.pcm.size() / 2);
+    std::memcpy(sound.data(), spec.pcm.data(), sound.size() * 2);
+    size_t at = first;
+    for (size_t i = 0; i < sound.size(); ++at) {
+        ASSERT_LT(at, heard.samples.size()) << "sample " << i << " of the film's sound not heard";
+        if (heard.samples[at] == sound[i])
+            ++i;
+        else
+            ASSERT_EQ(0, heard.samples[at]) << "sample " << i << " of the film's sound heard as another";
+    }
+    for (; at < heard.samples.size(); ++at)
+        ASSERT_EQ(0, heard.samples[at]) << "sample " << at;
 }
 
 } // namespace

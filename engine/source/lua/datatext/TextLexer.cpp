@@ -103,6 +103,9 @@ enum ByteClass : unsigned char {
     // single quotes: its quote, a backslash, a line end.
     BYTE_ENDS_DOUBLE_QUOTED = 16,
     BYTE_ENDS_SINGLE_QUOTED = 32,
+    // Besides letters and digits, what goes on a numeral past its digits: a
+    // point, and a NUL (takes()).
+    BYTE_IN_NUMERAL = 64,
 };
 
 struct ByteClasses {
@@ -120,6 +123,7 @@ struct ByteClasses {
         of['\''] = BYTE_ENDS_SINGLE_QUOTED;
         of['\\'] = BYTE_ENDS_DOUBLE_QUOTED | BYTE_ENDS_SINGLE_QUOTED;
         of['\n'] = of['\r'] = BYTE_NEW_LINE | BYTE_ENDS_DOUBLE_QUOTED | BYTE_ENDS_SINGLE_QUOTED;
+        of['.'] = of[0] = BYTE_IN_NUMERAL;
     }
 };
 
@@ -200,6 +204,12 @@ bool isNewLine(int c) { return isClass(c, BYTE_NEW_LINE); }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 bool isNameChar(int c) { return isClass(c, BYTE_ALPHA | BYTE_DIGIT); }
+
+// Whether the interpreter's lexer takes c where it looks for a or b
+// (check_next): it looks with strchr, which also finds the NUL that ends
+// the bytes it looks among. So a NUL after a numeral's digits is an
+// exponent's 'E', one after that its sign, and one after a point a point.
+bool takes(int c, char a, char b = 0) { return c == a || c == b || c == 0; }
 
 // The first byte from at on that is of none of the classes, or end.
 const char* skip(const char* at, const char* end, unsigned char classes) {
@@ -481,8 +491,8 @@ void TextLexer::numeral(TextToken& token) {
     }
     const int count = static_cast<int>(at - start) - points;
     // Most numerals end here, at a byte that can go on none.
-    if (*at == '.' || isNameChar(static_cast<unsigned char>(*at)) || count > MAX_SHORT_DIGITS ||
-        digits > MAX_EXACT_DIGITS)
+    if (isClass(static_cast<unsigned char>(*at), BYTE_ALPHA | BYTE_DIGIT | BYTE_IN_NUMERAL) ||
+        count > MAX_SHORT_DIGITS || digits > MAX_EXACT_DIGITS)
         return longNumeral(token, at);
     m_at = at;
     token.kind = TextToken::TOKEN_NUMBER;
@@ -499,9 +509,9 @@ void TextLexer::longNumeral(TextToken& token, const char* digits) {
     m_at = digits;
     while (isDigit(current()) || current() == '.')
         ++m_at;
-    if (current() == 'E' || current() == 'e') {
+    if (takes(current(), 'E', 'e')) {
         ++m_at;
-        if (current() == '+' || current() == '-')
+        if (takes(current(), '+', '-'))
             ++m_at;
     }
     while (isNameChar(current()))
@@ -515,7 +525,8 @@ void TextLexer::longNumeral(TextToken& token, const char* digits) {
     const std::from_chars_result read = std::from_chars(start, m_at, token.number);
     if (read.ec == std::errc() && read.ptr == m_at)
         return;
-    // Hexadecimal, out of range or malformed: as the interpreter reads it.
+    // Hexadecimal, out of range, malformed or cut by a NUL: as the
+    // interpreter reads it, up to the NUL.
     token.text.assign(start, m_at);
     if (!numeralValue(token.text, token.number))
         bad(token, "a malformed number");
@@ -573,7 +584,8 @@ void TextLexer::other(TextToken& token) {
     token.text.assign(1, *m_at++);
 }
 
-void TextLexer::bad(TextToken& token, const char* what) {
+void TextLexer::bad(TextToken& token, const char* what) const {
+    token.line = m_line;
     token.kind = TextToken::TOKEN_BAD;
     token.symbol = TextToken::SYMBOL_NONE;
     token.start = nullptr;
@@ -640,10 +652,10 @@ void TextLexer::next(TextToken& token) {
         if (end - at >= 2 && isDigit(at[1]))
             break;
         token.symbol = TextToken::SYMBOL_DOT;
-        if (end - at >= 2 && at[1] == '.') {
+        if (end - at >= 2 && takes(static_cast<unsigned char>(at[1]), '.')) {
             token.symbol = TextToken::SYMBOL_CONCAT;
             ++at;
-            if (end - at >= 2 && at[1] == '.') {
+            if (end - at >= 2 && takes(static_cast<unsigned char>(at[1]), '.')) {
                 token.symbol = TextToken::SYMBOL_DOTS;
                 ++at;
             }
@@ -699,7 +711,12 @@ void TextLexer::next(TextToken& token) {
 }
 
 std::string TextToken::spelling() const {
-    return symbol != SYMBOL_NONE ? std::string(SPELLINGS[symbol]) : std::string(bytes());
+    if (symbol != SYMBOL_NONE)
+        return SPELLINGS[symbol];
+    // A control byte as the interpreter names it: a NUL would cut the message.
+    if (kind == TOKEN_SYMBOL && std::iscntrl(static_cast<unsigned char>(text[0])))
+        return "char(" + std::to_string(static_cast<unsigned char>(text[0])) + ")";
+    return std::string(bytes());
 }
 
 } // namespace lua

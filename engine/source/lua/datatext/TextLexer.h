@@ -132,8 +132,9 @@ private:
     void comment(TextToken& token);
     // A byte that is no symbol.
     void other(TextToken& token);
-    // Makes token a bad one saying what it met.
-    static void bad(TextToken& token, const char* what);
+    // Makes token a bad one saying what it met, on the line where the
+    // interpreter stops reading it: an unfinished long string's last.
+    void bad(TextToken& token, const char* what) const;
 };
 
 } // namespace lua
