@@ -71,11 +71,11 @@ TEST_F(LuaTableScanAgainTest, AFieldLeftOutOfATextScannedAgainReadsBackOnce) {
 // A text whose chains stay at 32 keys or fewer, which the bound charges past
 // its budget while following it link by link costs next to nothing: a name
 // read again and again in a main position of the chunk's constants that 31
-// other names share. The bound charges each read the 32 keys there twice
-// (as the lexer and as the compiler look the name up), where the name, the
-// first of its chain, is found at once: 400,000 reads of "a," charge some
-// 26 million links against a budget of some 17 million. Such a text is
-// scanned again link by link, and reads. Before the names, 63 numbers
+// other names share. The bound charges each read the 31 links of the 32
+// keys there twice (as the lexer and as the compiler look the name up),
+// where the name, the first of its chain, is found at once: 400,000 reads
+// of "a," charge some 25 million links against a budget of some 17
+// million. Such a text is scanned again link by link, and reads. Before the names, 63 numbers
 // and "t" fill the constants to 64 keys, so that the name is the first key
 // of the table of 128 nodes that the 65th key makes; a group of 300 names
 // makes the table of all strings large enough that the 31 are no chain of
@@ -112,6 +112,7 @@ TEST_F(LuaTableScanAgainTest, ATextThatSpendsTheBoundsBudgetIsScannedAgainLinkBy
     text += "\n}\n";
     EXPECT_EQ("", readData(text));
     EXPECT_EQ(63, target.getTable("t").size());
+    EXPECT_EQ(2, lua::scanDataText(text.data(), text.size()).scans);
 }
 
 // A text whose links followed link by link spend the budget alone has its
