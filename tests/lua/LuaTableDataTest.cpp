@@ -369,11 +369,12 @@ TEST_F(LuaTableDataTest, AValueNilThatJoinsChainsIsFollowedLinkByLink) {
     EXPECT_EQ(8004, target.getTable("t").size());
 }
 
-// Within that budget, names of one main position cost more than names that
-// spread: 100 tables of the 64 shortest names of one main position of
-// their 64 nodes are too many after 4,098 keys, which read before as many
-// tables of names that spread. The keys come first, so that the names fall
-// in the larger table of constants they make.
+// Within that budget, a table between braces of more than 8 fields is
+// charged the links its fields follow: 100 tables of the 64 shortest names
+// of one main position of their 64 nodes (2,016 links each) are too many
+// after a piece of 5,740 keys of one chain, which reads beside as many
+// tables of names that spread. The piece's groups keep its keys out of the
+// table of constants that the names go in.
 TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     using namespace testsupport;
     const std::string padding = "pad = \"" + std::string(100000, 'x') + "\"\n";
@@ -403,25 +404,29 @@ TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
     const struct {
         int keys;
         const std::string* before;
-        const std::string* after;
         const char* message;
     } rows[] = {
-        {4103, nullptr, nullptr, ""},
-        {4104, nullptr, nullptr,
+        {4103, nullptr, ""},
+        {4104, nullptr,
          "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4106"},
-        {4110, &padding, nullptr, ""},
-        {4111, &padding, nullptr,
+        {4110, &padding, ""},
+        {4111, &padding,
          "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4114"},
-        {4098, nullptr, &crowdedTables,
-         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4100"},
-        {4098, nullptr, &spreadTables, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
         const std::string table = keyedTable("t", numberKeys(row.keys, 8192, KEYS_IN_ONE_CHAIN));
-        EXPECT_EQ(row.message, readData((row.before ? *row.before : "") + table + (row.after ? *row.after : "")));
+        EXPECT_EQ(row.message, readData((row.before ? *row.before : "") + table));
     }
-    EXPECT_EQ(4098, target.getTable("t").size());
+    EXPECT_EQ(4110, target.getTable("t").size());
+    std::vector<std::string> statements;
+    for (const std::string& key : numberKeys(5740, 8192, KEYS_IN_ONE_CHAIN))
+        statements.push_back("t[" + key + "] = 1\n");
+    const std::string piece = pieceTable("t", statements, 50);
+    EXPECT_EQ("Data text saved.lua holds constants that crowd the interpreter's hash chains on line 6045",
+              readData(piece + crowdedTables));
+    EXPECT_EQ("", readData(piece + spreadTables));
+    EXPECT_EQ(5740, target.getTable("t").size());
 }
 
 // A piece's table takes the keys of all its groups: 20,000 keys of one
@@ -1095,3 +1100,4 @@ TEST_F(LuaTableDataTest, AStringNamedAgainWalksItsChainEachTime) {
         EXPECT_EQ(row.message, readData(text + "}\n"));
     }
 }
+
