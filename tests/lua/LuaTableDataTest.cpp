@@ -407,11 +407,9 @@ TEST_F(LuaTableDataTest, KeysOfOneTextAreCountedToOneBudget) {
         const char* message;
     } rows[] = {
         {4103, nullptr, ""},
-        {4104, nullptr,
-         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4106"},
+        {4104, nullptr, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4106"},
         {4110, &padding, ""},
-        {4111, &padding,
-         "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4114"},
+        {4111, &padding, "Data text saved.lua holds keys that crowd the interpreter's hash chains on line 4114"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
@@ -1100,4 +1098,3 @@ TEST_F(LuaTableDataTest, AStringNamedAgainWalksItsChainEachTime) {
         EXPECT_EQ(row.message, readData(text + "}\n"));
     }
 }
-
